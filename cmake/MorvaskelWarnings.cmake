@@ -1,0 +1,56 @@
+# Common warning set for every target of the project.
+function(morvaskel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(MORVASKEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A static library made of every .cpp file in the calling folder (and the given sub-folders).
+# New source files are picked up without editing the list.
+function(morvaskel_module target)
+  cmake_parse_arguments(M "" "" "DIRS;DEPS" ${ARGN})
+  if(M_DIRS)
+    set(globs)
+  else()
+    set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  foreach(d ${M_DIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${M_DEPS})
+  morvaskel_warnings(${target})
+endfunction()
+
+# One GoogleTest executable per test folder, every .cpp in it; each test carries the folder's label.
+function(morvaskel_test_folder name label)
+  cmake_parse_arguments(T "GUI" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE mvk_testmain)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    MVK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MVK_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    MVK_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata/ntv2")
+  morvaskel_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/common/offscreen.json"
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

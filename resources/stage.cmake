@@ -1,0 +1,10 @@
+# cmake -DSRC=<resources> -DDST=<folder of the executable> -P stage.cmake
+file(MAKE_DIRECTORY ${DST}/ProgData ${DST}/UserData)
+file(GLOB prog LIST_DIRECTORIES false ${SRC}/lang/*.lng ${SRC}/help/*.html)
+file(GLOB user LIST_DIRECTORIES false ${SRC}/samples/*.gsa ${SRC}/samples/*.gsb)
+foreach(f ${prog})
+  file(COPY ${f} DESTINATION ${DST}/ProgData)
+endforeach()
+foreach(f ${user})
+  file(COPY ${f} DESTINATION ${DST}/UserData)
+endforeach()
