@@ -1,0 +1,59 @@
+// The application object on QApplication.
+#include "platform/gui/application.h"
+
+#include <QApplication>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+
+struct App::Private {
+    std::unique_ptr<QApplication> app; // null when the process already had one
+};
+
+App::App(int& argc, char** argv) : _p(new Private)
+{
+    if (QCoreApplication::instance() == nullptr) {
+        // The program places its own windows: X11 (also through XWayland) unless one is chosen.
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            setenv("QT_QPA_PLATFORM", "xcb", 0);
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        _p->app = std::make_unique<QApplication>(argc, argv);
+    }
+    // Numbers are written and read with "." whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+App::~App() { delete _p; }
+
+int App::Exec()
+{
+    if (_lQuit)
+        return 0;
+    return QApplication::exec();
+}
+
+void App::Quit()
+{
+    _lQuit = true;
+    QCoreApplication::quit();
+}
+
+void ApplicationExec(int mode)
+{
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    if (mode == EXECWHILEEVENT) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
+        QApplication::exec();
+    }
+}
+
+void ProcessPendingMessagesNoInput()
+{
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,37 @@
+// The application object: one per process, on QApplication. It makes the process's GUI
+// (display-server choice, device-pixel ratio 1, the C numeric locale) and runs the event loop.
+#pragma once
+
+#include "platform/sys/wintypes.h"
+
+// ApplicationExec modes.
+constexpr int EXECNORMAL = 0;    // run the event loop until Quit
+constexpr int EXECWHILEEVENT = 1; // process the pending messages and return
+
+class App {
+public:
+    // Makes the GUI application unless the process already has one (tests make their own).
+    // Asks for the xcb platform when none is chosen, turns Qt's automatic scaling off, and sets
+    // the C numeric locale once the application exists.
+    App(int& argc, char** argv);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Runs the event loop until Quit; returns at once when Quit came first.
+    int Exec();
+    // Asks the event loop to end (also before Exec runs).
+    void Quit();
+    bool QuitRequested() const { return _lQuit; }
+
+private:
+    struct Private;
+    Private* _p;
+    bool _lQuit = false;
+};
+
+// EXECWHILEEVENT: processes the window messages that are pending and returns. EXECNORMAL runs the
+// event loop of the process until it is asked to quit.
+void ApplicationExec(int mode);
+// Processes pending messages but holds back user input (mouse, keys) for later.
+void ProcessPendingMessagesNoInput();

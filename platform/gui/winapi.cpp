@@ -1,0 +1,218 @@
+// Window placement and caption boxes on Qt widgets.
+#include "platform/gui/winapi.h"
+
+#include "platform/gui/handle_qt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const char* const kStyleProperty = "mvkStyleBits";
+
+// Refuses close and minimise requests of one window while its style bits say so.
+class CaptionGuard : public QObject {
+public:
+    explicit CaptionGuard(QWidget* widget) : QObject(widget), _widget(widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != _widget)
+            return false;
+        LONG bits = GetWindowStyleBits(hwndFromWidget(_widget));
+        if (event->type() == QEvent::Close && (bits & WS_SYSMENU) == 0) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::WindowStateChange && (bits & WS_MINIMIZEBOX) == 0 &&
+            _widget->isMinimized()) {
+            QPointer<QWidget> w = _widget;
+            QTimer::singleShot(0, _widget, [w] {
+                if (w)
+                    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* _widget;
+};
+
+CaptionGuard* guardOf(QWidget* w)
+{
+    for (QObject* child : w->children())
+        if (auto* g = dynamic_cast<CaptionGuard*>(child))
+            return g;
+    return nullptr;
+}
+
+QScreen* primary() { return QGuiApplication::primaryScreen(); }
+
+} // namespace
+
+int GetSystemMetrics(int index)
+{
+    QScreen* screen = primary();
+    if (screen == nullptr)
+        return 0;
+    switch (index) {
+    case SM_CXSCREEN:
+        return screen->geometry().width();
+    case SM_CYSCREEN:
+        return screen->geometry().height();
+    case SM_CXVIRTUALSCREEN:
+        return screen->virtualGeometry().width();
+    case SM_CYVIRTUALSCREEN:
+        return screen->virtualGeometry().height();
+    case SM_CMONITORS:
+        return static_cast<int>(QGuiApplication::screens().size());
+    case SM_CYCAPTION:
+        return QApplication::style() != nullptr ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    default:
+        return 0;
+    }
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr || rect == nullptr)
+        return FALSE;
+    QRect r = w->isWindow() ? w->frameGeometry() : w->geometry();
+    *rect = RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr || rect == nullptr)
+        return FALSE;
+    *rect = RECT{0, 0, w->width(), w->height()};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr || point == nullptr)
+        return FALSE;
+    QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
+    point->x = p.x();
+    point->y = p.y();
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr)
+        return FALSE;
+    if ((flags & SWP_NOSIZE) == 0) {
+        // The size asked for is the outer size; Qt sizes the client area.
+        QSize frame(0, 0);
+        if (w->isWindow())
+            frame = w->frameGeometry().size() - w->geometry().size();
+        w->resize(std::max(0, cx - frame.width()), std::max(0, cy - frame.height()));
+    }
+    if ((flags & SWP_NOMOVE) == 0)
+        w->move(x, y); // for a top-level window the position of its frame
+    if ((flags & SWP_NOREDRAW) == 0)
+        w->update();
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+{
+    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | (repaint ? 0U : SWP_NOREDRAW));
+}
+
+BOOL ShowWindow(HWND hwnd, int command)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr)
+        return FALSE;
+    BOOL wasVisible = w->isVisible() ? TRUE : FALSE;
+    switch (command) {
+    case SW_HIDE:
+        w->hide();
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+        w->showMinimized();
+        break;
+    case SW_SHOWMAXIMIZED:
+        w->showMaximized();
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+        w->showNormal();
+        break;
+    default:
+        w->show();
+        break;
+    }
+    return wasVisible;
+}
+
+BOOL IsIconic(HWND hwnd)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    return w != nullptr && w->isMinimized() ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    return w != nullptr && w->isVisible() ? TRUE : FALSE;
+}
+
+HWND GetPlacementOwner(HWND hwnd)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    return w != nullptr ? hwndFromWidget(w->parentWidget()) : nullptr;
+}
+
+LONG GetWindowStyleBits(HWND hwnd)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr)
+        return 0;
+    QVariant v = w->property(kStyleProperty);
+    if (v.isValid())
+        return static_cast<LONG>(v.toInt());
+    return w->isWindow() ? (WS_SYSMENU | WS_MINIMIZEBOX) : 0;
+}
+
+void SetWindowStyleBits(HWND hwnd, LONG bits, BOOL on)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr)
+        return;
+    LONG style = GetWindowStyleBits(hwnd);
+    style = on ? (style | bits) : (style & ~bits);
+    w->setProperty(kStyleProperty, static_cast<int>(style));
+    if (guardOf(w) == nullptr)
+        new CaptionGuard(w);
+}
+
+BOOL GetWindowTextExtent(HWND hwnd, const std::string& text, SIZE* size)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr || size == nullptr)
+        return FALSE;
+    QFontMetrics fm(w->font());
+    QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    size->cx = fm.horizontalAdvance(t);
+    size->cy = fm.height();
+    return TRUE;
+}

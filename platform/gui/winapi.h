@@ -1,0 +1,61 @@
+// Window placement on real top-level and child windows, spelled as Win32 spells it. Rectangles are
+// Windows rectangles: top left origin, y downward; a top-level window's rectangle is its outer
+// (framed) rectangle in screen coordinates, a child window's its rectangle in its parent's client
+// area. A null or unknown handle makes every call fail harmlessly.
+#pragma once
+
+#include "platform/sys/wintypes.h"
+
+#include <string>
+
+// GetSystemMetrics indices.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
+constexpr int SM_CMONITORS = 80;
+
+// ShowWindow commands.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
+
+// SetWindowPos flags.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+
+// Window style bits the program switches.
+constexpr LONG WS_SYSMENU = 0x00080000;
+constexpr LONG WS_MINIMIZEBOX = 0x00020000;
+
+int GetSystemMetrics(int index);
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL GetClientRect(HWND hwnd, RECT* rect); // {0, 0, client width, client height}
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL ShowWindow(HWND hwnd, int command); // TRUE when the window was visible before
+BOOL IsIconic(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
+// The window a window is placed in: the parent of a child window, the owner of an owned top-level
+// window; null for a window of its own on the screen.
+HWND GetPlacementOwner(HWND hwnd);
+
+// The caption boxes: without WS_SYSMENU the window refuses every close request (caption close box,
+// Alt+F4, close()), without WS_MINIMIZEBOX it refuses to be minimised. Top-level windows start
+// with both bits set.
+LONG GetWindowStyleBits(HWND hwnd);
+void SetWindowStyleBits(HWND hwnd, LONG bits, BOOL on);
+
+// Pixel size of a text in the window's font (a control's own font for a control).
+BOOL GetWindowTextExtent(HWND hwnd, const std::string& text, SIZE* size);

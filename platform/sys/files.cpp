@@ -1,0 +1,345 @@
+// Files, folders, drives and the user of the process.
+#include "platform/sys/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<UINT(const std::string&)>& driveProbe()
+{
+    static std::function<UINT(const std::string&)> probe;
+    return probe;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Length of the UTF-8 character that starts with this byte (1 for a stray byte).
+size_t charLen(unsigned char c)
+{
+    if (c >= 0xF0 && c < 0xF8)
+        return 4;
+    if (c >= 0xE0)
+        return c < 0xF0 ? 3 : 1;
+    if (c >= 0xC0)
+        return 2;
+    return 1;
+}
+
+bool match(const char* p, const char* pe, const char* n, const char* ne)
+{
+    while (p < pe) {
+        if (*p == '*') {
+            ++p;
+            if (p == pe)
+                return true;
+            for (const char* s = n; s <= ne; s += (s < ne ? charLen(static_cast<unsigned char>(*s)) : 1)) {
+                if (match(p, pe, s, ne))
+                    return true;
+                if (s == ne)
+                    break;
+            }
+            return false;
+        }
+        if (n >= ne)
+            return false;
+        if (*p == '?') {
+            ++p;
+            n += std::min(charLen(static_cast<unsigned char>(*n)), static_cast<size_t>(ne - n));
+            continue;
+        }
+        if (lowerAscii(*p) != lowerAscii(*n))
+            return false;
+        ++p;
+        ++n;
+    }
+    return n == ne;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A link is written through to the file it names.
+std::string resolveTarget(const std::string& path)
+{
+    char buf[PATH_MAX];
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), buf) != nullptr)
+        return buf;
+    return path;
+}
+
+// Writes data to a temporary file beside target and renames it into place.
+bool replaceFile(const std::string& target, const char* data, size_t size, const struct timespec* mtime,
+                 mode_t mode)
+{
+    std::string folder = folderOf(target);
+    std::string tmpl = (folder.empty() ? std::string("./") : folder) + ".mvk_tmp_XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (ok && mtime != nullptr) {
+        struct timespec times[2] = {*mtime, *mtime};
+        ok = ::futimens(fd, times) == 0;
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(name.data(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(name.data());
+    return ok;
+}
+
+} // namespace
+
+UINT GetDriveTypeA(const std::string& path)
+{
+    if (driveProbe())
+        return driveProbe()(path);
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? DRIVE_NO_ROOT_DIR : DRIVE_UNKNOWN;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs and other network file systems)
+    case 0x564C0000UL: // NCP
+    case 0x61756673UL: // AFS
+        return DRIVE_REMOTE;
+    case 0x01021994UL: // tmpfs
+    case 0x858458F6UL: // ramfs
+        return DRIVE_RAMDISK;
+    case 0x9660UL:     // ISO 9660
+    case 0x15013346UL: // UDF
+        return DRIVE_CDROM;
+    default:
+        return DRIVE_FIXED;
+    }
+}
+
+void SetDriveTypeProbe(std::function<UINT(const std::string&)> probe) { driveProbe() = std::move(probe); }
+
+bool MatchFileName(const std::string& pattern, const std::string& name)
+{
+    return match(pattern.data(), pattern.data() + pattern.size(), name.data(), name.data() + name.size());
+}
+
+std::vector<FindData> FindFiles(const std::string& pattern)
+{
+    std::vector<FindData> result;
+    std::string folder = folderOf(pattern);
+    std::string mask = pattern.substr(folder.size());
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return result;
+    while (struct dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || !MatchFileName(mask, name))
+            continue;
+        struct stat st {};
+        if (::stat((folder + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        result.push_back({name, static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime)});
+    }
+    ::closedir(dir);
+    std::sort(result.begin(), result.end(), [](const FindData& a, const FindData& b) { return a.name < b.name; });
+    return result;
+}
+
+bool PathIsDirectory(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathIsFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CreateDirectoryA(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && PathIsDirectory(path);
+}
+
+bool DeleteFileA(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool GetFileModTime(const std::string& path, std::int64_t& mtime)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    mtime = static_cast<std::int64_t>(st.st_mtime);
+    return true;
+}
+
+std::int64_t LocalDateOf(std::int64_t time)
+{
+    std::time_t t = static_cast<std::time_t>(time);
+    std::tm tm {};
+    ::localtime_r(&t, &tm);
+    return (tm.tm_year + 1900) * 10000LL + (tm.tm_mon + 1) * 100LL + tm.tm_mday;
+}
+
+bool CopyFileA(const std::string& source, const std::string& target, bool failIfExists)
+{
+    if (failIfExists && ::access(target.c_str(), F_OK) == 0)
+        return false;
+    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::string data;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        return false;
+    std::string real = resolveTarget(target);
+    if (::access(real.c_str(), F_OK) == 0 && ::access(real.c_str(), W_OK) != 0)
+        return false;
+    return replaceFile(real, data.data(), data.size(), &st.st_mtim, st.st_mode & 07777);
+}
+
+bool readWholeFile(const std::string& path, std::string& content, bool& exists)
+{
+    content.clear();
+    exists = ::access(path.c_str(), F_OK) == 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        content.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& content)
+{
+    std::string real = resolveTarget(path);
+    mode_t mode = 0666;
+    struct stat st {};
+    if (::stat(real.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || ::access(real.c_str(), W_OK) != 0)
+            return false;
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string folder = folderOf(real);
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        return false;
+    return replaceFile(real, content.data(), content.size(), nullptr, mode);
+}
+
+std::string GetUserNameA()
+{
+    struct passwd pw {};
+    struct passwd* result = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &result) != 0 || result == nullptr || pw.pw_name == nullptr)
+        return {};
+    return pw.pw_name;
+}
+
+std::string GetModuleFolder()
+{
+    char buf[PATH_MAX];
+    if (::realpath("/proc/self/exe", buf) == nullptr)
+        return {};
+    return folderOf(buf);
+}
+
+std::string GetEnvironmentVariableA(const std::string& name)
+{
+    const char* v = std::getenv(name.c_str());
+    return v != nullptr ? std::string(v) : std::string();
+}
+
+std::string GetAppDataFolder()
+{
+    std::string dir = GetEnvironmentVariableA("APPDATA");
+    if (dir.empty())
+        dir = GetEnvironmentVariableA("XDG_DATA_HOME");
+    if (dir.empty()) {
+        std::string home = GetEnvironmentVariableA("HOME");
+        if (home.empty()) {
+            struct passwd pw {};
+            struct passwd* result = nullptr;
+            char buf[4096];
+            if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &result) == 0 && result != nullptr && pw.pw_dir != nullptr)
+                home = pw.pw_dir;
+        }
+        if (!home.empty())
+            dir = home + "/.local/share";
+    }
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}

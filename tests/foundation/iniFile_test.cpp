@@ -1,0 +1,126 @@
+// Settings-file reading and writing: exact file text and lenient reads.
+#include "foundation/iniFunc.h"
+#include "platform/sys/profile.h"
+#include "tempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+TEST(IniWrite, NewFileThenNewSectionGetsExactlyOneBlankLine)
+{
+    TempDir dir;
+    const std::string f = dir / "morvaskel.ini";
+    ASSERT_TRUE(writeIniString("Copyright", "Copyright", "owner", f));
+    ASSERT_TRUE(writeIniString("Copyright", "Version", "Morvaskel 7.01", f));
+    ASSERT_TRUE(writeIniString("Config", "Sprache", "ger", f));
+    ASSERT_TRUE(writeIniString("Config", "Tooltip", "T", f));
+    ASSERT_TRUE(writeIniString("Copyright", "Version", "Morvaskel 7.02", f)); // replaced in place
+    EXPECT_EQ(readFile(f), "[Copyright]\n"
+                           "Copyright=owner\n"
+                           "Version=Morvaskel 7.02\n"
+                           "\n"
+                           "[Config]\n"
+                           "Sprache=ger\n"
+                           "Tooltip=T\n");
+}
+
+TEST(IniWrite, NewKeyGoesAfterLastLineOfItsSectionAndCrLfIsKept)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    ASSERT_TRUE(writeIniString("a", "Z", "3", f)); // names match without regard to case
+    EXPECT_EQ(readFile(f), "[A]\r\nx=1\r\nZ=3\r\n\r\n[B]\r\ny=2\r\n");
+}
+
+TEST(IniWrite, HandEditedSectionCaseIsTheSameSectionNotADuplicate)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "[Copyright]\nVersion=Morvaskel 7.01\n\n[config]\nSprache=eng\n");
+    ASSERT_TRUE(writeIniString("Config", "Sprache", "ger", f));
+    EXPECT_EQ(readFile(f), "[Copyright]\nVersion=Morvaskel 7.01\n\n[config]\nSprache=ger\n");
+    EXPECT_EQ(getIniString("Config", "Sprache", f), "ger");
+}
+
+TEST(IniWrite, SectionWhoseNameIsPartOfAnotherIsStillNew)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "[Configuration]\na=1\n");
+    ASSERT_TRUE(writeIniString("Config", "b", "2", f));
+    EXPECT_EQ(readFile(f), "[Configuration]\na=1\n\n[Config]\nb=2\n");
+}
+
+TEST(IniWrite, WriteIntoMissingFolderFails)
+{
+    TempDir dir;
+    EXPECT_FALSE(writeIniString("A", "x", "2", dir / "missing/folder.ini"));
+}
+
+TEST(IniWrite, ReadOnlyFileIsRefusedAndLeftAlone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files";
+    TempDir dir;
+    const std::string f = dir / "ro.ini";
+    writeFile(f, "[A]\nx=1\n");
+    ::chmod(f.c_str(), 0444);
+    EXPECT_FALSE(writeIniString("A", "x", "2", f));
+    EXPECT_EQ(readFile(f), "[A]\nx=1\n");
+}
+
+TEST(IniWrite, LineBreakInValueIsRefused)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "[A]\nx=1\n");
+    EXPECT_FALSE(writeIniString("A", "x", "2\n[Evil]", f));
+    EXPECT_EQ(readFile(f), "[A]\nx=1\n");
+}
+
+TEST(IniWrite, DeleteKeyAndSection)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "[A]\nx=1\ny=2\n\n[B]\nz=3\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", nullptr, f));
+    EXPECT_TRUE(WritePrivateProfileStringA("B", nullptr, nullptr, f));
+    EXPECT_EQ(readFile(f), "[A]\ny=2\n\n");
+}
+
+TEST(IniRead, LenientReads)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "[Config]\r\n  Farben =  abc  \r\nEmpty=\nDup=first\nDup=second\n[config]\nOther=1\n");
+    EXPECT_EQ(getIniString("CONFIG", "farben", f), "abc");
+    EXPECT_EQ(getIniString("Config", "Empty", f), "");
+    EXPECT_EQ(getIniString("Config", "Dup", f), "first");
+    EXPECT_EQ(getIniString("Config", "Other", f), ""); // only the first section of a name counts
+    EXPECT_EQ(getIniString("Config", "Missing", f), "");
+    EXPECT_EQ(getIniString("Nope", "Farben", f), "");
+    EXPECT_EQ(getIniString("Config", "Farben", dir / "none.ini"), "");
+}
+
+TEST(IniRead, LongValuesAreCutToTheBufferLessOne)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "[A]\nlong=" + std::string(300, 'x') + "\nlang=" + std::string(1200, 'y') + "\numl=" +
+                     std::string(254, 'a') + "\xC3\xA4" + "\n");
+    EXPECT_EQ(getIniString("A", "long", f), std::string(255, 'x'));
+    EXPECT_EQ(getIniString("A", "lang", f, 1000), std::string(999, 'y'));
+    // A UTF-8 character that does not fit whole is left out.
+    EXPECT_EQ(getIniString("A", "uml", f), std::string(254, 'a'));
+}
+
+TEST(IniRead, SectionNames)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "[One]\na=1\n[Two]\n");
+    std::string list;
+    GetPrivateProfileStringA(nullptr, nullptr, "", list, 2048, f);
+    EXPECT_EQ(list, std::string("One\0Two\0", 8));
+}
