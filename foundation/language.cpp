@@ -87,6 +87,13 @@ std::vector<SprachEintrag> spracheTabelleLaden(const std::string& folder)
                             : 0;
         // UTF-8 shows every language, so no language needs another system code page here.
         row.lWarnung = !(acp == CP_UTF8 || (cpComp > 0 && cpComp == acp));
+        // The display name is text of the file like any other: shown in UTF-8.
+        if (row.nCodePage > 0) {
+            std::string name;
+            std::size_t length = 0;
+            if (convMultiByte2MultiByte(row.cName, row.nCodePage, name, length, 0))
+                row.cName = name;
+        }
         if (!row.cName.empty())
             table.push_back(std::move(row));
     }
