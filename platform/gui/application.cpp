@@ -1,7 +1,10 @@
 // The application object on QApplication.
 #include "platform/gui/application.h"
 
+#include "platform/gui/handle_qt.h"
+
 #include <QApplication>
+#include <QWidget>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
@@ -57,3 +60,18 @@ void ProcessPendingMessagesNoInput()
         return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+HWND CreatePlaceholderWindow(HWND owner, const char* caption, int width, int height)
+{
+    if (QCoreApplication::instance() == nullptr)
+        return nullptr;
+    auto* w = new QWidget(widgetFromHwnd(owner));
+    w->setWindowTitle(QString::fromUtf8(caption != nullptr ? caption : ""));
+    w->resize(width, height);
+    if (owner == nullptr)
+        w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return hwndFromWidget(w);
+}
+
+void DestroyPlaceholderWindow(HWND hwnd) { delete widgetFromHwnd(hwnd); }

@@ -30,6 +30,13 @@ private:
     bool _lQuit = false;
 };
 
+// A plain window that stands in for a program window not built yet: top-level when owner is null,
+// else a child in the owner's client area. Shown at once; the process's event loop ends when the
+// last top-level window closes.
+HWND CreatePlaceholderWindow(HWND owner, const char* caption, int width, int height);
+// Destroys a window made by CreatePlaceholderWindow.
+void DestroyPlaceholderWindow(HWND hwnd);
+
 // EXECWHILEEVENT: processes the window messages that are pending and returns. EXECNORMAL runs the
 // event loop of the process until it is asked to quit.
 void ApplicationExec(int mode);

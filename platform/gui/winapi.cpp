@@ -182,6 +182,12 @@ HWND GetPlacementOwner(HWND hwnd)
     return w != nullptr ? hwndFromWidget(w->parentWidget()) : nullptr;
 }
 
+BOOL IsTopLevelWindow(HWND hwnd)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    return w != nullptr && w->isWindow() ? TRUE : FALSE;
+}
+
 LONG GetWindowStyleBits(HWND hwnd)
 {
     QWidget* w = widgetFromHwnd(hwnd);

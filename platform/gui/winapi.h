@@ -50,6 +50,8 @@ BOOL IsWindowVisible(HWND hwnd);
 // The window a window is placed in: the parent of a child window, the owner of an owned top-level
 // window; null for a window of its own on the screen.
 HWND GetPlacementOwner(HWND hwnd);
+// TRUE for a window of its own on the screen (owned or not), FALSE for a child window.
+BOOL IsTopLevelWindow(HWND hwnd);
 
 // The caption boxes: without WS_SYSMENU the window refuses every close request (caption close box,
 // Alt+F4, close()), without WS_MINIMIZEBOX it refuses to be minimised. Top-level windows start

@@ -1,0 +1,104 @@
+// The start method: order of the steps and the two failures that end the program early.
+#include "foundation/appStart.h"
+#include "platform/gui/application.h"
+#include "platform/gui/messageBox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppStartTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        SetModalDialogDriver([this](const MessageBoxRequest& r) {
+            trace.push_back("box:" + r.text);
+            boxes.push_back(r);
+            return IDOK;
+        });
+        s.getPfade = [this] {
+            trace.push_back("getPfade");
+            return pfadeOk;
+        };
+        s.setDllInit = [this] {
+            trace.push_back("setdllinit");
+            return dllOk ? 1 : 0;
+        };
+        s.getErrorCode = [this] {
+            trace.push_back("geterrorcode");
+            return std::string("Lizenzdatei fehlt");
+        };
+        s.setMultithreading0 = [this] { trace.push_back("setmultithreading(0)"); };
+        s.setStaticUse1 = [this] { trace.push_back("setstaticuse(1)"); };
+        s.setStringAllocate1 = [this] { trace.push_back("setstringallocate(1)"); };
+        s.shellErzeugen = [this](App& a) {
+            trace.push_back("shell");
+            a.Quit(); // the shell closes at once: the event loop must not block
+        };
+        s.toolsErzeugen = [this] { trace.push_back("tools"); };
+    }
+    void TearDown() override { SetModalDialogDriver({}); }
+
+    void run()
+    {
+        int argc = 1;
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        App app(argc, argv);
+        appStart(app, s);
+        quitRequested = app.QuitRequested();
+    }
+
+    StartSchritte s;
+    std::vector<std::string> trace;
+    std::vector<MessageBoxRequest> boxes;
+    bool pfadeOk = true;
+    bool dllOk = true;
+    bool quitRequested = false;
+};
+
+} // namespace
+
+TEST_F(AppStartTest, StepsRunInOrder)
+{
+    run();
+    EXPECT_EQ(trace, (std::vector<std::string>{"getPfade", "setdllinit", "setmultithreading(0)", "setstaticuse(1)",
+                                               "setstringallocate(1)", "shell", "tools"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AppStartTest, FailedFoldersEndBeforeTheLibraryAndAnyWindow)
+{
+    pfadeOk = false;
+    run();
+    EXPECT_EQ(trace, (std::vector<std::string>{"getPfade"}));
+    EXPECT_TRUE(quitRequested);
+}
+
+TEST_F(AppStartTest, FailedLibraryShowsOneErrorBoxWithItsText)
+{
+    dllOk = false;
+    run();
+    EXPECT_EQ(trace, (std::vector<std::string>{"getPfade", "setdllinit", "geterrorcode", "box:Lizenzdatei fehlt"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageBoxRequest::Kind::Error);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_TRUE(quitRequested);
+}
+
+TEST(RuntimeFormats, DatesDayFirstWithCenturyAndPoints)
+{
+    std::tm t {};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 5;
+    t.tm_hour = 17;
+    t.tm_min = 4;
+    t.tm_sec = 9;
+    EXPECT_EQ(datumText(t), "05.01.2026");
+    EXPECT_EQ(zeitText(t), "17:04:09");
+    setzeLaufzeitFormate();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", 2.5);
+    EXPECT_STREQ(buf, "2.5");
+}
