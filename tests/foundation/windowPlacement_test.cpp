@@ -1,0 +1,97 @@
+// Window placement on real windows (offscreen, a 1280 x 1024 screen), caption close box, text size.
+#include "foundation/windowPlacement.h"
+#include "platform/gui/application.h"
+#include "platform/gui/handle_qt.h"
+#include "platform/gui/winapi.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(PlaceInArea, KeepsTheWindowInside)
+{
+    struct Case {
+        int x, y, w, h;
+        bool fromTop;
+        RECT expected; // x, y, width, height
+    };
+    const Case cases[] = {
+        {50, 50, 30, 20, false, {50, 50, 100, 100}},
+        {700, 550, 300, 200, false, {500, 400, 300, 200}},
+        {10, 10, 1000, 200, false, {0, 10, 800, 200}},
+        {10, 10, 300, 200, true, {10, 390, 300, 200}},
+        {-20, -5, 300, 200, false, {0, 0, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        RECT r = placeInArea(800, 600, c.x, c.y, c.w, c.h, c.fromTop);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
+TEST(WindowPlacement, TopLevelWindowOnTheScreenWithYUpward)
+{
+    ASSERT_EQ(getMonitorWidth(), 1280);
+    ASSERT_EQ(getMonitorHeight(), 1024);
+    HWND w = CreatePlaceholderWindow(nullptr, "w", 200, 150);
+    fenAufFenPositionieren(w, 50, 100, 400, 300);
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(w, &r));
+    EXPECT_EQ(r.right - r.left, 400);
+    EXPECT_EQ(r.bottom - r.top, 300);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 1024 - 100 - 300); // origin is the lower-left corner
+
+    fenAufFenPositionieren(w, 5000, 5000, 10, 10); // pulled back inside
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 1280 - 100);
+    EXPECT_EQ(r.top, 0);
+
+    fenZentrieren(w);
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 640 - 50);
+    EXPECT_EQ(r.top, 512 - 50);
+    DestroyPlaceholderWindow(w);
+}
+
+TEST(WindowPlacement, ChildWindowInItsOwnersCanvas)
+{
+    HWND owner = CreatePlaceholderWindow(nullptr, "owner", 600, 400);
+    HWND child = CreatePlaceholderWindow(owner, "", 100, 100);
+    fenAufFenPositionieren(child, 20, 30, 200, 150);
+    RECT r;
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.top, 400 - 30 - 150);
+    fenAufFenZentrieren(child); // on the owner's outer size
+    RECT o;
+    GetWindowRect(owner, &o);
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.left, (o.right - o.left) / 2 - 100);
+    DestroyPlaceholderWindow(owner);
+}
+
+TEST(WindowPlacement, BusyWindowRefusesToClose)
+{
+    HWND w = CreatePlaceholderWindow(nullptr, "busy", 200, 150);
+    QWidget* widget = widgetFromHwnd(w);
+    widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    disableCaptionExit(w);
+    EXPECT_FALSE(widget->close());
+    EXPECT_TRUE(widget->isVisible());
+    enableCaptionExit(w);
+    EXPECT_TRUE(widget->close());
+    DestroyPlaceholderWindow(w);
+}
+
+TEST(WindowPlacement, TextSize)
+{
+    HWND w = CreatePlaceholderWindow(nullptr, "t", 200, 150);
+    EXPECT_EQ(getTextSize(w, "").cx, 0);
+    SIZE s = getTextSize(w, "Morvaskel");
+    EXPECT_GT(s.cx, 0);
+    EXPECT_GT(s.cy, 0);
+    EXPECT_EQ(getTextSize(nullptr, "x").cx, 0);
+    DestroyPlaceholderWindow(w);
+}
