@@ -2,6 +2,7 @@
 #include "platform/gui/application.h"
 
 #include "platform/gui/handle_qt.h"
+#include "platform/sys/sound.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -23,6 +24,11 @@ App::App(int& argc, char** argv) : _p(new Private)
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         _p->app = std::make_unique<QApplication>(argc, argv);
     }
+    // Named sounds and tones sound as the desktop's beep; playing never waits.
+    SetDefaultSoundSinks([](const std::string&) {
+        QApplication::beep();
+        return true;
+    }, [](DWORD, DWORD) { QApplication::beep(); });
     // Numbers are written and read with "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 }

@@ -9,6 +9,7 @@ namespace {
 
 struct Parsed {
     std::vector<std::string> lines;
+    bool bom = false; // a UTF-8 byte-order mark before the first line, kept when written
     bool crlf = false;
     bool endsWithNewline = true;
 };
@@ -40,6 +41,10 @@ Parsed parse(const std::string& content)
 {
     Parsed p;
     size_t pos = 0;
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        p.bom = true;
+        pos = 3;
+    }
     while (pos < content.size()) {
         size_t nl = content.find('\n', pos);
         std::string line;
@@ -144,7 +149,7 @@ std::string cut(const std::string& s, size_t max)
 std::string join(const Parsed& p)
 {
     const char* eol = p.crlf ? "\r\n" : "\n";
-    std::string out;
+    std::string out = p.bom ? "\xEF\xBB\xBF" : "";
     for (const std::string& l : p.lines) {
         out += l;
         out += eol;

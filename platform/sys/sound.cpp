@@ -18,6 +18,18 @@ ToneSink& toneSink()
     return sink;
 }
 
+SoundSink& defaultSoundSink()
+{
+    static SoundSink sink;
+    return sink;
+}
+
+ToneSink& defaultToneSink()
+{
+    static ToneSink sink;
+    return sink;
+}
+
 // The terminal bell, when there is a terminal; the desktop beep is the gui layer's matter.
 void bell()
 {
@@ -43,6 +55,8 @@ BOOL PlaySoundA(const std::string& name, DWORD flags)
         return soundSink()(name) ? TRUE : FALSE;
     if (!knownSound(name))
         return FALSE;
+    if (defaultSoundSink())
+        return defaultSoundSink()(name) ? TRUE : FALSE;
     bell();
     return TRUE;
 }
@@ -53,8 +67,18 @@ BOOL Beep(DWORD frequency, DWORD milliseconds)
         toneSink()(frequency, milliseconds);
         return TRUE;
     }
+    if (defaultToneSink()) {
+        defaultToneSink()(frequency, milliseconds);
+        return TRUE;
+    }
     bell();
     return TRUE;
+}
+
+void SetDefaultSoundSinks(SoundSink sound, ToneSink tone)
+{
+    defaultSoundSink() = std::move(sound);
+    defaultToneSink() = std::move(tone);
 }
 
 void SetSoundSink(SoundSink sink) { soundSink() = std::move(sink); }

@@ -22,6 +22,8 @@ BOOL PlaySoundA(const std::string& name, DWORD flags);
 // Sounds a plain tone; never waits for a sound server.
 BOOL Beep(DWORD frequency, DWORD milliseconds);
 
-// Test seams: an empty function restores the default.
+// The sinks used when no test sink is set; the application object puts the desktop's beep here.
+void SetDefaultSoundSinks(SoundSink sound, ToneSink tone);
+// Test seams: they take precedence over the defaults; an empty function removes them again.
 void SetSoundSink(SoundSink sink);
 void SetToneSink(ToneSink sink);

@@ -1,5 +1,7 @@
 // The start method: order of the steps and the two failures that end the program early.
 #include "foundation/appStart.h"
+#include "foundation/getPfade.h"
+#include "platform/sys/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/messageBox.h"
 
@@ -101,4 +103,19 @@ TEST(RuntimeFormats, DatesDayFirstWithCenturyAndPoints)
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 2.5);
     EXPECT_STREQ(buf, "2.5");
+}
+
+TEST_F(AppStartTest, ProgramFolderWithoutDriveKindStopsTheStartWithTheFolderStepsBox)
+{
+    // The folder step itself fails: one information box, the library never started, no window.
+    SetDriveTypeProbe([](const std::string&) { return DRIVE_UNKNOWN; });
+    PfadeUmgebung env;
+    env.cProgOrdner = "/nowhere/prog/";
+    s.getPfade = [&] { return getPfade(env); };
+    run();
+    SetDriveTypeProbe({});
+    EXPECT_EQ(trace, (std::vector<std::string>{"box:Error on access to directory\n/nowhere/prog/"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageBoxRequest::Kind::Info);
+    EXPECT_EQ(boxes[0].title, "Morvaskel");
 }

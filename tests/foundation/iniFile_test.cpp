@@ -124,3 +124,13 @@ TEST(IniRead, SectionNames)
     GetPrivateProfileStringA(nullptr, nullptr, "", list, 2048, f);
     EXPECT_EQ(list, std::string("One\0Two\0", 8));
 }
+
+TEST(IniRead, ByteOrderMarkIsNoPartOfTheFirstSection)
+{
+    TempDir dir;
+    const std::string f = dir / "a.ini";
+    writeFile(f, "\xEF\xBB\xBF[LANGUAGE]\nLANG_TEXT=English\n");
+    EXPECT_EQ(getIniString("LANGUAGE", "LANG_TEXT", f), "English");
+    ASSERT_TRUE(writeIniString("LANGUAGE", "LANG_ISO", "eng", f));
+    EXPECT_EQ(readFile(f), "\xEF\xBB\xBF[LANGUAGE]\nLANG_TEXT=English\nLANG_ISO=eng\n");
+}
