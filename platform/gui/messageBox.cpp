@@ -8,9 +8,9 @@
 
 namespace {
 
-ModalDialogDriver& driver()
+MessageBoxDriver& driver()
 {
-    static ModalDialogDriver d;
+    static MessageBoxDriver d;
     return d;
 }
 
@@ -82,7 +82,7 @@ MessageBoxRequest make(MessageBoxRequest::Kind kind, HWND owner, std::string tit
 
 } // namespace
 
-void SetModalDialogDriver(ModalDialogDriver d) { driver() = std::move(d); }
+void SetMessageBoxDriver(MessageBoxDriver d) { driver() = std::move(d); }
 
 ErrorBox::ErrorBox(HWND owner, std::string text)
     : _request(make(MessageBoxRequest::Kind::Error, owner, {}, std::move(text), MB_OK | MB_ICONHAND))

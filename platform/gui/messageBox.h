@@ -34,9 +34,9 @@ struct MessageBoxRequest {
     std::string text;
     UINT type = MB_OK;
 };
-using ModalDialogDriver = std::function<int(const MessageBoxRequest&)>;
+using MessageBoxDriver = std::function<int(const MessageBoxRequest&)>;
 // Test seam: an empty function shows real boxes again.
-void SetModalDialogDriver(ModalDialogDriver driver);
+void SetMessageBoxDriver(MessageBoxDriver driver);
 
 // An error box: the text, an OK button and the error icon.
 class ErrorBox {

@@ -170,7 +170,8 @@ BOOL IsIconic(HWND hwnd)
     return w != nullptr && w->isMinimized() ? TRUE : FALSE;
 }
 
-BOOL IsWindowVisible(HWND hwnd)
+// Weak: the window layer's own definition, where it has one, takes precedence.
+__attribute__((weak)) BOOL IsWindowVisible(HWND hwnd)
 {
     QWidget* w = widgetFromHwnd(hwnd);
     return w != nullptr && w->isVisible() ? TRUE : FALSE;

@@ -13,7 +13,7 @@ class AppStartTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        SetModalDialogDriver([this](const MessageBoxRequest& r) {
+        SetMessageBoxDriver([this](const MessageBoxRequest& r) {
             trace.push_back("box:" + r.text);
             boxes.push_back(r);
             return IDOK;
@@ -39,7 +39,7 @@ public:
         };
         s.toolsErzeugen = [this] { trace.push_back("tools"); };
     }
-    void TearDown() override { SetModalDialogDriver({}); }
+    void TearDown() override { SetMessageBoxDriver({}); }
 
     void run()
     {

@@ -57,7 +57,7 @@ public:
         env.cUserName = "anna";
         env.cFesterOrdner = dir.path() + "fixed/";
         SetDriveTypeProbe([this](const std::string& p) { return p.rfind(prog, 0) == 0 ? progDrive : DRIVE_FIXED; });
-        SetModalDialogDriver([this](const MessageBoxRequest& r) {
+        SetMessageBoxDriver([this](const MessageBoxRequest& r) {
             boxes.push_back(r);
             return IDOK;
         });
@@ -65,7 +65,7 @@ public:
     void TearDown() override
     {
         SetDriveTypeProbe({});
-        SetModalDialogDriver({});
+        SetMessageBoxDriver({});
         resetProgramState();
     }
 
