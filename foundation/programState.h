@@ -13,7 +13,7 @@
 class WinShell;
 class DtaCalcTools;
 class DlgMsg;
-class Printer;
+class PrintingDevice;
 class WerkzeugFenster; // the operations every tool window answers by name
 
 // One row of the child-window registry.
@@ -66,7 +66,7 @@ struct ProgramState {
     WinShell* goWinShell = nullptr;
     DtaCalcTools* goDtaCalcTools = nullptr;
     DlgMsg* goDlgMsg = nullptr;
-    Printer* goDrucker = nullptr;
+    PrintingDevice* goDrucker = nullptr;
     std::vector<FensterEintrag> gaFenster;
     bool glFensterAngelegt = false; // gaFenster exists (made by the shell, released when it closes)
     std::vector<SprachEintrag> gaSprachen;
