@@ -2,6 +2,8 @@
 #include "foundation/codePage.h"
 #include "foundation/fastString.h"
 #include "foundation/normNum.h"
+#include "foundation/settings.h"
+#include "tempDir.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -45,13 +47,21 @@ TEST(NormNum, TextsWidthsAndComma)
 
 TEST(NormNum, IndependentOfTheNumericLocale)
 {
-    // The text is made without the C library's locale; a comma locale, where one is installed,
-    // changes nothing.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old != nullptr ? old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // A German locale, made for this test, has "," as decimal mark.
+    TempDir loc;
+    std::string cmd = "localedef -i de_DE -f UTF-8 '" + loc.path() + "de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        GTEST_SKIP() << "no locale sources to make a comma locale from";
+    setenv("LOCPATH", loc.path().c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", 2.5);
+    EXPECT_STREQ(buf, "2,5"); // the C library now writes commas
     EXPECT_EQ(normNum(12.5, 15, true), "12.5");
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(normNum(std::string("7,25"), 15, true), "7.25");
+    EXPECT_EQ(zahlWert("1.5"), 1.5);
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
 }
 
 TEST(FastAnsiSelect, ClassesOptionsAndTransliteration)
