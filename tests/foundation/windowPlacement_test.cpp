@@ -95,3 +95,26 @@ TEST(WindowPlacement, TextSize)
     EXPECT_EQ(getTextSize(nullptr, "x").cx, 0);
     DestroyPlaceholderWindow(w);
 }
+
+TEST(WindowPlacement, ShowIconicAndMinimiseRefusal)
+{
+    HWND w = CreatePlaceholderWindow(nullptr, "s", 200, 150);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(ShowWindow(w, SW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_FALSE(ShowWindow(w, SW_MINIMIZE));
+    EXPECT_TRUE(IsIconic(w));
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(w));
+    EXPECT_TRUE(IsWindowVisible(w));
+
+    // A busy window without its minimise box comes back from a minimise request.
+    SetWindowStyleBits(w, WS_MINIMIZEBOX, FALSE);
+    ShowWindow(w, SW_MINIMIZE);
+    ApplicationExec(EXECWHILEEVENT);
+    EXPECT_FALSE(IsIconic(w));
+    SetWindowStyleBits(w, WS_MINIMIZEBOX, TRUE);
+    EXPECT_EQ(GetWindowStyleBits(w) & (WS_SYSMENU | WS_MINIMIZEBOX), WS_SYSMENU | WS_MINIMIZEBOX);
+    DestroyPlaceholderWindow(w);
+    EXPECT_FALSE(IsWindowVisible(nullptr));
+}
