@@ -384,6 +384,19 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
             }
             Node node;
             if (!parseNodeLine(line, node)) {
+                if (line.find(',') != std::string_view::npos) { // decimal comma
+                    std::string dotted(line);
+                    std::replace(dotted.begin(), dotted.end(), ',', '.');
+                    if (parseNodeLine(dotted, node)) {
+                        chunk.push_back(node);
+                        if (chunk.size() == kNodeChunk) {
+                            if (!sink.nodes(file, g, chunk.data(), chunk.size(), error))
+                                return false;
+                            chunk.clear();
+                        }
+                        continue;
+                    }
+                }
                 if (isSkippable(line)) {
                     --k;
                     continue;
