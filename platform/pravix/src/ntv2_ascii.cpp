@@ -413,6 +413,7 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
         }
         if (!chunk.empty() && !sink.nodes(file, g, chunk.data(), chunk.size(), error))
             return false;
+        pulse();
     }
 
     // END (missing END is tolerated), then nothing but blank lines or comments.

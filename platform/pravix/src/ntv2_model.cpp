@@ -291,18 +291,19 @@ std::string formatFixed(double value)
 
 // ---------------------------------------------------------------------------------------------
 // Pulse: the event hook of the C layer, throttled.
+// Called once per block of nodes; hands on at most ten times a second.
 static Pulse g_pulse;
 static std::chrono::steady_clock::time_point g_lastPulse;
-static unsigned g_pulseCalls = 0;
 
 void setPulse(Pulse p)
 {
     g_pulse = std::move(p);
+    g_lastPulse = {};
 }
 
 void pulse()
 {
-    if (!g_pulse || (++g_pulseCalls & 63) != 0)
+    if (!g_pulse)
         return;
     auto now = std::chrono::steady_clock::now();
     if (now - g_lastPulse < std::chrono::milliseconds(100))
