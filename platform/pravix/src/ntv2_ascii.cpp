@@ -22,6 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace pravix {
@@ -177,6 +178,8 @@ bool parseDouble(std::string_view s, double& v)
         s = copy;
     }
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (v != v)
+        v = std::numeric_limits<double>::quiet_NaN();
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
 }
 
@@ -282,7 +285,7 @@ inline bool parseNodeLine(std::string_view line, Node& node)
             f = float(d);
             r.ptr = rd.ptr;
         }
-        node.v[n++] = f;
+        node.v[n++] = f != f ? std::numeric_limits<float>::quiet_NaN() : f;
         p = r.ptr;
         if (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '-' && *p != '+')
             return false;
@@ -377,17 +380,14 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
                     error.set(Code::AsciiMissing, "GS_COUNT", std::to_string(g + 1));
                 return false;
             }
-            if (!wants) {
-                if (isSkippable(line))
-                    --k;
-                continue;
-            }
             Node node;
             if (!parseNodeLine(line, node)) {
                 if (line.find(',') != std::string_view::npos) { // decimal comma
                     std::string dotted(line);
                     std::replace(dotted.begin(), dotted.end(), ',', '.');
                     if (parseNodeLine(dotted, node)) {
+                        if (!wants)
+                            continue;
                         chunk.push_back(node);
                         if (chunk.size() == kNodeChunk) {
                             if (!sink.nodes(file, g, chunk.data(), chunk.size(), error))
@@ -403,6 +403,8 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
                 }
                 return error.set(Code::AsciiNode, std::to_string(reader.lineNumber()));
             }
+            if (!wants) // checked, not kept
+                continue;
             chunk.push_back(node);
             if (chunk.size() == kNodeChunk) {
                 if (!sink.nodes(file, g, chunk.data(), chunk.size(), error))

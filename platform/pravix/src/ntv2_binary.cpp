@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +103,8 @@ bool parseRecords(const unsigned char* buf, uint64_t base, const RecordDef* defs
             break;
         case RecType::Double:
             out.doubles[i] = loadDouble(value, bigEndian);
+            if (out.doubles[i] != out.doubles[i])
+                out.doubles[i] = std::numeric_limits<double>::quiet_NaN();
             at += 16;
             break;
         }
@@ -233,6 +236,11 @@ bool readBinaryNodes(ByteSource& source, const GridFile& file, size_t grid, uint
             std::swap(p[1], p[2]);
         }
     }
+    // A NaN carries no value: every NaN becomes the one quiet NaN, which text represents exactly.
+    for (size_t i = 0; i < count; ++i)
+        for (float& v : out[i].v)
+            if (v != v)
+                v = std::numeric_limits<float>::quiet_NaN();
     return true;
 }
 
@@ -409,8 +417,9 @@ struct CollectSink final : AsciiSink {
     bool gridHeader(const GridFile& file, size_t grid, Error& error) override
     {
         loaded.nodes.resize(grid + 1);
+        // Reserve only what a plausible file holds: a huge count in a short file must not allocate.
         if (withNodes)
-            loaded.nodes[grid].reserve(size_t(file.grids[grid].gsCount));
+            loaded.nodes[grid].reserve(std::min<size_t>(size_t(file.grids[grid].gsCount), 1u << 20));
         return true;
     }
     bool nodes(const GridFile&, size_t grid, const Node* n, size_t count, Error&) override
