@@ -1,0 +1,625 @@
+// ASCII NTv2 (.gsa): streaming reader of both layouts in use, and the writer.
+//
+// Layouts read:
+//  - free form: "KEY value", any white space between, "#" starts a comment line, values may be quoted;
+//  - fixed columns: key in columns 1-8 with the value glued to it from column 9 ("SYSTEM_FNZGD49").
+// A header line whose first token is longer than 8 characters is split at column 8.
+// Node lines carry 2 or 4 numbers (missing accuracies are 0).
+//
+// Layout written (one layout, documented here and produced the same way by scripts/make-samples.py):
+//   - 11 overview lines: key padded to 8 characters, one blank, value;
+//   - per sub-grid, parents before children: an empty line, 11 header lines as above, then one
+//     line per node "lat_shift lon_shift lat_accuracy lon_accuracy" separated by single blanks;
+//   - "END" on the last line. Line ends are LF.
+//   Integers in decimal; header floating-point values in the shortest fixed-point form that reads back
+//   to the same double (at least one decimal, "-0.0" kept); node values in the shortest form that
+//   reads back to the same float32 (exponent form where shorter, at least one decimal otherwise).
+//   Strings without trailing blanks; a string that is empty, starts with a blank or a quote, or holds
+//   a control or non-ASCII byte is written in double quotes with \\ \" \n \r \t \xHH escapes.
+#include "ntv2_io.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+namespace pravix {
+
+namespace {
+
+// Lines from a file (read in blocks, so memory does not grow with the file) or from memory.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : _cView(text) {}
+    explicit LineReader(int fd) : _nFd(fd) { _aBuffer.resize(kBlock); }
+
+    // Next line without its line end; false at the end of the input.
+    bool next(std::string_view& line, Error& error)
+    {
+        for (;;) {
+            size_t avail = _nEnd - _nPos;
+            const char* start = data() + _nPos;
+            const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+            if (nl) {
+                line = std::string_view(start, size_t(nl - start));
+                _nPos += line.size() + 1;
+                break;
+            }
+            if (_nFd < 0 || _bEof) {
+                if (avail == 0)
+                    return false;
+                line = std::string_view(start, avail);
+                _nPos = _nEnd;
+                break;
+            }
+            if (!refill(error))
+                return false;
+        }
+        ++_nLine;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return true;
+    }
+    size_t lineNumber() const { return _nLine; }
+    bool failed() const { return _bFailed; }
+
+private:
+    static constexpr size_t kBlock = 1 << 22;
+    const char* data() const { return _nFd < 0 ? _cView.data() : _aBuffer.data(); }
+    bool refill(Error& error)
+    {
+        size_t keep = _nEnd - _nPos;
+        if (keep >= kBlock / 2) {
+            _bFailed = true;
+            return error.set(Code::AsciiValue, std::to_string(_nLine + 1), "line too long");
+        }
+        std::memmove(_aBuffer.data(), _aBuffer.data() + _nPos, keep);
+        _nPos = 0;
+        _nEnd = keep;
+        while (_nEnd < kBlock) {
+            ssize_t r = ::read(_nFd, _aBuffer.data() + _nEnd, kBlock - _nEnd);
+            if (r < 0) {
+                _bFailed = true;
+                return error.set(Code::FileRead, "");
+            }
+            if (r == 0) {
+                _bEof = true;
+                break;
+            }
+            _nEnd += size_t(r);
+        }
+        return true;
+    }
+
+    std::string_view _cView;
+    int _nFd = -1;
+    std::vector<char> _aBuffer;
+    size_t _nPos = 0;
+    size_t _nEnd = 0;
+    size_t _nLine = 0;
+    bool _bEof = false;
+    bool _bFailed = false;
+
+public:
+    void initMemory() { _nEnd = _cView.size(); }
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimView(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool isSkippable(std::string_view line)
+{
+    std::string_view t = trimView(line);
+    return t.empty() || t.front() == '#';
+}
+
+// Parses a quoted string with escapes; false on a malformed text.
+bool unquote(std::string_view s, std::string& out)
+{
+    out.clear();
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"')
+        return false;
+    s = s.substr(1, s.size() - 2);
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '"')
+            return false;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= s.size())
+            return false;
+        switch (s[i]) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        case 'x': {
+            if (i + 2 >= s.size())
+                return false;
+            unsigned v = 0;
+            auto r = std::from_chars(s.data() + i + 1, s.data() + i + 3, v, 16);
+            if (r.ec != std::errc() || r.ptr != s.data() + i + 3)
+                return false;
+            out += char(v);
+            i += 2;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool parseDouble(std::string_view s, double& v)
+{
+    s = trimView(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    std::string copy;
+    if (s.find(',') != std::string_view::npos && s.find('.') == std::string_view::npos) {
+        copy.assign(s);
+        std::replace(copy.begin(), copy.end(), ',', '.');
+        s = copy;
+    }
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (v != v)
+        v = std::numeric_limits<double>::quiet_NaN();
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
+}
+
+bool parseInt(std::string_view s, int32_t& v)
+{
+    s = trimView(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
+}
+
+struct HeaderLine {
+    std::string key; // canonical 8 characters as found (alias kept)
+    std::string text;
+    int32_t i = 0;
+    double d = 0;
+};
+
+bool parseHeaderLine(std::string_view line, size_t lineNo, const RecordDef& def, HeaderLine& out, GridFile& file,
+                     Error& error)
+{
+    std::string_view s = line;
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    size_t tokenEnd = 0;
+    while (tokenEnd < s.size() && !isBlank(s[tokenEnd]))
+        ++tokenEnd;
+    std::string_view key, value;
+    if (tokenEnd > 8) { // fixed columns: value glued to the key
+        key = s.substr(0, 8);
+        value = s.substr(8);
+    } else {
+        key = s.substr(0, tokenEnd);
+        value = s.substr(tokenEnd);
+    }
+    std::string where = std::to_string(lineNo);
+    if (sameKey(key.data(), key.size(), def.key))
+        out.key = def.key;
+    else if (def.alias && sameKey(key.data(), key.size(), def.alias))
+        out.key = def.alias;
+    else
+        return error.set(Code::AsciiKey, where, trimmed(def.key) + " / " + printableValue(std::string(key)));
+    switch (def.type) {
+    case RecType::Int:
+        if (!parseInt(value, out.i))
+            return error.set(Code::AsciiValue, where, trimmed(def.key));
+        break;
+    case RecType::Double:
+        if (!parseDouble(value, out.d))
+            return error.set(Code::AsciiValue, where, trimmed(def.key));
+        break;
+    case RecType::String: {
+        std::string_view v = value;
+        while (!v.empty() && isBlank(v.back()))
+            v.remove_suffix(1);
+        std::string_view lead = v;
+        while (!lead.empty() && isBlank(lead.front()))
+            lead.remove_prefix(1);
+        std::string text;
+        if (!lead.empty() && lead.front() == '"') {
+            if (!unquote(lead, text))
+                return error.set(Code::AsciiString, where, trimmed(def.key));
+        } else {
+            // Free form: blanks after the key separate; fixed columns: the value starts at column 9.
+            text.assign(tokenEnd > 8 ? v : lead);
+        }
+        if (text.size() > 8) {
+            file.fixUps.push_back("line " + where + ": value longer than 8 characters cut");
+            text.resize(8);
+        }
+        out.text = canonicalString(text.data(), text.size());
+        break;
+    }
+    }
+    return true;
+}
+
+// Reads up to 4 numbers of a node line; false when the line is not 2 or 4 numbers.
+inline bool parseNodeLine(std::string_view line, Node& node)
+{
+    const char* p = line.data();
+    const char* end = p + line.size();
+    int n = 0;
+    for (;;) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+            ++p;
+        if (p == end)
+            break;
+        if (n == 4)
+            return false;
+        if (*p == '+')
+            ++p;
+        float f;
+        auto r = std::from_chars(p, end, f);
+        if (r.ec != std::errc()) {
+            if (r.ec != std::errc::result_out_of_range || r.ptr == p)
+                return false;
+            double d; // too large or too small for float32: read as double and round
+            auto rd = std::from_chars(p, end, d);
+            if (rd.ec != std::errc())
+                return false;
+            f = float(d);
+            r.ptr = rd.ptr;
+        }
+        node.v[n++] = f != f ? std::numeric_limits<float>::quiet_NaN() : f;
+        p = r.ptr;
+        if (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '-' && *p != '+')
+            return false;
+    }
+    if (n == 2) {
+        node.v[2] = 0;
+        node.v[3] = 0;
+        return true;
+    }
+    return n == 4;
+}
+
+bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& error)
+{
+    file = GridFile();
+    file.kind = FileKind::Ascii;
+    std::string_view line;
+    auto nextHeader = [&](const char* expected) -> bool {
+        while (reader.next(line, error))
+            if (!isSkippable(line))
+                return true;
+        if (!reader.failed())
+            error.set(Code::AsciiMissing, expected);
+        return false;
+    };
+
+    // Overview.
+    HeaderLine h[11];
+    for (int i = 0; i < 11; ++i) {
+        if (!nextHeader(kOverviewRecords[i].key))
+            return false;
+        if (i == 0 && line.find('\0') != std::string_view::npos)
+            return error.set(Code::AsciiIsBinary);
+        if (!parseHeaderLine(line, reader.lineNumber(), kOverviewRecords[i], h[i], file, error)) {
+            if (i == 0 && line.size() >= 8 && sameKey(line.data(), 8, "NUM_OREC") &&
+                std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 9; }))
+                return error.set(Code::AsciiIsBinary);
+            return false;
+        }
+    }
+    Overview& o = file.overview;
+    o.numOrec = h[0].i;
+    o.numSrec = h[1].i;
+    o.numFile = h[2].i;
+    o.gsType = h[3].text;
+    o.version = h[4].text;
+    o.keySystemF = h[5].key;
+    o.systemF = h[5].text;
+    o.keySystemT = h[6].key;
+    o.systemT = h[6].text;
+    o.majorF = h[7].d;
+    o.minorF = h[8].d;
+    o.majorT = h[9].d;
+    o.minorT = h[10].d;
+    if (!validateOverview(file, error) || !sink.overview(file, error))
+        return false;
+    if (sink.overviewOnly())
+        return true;
+
+    // Sub-grids.
+    std::vector<Node> chunk;
+    for (size_t g = 0; g < size_t(o.numFile); ++g) {
+        for (int i = 0; i < 11; ++i) {
+            if (!nextHeader(kGridRecords[i].key))
+                return false;
+            if (!parseHeaderLine(line, reader.lineNumber(), kGridRecords[i], h[i], file, error))
+                return false;
+        }
+        SubGrid grid;
+        grid.name = h[0].text;
+        grid.parent = h[1].text;
+        grid.created = h[2].text;
+        grid.updated = h[3].text;
+        grid.sLat = h[4].d;
+        grid.nLat = h[5].d;
+        grid.eLong = h[6].d;
+        grid.wLong = h[7].d;
+        grid.latInc = h[8].d;
+        grid.longInc = h[9].d;
+        grid.gsCount = h[10].i;
+        file.grids.push_back(grid);
+        if (!validateGridHeader(file, g, error) || !sink.gridHeader(file, g, error))
+            return false;
+        const uint64_t count = uint64_t(grid.gsCount);
+        chunk.clear();
+        const bool wants = sink.wantsNodes();
+        if (wants)
+            chunk.reserve(std::min<uint64_t>(count, kNodeChunk));
+        for (uint64_t k = 0; k < count; ++k) {
+            if (!reader.next(line, error)) {
+                if (!reader.failed())
+                    error.set(Code::AsciiMissing, "GS_COUNT", std::to_string(g + 1));
+                return false;
+            }
+            Node node;
+            if (!parseNodeLine(line, node)) {
+                if (line.find(',') != std::string_view::npos) { // decimal comma
+                    std::string dotted(line);
+                    std::replace(dotted.begin(), dotted.end(), ',', '.');
+                    if (parseNodeLine(dotted, node)) {
+                        if (!wants)
+                            continue;
+                        chunk.push_back(node);
+                        if (chunk.size() == kNodeChunk) {
+                            if (!sink.nodes(file, g, chunk.data(), chunk.size(), error))
+                                return false;
+                            chunk.clear();
+                        }
+                        continue;
+                    }
+                }
+                if (isSkippable(line)) {
+                    --k;
+                    continue;
+                }
+                return error.set(Code::AsciiNode, std::to_string(reader.lineNumber()));
+            }
+            if (!wants) // checked, not kept
+                continue;
+            chunk.push_back(node);
+            if (chunk.size() == kNodeChunk) {
+                if (!sink.nodes(file, g, chunk.data(), chunk.size(), error))
+                    return false;
+                chunk.clear();
+                pulse();
+            }
+        }
+        if (!chunk.empty() && !sink.nodes(file, g, chunk.data(), chunk.size(), error))
+            return false;
+        pulse();
+    }
+
+    // END (missing END is tolerated), then nothing but blank lines or comments.
+    bool sawEnd = false;
+    while (reader.next(line, error)) {
+        if (isSkippable(line))
+            continue;
+        std::string_view t = trimView(line);
+        if (!sawEnd && t.size() >= 3 && sameKey(t.data(), std::min<size_t>(t.size(), 8), "END     ")) {
+            sawEnd = true;
+            continue;
+        }
+        return error.set(Code::AsciiTrailing, std::to_string(reader.lineNumber()));
+    }
+    if (reader.failed())
+        return false;
+    if (!sawEnd)
+        file.fixUps.push_back("END line missing");
+    return resolveParents(file, error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writer.
+std::string quotedIfNeeded(const std::string& value)
+{
+    std::string v = trimmed(value);
+    bool quote = v.empty() || v.front() == ' ' || v.front() == '"' || v.front() == '#';
+    for (unsigned char c : v)
+        if (c < 32 || c >= 127)
+            quote = true;
+    if (!quote)
+        return v;
+    std::string out = "\"";
+    for (unsigned char c : v) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        default:
+            if (c < 32 || c >= 127) {
+                static const char hex[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string fixedExact(double value)
+{
+    if (value == 0)
+        return std::signbit(value) ? "-0.0" : "0.0";
+    return formatFixed(value);
+}
+
+void line(std::string& out, const std::string& key, const std::string& value)
+{
+    out += canonicalString(key.data(), key.size());
+    out += ' ';
+    out += value;
+    out += '\n';
+}
+
+std::string asciiOverview(const GridFile& file, size_t numFile)
+{
+    const Overview& o = file.overview;
+    std::string out;
+    line(out, "NUM_OREC", "11");
+    line(out, "NUM_SREC", "11");
+    line(out, "NUM_FILE", std::to_string(numFile));
+    line(out, "GS_TYPE", quotedIfNeeded(o.gsType));
+    line(out, "VERSION", quotedIfNeeded(o.version));
+    line(out, o.keySystemF, quotedIfNeeded(o.systemF));
+    line(out, o.keySystemT, quotedIfNeeded(o.systemT));
+    line(out, "MAJOR_F", fixedExact(o.majorF));
+    line(out, "MINOR_F", fixedExact(o.minorF));
+    line(out, "MAJOR_T", fixedExact(o.majorT));
+    line(out, "MINOR_T", fixedExact(o.minorT));
+    return out;
+}
+
+std::string asciiGridHeader(const SubGrid& g)
+{
+    std::string out = "\n";
+    line(out, "SUB_NAME", quotedIfNeeded(g.name));
+    line(out, "PARENT", quotedIfNeeded(g.parent));
+    line(out, "CREATED", quotedIfNeeded(g.created));
+    line(out, "UPDATED", quotedIfNeeded(g.updated));
+    line(out, "S_LAT", fixedExact(g.sLat));
+    line(out, "N_LAT", fixedExact(g.nLat));
+    line(out, "E_LONG", fixedExact(g.eLong));
+    line(out, "W_LONG", fixedExact(g.wLong));
+    line(out, "LAT_INC", fixedExact(g.latInc));
+    line(out, "LONG_INC", fixedExact(g.longInc));
+    line(out, "GS_COUNT", std::to_string(g.gsCount));
+    return out;
+}
+
+// Appends the node lines; buffer sized for the worst case of 4 x 16 characters per node.
+inline char* putFloat(char* p, float v)
+{
+    char* start = p;
+    auto r = std::to_chars(p, p + 32, v);
+    p = r.ptr;
+    bool plain = true;
+    for (char* q = start; q < p; ++q)
+        if (*q == '.' || *q == 'e' || *q == 'n' || *q == 'i')
+            plain = false;
+    if (plain) {
+        *p++ = '.';
+        *p++ = '0';
+    }
+    return p;
+}
+
+size_t formatNodes(const Node* nodes, size_t count, char* out)
+{
+    char* p = out;
+    for (size_t i = 0; i < count; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            p = putFloat(p, nodes[i].v[k]);
+            *p++ = k == 3 ? '\n' : ' ';
+        }
+    }
+    return size_t(p - out);
+}
+
+} // namespace
+
+bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error)
+{
+    if (path.empty())
+        return error.set(Code::FileEmptyName);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return error.set(Code::FileOpen, path);
+    LineReader reader(fd);
+    bool ok = readAsciiLines(reader, file, sink, error);
+    if (!ok && error.code == Code::FileRead)
+        error.arg1 = path;
+    ::close(fd);
+    return ok;
+}
+
+bool readAsciiMemory(std::string_view text, GridFile& file, AsciiSink& sink, Error& error)
+{
+    LineReader reader(text);
+    reader.initMemory();
+    return readAsciiLines(reader, file, sink, error);
+}
+
+bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& provider, Error& error)
+{
+    TargetFile out;
+    if (!out.open(target, error))
+        return false;
+    std::vector<size_t> order = file.canonicalOrder();
+    std::string head = asciiOverview(file, order.size());
+    if (!out.write(head.data(), head.size(), error))
+        return false;
+    std::vector<Node> chunk;
+    std::vector<char> text;
+    for (size_t index : order) {
+        const SubGrid& g = file.grids[index];
+        std::string gh = asciiGridHeader(g);
+        if (!out.write(gh.data(), gh.size(), error))
+            return false;
+        uint64_t total = uint64_t(g.gsCount);
+        for (uint64_t first = 0; first < total; first += kNodeChunk) {
+            size_t n = size_t(std::min<uint64_t>(kNodeChunk, total - first));
+            chunk.resize(n);
+            if (!provider.nodes(index, first, n, chunk.data(), error))
+                return false;
+            text.resize(n * 4 * 40);
+            size_t used = formatNodes(chunk.data(), n, text.data());
+            if (!out.write(text.data(), used, error))
+                return false;
+            pulse();
+        }
+    }
+    if (!out.write("END\n", 4, error))
+        return false;
+    return out.commit(error);
+}
+
+std::string asciiText(const LoadedFile& loaded)
+{
+    const GridFile& file = loaded.file;
+    std::vector<size_t> order = file.canonicalOrder();
+    std::string out = asciiOverview(file, order.size());
+    std::vector<char> text;
+    for (size_t index : order) {
+        out += asciiGridHeader(file.grids[index]);
+        const auto& nodes = loaded.nodes[index];
+        text.resize(nodes.size() * 4 * 40 + 1);
+        out.append(text.data(), formatNodes(nodes.data(), nodes.size(), text.data()));
+    }
+    return out + "END\n";
+}
+
+} // namespace pravix

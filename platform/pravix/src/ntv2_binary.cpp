@@ -1,0 +1,457 @@
+// Binary NTv2 (.gsb): lenient, validating reader and canonical writer.
+#include "ntv2_io.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pravix {
+
+bool MemorySource::read(uint64_t offset, void* buffer, size_t length)
+{
+    if (offset > _nLength || length > _nLength - offset)
+        return false;
+    std::memcpy(buffer, _pData + offset, length);
+    return true;
+}
+
+std::unique_ptr<FileSource> FileSource::open(const std::string& path, Error& error)
+{
+    if (path.empty()) {
+        error.set(Code::FileEmptyName);
+        return nullptr;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error.set(Code::FileOpen, path);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error.set(Code::FileOpen, path);
+        return nullptr;
+    }
+    return std::unique_ptr<FileSource>(new FileSource(fd, uint64_t(st.st_size)));
+}
+
+FileSource::~FileSource()
+{
+    ::close(_nFd);
+}
+
+bool FileSource::read(uint64_t offset, void* buffer, size_t length)
+{
+    if (offset > _nSize || length > _nSize - offset)
+        return false;
+    char* p = static_cast<char*>(buffer);
+    while (length > 0) {
+        ssize_t r = ::pread(_nFd, p, length, off_t(offset));
+        if (r <= 0)
+            return false;
+        p += r;
+        offset += uint64_t(r);
+        length -= size_t(r);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header records.
+namespace {
+
+struct RecordValues {
+    int32_t ints[11] = {};
+    std::string strings[11];
+    std::string keys[11]; // canonical keys as found (aliases kept)
+    double doubles[11] = {};
+};
+
+size_t headerSize(const RecordDef* defs, bool pads)
+{
+    size_t size = 0;
+    for (int i = 0; i < 11; ++i)
+        size += defs[i].type == RecType::Int && !pads ? 12 : 16;
+    return size;
+}
+
+bool parseRecords(const unsigned char* buf, uint64_t base, const RecordDef* defs, bool bigEndian, bool pads,
+                  RecordValues& out, Error& error)
+{
+    size_t at = 0;
+    for (int i = 0; i < 11; ++i) {
+        const char* key = reinterpret_cast<const char*>(buf + at);
+        if (sameKey(key, 8, defs[i].key))
+            out.keys[i] = defs[i].key;
+        else if (defs[i].alias && sameKey(key, 8, defs[i].alias))
+            out.keys[i] = defs[i].alias;
+        else
+            return error.set(Code::BinaryKey, trimmed(defs[i].key),
+                             printableValue(std::string(key, 8)) + " @ " + std::to_string(base + at));
+        const unsigned char* value = buf + at + 8;
+        switch (defs[i].type) {
+        case RecType::Int:
+            out.ints[i] = int32_t(load32(value, bigEndian));
+            at += pads ? 16 : 12;
+            break;
+        case RecType::String:
+            out.strings[i] = canonicalString(reinterpret_cast<const char*>(value), 8);
+            at += 16;
+            break;
+        case RecType::Double:
+            out.doubles[i] = loadDouble(value, bigEndian);
+            if (out.doubles[i] != out.doubles[i])
+                out.doubles[i] = std::numeric_limits<double>::quiet_NaN();
+            at += 16;
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool readBinaryOverview(ByteSource& source, GridFile& file, Error& error)
+{
+    file = GridFile();
+    file.kind = FileKind::Binary;
+    file.fileSize = source.size();
+    unsigned char probe[20] = {};
+    if (source.size() < 20 || !source.read(0, probe, 20))
+        return error.set(Code::FileTooShort, std::to_string(source.size()));
+    if (!sameKey(reinterpret_cast<const char*>(probe), 8, "NUM_OREC")) {
+        // An ASCII file starts with a key followed by a blank or the value.
+        if (std::all_of(probe, probe + 20, [](unsigned char c) { return c == '\n' || c == '\r' || c == '\t' || (c >= 32 && c < 127); }))
+            return error.set(Code::BinaryIsAscii);
+        return error.set(Code::BinaryKey, "NUM_OREC", printableValue(std::string(reinterpret_cast<char*>(probe), 8)) + " @ 0");
+    }
+    if (load32(probe + 8, false) == 11)
+        file.bigEndian = false;
+    else if (load32(probe + 8, true) == 11)
+        file.bigEndian = true;
+    else if (probe[8] == ' ' || (probe[8] >= '0' && probe[8] <= '9'))
+        return error.set(Code::BinaryIsAscii);
+    else
+        return error.set(Code::BinaryByteOrder);
+    // Files without the 4 pad bytes after integer values have the next key right after the value.
+    file.intPads = !sameKey(reinterpret_cast<const char*>(probe + 12), 8, "NUM_SREC");
+    if (!file.intPads)
+        file.fixUps.push_back("integer records without pad bytes");
+    size_t size = headerSize(kOverviewRecords, file.intPads);
+    unsigned char buf[176];
+    if (!source.read(0, buf, size))
+        return error.set(Code::FileTooShort, std::to_string(source.size()));
+    RecordValues v;
+    if (!parseRecords(buf, 0, kOverviewRecords, file.bigEndian, file.intPads, v, error))
+        return false;
+    Overview& o = file.overview;
+    o.numOrec = v.ints[0];
+    o.numSrec = v.ints[1];
+    o.numFile = v.ints[2];
+    o.gsType = v.strings[3];
+    o.version = v.strings[4];
+    o.keySystemF = v.keys[5];
+    o.systemF = v.strings[5];
+    o.keySystemT = v.keys[6];
+    o.systemT = v.strings[6];
+    o.majorF = v.doubles[7];
+    o.minorF = v.doubles[8];
+    o.majorT = v.doubles[9];
+    o.minorT = v.doubles[10];
+    return validateOverview(file, error);
+}
+
+bool readBinaryHeaders(ByteSource& source, GridFile& file, Error& error)
+{
+    if (!readBinaryOverview(source, file, error))
+        return false;
+    const uint64_t fileSize = source.size();
+    const size_t overviewSize = headerSize(kOverviewRecords, file.intPads);
+    const size_t gridSize = headerSize(kGridRecords, file.intPads);
+    if (uint64_t(file.overview.numFile) * gridSize > fileSize)
+        return error.set(Code::BinaryTruncated, std::to_string(fileSize));
+    file.grids.resize(size_t(file.overview.numFile));
+    uint64_t offset = overviewSize;
+    unsigned char buf[176];
+    for (size_t i = 0; i < file.grids.size(); ++i) {
+        if (offset + gridSize > fileSize || !source.read(offset, buf, gridSize))
+            return error.set(Code::BinaryTruncated, std::to_string(fileSize), std::to_string(i + 1));
+        RecordValues v;
+        if (!parseRecords(buf, offset, kGridRecords, file.bigEndian, file.intPads, v, error))
+            return false;
+        SubGrid& g = file.grids[i];
+        g.name = v.strings[0];
+        g.parent = v.strings[1];
+        g.created = v.strings[2];
+        g.updated = v.strings[3];
+        g.sLat = v.doubles[4];
+        g.nLat = v.doubles[5];
+        g.eLong = v.doubles[6];
+        g.wLong = v.doubles[7];
+        g.latInc = v.doubles[8];
+        g.longInc = v.doubles[9];
+        g.gsCount = v.ints[10];
+        if (!validateGridHeader(file, i, error))
+            return false;
+        g.dataOffset = offset + gridSize;
+        uint64_t dataSize = uint64_t(g.gsCount) * 16;
+        if (g.dataOffset + dataSize > fileSize)
+            return error.set(Code::BinaryTruncated, std::to_string(fileSize), std::to_string(i + 1));
+        offset = g.dataOffset + dataSize;
+    }
+    // Whatever follows the last node block is the END record in one of its forms (16 bytes,
+    // 8 bytes, garbage filler or none): not needed, not checked.
+    unsigned char end[8] = {};
+    if (fileSize - offset >= 8 && source.read(offset, end, 8)) {
+        if (!sameKey(reinterpret_cast<const char*>(end), 8, "END     "))
+            file.fixUps.push_back("END record not canonical");
+    } else {
+        file.fixUps.push_back("END record missing");
+    }
+    return resolveParents(file, error);
+}
+
+bool readBinaryNodes(ByteSource& source, const GridFile& file, size_t grid, uint64_t first, size_t count, Node* out,
+                     Error& error)
+{
+    if (grid >= file.grids.size() || first > uint64_t(file.grids[grid].gsCount) ||
+        count > uint64_t(file.grids[grid].gsCount) - first)
+        return error.set(Code::Internal, "node range");
+    if (!source.read(file.grids[grid].dataOffset + first * 16, out, count * 16))
+        return error.set(Code::FileRead, std::to_string(file.fileSize));
+    static_assert(sizeof(Node) == 16);
+    const bool hostBig = [] {
+        uint16_t probe = 1;
+        unsigned char b;
+        std::memcpy(&b, &probe, 1);
+        return b == 0;
+    }();
+    if (file.bigEndian != hostBig) {
+        unsigned char* p = reinterpret_cast<unsigned char*>(out);
+        for (size_t i = 0; i < count * 4; ++i, p += 4) {
+            std::swap(p[0], p[3]);
+            std::swap(p[1], p[2]);
+        }
+    }
+    // A NaN carries no value: every NaN becomes the one quiet NaN, which text represents exactly.
+    for (size_t i = 0; i < count; ++i)
+        for (float& v : out[i].v)
+            if (v != v)
+                v = std::numeric_limits<float>::quiet_NaN();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writer.
+namespace {
+
+void putKey(std::string& out, const char* key)
+{
+    std::string k = canonicalString(key, std::strlen(key));
+    out += k;
+}
+void putInt(std::string& out, const char* key, int32_t v)
+{
+    putKey(out, key);
+    unsigned char b[8] = {};
+    store32(b, uint32_t(v));
+    out.append(reinterpret_cast<char*>(b), 8);
+}
+void putString(std::string& out, const char* key, const std::string& v)
+{
+    putKey(out, key);
+    out += canonicalString(v.data(), v.size());
+}
+void putDouble(std::string& out, const char* key, double v)
+{
+    putKey(out, key);
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    unsigned char b[8];
+    store32(b, uint32_t(bits));
+    store32(b + 4, uint32_t(bits >> 32));
+    out.append(reinterpret_cast<char*>(b), 8);
+}
+
+} // namespace
+
+std::string binaryOverviewBytes(const GridFile& file, int32_t numFile)
+{
+    const Overview& o = file.overview;
+    std::string out;
+    out.reserve(176);
+    putInt(out, "NUM_OREC", 11);
+    putInt(out, "NUM_SREC", 11);
+    putInt(out, "NUM_FILE", numFile);
+    putString(out, "GS_TYPE ", o.gsType);
+    putString(out, "VERSION ", o.version);
+    putString(out, o.keySystemF.c_str(), o.systemF);
+    putString(out, o.keySystemT.c_str(), o.systemT);
+    putDouble(out, "MAJOR_F ", o.majorF);
+    putDouble(out, "MINOR_F ", o.minorF);
+    putDouble(out, "MAJOR_T ", o.majorT);
+    putDouble(out, "MINOR_T ", o.minorT);
+    return out;
+}
+
+std::string binaryGridBytes(const SubGrid& g)
+{
+    std::string out;
+    out.reserve(176);
+    putString(out, "SUB_NAME", g.name);
+    putString(out, "PARENT  ", g.parent);
+    putString(out, "CREATED ", g.created);
+    putString(out, "UPDATED ", g.updated);
+    putDouble(out, "S_LAT   ", g.sLat);
+    putDouble(out, "N_LAT   ", g.nLat);
+    putDouble(out, "E_LONG  ", g.eLong);
+    putDouble(out, "W_LONG  ", g.wLong);
+    putDouble(out, "LAT_INC ", g.latInc);
+    putDouble(out, "LONG_INC", g.longInc);
+    putInt(out, "GS_COUNT", g.gsCount);
+    return out;
+}
+
+// Nodes as little-endian bytes.
+void nodesToLittleEndian(Node* nodes, size_t count)
+{
+    const bool hostBig = [] {
+        uint16_t probe = 1;
+        unsigned char b;
+        std::memcpy(&b, &probe, 1);
+        return b == 0;
+    }();
+    if (!hostBig)
+        return;
+    unsigned char* p = reinterpret_cast<unsigned char*>(nodes);
+    for (size_t i = 0; i < count * 4; ++i, p += 4) {
+        std::swap(p[0], p[3]);
+        std::swap(p[1], p[2]);
+    }
+}
+
+bool writeBinaryTo(TargetFile& out, const GridFile& file, const std::vector<size_t>& order, NodeProvider& provider,
+                   Error& error)
+{
+    std::string head = binaryOverviewBytes(file, int32_t(order.size()));
+    if (!out.write(head.data(), head.size(), error))
+        return false;
+    std::vector<Node> chunk;
+    for (size_t index : order) {
+        const SubGrid& g = file.grids[index];
+        std::string gh = binaryGridBytes(g);
+        if (!out.write(gh.data(), gh.size(), error))
+            return false;
+        uint64_t total = uint64_t(g.gsCount);
+        for (uint64_t first = 0; first < total; first += kNodeChunk) {
+            size_t n = size_t(std::min<uint64_t>(kNodeChunk, total - first));
+            chunk.resize(n);
+            if (!provider.nodes(index, first, n, chunk.data(), error))
+                return false;
+            nodesToLittleEndian(chunk.data(), n);
+            if (!out.write(chunk.data(), n * sizeof(Node), error))
+                return false;
+            pulse();
+        }
+    }
+    static const char kEnd[16] = {'E', 'N', 'D', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0, 0, 0};
+    return out.write(kEnd, 16, error);
+}
+
+bool writeBinary(const std::string& target, const GridFile& file, NodeProvider& provider, Error& error)
+{
+    TargetFile out;
+    if (!out.open(target, error))
+        return false;
+    if (!writeBinaryTo(out, file, file.canonicalOrder(), provider, error))
+        return false;
+    return out.commit(error);
+}
+
+std::string binaryBytes(const LoadedFile& loaded)
+{
+    const GridFile& file = loaded.file;
+    std::string out = binaryOverviewBytes(file, int32_t(file.grids.size()));
+    for (size_t index : file.canonicalOrder()) {
+        out += binaryGridBytes(file.grids[index]);
+        std::vector<Node> nodes = loaded.nodes[index];
+        nodesToLittleEndian(nodes.data(), nodes.size());
+        out.append(reinterpret_cast<const char*>(nodes.data()), nodes.size() * sizeof(Node));
+    }
+    out += std::string("END     ") + std::string(8, '\0');
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole-file loading.
+static bool loadBinary(ByteSource& source, bool withNodes, LoadedFile& loaded, Error& error)
+{
+    if (!readBinaryHeaders(source, loaded.file, error))
+        return false;
+    loaded.nodes.assign(loaded.file.grids.size(), {});
+    if (!withNodes)
+        return true;
+    for (size_t i = 0; i < loaded.file.grids.size(); ++i) {
+        loaded.nodes[i].resize(size_t(loaded.file.grids[i].gsCount));
+        if (!readBinaryNodes(source, loaded.file, i, 0, loaded.nodes[i].size(), loaded.nodes[i].data(), error))
+            return false;
+        pulse();
+    }
+    return true;
+}
+
+bool loadBinaryMemory(const void* data, size_t length, LoadedFile& loaded, Error& error)
+{
+    MemorySource source(data, length);
+    return loadBinary(source, true, loaded, error);
+}
+
+namespace {
+struct CollectSink final : AsciiSink {
+    LoadedFile& loaded;
+    bool withNodes;
+    CollectSink(LoadedFile& l, bool w) : loaded(l), withNodes(w) {}
+    bool gridHeader(const GridFile& file, size_t grid, Error& error) override
+    {
+        loaded.nodes.resize(grid + 1);
+        // Reserve only what a plausible file holds: a huge count in a short file must not allocate.
+        if (withNodes)
+            loaded.nodes[grid].reserve(std::min<size_t>(size_t(file.grids[grid].gsCount), 1u << 20));
+        return true;
+    }
+    bool nodes(const GridFile&, size_t grid, const Node* n, size_t count, Error&) override
+    {
+        loaded.nodes[grid].insert(loaded.nodes[grid].end(), n, n + count);
+        return true;
+    }
+    bool wantsNodes() const override { return withNodes; }
+};
+} // namespace
+
+bool loadAsciiMemory(std::string_view text, LoadedFile& loaded, Error& error)
+{
+    CollectSink sink(loaded, true);
+    loaded.nodes.clear();
+    return readAsciiMemory(text, loaded.file, sink, error);
+}
+
+bool loadFile(const std::string& path, FileKind kind, bool withNodes, LoadedFile& loaded, Error& error)
+{
+    loaded = LoadedFile();
+    if (kind == FileKind::Binary) {
+        auto source = FileSource::open(path, error);
+        if (!source)
+            return false;
+        return loadBinary(*source, withNodes, loaded, error);
+    }
+    CollectSink sink(loaded, withNodes);
+    if (!readAscii(path, loaded.file, sink, error))
+        return false;
+    loaded.nodes.resize(loaded.file.grids.size());
+    return true;
+}
+
+} // namespace pravix

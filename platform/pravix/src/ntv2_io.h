@@ -1,0 +1,125 @@
+// Internal helpers of the engine: record tables, byte decoding and the safe target file.
+#ifndef PRAVIX_NTV2_IO_H
+#define PRAVIX_NTV2_IO_H
+
+#include "ntv2.h"
+
+#include <cstring>
+
+namespace pravix {
+
+// The 11 records of the overview and of a sub-grid header, in file order.
+enum class RecType { Int, String, Double };
+struct RecordDef {
+    const char* key;   // canonical key, 8 characters
+    const char* alias; // accepted other spelling, or nullptr
+    RecType type;
+};
+extern const RecordDef kOverviewRecords[11];
+extern const RecordDef kGridRecords[11];
+
+// Key comparison of real files: first 8 bytes, case-insensitive, stops at NUL, trailing blanks ignored.
+bool sameKey(const char* found, size_t length, const char* key);
+// The first 8 bytes as a canonical blank-padded value: cut at the first NUL, padded with blanks.
+std::string canonicalString(const char* raw, size_t length);
+std::string trimmed(const std::string& value); // without trailing blanks
+
+inline uint32_t load32(const unsigned char* p, bool bigEndian)
+{
+    return bigEndian ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                     : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+}
+inline uint64_t load64(const unsigned char* p, bool bigEndian)
+{
+    uint64_t hi = load32(bigEndian ? p : p + 4, bigEndian);
+    uint64_t lo = load32(bigEndian ? p + 4 : p, bigEndian);
+    return hi << 32 | lo;
+}
+inline double loadDouble(const unsigned char* p, bool bigEndian)
+{
+    uint64_t bits = load64(p, bigEndian);
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+inline float loadFloat(const unsigned char* p, bool bigEndian)
+{
+    uint32_t bits = load32(p, bigEndian);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+inline void store32(unsigned char* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+// Target written through a temporary file in the target folder, renamed into place by commit().
+// The destructor removes the temporary file when commit() was not reached.
+class TargetFile {
+public:
+    bool open(const std::string& target, Error& error);
+    bool write(const void* data, size_t length, Error& error);
+    bool commit(Error& error);
+    ~TargetFile();
+
+private:
+    bool flush(Error& error);
+    std::string _cTarget;
+    std::string _cTemp;
+    int _nFd = -1;
+    std::vector<char> _aBuffer;
+    size_t _nUsed = 0;
+};
+
+// Writes the canonical binary layout of `file` with nodes from `provider` to an open target.
+bool writeBinaryTo(TargetFile& out, const GridFile& file, const std::vector<size_t>& order, NodeProvider& provider,
+                   Error& error);
+
+std::string binaryOverviewBytes(const GridFile& file, int32_t numFile);
+std::string binaryGridBytes(const SubGrid& grid);
+void nodesToLittleEndian(Node* nodes, size_t count);
+
+// Node provider over a binary source (streams in chunks).
+class BinaryNodeProvider final : public NodeProvider {
+public:
+    BinaryNodeProvider(ByteSource& source, const GridFile& file) : _oSource(source), _oFile(file) {}
+    bool nodes(size_t grid, uint64_t first, size_t count, Node* out, Error& error) override
+    {
+        return readBinaryNodes(_oSource, _oFile, grid, first, count, out, error);
+    }
+
+private:
+    ByteSource& _oSource;  // owned by the caller
+    const GridFile& _oFile; // owned by the caller
+};
+
+// Node provider over loaded nodes.
+class MemoryNodeProvider final : public NodeProvider {
+public:
+    explicit MemoryNodeProvider(const std::vector<std::vector<Node>>& nodes) : _aNodes(nodes) {}
+    bool nodes(size_t grid, uint64_t first, size_t count, Node* out, Error& error) override
+    {
+        if (grid >= _aNodes.size() || first + count > _aNodes[grid].size())
+            return error.set(Code::Internal, "node range");
+        std::memcpy(out, _aNodes[grid].data() + first, count * sizeof(Node));
+        return true;
+    }
+
+private:
+    const std::vector<std::vector<Node>>& _aNodes; // owned by the caller
+};
+
+constexpr size_t kNodeChunk = 65536;
+// Upper bounds checked before anything is allocated.
+constexpr int32_t kMaxGrids = 65535;
+constexpr int64_t kMaxNodesPerGrid = int64_t(1) << 31;
+
+std::string fileNameOf(const std::string& path);
+
+} // namespace pravix
+
+#endif

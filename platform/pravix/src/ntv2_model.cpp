@@ -1,0 +1,399 @@
+// File model, shared validation, parent links, number formatting and the safe target file.
+#include "ntv2_io.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pravix {
+
+const RecordDef kOverviewRecords[11] = {
+    {"NUM_OREC", nullptr, RecType::Int},     {"NUM_SREC", nullptr, RecType::Int},
+    {"NUM_FILE", nullptr, RecType::Int},     {"GS_TYPE ", nullptr, RecType::String},
+    {"VERSION ", nullptr, RecType::String},  {"SYSTEM_F", "DATUM_F ", RecType::String},
+    {"SYSTEM_T", "DATUM_T ", RecType::String}, {"MAJOR_F ", nullptr, RecType::Double},
+    {"MINOR_F ", nullptr, RecType::Double},  {"MAJOR_T ", nullptr, RecType::Double},
+    {"MINOR_T ", nullptr, RecType::Double},
+};
+
+const RecordDef kGridRecords[11] = {
+    {"SUB_NAME", nullptr, RecType::String}, {"PARENT  ", nullptr, RecType::String},
+    {"CREATED ", nullptr, RecType::String}, {"UPDATED ", nullptr, RecType::String},
+    {"S_LAT   ", nullptr, RecType::Double}, {"N_LAT   ", nullptr, RecType::Double},
+    {"E_LONG  ", nullptr, RecType::Double}, {"W_LONG  ", nullptr, RecType::Double},
+    {"LAT_INC ", nullptr, RecType::Double}, {"LONG_INC", nullptr, RecType::Double},
+    {"GS_COUNT", nullptr, RecType::Int},
+};
+
+bool sameKey(const char* found, size_t length, const char* key)
+{
+    size_t n = std::min<size_t>(length, 8);
+    size_t i = 0;
+    for (; i < n && found[i] != '\0'; ++i) {
+        char a = found[i];
+        if (a >= 'a' && a <= 'z')
+            a = char(a - 'a' + 'A');
+        if (a != key[i])
+            return false;
+    }
+    for (; i < 8; ++i)
+        if (key[i] != ' ')
+            return false;
+    return true;
+}
+
+std::string canonicalString(const char* raw, size_t length)
+{
+    std::string s(raw, std::min<size_t>(length, 8));
+    size_t nul = s.find('\0');
+    if (nul != std::string::npos)
+        s.resize(nul);
+    s.resize(8, ' ');
+    return s;
+}
+
+std::string trimmed(const std::string& value)
+{
+    size_t end = value.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : value.substr(0, end + 1);
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+double GridFile::toDegrees() const
+{
+    switch (units) {
+    case Units::Seconds: return 1.0 / 3600.0;
+    case Units::Minutes: return 1.0 / 60.0;
+    case Units::Degrees: return 1.0;
+    }
+    return 1.0 / 3600.0;
+}
+
+double GridFile::shiftToSeconds() const
+{
+    switch (units) {
+    case Units::Seconds: return 1.0;
+    case Units::Minutes: return 60.0;
+    case Units::Degrees: return 3600.0;
+    }
+    return 1.0;
+}
+
+void GridFile::limitsDegrees(size_t grid, double out[4]) const
+{
+    const SubGrid& g = grids[grid];
+    double f = toDegrees();
+    out[0] = g.sLat * f;
+    out[1] = g.nLat * f;
+    out[2] = -g.eLong * f + 0.0; // east positive; + 0.0 turns -0 into 0
+    out[3] = -g.wLong * f + 0.0;
+}
+
+std::vector<size_t> GridFile::canonicalOrder() const
+{
+    // File order, except that a grid met before its parent waits and follows the parent at once.
+    const size_t n = grids.size();
+    std::vector<std::vector<size_t>> children(n);
+    for (size_t i = 0; i < n; ++i) {
+        int p = grids[i].parentIndex;
+        if (p >= 0 && size_t(p) < n)
+            children[size_t(p)].push_back(i);
+    }
+    std::vector<size_t> order;
+    std::vector<char> done(n, 0);
+    order.reserve(n);
+    std::vector<size_t> stack;
+    for (size_t scan = 0; scan < n; ++scan) {
+        int p = grids[scan].parentIndex;
+        if (done[scan] || (p >= 0 && size_t(p) < n && !done[size_t(p)]))
+            continue;
+        stack.push_back(scan);
+        while (!stack.empty()) {
+            size_t i = stack.back();
+            stack.pop_back();
+            done[i] = 1;
+            order.push_back(i);
+            // Waiting children (met earlier in the scan), in file order.
+            for (auto it = children[i].rbegin(); it != children[i].rend(); ++it)
+                if (*it < scan && !done[*it])
+                    stack.push_back(*it);
+        }
+    }
+    for (size_t i = 0; i < n; ++i) // only reached by a parent loop, which the readers refuse
+        if (!done[i])
+            order.push_back(i);
+    return order;
+}
+
+bool GridFile::isCanonicalOrder() const
+{
+    for (size_t i = 0; i < grids.size(); ++i)
+        if (grids[i].parentIndex >= int(i))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation shared by both readers.
+bool validateOverview(GridFile& file, Error& error)
+{
+    Overview& o = file.overview;
+    if (o.numOrec != 11)
+        return error.set(Code::BinaryNumOrec, std::to_string(o.numOrec));
+    if (o.numSrec != 11)
+        return error.set(Code::BinaryNumSrec, std::to_string(o.numSrec));
+    if (o.numFile < 1 || o.numFile > kMaxGrids)
+        return error.set(Code::BinaryNumFile, std::to_string(o.numFile));
+    std::string type = trimmed(o.gsType);
+    std::transform(type.begin(), type.end(), type.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+    if (type == "SECONDS")
+        file.units = Units::Seconds;
+    else if (type == "MINUTES")
+        file.units = Units::Minutes;
+    else if (type == "DEGREES")
+        file.units = Units::Degrees;
+    else
+        return error.set(Code::BinaryGsType, printableValue(o.gsType));
+    return true;
+}
+
+bool validateGridHeader(GridFile& file, size_t grid, Error& error)
+{
+    SubGrid& g = file.grids[grid];
+    std::string number = std::to_string(grid + 1);
+    for (double v : {g.sLat, g.nLat, g.eLong, g.wLong, g.latInc, g.longInc})
+        if (!std::isfinite(v))
+            return error.set(Code::GridNotFinite, number);
+    if (!(g.latInc > 0) || !(g.longInc > 0))
+        return error.set(Code::GridIncrement, number);
+    if (!(g.nLat > g.sLat) || !(g.wLong > g.eLong))
+        return error.set(Code::GridLimits, number);
+    double qLat = (g.nLat - g.sLat) / g.latInc;
+    double qLon = (g.wLong - g.eLong) / g.longInc;
+    if (qLat > double(kMaxNodesPerGrid) || qLon > double(kMaxNodesPerGrid))
+        return error.set(Code::GridTooBig, number);
+    double rLat = std::round(qLat), rLon = std::round(qLon);
+    if (std::fabs(qLat - rLat) > 1e-4 || std::fabs(qLon - rLon) > 1e-4 || rLat < 1 || rLon < 1)
+        return error.set(Code::GridAlignment, number);
+    int64_t rows = int64_t(rLat) + 1, cols = int64_t(rLon) + 1;
+    if (rows * cols > kMaxNodesPerGrid)
+        return error.set(Code::GridTooBig, number);
+    if (int64_t(g.gsCount) != rows * cols)
+        return error.set(Code::GridCount, number, std::to_string(g.gsCount) + " / " + std::to_string(rows) + " x " +
+                                                      std::to_string(cols));
+    g.rows = int32_t(rows);
+    g.cols = int32_t(cols);
+    return true;
+}
+
+static std::string upperTrim(const std::string& s)
+{
+    std::string t = trimmed(s);
+    size_t start = t.find_first_not_of(' ');
+    t = start == std::string::npos ? std::string() : t.substr(start);
+    for (char& c : t)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return t;
+}
+
+bool resolveParents(GridFile& file, Error& error)
+{
+    const size_t n = file.grids.size();
+    std::vector<std::string> names(n);
+    for (size_t i = 0; i < n; ++i)
+        names[i] = upperTrim(file.grids[i].name);
+    for (size_t i = 0; i < n; ++i) {
+        SubGrid& g = file.grids[i];
+        std::string parent = upperTrim(g.parent);
+        g.parentIndex = -1;
+        if (parent.empty()) {
+            file.fixUps.push_back("blank PARENT of sub-grid " + std::to_string(i + 1) + " read as NONE");
+            continue;
+        }
+        if (parent == "NONE")
+            continue;
+        // The nearest grid of that name before the child; else the nearest after it.
+        for (size_t k = i; k-- > 0;)
+            if (names[k] == parent) {
+                g.parentIndex = int(k);
+                break;
+            }
+        if (g.parentIndex < 0)
+            for (size_t k = i + 1; k < n; ++k)
+                if (names[k] == parent) {
+                    g.parentIndex = int(k);
+                    break;
+                }
+        if (g.parentIndex < 0)
+            return error.set(Code::GridParentMissing, std::to_string(i + 1), printableValue(g.parent));
+    }
+    // No loops: every chain of parents must end at a top-level grid.
+    bool anyTop = false;
+    for (size_t i = 0; i < n; ++i) {
+        int p = file.grids[i].parentIndex;
+        anyTop |= p < 0;
+        size_t steps = 0;
+        while (p >= 0) {
+            if (++steps > n)
+                return error.set(Code::GridParentLoop, std::to_string(i + 1));
+            p = file.grids[size_t(p)].parentIndex;
+        }
+    }
+    if (!anyTop)
+        return error.set(Code::GridNoTopLevel);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number formatting: shortest text that reads back to the same bits, "." as decimal mark.
+static std::string withDecimal(std::string s)
+{
+    if (s.find_first_of(".eEn") == std::string::npos) // no point, exponent, nan or inf
+        s += ".0";
+    return s;
+}
+
+std::string formatDouble(double value)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return withDecimal(std::string(buf, r.ptr));
+}
+
+std::string formatFloat(float value)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return withDecimal(std::string(buf, r.ptr));
+}
+
+std::string formatFixed(double value)
+{
+    if (!std::isfinite(value))
+        return formatDouble(value);
+    if (value == 0)
+        value = 0; // no "-0.0"
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return withDecimal(std::string(buf, r.ptr));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pulse: the event hook of the C layer, throttled.
+// Called once per block of nodes; hands on at most ten times a second.
+static Pulse g_pulse;
+static std::chrono::steady_clock::time_point g_lastPulse;
+
+void setPulse(Pulse p)
+{
+    g_pulse = std::move(p);
+    g_lastPulse = {};
+}
+
+void pulse()
+{
+    if (!g_pulse)
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - g_lastPulse < std::chrono::milliseconds(100))
+        return;
+    g_lastPulse = now;
+    g_pulse();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Safe target file.
+bool checkTarget(const std::string& source, const std::string& target, Error& error)
+{
+    if (target.empty())
+        return error.set(Code::FileEmptyName);
+    struct stat a {}, b {};
+    if (::stat(source.c_str(), &a) == 0 && ::stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+        return error.set(Code::SameFile, target);
+    return true;
+}
+
+bool TargetFile::open(const std::string& target, Error& error)
+{
+    if (target.empty())
+        return error.set(Code::FileEmptyName);
+    _cTarget = target;
+    size_t slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string temp = folder + "." + fileNameOf(target) + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    _nFd = ::mkstemp(name.data());
+    if (_nFd < 0)
+        return error.set(Code::FileWrite, target);
+    _cTemp = name.data();
+    ::fchmod(_nFd, 0644);
+    _aBuffer.resize(1 << 20);
+    _nUsed = 0;
+    return true;
+}
+
+bool TargetFile::flush(Error& error)
+{
+    size_t done = 0;
+    while (done < _nUsed) {
+        ssize_t w = ::write(_nFd, _aBuffer.data() + done, _nUsed - done);
+        if (w <= 0)
+            return error.set(Code::FileWrite, _cTarget);
+        done += size_t(w);
+    }
+    _nUsed = 0;
+    return true;
+}
+
+bool TargetFile::write(const void* data, size_t length, Error& error)
+{
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        if (_nUsed == _aBuffer.size() && !flush(error))
+            return false;
+        size_t n = std::min(length, _aBuffer.size() - _nUsed);
+        std::memcpy(_aBuffer.data() + _nUsed, p, n);
+        _nUsed += n;
+        p += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool TargetFile::commit(Error& error)
+{
+    if (!flush(error))
+        return false;
+    if (::close(_nFd) != 0) {
+        _nFd = -1;
+        return error.set(Code::FileWrite, _cTarget);
+    }
+    _nFd = -1;
+    if (::rename(_cTemp.c_str(), _cTarget.c_str()) != 0)
+        return error.set(Code::FileRename, _cTarget);
+    _cTemp.clear();
+    return true;
+}
+
+TargetFile::~TargetFile()
+{
+    if (_nFd >= 0)
+        ::close(_nFd);
+    if (!_cTemp.empty())
+        ::unlink(_cTemp.c_str());
+}
+
+} // namespace pravix

@@ -1,0 +1,217 @@
+// Binary reader and writer on crafted files: the lenient readings real files need, the checks
+// that refuse what cannot be decoded, and the canonical form written back.
+#include "ntv2_io.h"
+#include "pravix_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace pravix;
+using pravixtest::Craft;
+using pravixtest::CraftGrid;
+
+namespace {
+
+bool load(const std::string& bytes, LoadedFile& loaded, Error& error)
+{
+    return loadBinaryMemory(bytes.data(), bytes.size(), loaded, error);
+}
+
+LoadedFile loadOk(const std::string& bytes)
+{
+    LoadedFile loaded;
+    Error error;
+    EXPECT_TRUE(load(bytes, loaded, error)) << errorText(error, Language::English);
+    return loaded;
+}
+
+} // namespace
+
+// Every lenient variant decodes to the same values and is written back as the canonical file.
+TEST(BinaryReader, LenientVariantsDecodeAndComeBackCanonical)
+{
+    const std::string canonical = Craft().bytes();
+    struct Case {
+        const char* what;
+        Craft craft;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"canonical", Craft()});
+    {
+        Craft c;
+        c.bigEndian = true;
+        cases.push_back({"big-endian", c});
+    }
+    {
+        Craft c;
+        c.pads = false;
+        cases.push_back({"integers without pad bytes", c});
+    }
+    for (std::string end : {std::string("END     "), std::string(""), std::string("END ") + "\x7c\x29\x82\x75" + "        ",
+                            std::string("END     ") + "\xd3\x7a\x24\x82\x2f\x45\xb0\x46"}) {
+        Craft c;
+        c.end = end;
+        cases.push_back({"END variant", c});
+    }
+    {
+        Craft c;
+        c.gsType = "seconds"; // lower case
+        cases.push_back({"lower-case GS_TYPE", c});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedFile loaded = loadOk(c.craft.bytes());
+        ASSERT_EQ(loaded.file.grids.size(), 1u);
+        const SubGrid& g = loaded.file.grids[0];
+        EXPECT_EQ(g.rows, 3);
+        EXPECT_EQ(g.cols, 4);
+        EXPECT_EQ(loaded.nodes[0][5].v[0], 5.0f);
+        EXPECT_EQ(loaded.nodes[0][5].v[1], -2.5f);
+        if (c.craft.gsType == "SECONDS") {
+            EXPECT_EQ(binaryBytes(loaded), canonical);
+        }
+    }
+}
+
+TEST(BinaryReader, DatumKeysAreKeptAndUnitsConverted)
+{
+    Craft c;
+    c.keyF = "DATUM_F";
+    c.keyT = "DATUM_T";
+    c.gsType = "MINUTES";
+    c.grids[0] = CraftGrid();
+    c.grids[0].nLat = 120;
+    c.grids[0].eLong = -180;
+    c.grids[0].latInc = 60;
+    c.grids[0].longInc = 60;
+    LoadedFile loaded = loadOk(c.bytes());
+    EXPECT_EQ(loaded.file.overview.keySystemF, "DATUM_F ");
+    EXPECT_EQ(loaded.file.units, Units::Minutes);
+    double deg[4];
+    loaded.file.limitsDegrees(0, deg);
+    EXPECT_DOUBLE_EQ(deg[1], 2.0);
+    EXPECT_DOUBLE_EQ(deg[2], 3.0);
+    EXPECT_EQ(loaded.file.shiftToSeconds(), 60.0);
+    // The key spelling survives the canonical writer.
+    std::string again = binaryBytes(loaded);
+    EXPECT_EQ(again.substr(80, 8), "DATUM_F ");
+}
+
+TEST(BinaryReader, OddBytesInValuesAndNulPaddedNames)
+{
+    Craft c;
+    std::string bytes = c.bytes();
+    // VERSION "IGP2011\n", SYSTEM_F " DATUM73", SUB_NAME NUL padded.
+    bytes.replace(72, 8, "IGP2011\n");
+    bytes.replace(88, 8, " DATUM73");
+    bytes.replace(176 + 8, 8, std::string("AB\0\0\0\0\0\0", 8));
+    LoadedFile loaded = loadOk(bytes);
+    EXPECT_EQ(loaded.file.overview.version, "IGP2011\n");
+    EXPECT_EQ(loaded.file.overview.systemF, " DATUM73");
+    EXPECT_EQ(loaded.file.grids[0].name, "AB      ");
+    EXPECT_EQ(printableValue(loaded.file.overview.version), "IGP2011\\n");
+    // ASCII keeps such values exactly.
+    LoadedFile back;
+    Error error;
+    ASSERT_TRUE(loadAsciiMemory(asciiText(loaded), back, error)) << errorText(error, Language::English);
+    EXPECT_EQ(back.file.overview.version, "IGP2011\n");
+    EXPECT_EQ(back.file.overview.systemF, " DATUM73");
+    EXPECT_EQ(binaryBytes(back), binaryBytes(loaded));
+}
+
+// Sub-grids by position: repeated names, children before parents, nearest earlier namesake.
+TEST(BinaryReader, ParentsResolveByPositionInAnyOrder)
+{
+    Craft c;
+    CraftGrid top;
+    top.name = "TOP";
+    top.nLat = 4 * 3600;
+    top.eLong = -4 * 3600;
+    CraftGrid child;
+    child.name = "KID";
+    child.parent = "top"; // case differs
+    child.sLat = 3600;
+    child.nLat = 2 * 3600;
+    child.eLong = -2 * 3600;
+    child.wLong = -3600;
+    child.latInc = child.longInc = 1800;
+    CraftGrid twin = child; // same name, another place
+    twin.sLat = 2 * 3600;
+    twin.nLat = 3 * 3600;
+    c.grids = {child, top, twin};
+    LoadedFile loaded = loadOk(c.bytes());
+    const auto& g = loaded.file.grids;
+    EXPECT_EQ(g[0].parentIndex, 1); // parent after the child
+    EXPECT_EQ(g[2].parentIndex, 1);
+    EXPECT_FALSE(loaded.file.isCanonicalOrder());
+    // Written with the parent first; both children keep their own nodes.
+    LoadedFile back = loadOk(binaryBytes(loaded));
+    ASSERT_EQ(back.file.grids.size(), 3u);
+    EXPECT_EQ(back.file.grids[0].name, "TOP     ");
+    EXPECT_EQ(back.file.grids[1].sLat, 3600);
+    EXPECT_EQ(back.file.grids[2].sLat, 7200);
+    EXPECT_EQ(back.nodes[1][0].v[0], loaded.nodes[0][0].v[0]);
+}
+
+// What cannot be decoded is refused with the error that names it.
+TEST(BinaryReader, RefusesBrokenFilesWithTheirError)
+{
+    auto grid = [](auto change) {
+        Craft c;
+        change(c.grids[0]);
+        return c;
+    };
+    auto file = [](auto change) {
+        Craft c;
+        change(c);
+        return c;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Code code;
+    };
+    std::string good = Craft().bytes();
+    std::vector<Case> cases = {
+        {"empty", "", Code::FileTooShort},
+        {"ASCII file", "NUM_OREC 11\nNUM_SREC 11\n", Code::BinaryIsAscii},
+        {"wrong first key", std::string("XXXXXXXX") + good.substr(8), Code::BinaryKey},
+        {"NUM_OREC neither 11 LE nor BE", good.substr(0, 8) + std::string("\x0c\0\0\0", 4) + good.substr(12), Code::BinaryByteOrder},
+        {"NUM_SREC 12", file([](Craft& c) { c.numSrec = 12; }).bytes(), Code::BinaryNumSrec},
+        {"NUM_FILE 0", file([](Craft& c) { c.numFile = 0; }).bytes(), Code::BinaryNumFile},
+        {"NUM_FILE huge", file([](Craft& c) { c.numFile = 1000000; }).bytes(), Code::BinaryNumFile},
+        {"NUM_FILE more than present", file([](Craft& c) { c.numFile = 2; }).bytes(), Code::BinaryTruncated},
+        {"GS_TYPE unknown", file([](Craft& c) { c.gsType = "RADIANS"; }).bytes(), Code::BinaryGsType},
+        {"record key wrong", good.substr(0, 176 + 16) + "PAPA    " + good.substr(176 + 24), Code::BinaryKey},
+        {"zero increment", grid([](CraftGrid& g) { g.latInc = 0; g.gsCount = 4; }).bytes(), Code::GridIncrement},
+        {"negative increment", grid([](CraftGrid& g) { g.longInc = -3600; g.gsCount = 4; }).bytes(), Code::GridIncrement},
+        {"north below south", grid([](CraftGrid& g) { g.nLat = -3600; g.gsCount = 4; }).bytes(), Code::GridLimits},
+        {"W_LONG not beyond E_LONG", grid([](CraftGrid& g) { g.wLong = g.eLong; g.gsCount = 4; }).bytes(), Code::GridLimits},
+        {"limits off the increments", grid([](CraftGrid& g) { g.nLat = 2.5 * 3600; g.gsCount = 12; }).bytes(), Code::GridAlignment},
+        {"GS_COUNT one row short", grid([](CraftGrid& g) { g.gsCount = 8; }).bytes(), Code::GridCount},
+        {"NaN limit", grid([](CraftGrid& g) { g.sLat = std::nan(""); g.gsCount = 4; }).bytes(), Code::GridNotFinite},
+        {"huge grid", grid([](CraftGrid& g) { g.latInc = 1e-9; g.gsCount = 4; }).bytes(), Code::GridTooBig},
+        {"nodes cut off", good.substr(0, good.size() - 40), Code::BinaryTruncated},
+        {"header cut off", good.substr(0, 250), Code::BinaryTruncated},
+        {"unknown parent", grid([](CraftGrid& g) { g.parent = "GHOST"; }).bytes(), Code::GridParentMissing},
+    };
+    {
+        Craft c; // two grids that are each other's parent
+        CraftGrid a, b;
+        a.name = "A";
+        a.parent = "B";
+        b.name = "B";
+        b.parent = "A";
+        c.grids = {a, b};
+        cases.push_back({"parent loop", c.bytes(), Code::GridParentLoop});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedFile loaded;
+        Error error;
+        EXPECT_FALSE(load(c.bytes, loaded, error));
+        EXPECT_EQ(error.code, c.code) << errorText(error, Language::English);
+        EXPECT_FALSE(errorText(error, Language::German).empty());
+    }
+}

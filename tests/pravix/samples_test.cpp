@@ -1,0 +1,119 @@
+// The sample grids of resources/samples: the generator script reproduces them, the engine reads
+// them, and its conversions reproduce each file from its twin byte for byte.
+#include "pravix.h"
+#include "pravix_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace pravixtest;
+
+namespace {
+
+const char* const kSamples[] = {"nested.gsb", "nested.gsa", "simple.gsb", "simple.gsa", "simple_be.gsb"};
+
+std::string lastError()
+{
+    const char* text = nullptr;
+    geterrorcode(&text);
+    return text ? text : "";
+}
+
+} // namespace
+
+TEST(Samples, GeneratorReproducesTheCommittedFiles)
+{
+    if (std::string(MVK_PYTHON3).empty())
+        GTEST_SKIP() << "python3 not found at configure time";
+    TempDir dir;
+    std::string command = std::string("'") + MVK_PYTHON3 + "' '" + MVK_SOURCE_DIR + "/scripts/make-samples.py' '" +
+                          dir.path().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(dir.fileCount(), std::size(kSamples));
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        std::string committed = readBytes(sample(name));
+        ASSERT_FALSE(committed.empty());
+        EXPECT_LT(committed.size(), 4096u);
+        EXPECT_EQ(readBytes(dir / name), committed);
+    }
+}
+
+TEST(Samples, ConversionsReproduceTheTwins)
+{
+    setdllinit();
+    TempDir dir;
+    struct Case {
+        const char* source;
+        const char* twin;
+    };
+    for (const Case& c : {Case{"nested.gsa", "nested.gsb"}, Case{"simple.gsa", "simple.gsb"}}) {
+        SCOPED_TRACE(c.source);
+        std::string gsb = dir / "out.gsb", gsa = dir / "out.gsa";
+        ASSERT_NE(convntvascii2bin(sample(c.source).c_str(), gsb.c_str()), 0) << lastError();
+        EXPECT_EQ(readBytes(gsb), readBytes(sample(c.twin)));
+        ASSERT_NE(convntvbin2ascii(gsb.c_str(), gsa.c_str()), 0) << lastError();
+        EXPECT_EQ(readBytes(gsa), readBytes(sample(c.source)));
+    }
+    // The big-endian copy comes back little-endian and canonical.
+    std::string gsa = dir / "be.gsa", gsb = dir / "be.gsb";
+    ASSERT_NE(convntvbin2ascii(sample("simple_be.gsb").c_str(), gsa.c_str()), 0) << lastError();
+    EXPECT_EQ(readBytes(gsa), readBytes(sample("simple.gsa")));
+    ASSERT_NE(convntvascii2bin(gsa.c_str(), gsb.c_str()), 0) << lastError();
+    EXPECT_EQ(readBytes(gsb), readBytes(sample("simple.gsb")));
+}
+
+TEST(Samples, NestedGridsReadAndTransform)
+{
+    setdllinit();
+    const std::string nested = sample("nested.gsb");
+    uint16_t count = 0;
+    ASSERT_NE(getntvgridcount(nested.c_str(), 0, &count), 0);
+    ASSERT_EQ(count, 4);
+    double records[4 * 6], extent[4];
+    uint16_t found = 0;
+    ASSERT_NE(getntvgridarray(nested.c_str(), 0, 0, records, extent, 0, 4, &found), 0);
+    EXPECT_EQ(found, 4);
+    const double grand[6] = {47.5, 48.0, 12.0, 11.5, 0.25, 0.25};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_DOUBLE_EQ(records[2 * 6 + k], grand[k]);
+    const double all[4] = {46.0, 50.0, 16.0, 10.0};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_DOUBLE_EQ(extent[k], all[k]);
+
+    ASSERT_NE(setntvbinaryfile(nested.c_str()), 0);
+    setntvpolyvalid(1);
+    struct Point {
+        double lon, lat;
+        bool valid;
+        double dLat, dLonWest; // arc-seconds
+    };
+    // The field is dlat = 1 + 0.5 (lat - 46) + 0.25 (lon - 10), dlon = -2 + 0.25 (lat - 46) - 0.5 (lon - 10)
+    // (positive west) with a bump of +0.5" / -0.25" at the grandchild's node 11.75E 47.75N.
+    const Point points[] = {
+        {10.5, 46.5, true, 1.375, -2.125},   // parent only
+        {11.75, 47.75, true, 2.3125 + 0.5, -2.4375 - 0.25}, // grandchild node with the bump
+        {11.875, 47.75, true, 2.34375 + 0.25, -2.5 - 0.125}, // half-way to the next grandchild node
+        {12.0, 48.0, true, 2.5, -2.5},        // grandchild corner, on every grid's nodes
+        {15.5, 47.5, false, 0, 0},            // PARENT2 cell next to the no-data corner 16E 48N
+        {15.5, 46.5, true, 2.625, -4.625},    // PARENT2 away from it
+        {9.0, 47.0, false, 0, 0},             // outside
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(std::to_string(p.lon) + " " + std::to_string(p.lat));
+        double x = 0, y = 0;
+        int32_t ok = coordtrans4(p.lon, p.lat, 6, 208, &x, &y, 6, 209, 0);
+        ASSERT_EQ(ok != 0, p.valid);
+        if (!p.valid)
+            continue;
+        EXPECT_NEAR((y - p.lat) * 3600, p.dLat, 1e-9);
+        EXPECT_NEAR((p.lon - x) * 3600, p.dLonWest, 1e-9);
+    }
+    // Without the validity rule the no-data cell still shifts.
+    setntvpolyvalid(0);
+    double x, y;
+    EXPECT_NE(coordtrans4(15.5, 47.5, 6, 208, &x, &y, 6, 209, 0), 0);
+    setntvbinaryfile("");
+    EXPECT_EQ(coordtrans4(10.5, 46.5, 6, 208, &x, &y, 6, 209, 0), 0);
+}

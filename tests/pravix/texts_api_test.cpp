@@ -1,0 +1,214 @@
+// Texts of the library (header texts in both languages, error texts) and the C interface's
+// set-up, event hook and safe writing.
+#include "ntv2_io.h"
+#include "pravix.h"
+#include "pravix_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace pravix;
+using namespace pravixtest;
+
+namespace {
+
+std::string lastError()
+{
+    const char* text = nullptr;
+    geterrorcode(&text);
+    return text ? text : "";
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The limits read behind the border label the way the program's area extraction reads them:
+// "#" removed, line breaks made blanks, the label made "#", then the number after each "#"
+// (at most 20 characters, "." decimal mark).
+std::vector<double> bordersOf(std::string text, const std::string& label)
+{
+    text.erase(std::remove(text.begin(), text.end(), '#'), text.end());
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    std::string marked;
+    for (size_t at = 0; at < text.size();) {
+        if (text.compare(at, label.size(), label) == 0) {
+            marked += '#';
+            at += label.size();
+        } else {
+            marked += text[at++];
+        }
+    }
+    text = marked;
+    std::vector<double> values;
+    for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+        std::string rest = text.substr(at + 1);
+        rest.erase(0, rest.find_first_not_of(' '));
+        values.push_back(std::strtod(rest.substr(0, 20).c_str(), nullptr));
+    }
+    return values;
+}
+
+} // namespace
+
+TEST(Texts, SubGridHeaderLimitsParseInBothLanguages)
+{
+    setdllinit();
+    std::vector<std::string> files = {sample("nested.gsb")};
+    if (haveTestData())
+        for (const char* name : {"ntf_r93.gsb", "nzgd2kgrid0005.gsb", "ntv2_0_downsampled.gsb", "BC_27_05.GSB"})
+            files.push_back(testData(name));
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        uint16_t count = 0;
+        ASSERT_NE(getntvgridcount(file.c_str(), 0, &count), 0);
+        std::vector<double> records(size_t(count) * 6);
+        double extent[4];
+        uint16_t found;
+        ASSERT_NE(getntvgridarray(file.c_str(), 0, 0, records.data(), extent, 0, count, &found), 0);
+        for (auto [language, label, other] : {std::tuple{1, "Begrenzung [Grad]: ", "border [degree]: "},
+                                              std::tuple{2, "border [degree]: ", "Begrenzung [Grad]: "}}) {
+            setlanguage(uint16_t(language));
+            const char* text = nullptr;
+            ASSERT_NE(getntvgridheader(file.c_str(), 0, 0, &text), 0);
+            std::string all = text;
+            EXPECT_EQ(countOf(all, label), 4u * count);
+            EXPECT_EQ(countOf(all, other), 0u);
+            EXPECT_EQ(countOf(all, "\n"), countOf(all, "\r\n")); // CR LF line ends only
+            std::vector<double> values = bordersOf(all, label);
+            ASSERT_EQ(values.size(), 4u * count);
+            for (size_t g = 0; g < count; ++g)
+                for (size_t k = 0; k < 4; ++k) // south, north, east, west
+                    EXPECT_NEAR(values[4 * g + k], records[6 * g + k], 1e-12) << g << " " << k;
+            // One sub-grid alone gives its own four limits.
+            ASSERT_NE(getntvgridheader(file.c_str(), 0, count, &text), 0);
+            EXPECT_EQ(bordersOf(text, label), std::vector<double>(values.end() - 4, values.end()));
+        }
+    }
+}
+
+TEST(Texts, OverviewHeaderInBothLanguages)
+{
+    setdllinit();
+    const char* text = nullptr;
+    setlanguage(1);
+    ASSERT_NE(getntvheader(sample("simple_be.gsb").c_str(), 0, &text), 0);
+    std::string german = text;
+    EXPECT_NE(german.find("Big-Endian"), std::string::npos);
+    EXPECT_NE(german.find("Große Halbachse Quellellipsoid [m] (MAJOR_F): 6377397.155\r\n"), std::string::npos);
+    setlanguage(2);
+    ASSERT_NE(getntvheader(sample("simple.gsa").c_str(), 1, &text), 0);
+    std::string english = text;
+    EXPECT_NE(english.find("Number of sub-grids (NUM_FILE): 1\r\n"), std::string::npos);
+    EXPECT_NE(english.find("NTv2 ASCII"), std::string::npos);
+    EXPECT_NE(german, english);
+}
+
+TEST(Texts, EveryErrorHasAGermanAndAnEnglishText)
+{
+    for (Code code : allErrorCodes()) {
+        Error e;
+        e.set(code, "A", "B");
+        std::string de = errorText(e, Language::German), en = errorText(e, Language::English);
+        EXPECT_FALSE(de.empty());
+        EXPECT_FALSE(en.empty());
+        EXPECT_EQ(de.find('{'), std::string::npos) << de;
+        if (code != Code::None) {
+            EXPECT_NE(de, en) << int(code);
+        }
+    }
+    setdllinit();
+    setlanguage(1);
+    EXPECT_EQ(getntvheader("", 0, nullptr), 0);
+    EXPECT_EQ(lastError(), "Es wurde kein Dateiname angegeben.");
+    setlanguage(2);
+    EXPECT_EQ(getntvheader("/nonexistent/x.gsb", 0, nullptr), 0);
+    EXPECT_NE(lastError().find("/nonexistent/x.gsb"), std::string::npos);
+    EXPECT_EQ(getntvheader(sample("nested.gsb").c_str(), 7, nullptr), 0); // unknown kind
+}
+
+TEST(Api, VersionAndDisclaimer)
+{
+    const char* text = nullptr;
+    ASSERT_NE(getdllversion(&text), 0);
+    EXPECT_NE(std::string(text).find("Pravix"), std::string::npos);
+    for (uint16_t language : {1, 2}) {
+        setlanguage(language);
+        ASSERT_NE(getdisclaimer(&text), 0);
+        EXPECT_GE(countOf(text, "\r\n"), 3u);
+    }
+    EXPECT_NE(setmultithreading(0), 0);
+    EXPECT_NE(setstaticuse(1), 0);
+    EXPECT_NE(setstringallocate(1), 0);
+}
+
+// With the event loop on, long calls hand on to the installed hook; with it off, never.
+TEST(Api, EventHookRunsOnlyWhileTheEventLoopIsOn)
+{
+    static int calls = 0;
+    calls = 0;
+    pravix_seteventhook([](void* context) { ++*static_cast<int*>(context); }, &calls);
+    TempDir dir;
+    seteventloop(0);
+    ASSERT_NE(convntvbin2ascii(sample("nested.gsb").c_str(), (dir / "a.gsa").c_str()), 0);
+    EXPECT_EQ(calls, 0);
+    seteventloop(1);
+    ASSERT_NE(convntvbin2ascii(sample("nested.gsb").c_str(), (dir / "b.gsa").c_str()), 0);
+    EXPECT_GE(calls, 1);
+    seteventloop(0);
+    pravix_seteventhook(nullptr, nullptr);
+}
+
+// Writers refuse the source as target (also under another name) and leave a target as it was
+// when they fail.
+TEST(Api, WritersProtectSourceAndTarget)
+{
+    setdllinit();
+    TempDir dir;
+    std::string source = dir / "source.gsb", link = dir / "link.gsb", gsa = dir / "source.gsa";
+    writeBytes(source, readBytes(sample("nested.gsb")));
+    ASSERT_EQ(::link(source.c_str(), link.c_str()), 0);
+    const std::string original = readBytes(source);
+    EXPECT_EQ(convntvbin2area(source.c_str(), link.c_str(), 10, 16, 46, 50), 0);
+    EXPECT_EQ(convntvbin2gridexport(source.c_str(), source.c_str(), 1), 0);
+    EXPECT_EQ(convntvbin2ascii(source.c_str(), link.c_str()), 0);
+    EXPECT_EQ(readBytes(source), original);
+
+    // An ASCII file broken half-way: the existing target stays, no temporary file remains.
+    std::string broken = readBytes(sample("nested.gsa"));
+    broken.insert(broken.find("SUB_NAME CHILD1") + 16, "OOPS\n");
+    writeBytes(gsa, broken);
+    std::string target = dir / "target.gsb";
+    writeBytes(target, "keep me");
+    setlanguage(2);
+    EXPECT_EQ(convntvascii2bin(gsa.c_str(), target.c_str()), 0);
+    EXPECT_NE(lastError().find("wrong key"), std::string::npos) << lastError();
+    EXPECT_EQ(readBytes(target), "keep me");
+    EXPECT_EQ(dir.fileCount(), 4u);
+    // A target folder that does not exist.
+    EXPECT_EQ(convntvbin2ascii(source.c_str(), (dir / "no/such/folder.gsa").c_str()), 0);
+}
+
+TEST(Api, CoordTransChecksCodesAndLoadedFile)
+{
+    setdllinit();
+    double x, y;
+    EXPECT_EQ(coordtrans4(10.5, 46.5, 6, 208, &x, &y, 6, 209, 0), 0); // nothing loaded
+    ASSERT_NE(setntvbinaryfile(sample("nested.gsb").c_str()), 0);
+    EXPECT_EQ(coordtrans4(10.5, 46.5, 5, 208, &x, &y, 6, 209, 0), 0);
+    EXPECT_EQ(coordtrans4(10.5, 46.5, 6, 208, &x, &y, 6, 300, 0), 0);
+    ASSERT_NE(coordtrans4(10.5, 46.5, 6, 208, &x, &y, 6, 209, 0), 0);
+    double bx, by; // and back
+    ASSERT_NE(coordtrans4(x, y, 6, 209, &bx, &by, 6, 208, 0), 0);
+    EXPECT_NEAR(bx, 10.5, 1e-12);
+    EXPECT_NEAR(by, 46.5, 1e-12);
+    EXPECT_EQ(setntvbinaryfile(sample("nested.gsa").c_str()), 0); // binary files only
+    EXPECT_EQ(coordtrans4(10.5, 46.5, 6, 208, &x, &y, 6, 209, 0), 0);
+}
