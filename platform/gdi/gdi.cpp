@@ -107,7 +107,7 @@ Font* stockFont(bool gui)
         lf.lfHeight = gui ? -11 : -13;
         lf.lfWeight = gui ? FW_NORMAL : FW_BOLD;
         lf.lfPitchAndFamily = FF_SWISS;
-        f = makeFont(lf);
+        f = track(makeFont(lf));
         f->stock = true;
     }
     return f;
@@ -1181,6 +1181,18 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old)
         *old = POINT{dc->s.brushOrg.x(), dc->s.brushOrg.y()};
     dc->s.brushOrg = QPoint(x, y);
     return TRUE;
+}
+
+SIZE gdiMonitorArea()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return SIZE{};
+    const auto screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return SIZE{};
+    QRect area = screens.size() > 1 ? screens.first()->virtualGeometry() : screens.first()->geometry();
+    return SIZE{area.width(), area.height()};
 }
 
 // ---- Rectangle helpers ----

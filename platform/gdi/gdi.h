@@ -372,6 +372,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
                 int srcHeight, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 
+// Size in pixels of the area covered by all monitors (the virtual screen; one monitor: its size).
+SIZE gdiMonitorArea();
+
 // ---- Rectangle helpers --------------------------------------------------------------------------
 
 BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
