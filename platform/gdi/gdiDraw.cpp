@@ -922,6 +922,21 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
         return true;
     }
     QImage* img = cv.image();
+    if (rop == SRCCOPY && useSrc && !mirrorX && !mirrorY && S.size() == D.size()) {
+        // Plain copy of equal size: whole row spans.
+        QImage* simg = sd->target->image();
+        const QRect valid = QRect(QPoint(0, 0), simg->size()).translated(D.topLeft() - S.topLeft());
+        cv.forClipRects(D.intersected(valid), [&](const QRect& a) {
+            cv.mark(a);
+            for (int yy = a.top(); yy <= a.bottom(); ++yy) {
+                const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(yy - D.top())) + (a.left() - D.left());
+                auto* to = reinterpret_cast<QRgb*>(img->scanLine(yy)) + a.left();
+                for (int i = 0; i < a.width(); ++i)
+                    to[i] = from[i] | 0xff000000u;
+            }
+        });
+        return true;
+    }
     cv.forClipRects(D, [&](const QRect& a) {
         cv.mark(a);
         for (int yy = a.top(); yy <= a.bottom(); ++yy) {

@@ -400,3 +400,29 @@ TEST(GdiRectHelpers, IntersectRectNeedsAnOverlap)
     EXPECT_TRUE(IntersectRect(&out, &a, &inside));
     EXPECT_EQ(out.right, 5);
 }
+
+TEST(GdiPaintDevice, VectorTargetDrawsWithCopyForEveryRasterOperation)
+{
+    QImage page(60, 40, QImage::Format_RGB32);
+    page.fill(0xffffffffu);
+    {
+        HDC dc = gdiCreateDcForPaintDevice(&page, 600, 600);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+        EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 60);
+        HBRUSH brush = CreateSolidBrush(kRed);
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        SetROP2(dc, R2_XORPEN); // degrades to copy
+        Rectangle(dc, 5, 5, 16, 16);
+        HRGN rgn = CreateRectRgn(30, 0, 40, 40);
+        SelectClipRgn(dc, rgn);
+        DeleteObject(rgn);
+        RECT all{0, 0, 60, 40};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SelectObject(dc, oldBrush);
+        DeleteObject(brush);
+        DeleteDC(dc); // ends the painter
+    }
+    EXPECT_EQ(box(page, kRed), QRect(6, 6, 9, 9));
+    EXPECT_EQ(box(page, kBlack), QRect(5, 0, 35, 40));
+    EXPECT_EQ(count(page, kBlack), 40 + 10 * 40);
+}

@@ -378,3 +378,35 @@ TEST(Markers, FourteenStylesSizesAndTips)
     gs.setLinePattern(PS_DOT).setMarkerSurface(9).setMarkerSize(20).paintMarker(15, 15);
     EXPECT_EQ(count(sol.image(), kBlack), boxNot(sol.image(), kWhite).width());
 }
+
+namespace {
+// A printer job (type 1): its page DC has rows counted from the top of the printable page.
+class TestPrinterDevice : public GraphicsDevice {
+public:
+    TestPrinterDevice(int w, int h) : page_(w, h, QImage::Format_RGB32)
+    {
+        page_.fill(0xffffffffu);
+        dc_ = gdiCreateDcForImage(&page_, 300, 300);
+        setUpwardMapping(dc_, w, h);
+    }
+    ~TestPrinterDevice() override { DeleteDC(dc_); }
+    int deviceType() const override { return 1; }
+    BoundingBox canvasArea() const override { return BoundingBox(0, 0, page_.width(), page_.height()); }
+    void draw(ObjectShape& o) override { o.drawWith(dc_); }
+    QImage& page() { return page_; }
+
+private:
+    QImage page_;
+    HDC dc_;
+};
+} // namespace
+
+TEST(ClipRegion, PrinterRowsCountFromThePageTop)
+{
+    TestPrinterDevice printer(200, 100);
+    Graphics g(&printer, 20, 10, 100, 50);
+    EXPECT_EQ(g._nPixProInchX, 300u);
+    g.setClipRegion(25, 15, 10, 10);
+    g.setBackgroundColor(12.0).paintEraseCanvas();
+    EXPECT_EQ(box(printer.page(), kRed), QRect(25, 99 - 25, 11, 11));
+}
