@@ -258,6 +258,13 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 
+struct PALETTEENTRY {
+    BYTE peRed = 0;
+    BYTE peGreen = 0;
+    BYTE peBlue = 0;
+    BYTE peFlags = 0;
+};
+
 struct TEXTMETRICA {
     LONG tmHeight = 0;
     LONG tmAscent = 0;
@@ -371,6 +378,19 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+// Four-operand blit: where the monochrome mask is 1 the foreground operation (low three bytes of
+// rop4) applies, where it is 0 the background one (high byte).
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, HBITMAP mask, int maskX,
+             int maskY, DWORD rop4);
+// Pixels of a bitmap as a 24- or 32-bit DIB (bottom-up for a positive height). Without a buffer it
+// fills in the header (size of the image); returns the number of rows.
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+
+// Palettes: every surface is true colour; selecting and realising palettes changes nothing.
+using HPALETTE = HGDIOBJ;
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
+UINT RealizePalette(HDC hdc);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 
 // Size in pixels of the area covered by all monitors (the virtual screen; one monitor: its size).
 SIZE gdiMonitorArea();

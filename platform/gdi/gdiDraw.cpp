@@ -857,6 +857,28 @@ bool ropUsesPattern(DWORD rop)
     return ((i >> 4) & 0x0F) != (i & 0x0F);
 }
 
+bool isMono(const HDC__* dc) { return dc && dc->memory && dc->s.bitmap && dc->s.bitmap->mono; }
+
+// Colour into monochrome: the source's background colour becomes white (1), all else black (0).
+// Monochrome into colour: 1 becomes the destination's background colour, 0 its text colour.
+void convertForMono(QImage& src, const HDC__* sd, const HDC__* dd)
+{
+    const bool toMono = isMono(dd) && !isMono(sd);
+    const bool fromMono = isMono(sd) && !isMono(dd);
+    if (!toMono && !fromMono)
+        return;
+    const QRgb key = gdiPixelOf(sd->s.bkColor);
+    const QRgb one = fromMono ? gdiPixelOf(dd->s.bkColor) : 0xffffffffu;
+    const QRgb zero = fromMono ? gdiPixelOf(dd->s.textColor) : 0xff000000u;
+    for (int y = 0; y < src.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(src.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const bool set = toMono ? (line[x] | 0xff000000u) == key : (line[x] & 0xffffff) != 0;
+            line[x] = set ? one : zero;
+        }
+    }
+}
+
 bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, int sw, int sh, DWORD rop)
 {
     const QPoint d0 = gdiToDevice(dd, x, y), d1 = gdiToDevice(dd, x + w, y + h);
@@ -888,6 +910,7 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
         src = simg->copy(S);
         if (src.format() != QImage::Format_RGB32)
             src = src.convertToFormat(QImage::Format_RGB32);
+        convertForMono(src, sd, dd);
     }
     Source pat;
     if (ropUsesPattern(rop))
@@ -985,4 +1008,122 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
     if (!dd || ropUsesSource(rop))
         return FALSE;
     return stretch(dd, x, y, width, height, nullptr, 0, 0, 0, 0, rop) ? TRUE : FALSE;
+}
+
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, HBITMAP mask, int maskX,
+             int maskY, DWORD rop4)
+{
+    HDC__* dd = lookupDc(dest);
+    HDC__* sd = lookupDc(src);
+    if (!dd)
+        return FALSE;
+    Bitmap* m = lookupAs<Bitmap>(mask, Kind::Bitmap);
+    const DWORD fore = rop4 & 0x00FFFFFF;
+    const DWORD back = ((rop4 >> 8) & 0x00FF0000) | (rop4 & 0x0000FFFF);
+    if (!m)
+        return stretch(dd, x, y, width, height, sd, srcX, srcY, width, height, fore) ? TRUE : FALSE;
+    if (!m->mono)
+        return FALSE;
+    Canvas cv(dd);
+    QImage* img = cv.image();
+    if (!img)
+        return cv.ok() && stretch(dd, x, y, width, height, sd, srcX, srcY, width, height, back) ? TRUE : FALSE;
+    const QRect D = gdiRectToDevice(dest, x, y, x + width, y + height);
+    QImage source;
+    QPoint srcOrigin;
+    if (ropUsesSource(fore) || ropUsesSource(back)) {
+        QImage* simg = sd ? sd->target->image() : nullptr;
+        if (!simg)
+            return FALSE;
+        srcOrigin = gdiRectToDevice(src, srcX, srcY, srcX + width, srcY + height).topLeft();
+        source = simg->copy(QRect(srcOrigin, D.size()));
+        convertForMono(source, sd, dd);
+    }
+    Source pat;
+    bltPattern(dd, pat);
+    const QImage& mimg = m->image;
+    cv.forClipRects(D, [&](const QRect& a) {
+        cv.mark(a);
+        for (int yy = a.top(); yy <= a.bottom(); ++yy) {
+            auto* line = reinterpret_cast<QRgb*>(img->scanLine(yy));
+            for (int xx = a.left(); xx <= a.right(); ++xx) {
+                const int u = xx - D.left(), v = yy - D.top();
+                const int mx = maskX + u, my = maskY + v;
+                const bool on = mx >= 0 && my >= 0 && mx < mimg.width() && my < mimg.height() &&
+                                (mimg.pixel(mx, my) & 0xffffff) != 0;
+                QRgb s = source.isNull() ? 0xff000000u : source.pixel(u, v);
+                QRgb p = 0xff000000u;
+                pat.at(xx, yy, p);
+                line[xx] = rop3(on ? fore : back, p, s, line[xx]);
+            }
+        }
+    });
+    return TRUE;
+}
+
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage)
+{
+    Bitmap* b = lookupAs<Bitmap>(bitmap, Kind::Bitmap);
+    if (!lookupDc(hdc) || !b || !info || usage != DIB_RGB_COLORS)
+        return 0;
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    const int w = b->image.width(), ht = b->image.height();
+    if (h.biBitCount == 0)
+        h.biBitCount = 32;
+    if (h.biBitCount != 24 && h.biBitCount != 32)
+        return 0;
+    h.biWidth = w;
+    if (h.biHeight == 0)
+        h.biHeight = ht;
+    h.biPlanes = 1;
+    h.biCompression = BI_RGB;
+    const int bpp = h.biBitCount / 8;
+    const int stride = ((w * bpp) + 3) & ~3;
+    h.biSizeImage = static_cast<DWORD>(stride) * static_cast<DWORD>(ht);
+    if (!bits)
+        return ht;
+    const bool topDown = h.biHeight < 0;
+    int copied = 0;
+    for (UINT row = start; row < start + lines && row < static_cast<UINT>(ht); ++row) {
+        // DIB row `row` counts from the bottom of the bitmap unless the height is negative.
+        const int y = topDown ? static_cast<int>(row) : ht - 1 - static_cast<int>(row);
+        const auto* from = reinterpret_cast<const QRgb*>(b->image.constScanLine(y));
+        auto* to = static_cast<unsigned char*>(bits) + static_cast<std::size_t>(row - start) * stride;
+        for (int x = 0; x < w; ++x) {
+            to[x * bpp] = static_cast<unsigned char>(qBlue(from[x]));
+            to[x * bpp + 1] = static_cast<unsigned char>(qGreen(from[x]));
+            to[x * bpp + 2] = static_cast<unsigned char>(qRed(from[x]));
+            if (bpp == 4)
+                to[x * bpp + 3] = 0;
+        }
+        for (int pad = w * bpp; pad < stride; ++pad)
+            to[pad] = 0;
+        ++copied;
+    }
+    return copied;
+}
+
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL)
+{
+    return lookupDc(hdc) && lookupAs<Palette>(palette, Kind::Palette) ? GetStockObject(DEFAULT_PALETTE) : nullptr;
+}
+
+UINT RealizePalette(HDC hdc) { return lookupDc(hdc) ? 0 : static_cast<UINT>(-1); }
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries)
+{
+    // The twenty colours of the system's default palette.
+    static const BYTE colours[20][3] = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    if (!lookupAs<Palette>(palette, Kind::Palette))
+        return 0;
+    if (!entries)
+        return 20;
+    UINT n = 0;
+    for (UINT i = start; i < 20 && n < count; ++i, ++n)
+        entries[n] = PALETTEENTRY{colours[i][0], colours[i][1], colours[i][2], 0};
+    return n;
 }

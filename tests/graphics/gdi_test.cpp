@@ -426,3 +426,56 @@ TEST(GdiPaintDevice, VectorTargetDrawsWithCopyForEveryRasterOperation)
     EXPECT_EQ(box(page, kBlack), QRect(5, 0, 35, 40));
     EXPECT_EQ(count(page, kBlack), 40 + 10 * 40);
 }
+
+TEST(GdiBlit, MonochromeMaskAndMaskBltKeepTheKeyColourTransparent)
+{
+    // A 4 x 1 picture with the key colour red in columns 1 and 3.
+    MemCanvas pic(4, 1, false, kBlue);
+    SetPixelV(pic.dc, 1, 0, kRed);
+    SetPixelV(pic.dc, 3, 0, kRed);
+    HDC maskDc = CreateCompatibleDC(pic.dc);
+    HBITMAP mask = CreateBitmap(4, 1, 1, 1, nullptr);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    const COLORREF oldBk = SetBkColor(pic.dc, kRed);
+    BitBlt(maskDc, 0, 0, 4, 1, pic.dc, 0, 0, SRCCOPY);
+    SetBkColor(pic.dc, oldBk);
+    const QImage& m = *gdiBitmapImage(mask);
+    EXPECT_EQ(gdiColorOf(m.pixel(0, 0)), kBlack);
+    EXPECT_EQ(gdiColorOf(m.pixel(1, 0)), kWhite);
+    SelectObject(maskDc, oldMask);
+    DeleteDC(maskDc);
+
+    MemCanvas canvas(4, 1, false, kGreen);
+    HGDIOBJ oldBrush = SelectObject(canvas.dc, GetStockObject(BLACK_BRUSH));
+    MaskBlt(canvas.dc, 0, 0, 4, 1, pic.dc, 0, 0, mask, 0, 0, 0xCC5A0049);
+    SelectObject(canvas.dc, oldBrush);
+    EXPECT_EQ(gdiColorOf(canvas.image().pixel(0, 0)), kBlue);
+    EXPECT_EQ(gdiColorOf(canvas.image().pixel(1, 0)), kGreen);
+    EXPECT_EQ(gdiColorOf(canvas.image().pixel(2, 0)), kBlue);
+    EXPECT_EQ(gdiColorOf(canvas.image().pixel(3, 0)), kGreen);
+    DeleteObject(mask);
+}
+
+TEST(GdiBitmaps, GetDIBitsIsBottomUpAndPaletteEntriesAreTheDefaultTwenty)
+{
+    MemCanvas c(3, 2, false, kWhite);
+    SetPixelV(c.dc, 0, 1, kRed); // bottom row, left
+    BITMAPINFO info{};
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biHeight = 2;
+    EXPECT_EQ(GetDIBits(c.dc, c.bmp, 0, 2, nullptr, &info, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(info.bmiHeader.biSizeImage, 24u); // rows of 9 bytes padded to 12
+    unsigned char bits[24];
+    EXPECT_EQ(GetDIBits(c.dc, c.bmp, 0, 2, bits, &info, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(bits[0], 0);   // blue
+    EXPECT_EQ(bits[2], 255); // red
+    EXPECT_EQ(bits[3], 255);
+    EXPECT_EQ(bits[9], 0); // padding
+    PALETTEENTRY e[256];
+    HPALETTE pal = GetStockObject(DEFAULT_PALETTE);
+    EXPECT_EQ(GetPaletteEntries(pal, 0, 256, e), 20u);
+    EXPECT_EQ(e[9].peRed, 166);
+    EXPECT_EQ(e[19].peBlue, 255);
+    EXPECT_EQ(SelectPalette(c.dc, pal, FALSE), pal);
+    EXPECT_EQ(RealizePalette(c.dc), 0u);
+}
