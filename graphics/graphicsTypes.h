@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 // A colour object: red, green and blue channels 0 to 255.
 struct Color {
@@ -36,16 +35,18 @@ struct BoundingBox {
     SIZE Size() const { return SIZE{Width(), Height()}; }
 };
 
-// The kit's one rule for making a number whole: to the nearest, halves away from zero; not-a-number
-// gives 0 and values beyond the 32-bit range are held at its ends.
+// The kit's one rule for making a number whole: to the nearest, halves away from zero. Not-a-number
+// gives 0, and values beyond +-2^30 pixels are held there, so that the offsets and one-pixel
+// widenings the draw objects add can never overflow.
 inline LONG whole(double v)
 {
+    constexpr double kLimit = 1073741824.0;
     if (std::isnan(v))
         return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<LONG>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<LONG>::min();
+    if (v >= kLimit)
+        return static_cast<LONG>(kLimit);
+    if (v <= -kLimit)
+        return -static_cast<LONG>(kLimit);
     return static_cast<LONG>(std::lround(v));
 }
 

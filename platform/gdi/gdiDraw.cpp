@@ -177,6 +177,7 @@ public:
             dc_->target->changed(dirty_);
     }
     bool ok() const { return img_ || painter_; }
+    QSize size() const { return img_ ? img_->size() : (dc_ && dc_->target ? dc_->target->size() : QSize()); }
     QImage* image() const { return img_; }
     QPainter* painter() const { return painter_; }
     int rop() const { return dc_->s.rop2; }
@@ -344,7 +345,9 @@ const std::vector<int>& dashPattern(UINT style)
     }
 }
 
-// One-pixel line from a to b, leaving out b; dashes continue from dashPos.
+// One-pixel line from a to b, leaving out b; dashes continue from dashPos. Only the steps that can
+// land on the surface are walked, from the exact Bresenham state at the first of them, so a line
+// from far outside costs nothing and puts every pixel where the whole walk would.
 void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, int& dashPos)
 {
     const QRgb fg = gdiPixelOf(pen->color);
@@ -355,49 +358,73 @@ void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, i
     for (int d : dashes)
         period += d;
     const int rop = dc->s.rop2;
-    int x = a.x(), y = a.y();
-    const int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
-    const int sx = b.x() > x ? 1 : -1, sy = b.y() > y ? 1 : -1;
-    const int steps = std::max(dx, dy);
-    int err = 0;
-    for (int i = 0; i < steps; ++i) {
-        bool on = true;
-        if (period > 0) {
-            int pos = dashPos % period, k = 0;
-            while (pos >= dashes[k]) {
-                pos -= dashes[k];
-                ++k;
-            }
-            on = (k % 2) == 0;
-            ++dashPos;
-        }
-        if (on)
-            cv.pixel(x, y, fg, rop);
-        else if (opaque)
-            cv.pixel(x, y, bg, rop);
-        // Step along the major axis; the minor one by the accumulated error.
-        if (dx >= dy) {
-            x += sx;
-            err += dy;
-            if (2 * err >= dx && dy) {
-                y += sy;
-                err -= dx;
-            }
+    const long long dx = std::llabs(static_cast<long long>(b.x()) - a.x());
+    const long long dy = std::llabs(static_cast<long long>(b.y()) - a.y());
+    const bool xMajor = dx >= dy;
+    const long long dMaj = xMajor ? dx : dy, dMin = xMajor ? dy : dx;
+    const int sMaj = xMajor ? (b.x() > a.x() ? 1 : -1) : (b.y() > a.y() ? 1 : -1);
+    const int sMin = xMajor ? (b.y() > a.y() ? 1 : -1) : (b.x() > a.x() ? 1 : -1);
+    const long long maj0 = xMajor ? a.x() : a.y(), min0 = xMajor ? a.y() : a.x();
+    const long long steps = dMaj;
+    long long first = 0, last = steps; // steps [first, last) are walked
+    const QSize size = cv.size();
+    if (size.isValid()) {
+        const long long majHi = (xMajor ? size.width() : size.height()) - 1;
+        const long long minHi = (xMajor ? size.height() : size.width()) - 1;
+        const long long o0 = sMaj > 0 ? -maj0 : maj0 - majHi;
+        const long long o1 = sMaj > 0 ? majHi - maj0 : maj0;
+        first = std::max(first, o0);
+        last = std::min(last, o1 + 1);
+        const double m0 = sMin > 0 ? double(-min0) : double(min0 - minHi);
+        const double m1 = sMin > 0 ? double(minHi - min0) : double(min0);
+        if (dMin == 0) {
+            if (m0 > 0 || m1 < 0)
+                last = first;
         } else {
-            y += sy;
-            err += dx;
-            if (2 * err >= dy && dx) {
-                x += sx;
-                err -= dy;
+            first = std::max<long long>(first, static_cast<long long>(std::floor((m0 - 1) * dMaj / dMin)) - 2);
+            last = std::min<long long>(last, static_cast<long long>(std::ceil((m1 + 1) * dMaj / dMin)) + 3);
+        }
+    }
+    if (first < last) {
+        long long k = (2 * first * dMin + dMaj) / (2 * dMaj);
+        long long err = first * dMin - k * dMaj;
+        long long maj = maj0 + sMaj * first, mn = min0 + sMin * k;
+        long long dash = dashPos + first;
+        for (long long i = first; i < last; ++i) {
+            bool on = true;
+            if (period > 0) {
+                int pos = static_cast<int>(dash % period), j = 0;
+                while (pos >= dashes[static_cast<std::size_t>(j)]) {
+                    pos -= dashes[static_cast<std::size_t>(j)];
+                    ++j;
+                }
+                on = (j % 2) == 0;
+                ++dash;
+            }
+            const int px = static_cast<int>(xMajor ? maj : mn), py = static_cast<int>(xMajor ? mn : maj);
+            if (on)
+                cv.pixel(px, py, fg, rop);
+            else if (opaque)
+                cv.pixel(px, py, bg, rop);
+            maj += sMaj;
+            err += dMin;
+            if (dMin && 2 * err >= dMaj) {
+                mn += sMin;
+                err -= dMaj;
             }
         }
     }
+    if (period > 0)
+        dashPos = static_cast<int>((dashPos + steps) % period);
 }
 
 // Rasterise a path into a coverage mask (aliased) and fill it.
 void fillPathMask(Canvas& cv, const QPainterPath& path, const Source& src, int rop)
 {
-    const QRect box = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    QRect box = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QSize size = cv.size();
+    if (size.isValid())
+        box = box.intersected(QRect(QPoint(-2, -2), size + QSize(4, 4)));
     if (box.isEmpty() || box.width() > 20000 || box.height() > 20000)
         return;
     QImage m(box.size(), QImage::Format_Grayscale8);

@@ -479,3 +479,27 @@ TEST(GdiBitmaps, GetDIBitsIsBottomUpAndPaletteEntriesAreTheDefaultTwenty)
     EXPECT_EQ(SelectPalette(c.dc, pal, FALSE), pal);
     EXPECT_EQ(RealizePalette(c.dc), 0u);
 }
+
+TEST(GdiLine, FarAwayEndsDrawTheSamePixelsQuickly)
+{
+    // The same line on a small canvas far inside it and on a canvas holding all of it.
+    MemCanvas small(50, 40, false);
+    MemCanvas big(2001, 1001, false);
+    Select p1(small.dc, CreatePen(PS_DOT, 1, kBlack));
+    Select p2(big.dc, CreatePen(PS_DOT, 1, kBlack));
+    SetBkMode(small.dc, TRANSPARENT);
+    SetBkMode(big.dc, TRANSPARENT);
+    MoveToEx(small.dc, -1000, -480, nullptr);
+    LineTo(small.dc, 1000, 520);
+    MoveToEx(big.dc, 0, 0, nullptr);
+    LineTo(big.dc, 2000, 1000);
+    EXPECT_GT(count(small.image(), kBlack), 5);
+    EXPECT_EQ(small.image(), big.image().copy(1000, 480, 50, 40));
+    // Ends a billion pixels away finish at once.
+    MoveToEx(small.dc, -1000000000, 20, nullptr);
+    LineTo(small.dc, 1000000000, 21);
+    Select wide(small.dc, CreatePen(PS_SOLID, 5, kRed));
+    MoveToEx(small.dc, 25, -1000000000, nullptr);
+    LineTo(small.dc, 25, 1000000000);
+    EXPECT_EQ(count(small.image(), kRed), 5 * 40);
+}
