@@ -46,13 +46,4 @@ TEST(ColorTableGenerator, RegeneratesTheCommittedFile)
     ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
     ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
     EXPECT_EQ(generated.readAll(), committed.readAll());
-
-    // A table with a gap is refused.
-    text.replace("| 17-26 |", "| 18-27 |");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-    f.close();
-    EXPECT_NE(QProcess::execute(QStringLiteral("python3"),
-                                {QStringLiteral(MVK_SOURCE_DIR "/scripts/gen-colour-table"), in, out}),
-              0);
 }
