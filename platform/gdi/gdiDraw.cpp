@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 using namespace gdi;
+
+static_assert(sizeof(wchar_t) == sizeof(QRgb), "solid spans are filled as wide characters");
 
 namespace {
 
@@ -168,8 +171,11 @@ public:
                 dc_->painterClipDirty = false;
             }
         }
-        if (img_)
+        if (img_) {
             bounds_ = img_->rect();
+            bits_ = img_->bits(); // detaches once, not per row
+            stride_ = img_->bytesPerLine();
+        }
     }
     ~Canvas()
     {
@@ -209,9 +215,11 @@ public:
         forClipRects(r, [&](const QRect& a) {
             mark(a);
             for (int y = a.top(); y <= a.bottom(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(img_->scanLine(y));
+                auto* line = row(y);
                 if (src.type == Source::Solid && rop == R2_COPYPEN) {
-                    std::fill(line + a.left(), line + a.right() + 1, src.fg);
+                    // wchar_t is 32 bits here: the C library's fill of 32-bit words.
+                    std::wmemset(reinterpret_cast<wchar_t*>(line + a.left()), static_cast<wchar_t>(src.fg),
+                                 static_cast<std::size_t>(a.width()));
                     continue;
                 }
                 for (int x = a.left(); x <= a.right(); ++x) {
@@ -232,7 +240,7 @@ public:
         if (!bounds_.contains(x, y) || (dc_->s.hasClip && !dc_->s.clip.contains(QPoint(x, y))))
             return;
         mark(QRect(x, y, 1, 1));
-        auto* line = reinterpret_cast<QRgb*>(img_->scanLine(y));
+        auto* line = row(y);
         line[x] = rop == R2_COPYPEN ? c : rop2(rop, c, line[x]);
     }
 
@@ -261,7 +269,7 @@ public:
             mark(a);
             for (int y = a.top(); y <= a.bottom(); ++y) {
                 const uchar* mm = m.constScanLine(y - topLeft.y());
-                auto* line = reinterpret_cast<QRgb*>(img_->scanLine(y));
+                auto* line = row(y);
                 for (int x = a.left(); x <= a.right(); ++x) {
                     const int cov = mm[x - topLeft.x()];
                     if (cov == 0)
@@ -283,6 +291,7 @@ public:
     }
 
     void mark(const QRect& r) { dirty_ = dirty_.isValid() ? dirty_.united(r) : r; }
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_); }
 
 private:
     void painterFill(const QRect& r, const Source& src)
@@ -309,6 +318,8 @@ private:
     QPainter* painter_ = nullptr;
     QRect bounds_;
     QRect dirty_;
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
 };
 
 // ---- Pens ----
