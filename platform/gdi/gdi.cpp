@@ -461,6 +461,25 @@ HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
 int ReleaseDC(HWND, HDC hdc) { return DeleteDC(hdc); }
 
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
+{
+    HDC dc = GetDC(hwnd);
+    if (paint) {
+        *paint = PAINTSTRUCT{};
+        paint->hdc = dc;
+        if (HDC__* d = lookupDc(dc)) {
+            const QSize size = d->target->size();
+            paint->rcPaint = RECT{0, 0, size.width(), size.height()};
+        }
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
+{
+    return paint && paint->hdc ? ReleaseDC(hwnd, paint->hdc) : FALSE;
+}
+
 int GetDeviceCaps(HDC hdc, int index)
 {
     HDC__* dc = lookupDc(hdc);

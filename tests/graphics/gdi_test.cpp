@@ -359,6 +359,11 @@ TEST(GdiWindow, WindowDcDrawsIntoTheHookedSurfaceAndReportsTheChange)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
     ReleaseDC(fake, dc);
+    PAINTSTRUCT ps;
+    ASSERT_NE(BeginPaint(fake, &ps), nullptr);
+    EXPECT_EQ(ps.rcPaint.right, 30);
+    EXPECT_EQ(ps.rcPaint.bottom, 20);
+    EXPECT_TRUE(EndPaint(fake, &ps));
     gdiSetWindowSurfaceHooks(saved);
     // Without hooks a window gives no DC and calls on a null DC fail quietly.
     gdiSetWindowSurfaceHooks(WindowSurfaceHooks{});
