@@ -17,6 +17,13 @@ struct GraphicsToolbar {
 };
 
 // What a device answers its drawing context (screen window, printer job, memory canvas, metafile).
+//
+// A screen window keeps one window DC for its life (GetDC on its handle, or a DC bound to its
+// surface image) with the kit's upward mapping: MM_ANISOTROPIC, window extent (w, -h), viewport
+// extent (w, h), viewport origin (0, h - 1), h being the client height including the toolbar; its
+// draw() runs object.drawWith(thatDc). Keeping the DC keeps the clip region the context selects.
+// A memory canvas answers its memory DC from bitmapDc() and draws with object.drawWith(nullptr);
+// a printer job attaches its page DC like a window; a metafile canvas answers metafileDc().
 class GraphicsDevice {
 public:
     virtual ~GraphicsDevice() = default;

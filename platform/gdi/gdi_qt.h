@@ -20,8 +20,8 @@ class QFont;
 class GdiTarget {
 public:
     virtual ~GdiTarget() = default;
-    // The image to draw into (Format_RGB32), or null. Asked before every drawing call, so a
-    // window's surface may be replaced between calls.
+    // The image to draw into (Format_RGB32; other formats are converted in place), or null. Asked
+    // before every drawing call, so a window's surface may be replaced between calls.
     virtual QImage* image() { return nullptr; }
     // A vector target: the open painter (device pixels, identity transform), or null.
     virtual QPainter* painter() { return nullptr; }
