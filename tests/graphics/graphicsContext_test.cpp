@@ -281,3 +281,47 @@ TEST(KitUtilities, VersionsMonitorAndSharedAreas)
     EXPECT_EQ(GASIN(1), M_PI / 2);
     EXPECT_NEAR(GASIN(0.5), M_PI / 6, 1e-12);
 }
+
+namespace {
+// An enhanced-metafile canvas stand-in (type 3): its recording DC draws into an image here.
+class TestMetafileDevice : public GraphicsDevice {
+public:
+    TestMetafileDevice() : image_(30, 20, QImage::Format_RGB32)
+    {
+        image_.fill(0xffffffffu);
+        dc_ = gdiCreateDcForImage(&image_);
+        setUpwardMapping(dc_, 30, 20);
+    }
+    ~TestMetafileDevice() override { DeleteDC(dc_); }
+    int deviceType() const override { return 3; }
+    BoundingBox canvasArea() const override { return BoundingBox(0, 0, 30, 20); }
+    void draw(ObjectShape& o) override { o.drawWith(reinterpret_cast<HDC>(this)); } // ignored by the kit
+    HDC metafileDc() const override { return dc_; }
+    QImage& image() { return image_; }
+
+private:
+    QImage image_;
+    HDC dc_;
+};
+} // namespace
+
+TEST(GraphicsDrawObjects, MetafileCanvasDrawsOnItsRecordingDcOnce)
+{
+    TestMetafileDevice dev;
+    Graphics g(&dev);
+    EXPECT_EQ(g._pRefreshMemDc, nullptr);
+    g.paintRectangle(2, 2, 0, 0);
+    EXPECT_EQ(at(dev.image(), 2, 2), 0u);
+}
+
+TEST(GraphicsBacking, ScrollOffsetsMoveTheSourceOfARestore)
+{
+    TestWindowDevice win(100, 80);
+    Graphics g(&win);
+    g.setFillColor(12.0).setLineColor(12.0).paintRectangle(30, 20, 9, 9, 1); // red 30..39 x 20..29
+    win.surface().fill(0xffffffffu);
+    g._nScrollOffsX = 30;
+    g._nScrollOffsY = 20;
+    g.internRefresh(BoundingBox(0, 0, 10, 10));
+    EXPECT_EQ(box(win.surface(), RGB(255, 0, 0)), QRect(0, 80 - 10, 10, 10));
+}
