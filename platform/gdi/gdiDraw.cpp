@@ -505,6 +505,30 @@ void wideLine(Canvas& cv, const HDC__* dc, const std::vector<QPoint>& pts, const
     fillPathMask(cv, outline.simplified(), solid(pen->color), dc->s.rop2);
 }
 
+// The pen of a vector target (printer page): cosmetic one-pixel pens, geometric caps and joins.
+QPen vectorPen(const HDC__* dc, const Pen* pen, int width)
+{
+    QPen qp(QColor::fromRgb(gdiPixelOf(pen->color)));
+    qp.setWidth(width <= 1 ? 0 : width);
+    qp.setCapStyle(!pen->geometric ? Qt::RoundCap
+                   : pen->cap == PS_ENDCAP_FLAT ? Qt::FlatCap
+                   : pen->cap == PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                  : Qt::RoundCap);
+    qp.setJoinStyle(!pen->geometric ? Qt::RoundJoin
+                    : pen->join == PS_JOIN_BEVEL ? Qt::BevelJoin
+                    : pen->join == PS_JOIN_MITER ? Qt::MiterJoin
+                                                 : Qt::RoundJoin);
+    const std::vector<int>& dashes = dashPattern(pen->style);
+    if (!dashes.empty()) {
+        QVector<qreal> pattern;
+        for (int d : dashes)
+            pattern.push_back(width <= 1 ? d : d / 3.0);
+        qp.setDashPattern(pattern);
+    }
+    (void)dc;
+    return qp;
+}
+
 void drawPolyline(HDC__* dc, const std::vector<QPoint>& dev)
 {
     Pen* pen = dc->s.pen;
@@ -514,6 +538,15 @@ void drawPolyline(HDC__* dc, const std::vector<QPoint>& dev)
     if (!cv.ok())
         return;
     const int w = penDeviceWidth(dc, pen);
+    if (QPainter* p = cv.painter()) {
+        // Vector target: one stroke through the pixel centres.
+        p->setPen(vectorPen(dc, pen, w));
+        std::vector<QPointF> c;
+        for (const QPoint& q : dev)
+            c.push_back(QPointF(q) + QPointF(0.5, 0.5));
+        p->drawPolyline(c.data(), static_cast<int>(c.size()));
+        return;
+    }
     if (w <= 1) {
         int dashPos = 0;
         for (std::size_t i = 1; i < dev.size(); ++i)
@@ -647,6 +680,15 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
     Pen* pen = dc->s.pen;
     const bool nullPen = !pen || pen->style == PS_NULL;
     const int w = nullPen ? 0 : penDeviceWidth(dc, pen);
+    if (QPainter* p = cv.painter()) {
+        Source fill;
+        const bool filled = brushSource(dc, dc->s.brush, fill);
+        p->setPen(nullPen ? QPen(Qt::NoPen) : vectorPen(dc, pen, w));
+        p->setBrush(filled && fill.type == Source::Solid ? QBrush(QColor::fromRgb(fill.fg)) : QBrush(Qt::NoBrush));
+        p->drawEllipse(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+        p->setBrush(Qt::NoBrush);
+        return TRUE;
+    }
     const int pad = w + 2;
     const QRect area = box.adjusted(-pad, -pad, pad, pad);
     if (area.width() > 20000 || area.height() > 20000)

@@ -508,3 +508,26 @@ TEST(GdiLine, FarAwayEndsDrawTheSamePixelsQuickly)
     LineTo(small.dc, 25, 1000000000);
     EXPECT_EQ(count(small.image(), kRed), 5 * 40);
 }
+
+TEST(GdiPaintDevice, LinesAndEllipsesAreStrokedAsVectors)
+{
+    QImage page(60, 40, QImage::Format_RGB32);
+    page.fill(0xffffffffu);
+    {
+        HDC dc = gdiCreateDcForPaintDevice(&page, 600, 600);
+        {
+            Select pen(dc, CreatePen(PS_SOLID, 1, kBlue));
+            MoveToEx(dc, 5, 5, nullptr);
+            LineTo(dc, 30, 5);
+            Select brush(dc, CreateSolidBrush(kRed));
+            Ellipse(dc, 35, 10, 55, 30);
+        }
+        DeleteDC(dc);
+    }
+    const QRect line = box(page, kBlue);
+    EXPECT_EQ(line.top(), 5);
+    EXPECT_GE(line.left(), 5);
+    EXPECT_LE(line.right(), 55);
+    EXPECT_EQ(gdiColorOf(page.pixel(45, 20)), kRed);
+    EXPECT_EQ(gdiColorOf(page.pixel(36, 11)), kWhite); // outside the ellipse's rim
+}
