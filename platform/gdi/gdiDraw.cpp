@@ -647,7 +647,12 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
         Source brushSrc;
         if (brushSource(dc, dc->s.brush, brushSrc))
             cv.fillRect(fillBox, brushSrc, rop);
-        if (w <= 1 && !dashPattern(pen->style).empty()) {
+        if (w <= 1 && !dashPattern(pen->style).empty() && cv.painter()) {
+            QPainter* p = cv.painter();
+            p->setPen(vectorPen(dc, pen, w));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(QRectF(l + 0.5, t + 0.5, r - l - 1, b - t - 1));
+        } else if (w <= 1 && !dashPattern(pen->style).empty()) {
             // Dashed border: the ring's outline as a closed one-pixel path.
             int dashPos = 0;
             const QPoint p[5] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}, {l, t}};
