@@ -270,9 +270,7 @@ COLORREF Graphics::changeRgb2Invert(std::uint32_t rgb)
 
 COLORREF Graphics::colorOf(const ColorArg& c) const
 {
-    if (const double* code = std::get_if<double>(&c))
-        return changeNum2Rgb(*code);
-    return changeColor2Rgb(std::get<Color>(c));
+    return c.isCode ? changeNum2Rgb(c.code) : changeColor2Rgb(c.color);
 }
 
 // ---- Backing bitmap ----
@@ -427,11 +425,11 @@ Graphics& Graphics::internGenStringFont()
         quality = _nFontQuality;
     DWORD pitch = 0;
     const char* face = nullptr;
-    if (const double* n = std::get_if<double>(&_uFont)) {
-        pitch = static_cast<DWORD>(static_cast<long long>(*n));
-    } else if (const std::string* s = std::get_if<std::string>(&_uFont)) {
-        if (!s->empty())
-            face = s->c_str();
+    if (_uFont.kind == FontArg::Number) {
+        pitch = static_cast<DWORD>(static_cast<long long>(_uFont.number));
+    } else if (_uFont.kind == FontArg::Face) {
+        if (!_uFont.face.empty())
+            face = _uFont.face.c_str();
     }
     // The platform's TrueType faces are always available: TrueType only.
     _pFont = CreateFontA(-h, w, esc, esc, weight, italic, underline, strike, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
@@ -580,8 +578,7 @@ Graphics& Graphics::setFillPattern(const std::vector<std::vector<ColorArg>>& row
     for (std::size_t i = 0; i < rows.size() && i < 8; ++i) {
         for (std::size_t j = 0; j < rows[i].size() && j < 8; ++j) {
             const ColorArg& c = rows[i][j];
-            const std::uint32_t v = std::holds_alternative<double>(c) ? changeNum2Bgr(std::get<double>(c))
-                                                                      : changeColor2Bgr(std::get<Color>(c));
+            const std::uint32_t v = c.isCode ? changeNum2Bgr(c.code) : changeColor2Bgr(c.color);
             _aFillPattern[(7 - i) * 8 + j] = v;
         }
     }
@@ -644,7 +641,7 @@ Graphics& Graphics::setStringFont(const FontArg& font, std::optional<double> wid
                                   std::optional<double> design, std::optional<double> sizeMode,
                                   std::optional<double> angle, std::optional<double> quality)
 {
-    if (!std::holds_alternative<std::monostate>(font))
+    if (font.kind != FontArg::None)
         _uFont = font;
     if (width)
         _fFontWidth = *width;

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 // The program-wide colour table (codes 1 to n), filled once by the first context.
@@ -28,9 +27,26 @@ public:
 };
 
 // A colour argument: a colour code of the table or a colour object.
-using ColorArg = std::variant<double, Color>;
-// A font argument: a face name, or a number used as pitch and family.
-using FontArg = std::variant<std::monostate, double, std::string>;
+struct ColorArg {
+    ColorArg(int code) : isCode(true), code(code) {}
+    ColorArg(double code) : isCode(true), code(code) {}
+    ColorArg(const Color& color) : isCode(false), color(color) {}
+    bool isCode;
+    double code = 0;
+    Color color;
+};
+
+// A font argument: a face name, a number used as pitch and family, or none (keeps the current one).
+struct FontArg {
+    FontArg() = default;
+    FontArg(int pitchAndFamily) : FontArg(double(pitchAndFamily)) {}
+    FontArg(double pitchAndFamily) : kind(Number), number(pitchAndFamily) {}
+    FontArg(std::string face) : kind(Face), face(std::move(face)) {}
+    FontArg(const char* face) : FontArg(std::string(face ? face : "")) {}
+    enum Kind { None, Number, Face } kind = None;
+    double number = 0;
+    std::string face;
+};
 
 class Graphics {
 public:

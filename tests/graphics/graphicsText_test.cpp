@@ -84,7 +84,11 @@ TEST(Fonts, SizeUnitsAnglesAndDesigns)
     g.setStringFont(FontArg{}, std::nullopt, 20.0);
     EXPECT_DOUBLE_EQ(g.fontWidth(), 10.0);
     EXPECT_DOUBLE_EQ(g.fontHeight(), 20.0);
-    EXPECT_EQ(std::get<std::string>(g.fontFace()), "Arial");
+    EXPECT_EQ(g.fontFace().face, "Arial");
+    // Whole numbers serve as codes and pitch-and-family values.
+    g.setStringFont(32).setFillColor(12).setLineColor(Color(1, 2, 3));
+    EXPECT_EQ(g._nFillColor, RGB(255, 0, 0));
+    EXPECT_EQ(fontOf(g).lfPitchAndFamily, 32);
 }
 
 TEST(ReferencePoints, CodesAndRotatedBoxes)
