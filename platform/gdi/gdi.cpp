@@ -10,28 +10,59 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 using namespace gdi;
 
 namespace {
 
-std::unordered_set<Obj*>& liveObjects()
+int& liveObjectCount()
 {
-    static std::unordered_set<Obj*> set;
-    return set;
+    static int n = 0;
+    return n;
 }
 
-std::unordered_set<HDC__*>& liveDcs()
+int& liveDcCount()
 {
-    static std::unordered_set<HDC__*> set;
-    return set;
+    static int n = 0;
+    return n;
 }
 
-template <class T> T* track(T* o)
+template <class T> std::vector<T*>& pool()
 {
-    liveObjects().insert(o);
+    static std::vector<T*> p;
+    return p;
+}
+
+// A fresh record of the kind, from the pool when one waits there.
+template <class T> T* make()
+{
+    T* o;
+    auto& p = pool<T>();
+    if (p.empty()) {
+        o = new T;
+    } else {
+        o = p.back();
+        p.pop_back();
+        *o = T{};
+    }
+    ++liveObjectCount();
     return o;
+}
+
+template <class T> T* markStock(T* o)
+{
+    o->stock = true;
+    --liveObjectCount();
+    return o;
+}
+
+template <class T> void retire(Obj* o)
+{
+    T* t = static_cast<T*>(o);
+    *t = T{}; // lets go of images and fonts at once
+    t->alive = false;
+    pool<T>().push_back(t);
 }
 
 int screenDpi(bool horizontal)
@@ -66,33 +97,33 @@ Stock& stock()
         const COLORREF brushColours[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
                                           RGB(64, 64, 64), RGB(0, 0, 0)};
         for (int i = 0; i < 5; ++i) {
-            auto* b = track(new Brush);
+            auto* b = make<Brush>();
             b->color = brushColours[i];
-            b->stock = true;
+            markStock(b);
             s.brushes[i] = b;
         }
-        auto* nb = track(new Brush);
+        auto* nb = make<Brush>();
         nb->style = BS_NULL;
-        nb->stock = true;
+        markStock(nb);
         s.brushes[5] = nb;
         const COLORREF penColours[2] = {RGB(255, 255, 255), RGB(0, 0, 0)};
         for (int i = 0; i < 2; ++i) {
-            auto* p = track(new Pen);
+            auto* p = make<Pen>();
             p->color = penColours[i];
-            p->stock = true;
+            markStock(p);
             s.pens[i] = p;
         }
-        auto* np = track(new Pen);
+        auto* np = make<Pen>();
         np->style = PS_NULL;
-        np->stock = true;
+        markStock(np);
         s.pens[2] = np;
-        s.palette = track(new Palette);
-        s.palette->stock = true;
-        s.bitmap1x1 = track(new Bitmap);
+        s.palette = make<Palette>();
+        markStock(s.palette);
+        s.bitmap1x1 = make<Bitmap>();
         s.bitmap1x1->image = QImage(1, 1, QImage::Format_RGB32);
         s.bitmap1x1->image.fill(0xff000000u);
         s.bitmap1x1->mono = true;
-        s.bitmap1x1->stock = true;
+        markStock(s.bitmap1x1);
         return s;
     }();
     return st;
@@ -107,8 +138,7 @@ Font* stockFont(bool gui)
         lf.lfHeight = gui ? -11 : -13;
         lf.lfWeight = gui ? FW_NORMAL : FW_BOLD;
         lf.lfPitchAndFamily = FF_SWISS;
-        f = track(makeFont(lf));
-        f->stock = true;
+        f = markStock(makeFont(lf));
     }
     return f;
 }
@@ -144,7 +174,7 @@ QString familyFor(const LOGFONTA& lf)
 
 Font* makeFont(const LOGFONTA& lf)
 {
-    auto* f = new Font;
+    auto* f = make<Font>();
     f->lf = lf;
     QFont font(familyFor(lf));
     font.setStyleHint((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN ? QFont::Serif : QFont::SansSerif);
@@ -280,7 +310,18 @@ template <class T> void select(T*& slot, Obj* obj)
 HDC__* newDc(std::unique_ptr<GdiTarget> target)
 {
     Stock& st = stock();
-    auto* dc = new HDC__;
+    HDC__* dc;
+    auto& dcPool = pool<HDC__>();
+    if (dcPool.empty()) {
+        dc = new HDC__;
+    } else {
+        dc = dcPool.back();
+        dcPool.pop_back();
+        dc->s = DcState{};
+        dc->memory = false;
+        dc->painterClipDirty = true;
+        dc->alive = true;
+    }
     dc->target = std::move(target);
     dc->s.pen = st.pens[1];
     dc->s.brush = st.brushes[0];
@@ -288,7 +329,7 @@ HDC__* newDc(std::unique_ptr<GdiTarget> target)
     ++dc->s.pen->selected;
     ++dc->s.brush->selected;
     ++dc->s.font->selected;
-    liveDcs().insert(dc);
+    ++liveDcCount();
     return dc;
 }
 
@@ -321,14 +362,14 @@ Obj* gdi::lookup(HGDIOBJ h)
     if (!h)
         return nullptr;
     Obj* o = reinterpret_cast<Obj*>(h);
-    return liveObjects().count(o) ? o : nullptr;
+    return o->magic == kObjMagic && o->alive ? o : nullptr;
 }
 
 HDC__* gdi::lookupDc(HDC h)
 {
     if (!h)
         return nullptr;
-    return liveDcs().count(h) ? h : nullptr;
+    return h->magic == kDcMagic && h->alive ? h : nullptr;
 }
 
 QSize GdiTarget::size()
@@ -372,7 +413,7 @@ HBITMAP gdiCreateBitmapFromImage(const QImage& image)
 {
     if (image.isNull())
         return nullptr;
-    auto* b = track(new Bitmap);
+    auto* b = make<Bitmap>();
     b->image = image.convertToFormat(QImage::Format_RGB32);
     return handleOf(b);
 }
@@ -383,16 +424,9 @@ const QFont* gdiFontOf(HFONT font)
     return f ? &f->font : nullptr;
 }
 
-int gdiLiveObjectCount()
-{
-    int n = 0;
-    for (Obj* o : liveObjects())
-        if (!o->stock)
-            ++n;
-    return n;
-}
+int gdiLiveObjectCount() { return liveObjectCount(); }
 
-int gdiLiveDcCount() { return static_cast<int>(liveDcs().size()); }
+int gdiLiveDcCount() { return liveDcCount(); }
 
 QPoint gdiToDevice(HDC hdc, int x, int y)
 {
@@ -445,8 +479,11 @@ BOOL DeleteDC(HDC hdc)
     if (!dc)
         return FALSE;
     releaseSelections(dc);
-    liveDcs().erase(dc);
-    delete dc;
+    dc->target.reset(); // ends a printer page's painter
+    dc->alive = false;
+    dc->s = DcState{};
+    pool<HDC__>().push_back(dc);
+    --liveDcCount();
     return TRUE;
 }
 
@@ -580,8 +617,27 @@ BOOL DeleteObject(HGDIOBJ obj)
         return TRUE;
     if (o->selected > 0)
         return FALSE;
-    liveObjects().erase(o);
-    delete o;
+    switch (o->kind) {
+    case Kind::Pen:
+        retire<Pen>(o);
+        break;
+    case Kind::Brush:
+        retire<Brush>(o);
+        break;
+    case Kind::Font:
+        retire<Font>(o);
+        break;
+    case Kind::Bitmap:
+        retire<Bitmap>(o);
+        break;
+    case Kind::Region:
+        retire<Region>(o);
+        break;
+    case Kind::Palette:
+        retire<Palette>(o);
+        break;
+    }
+    --liveObjectCount();
     return TRUE;
 }
 
@@ -673,7 +729,7 @@ HPEN CreatePen(int style, int width, COLORREF color)
 {
     if (style < 0 || style > static_cast<int>(PS_INSIDEFRAME))
         return nullptr;
-    auto* p = track(new Pen);
+    auto* p = make<Pen>();
     p->style = static_cast<UINT>(style);
     p->width = std::max(0, width);
     p->color = color & 0xFFFFFF;
@@ -702,7 +758,7 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
         return nullptr;
     if (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL)
         return nullptr;
-    auto* p = track(new Pen);
+    auto* p = make<Pen>();
     p->style = brush->lbStyle == BS_NULL ? PS_NULL : pattern;
     p->width = static_cast<int>(std::min<DWORD>(width, 1 << 20));
     p->color = brush->lbColor & 0xFFFFFF;
@@ -714,7 +770,7 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
 
 HBRUSH CreateSolidBrush(COLORREF color)
 {
-    auto* b = track(new Brush);
+    auto* b = make<Brush>();
     b->color = color & 0xFFFFFF;
     return handleOf(b);
 }
@@ -723,7 +779,7 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color)
 {
     if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS)
         return nullptr;
-    auto* b = track(new Brush);
+    auto* b = make<Brush>();
     b->style = BS_HATCHED;
     b->hatch = hatch;
     b->color = color & 0xFFFFFF;
@@ -768,7 +824,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage)
         for (int x = 0; x < w; ++x)
             dst[x] = qRgb(src[x * bpp + 2], src[x * bpp + 1], src[x * bpp]);
     }
-    auto* b = track(new Brush);
+    auto* b = make<Brush>();
     b->style = BS_DIBPATTERN;
     b->pattern = img;
     return handleOf(b);
@@ -778,7 +834,7 @@ HFONT CreateFontIndirectA(const LOGFONTA* font)
 {
     if (!font)
         return nullptr;
-    return handleOf(track(makeFont(*font)));
+    return handleOf(makeFont(*font));
 }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
@@ -818,7 +874,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
     if (img.isNull())
         return nullptr;
     img.fill(0xff000000u);
-    auto* b = track(new Bitmap);
+    auto* b = make<Bitmap>();
     b->image = std::move(img);
     return handleOf(b);
 }
@@ -831,7 +887,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     if (img.isNull())
         return nullptr;
     img.fill(0xff000000u);
-    auto* b = track(new Bitmap);
+    auto* b = make<Bitmap>();
     b->mono = bitsPerPixel == 1;
     if (bits) {
         const auto* p = static_cast<const unsigned char*>(bits);
@@ -859,7 +915,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
-    auto* r = track(new Region);
+    auto* r = make<Region>();
     const int l = std::min(left, right), rr = std::max(left, right);
     const int t = std::min(top, bottom), b = std::max(top, bottom);
     if (rr > l && b > t)

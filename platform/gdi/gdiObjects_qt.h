@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,9 +15,16 @@ namespace gdi {
 
 enum class Kind { Pen, Brush, Font, Bitmap, Region, Palette };
 
+// Records are never given back to the system: a deleted one waits in a pool of its kind for reuse,
+// so a stale handle still points at a record and is refused by its `alive` flag. The magic number
+// at the very start tells object records from DC records (neither type is polymorphic).
+constexpr std::uint32_t kObjMagic = 0x4F424A31; // "OBJ1"
+constexpr std::uint32_t kDcMagic = 0x44435231;  // "DCR1"
+
 struct Obj {
     explicit Obj(Kind k) : kind(k) {}
-    virtual ~Obj() = default;
+    std::uint32_t magic = kObjMagic;
+    bool alive = true;
     Kind kind;
     bool stock = false;
     int selected = 0; // number of DCs that have it selected
@@ -92,6 +100,8 @@ struct DcState {
 } // namespace gdi
 
 struct HDC__ {
+    std::uint32_t magic = gdi::kDcMagic;
+    bool alive = true;
     gdi::DcState s;
     std::unique_ptr<GdiTarget> target;
     bool memory = false;
