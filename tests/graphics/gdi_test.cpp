@@ -389,7 +389,13 @@ TEST(GdiObjects, SelectionDeletionAndNoLeaks)
         // A bitmap lives in one memory DC at a time.
         HDC other = CreateCompatibleDC(c.dc);
         EXPECT_EQ(SelectObject(other, c.bmp), nullptr);
-        DeleteDC(other);
+        EXPECT_TRUE(DeleteDC(other));
+        // A deleted DC is refused, also once its record serves a new DC.
+        EXPECT_FALSE(DeleteDC(other));
+        EXPECT_FALSE(Rectangle(other, 0, 0, 5, 5));
+        EXPECT_EQ(GetObjectType(other), 0u);
+        EXPECT_EQ(GetObjectType(c.dc), OBJ_MEMDC);
+        EXPECT_EQ(GetObjectType(c.bmp), OBJ_BITMAP);
         BITMAP bm;
         EXPECT_EQ(GetObjectA(c.bmp, sizeof bm, &bm), static_cast<int>(sizeof bm));
         EXPECT_EQ(bm.bmWidth, 10);
