@@ -1,0 +1,128 @@
+// 10,000 small rectangles on a 1000 x 1000 memory canvas: through the drawing context's paint cycle
+// (GRAPHICS:PAINTRECTANGLE with a fill colour per rectangle) against the same rectangles drawn
+// directly with QPainter on a QImage. Prints the ratio of the two (goal: at most 3).
+#include "graphics/graphics.h"
+#include "platform/gdi/gdi_qt.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rect {
+    int x, y, w, h;
+    int code;
+};
+
+const std::vector<Rect>& rectangles()
+{
+    static const std::vector<Rect> rs = [] {
+        std::vector<Rect> v;
+        std::mt19937 rng(4711);
+        std::uniform_int_distribution<int> pos(0, 985), size(2, 14), code(1, 16);
+        for (int i = 0; i < 10000; ++i)
+            v.push_back(Rect{pos(rng), pos(rng), size(rng), size(rng), code(rng)});
+        return v;
+    }();
+    return rs;
+}
+
+// A memory canvas with the kit's upward mapping, as the memory canvas device has it.
+class BenchMemoryDevice : public GraphicsDevice {
+public:
+    BenchMemoryDevice() : image_(1000, 1000, QImage::Format_RGB32)
+    {
+        image_.fill(0xffffffffu);
+        dc_ = gdiCreateDcForImage(&image_);
+        SetMapMode(dc_, MM_ANISOTROPIC);
+        SetWindowExtEx(dc_, 1000, -1000, nullptr);
+        SetViewportExtEx(dc_, 1000, 1000, nullptr);
+        SetViewportOrgEx(dc_, 0, 999, nullptr);
+    }
+    ~BenchMemoryDevice() override { DeleteDC(dc_); }
+    int deviceType() const override { return 2; }
+    BoundingBox canvasArea() const override { return BoundingBox(0, 0, 1000, 1000); }
+    void draw(ObjectShape& o) override { o.drawWith(nullptr); }
+    HDC bitmapDc() const override { return dc_; }
+
+private:
+    QImage image_;
+    HDC dc_;
+};
+
+void BM_PaintRectangle(benchmark::State& state)
+{
+    BenchMemoryDevice dev;
+    Graphics g(&dev);
+    const auto& rs = rectangles();
+    for (auto _ : state) {
+        for (const Rect& r : rs)
+            g.setFillColor(double(r.code)).paintRectangle(r.x, r.y, r.w, r.h, 1);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rs.size()));
+}
+BENCHMARK(BM_PaintRectangle)->Unit(benchmark::kMillisecond);
+
+void BM_QPainterDirect(benchmark::State& state)
+{
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    image.fill(0xffffffffu);
+    const auto& rs = rectangles();
+    QColor colours[17];
+    for (int c = 1; c <= 16; ++c) {
+        const COLORREF rgb = Graphics::changeNum2Rgb(c);
+        colours[c] = QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    }
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(Qt::black, 0));
+        for (const Rect& r : rs) {
+            p.setBrush(colours[r.code]);
+            p.drawRect(QRect(r.x, 999 - r.y - r.h, r.w, r.h)); // covers (w + 1) x (h + 1) pixels
+        }
+        p.end();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rs.size()));
+}
+BENCHMARK(BM_QPainterDirect)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto kit = reporter.times.find("BM_PaintRectangle");
+    const auto qt = reporter.times.find("BM_QPainterDirect");
+    if (kit != reporter.times.end() && qt != reporter.times.end() && qt->second > 0)
+        std::printf("PAINTRECTANGLE / QPainter time ratio: %.2f (goal: at most 3.00)\n", kit->second / qt->second);
+    benchmark::Shutdown();
+    return 0;
+}

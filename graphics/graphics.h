@@ -1,0 +1,246 @@
+// GRAPHICS: the drawing context of the graphics kit. One context is bound to one device for its
+// whole life (screen window, printer job, memory canvas, metafile canvas); it holds the drawing
+// state, the world coordinate system and, for screen windows, the backing bitmap. Every drawing
+// operation runs one paint cycle: a draw object is made, drawn through the device, destroyed.
+#pragma once
+
+#include "graphics/colorTable.h"
+#include "graphics/graphicsTypes.h"
+#include "graphics/objectShape.h"
+#include "platform/gdi/gdi.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program-wide colour table (codes 1 to n), filled once by the first context.
+std::vector<ColorEntry>& gaFarbTabelle();
+void SETCOLORARRAY();
+
+// The registry of open shape files a context keeps (built with the shape-file reader).
+class ShapeHandle {
+public:
+    virtual ~ShapeHandle() = default;
+    virtual void destroy() = 0;
+};
+
+// A colour argument: a colour code of the table or a colour object.
+struct ColorArg {
+    ColorArg(int code) : isCode(true), code(code) {}
+    ColorArg(double code) : isCode(true), code(code) {}
+    ColorArg(const Color& color) : isCode(false), color(color) {}
+    bool isCode;
+    double code = 0;
+    Color color;
+};
+
+// A font argument: a face name, a number used as pitch and family, or none (keeps the current one).
+struct FontArg {
+    FontArg() = default;
+    FontArg(int pitchAndFamily) : FontArg(double(pitchAndFamily)) {}
+    FontArg(double pitchAndFamily) : kind(Number), number(pitchAndFamily) {}
+    FontArg(std::string face) : kind(Face), face(std::move(face)) {}
+    FontArg(const char* face) : FontArg(std::string(face ? face : "")) {}
+    enum Kind { None, Number, Face } kind = None;
+    double number = 0;
+    std::string face;
+};
+
+class Graphics {
+public:
+    // Whole canvas of the device.
+    explicit Graphics(GraphicsDevice* device);
+    // Sub-rectangle of that size at the canvas's lower-left corner.
+    Graphics(GraphicsDevice* device, LONG width, LONG height);
+    // Sub-rectangle with lower-left corner x/y and that size.
+    Graphics(GraphicsDevice* device, LONG x, LONG y, LONG width, LONG height);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    Graphics& destroy();
+    Graphics& internSetDevPar();
+    Graphics& internGetDevValues();
+
+    // ---- Colour conversions ----
+    static COLORREF changeNum2Rgb(double code);
+    static std::uint32_t changeNum2Bgr(double code);
+    static COLORREF changeColor2Rgb(const Color& color);
+    static std::uint32_t changeColor2Bgr(const Color& color);
+    static Color changeRgb2Color(std::uint32_t rgb);
+    static int changeRgb2Num(std::uint32_t rgb);
+    static COLORREF changeRgb2Gray(std::uint32_t rgb);
+    static COLORREF changeRgb2Invert(std::uint32_t rgb);
+
+    // ---- Backing bitmap ----
+    Graphics& internGenRefreshBmp();
+    Graphics& internRefresh(const BoundingBox& area);
+    Graphics& internFreeRefreshBmp();
+    Graphics& internFreeSavedBmp();
+
+    // ---- Fonts and reference points ----
+    Graphics& internGenStringFont();
+    Graphics& getOriginPoint(double& x, double& y, double width, double height, int align);
+    Graphics& getOriginPointAngle(double& x, double& y, double width, double height, int align);
+    // The text angle corrected for the shape of the canvas (degrees).
+    double correctedFontAngle() const;
+
+    // ---- State setters ----
+    Graphics& setFillColor(const ColorArg& color);
+    Graphics& setGradientColor(const ColorArg& color);
+    Graphics& setBackgroundColor();
+    Graphics& setBackgroundColor(const ColorArg& color);
+    Graphics& setLineColor(const ColorArg& color);
+    Graphics& setStringColor(const ColorArg& color);
+    Graphics& setFillHatchColor(const ColorArg& color);
+    int setColorCode(int red, int green, int blue);
+    Graphics& setFillHatch(int code);
+    Graphics& setFillPattern(const std::vector<std::vector<ColorArg>>& rows);
+    Graphics& setLineWidth(int width);
+    Graphics& setLinePattern(int style);
+    Graphics& setLineCap(int cap);
+    Graphics& setRasterMode(int mode);
+    Graphics& setMarkerSize(double points);
+    Graphics& setMarkerSurface(int code);
+    Graphics& setMarkerLineWidth(int width);
+    Graphics& setStringShadow(double depth, const ColorArg& color, int direction);
+    Graphics& setStringFont(const FontArg& font, std::optional<double> width = {}, std::optional<double> height = {},
+                            std::optional<double> design = {}, std::optional<double> sizeMode = {},
+                            std::optional<double> angle = {}, std::optional<double> quality = {});
+    Graphics& setWorldSystem(double factorX, double factorY);
+    Graphics& setWorldOrigin(double x, double y);
+    Graphics& setWorldSysNorm(std::optional<bool> centre = {});
+    Graphics& setClipRegion();
+    Graphics& setClipRegion(double x, double y, double width, double height, int world = 0, int align = 0);
+    Graphics& setBlackAndWhite(bool on = true);
+
+    // ---- Getters ----
+    double getPhysCoordX(double worldX) const;
+    double getPhysCoordY(double worldY) const;
+    double getWorldCoordX(double pixelX) const;
+    double getWorldCoordY(double pixelY) const;
+    double getWorldPointX(double points) const;
+    double getWorldPointY(double points) const;
+    LONG getDeviceWidth() const { return _nMaxWidth; }
+    LONG getDeviceHeight() const { return _nMaxHeight; }
+    int getDeviceType() const;
+    double getStringWidth(const std::string& text);
+    double getStringHeight(const std::string& text);
+
+    // ---- Paint methods ----
+    Graphics& paintRectangle(double x, double y, double width, double height, int fill = 0, int align = 0);
+    Graphics& paintRectangleAligned(double x1, double y1, double x2, double y2, int fill = 0, int align = 0);
+    Graphics& paintLine(double x1, double y1, double x2, double y2);
+    Graphics& paintEraseCanvas();
+    Graphics& paintGradientCanvas(std::optional<double> intensity = {}, std::optional<int> direction = {});
+    Graphics& paintSpotCanvas(std::optional<double> intensity = {}, std::optional<int> mode = {});
+    Graphics& paintFrameCanvas();
+    Graphics& paintMarker(double x, double y);
+    Graphics& paintString(double x, double y, const std::string& text, int align = 0, int backMode = 10);
+    Graphics& paintStringShadow(double x, double y, const std::string& text, int align = 0);
+    Graphics& paintString3D(double x, double y, const std::string& text, int align = 0);
+    Graphics& paintSpotArea(double x, double y, double width, double height, std::optional<double> intensity = {},
+                            int align = 0, std::optional<int> mode = {});
+
+    // The paint cycle: draw the object through the device, destroy it.
+    Graphics& run(ObjectShape& object);
+
+    // ---- Own state, read by the kit's further features and by tests ----
+    LONG fontPixHeight() const { return _nFontPixHeight; }
+    double fontWidth() const { return _fFontWidth; }
+    double fontHeight() const { return _fFontHeight; }
+    const FontArg& fontFace() const { return _uFont; }
+    int shadowDir() const { return _nShadowDir; }
+    double shadowDepth() const { return _fShadowDepth; }
+    COLORREF shadowColor() const { return _nShadowColor; }
+    bool wholeCanvas() const { return _lWholeCanvas; }
+    LONG refreshWidth() const { return _nRefreshWidth; }
+    LONG refreshHeight() const { return _nRefreshHeight; }
+    // The shape-file registry: made on first use by the shape-file operations; the context owns it.
+    ShapeHandle* shapeHandle() const { return _oShapeHandle; }
+    void setShapeHandle(ShapeHandle* handle) { _oShapeHandle = handle; }
+    // The saved area of the further drawing features: DC, bitmap and the bitmap it displaced.
+    void setSavedArea(HDC memDc, HBITMAP bitmap, HBITMAP displaced)
+    {
+        _pSaveMemDc = memDc;
+        _pSaveBmp = bitmap;
+        _pSaveBmpOld = displaced;
+    }
+    HBITMAP savedBitmap() const { return _pSaveBmp; }
+
+    // ---- Published fields (draw objects and windows read them by name) ----
+    GraphicsDevice* _oDevice = nullptr;
+    POINT _oOrigin{};
+    SIZE _oDim{};
+    COLORREF _nBackgrColor = 0;
+    COLORREF _nTextColor = 0;
+    COLORREF _nLineColor = 0;
+    COLORREF _nFillColor = 0;
+    COLORREF _nFillHatchCol = 0;
+    COLORREF _nGradientColor = 0;
+    std::uint32_t _nPosX = 0;
+    std::uint32_t _nPosY = 0;
+    std::uint32_t _nFontDesign = 0;
+    std::uint32_t _nFontQuality = 0;
+    std::uint32_t _nFontRespond = 0;
+    std::uint32_t _nPixProInchX = 0;
+    std::uint32_t _nPixProInchY = 0;
+    std::uint32_t _nClipX = 0;
+    std::uint32_t _nClipY = 0;
+    std::uint32_t _nClipWidth = 0;
+    std::uint32_t _nClipHeight = 0;
+    LONG _nOriginX = 0;
+    LONG _nOriginY = 0;
+    LONG _nOffsetX = 0;
+    LONG _nOffsetY = 0;
+    LONG _nFillPattern = 0;
+    LONG _nLineWidth = 0;
+    LONG _nLinePattern = 0;
+    LONG _nLineCap = 0;
+    LONG _nRasterMode = 0;
+    LONG _nScrollOffsX = 0;
+    LONG _nScrollOffsY = 0;
+    LONG _nMarkerSurf = 0;
+    LONG _nMarkerLineWidth = 0;
+    LONG _nWidth = 0;
+    LONG _nHeight = 0;
+    LONG _nMaxWidth = 0;
+    LONG _nMaxHeight = 0;
+    LONG _nTopSpace = 0;
+    double _fFactorX = 0.0;
+    double _fFactorY = 0.0;
+    double _fFontAngle = 0.0;
+    double _fMarkerSize = 0.0;
+    bool _lBlackWhite = false;
+    HDC _pRefreshMemDc = nullptr;
+    HBITMAP _pRefreshBmp = nullptr;
+    HBITMAP _pRefreshBmpOld = nullptr;
+    HDC _pSaveMemDc = nullptr;
+    HFONT _pFont = nullptr;
+    std::array<std::uint32_t, 64> _aFillPattern{};
+    float _r4Top = 0.0f, _r4Bottom = 0.0f, _r4Left = 0.0f, _r4Right = 0.0f;
+    float _r4TopV = 0.0f, _r4BottomV = 0.0f, _r4LeftV = 0.0f, _r4RightV = 0.0f;
+
+private:
+    void init(GraphicsDevice* device);
+    COLORREF colorOf(const ColorArg& c) const;
+    void shadowOffset(double t, double x, double y, double& sx, double& sy, double& tx, double& ty) const;
+    double shadowD() const;
+
+    LONG _nShadowDir = 0;
+    COLORREF _nShadowColor = 0;
+    LONG _nFontPixHeight = 0;
+    LONG _nRefreshWidth = 0;
+    LONG _nRefreshHeight = 0;
+    double _fShadowDepth = 0.0;
+    double _fFontWidth = 0.0;
+    double _fFontHeight = 0.0;
+    HBITMAP _pSaveBmpOld = nullptr;
+    HBITMAP _pSaveBmp = nullptr;
+    FontArg _uFont;
+    bool _lWholeCanvas = true;
+    ShapeHandle* _oShapeHandle = nullptr;
+    bool _lDestroyed = false;
+};

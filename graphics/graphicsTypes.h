@@ -1,0 +1,56 @@
+// Small value types of the graphics kit: colour objects, y-up boxes and the kit's arithmetic helpers.
+#pragma once
+
+#include "platform/sys/wintypes.h"
+
+#include <cmath>
+#include <cstdint>
+
+// A colour object: red, green and blue channels 0 to 255.
+struct Color {
+    BYTE red = 0;
+    BYTE green = 0;
+    BYTE blue = 0;
+    Color() = default;
+    Color(int r, int g, int b) : red(static_cast<BYTE>(r)), green(static_cast<BYTE>(g)), blue(static_cast<BYTE>(b)) {}
+    BYTE Red() const { return red; }
+    BYTE Green() const { return green; }
+    BYTE Blue() const { return blue; }
+};
+
+// A box in canvas coordinates, y upward: Bottom below Top; left and bottom inclusive.
+struct BoundingBox {
+    LONG left = 0;
+    LONG bottom = 0;
+    LONG right = 0;
+    LONG top = 0;
+    BoundingBox() = default;
+    BoundingBox(LONG l, LONG b, LONG r, LONG t) : left(l), bottom(b), right(r), top(t) {}
+    LONG Left() const { return left; }
+    LONG Right() const { return right; }
+    LONG Bottom() const { return bottom; }
+    LONG Top() const { return top; }
+    LONG Width() const { return right - left; }
+    LONG Height() const { return top - bottom; }
+    SIZE Size() const { return SIZE{Width(), Height()}; }
+};
+
+// The kit's one rule for making a number whole: to the nearest, halves away from zero. Not-a-number
+// gives 0, and values beyond +-2^30 pixels are held there, so that the offsets and one-pixel
+// widenings the draw objects add can never overflow.
+inline LONG whole(double v)
+{
+    constexpr double kLimit = 1073741824.0;
+    if (std::isnan(v))
+        return 0;
+    if (v >= kLimit)
+        return static_cast<LONG>(kLimit);
+    if (v <= -kLimit)
+        return -static_cast<LONG>(kLimit);
+    return static_cast<LONG>(std::lround(v));
+}
+
+// Angle in radians of the point (x, y), from -pi to pi.
+double GATAN2(double y, double x);
+// Arc sine in radians.
+double GASIN(double n);

@@ -1,0 +1,1214 @@
+// GDI drawing on Qt images: GDI's own arithmetic (rectangles, Bresenham lines, hatches, raster
+// operations, clipping) with Qt used only to rasterise wide strokes, ellipses and glyphs into masks.
+#include "platform/gdi/gdiObjects_qt.h"
+
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+using namespace gdi;
+
+static_assert(sizeof(wchar_t) == sizeof(QRgb), "solid spans are filled as wide characters");
+
+namespace {
+
+// ---- Colour sources and raster operations ----
+
+inline QRgb rop2(int code, QRgb p, QRgb d)
+{
+    const unsigned t = static_cast<unsigned>(code - 1);
+    QRgb r = 0;
+    if (t & 1)
+        r |= ~p & ~d;
+    if (t & 2)
+        r |= ~p & d;
+    if (t & 4)
+        r |= p & ~d;
+    if (t & 8)
+        r |= p & d;
+    return r | 0xff000000u;
+}
+
+inline QRgb rop3(DWORD rop, QRgb p, QRgb s, QRgb d)
+{
+    const unsigned idx = (rop >> 16) & 0xff;
+    QRgb r = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        if (!(idx & (1u << i)))
+            continue;
+        const QRgb pp = (i & 4) ? p : ~p;
+        const QRgb ss = (i & 2) ? s : ~s;
+        const QRgb dd = (i & 1) ? d : ~d;
+        r |= pp & ss & dd;
+    }
+    return r | 0xff000000u;
+}
+
+bool hatchBit(int hatch, int x, int y)
+{
+    x &= 7;
+    y &= 7;
+    switch (hatch) {
+    case HS_HORIZONTAL:
+        return y == 7;
+    case HS_VERTICAL:
+        return x == 7;
+    case HS_FDIAGONAL:
+        return x == y;
+    case HS_BDIAGONAL:
+        return x + y == 7;
+    case HS_CROSS:
+        return x == 7 || y == 7;
+    case HS_DIAGCROSS:
+        return x == y || x + y == 7;
+    default:
+        return false;
+    }
+}
+
+// What a fill puts at a device pixel: solid colour, a hatch (lines, and gaps when opaque) or a pattern.
+struct Source {
+    enum Type { Solid, Hatch, Pattern } type = Solid;
+    QRgb fg = 0xff000000u;
+    QRgb bg = 0xffffffffu;
+    bool opaqueGaps = false;
+    int hatch = 0;
+    const QImage* pattern = nullptr;
+    QPoint org{0, 0};
+
+    // False when the pixel is left alone.
+    inline bool at(int x, int y, QRgb& out) const
+    {
+        switch (type) {
+        case Solid:
+            out = fg;
+            return true;
+        case Hatch:
+            if (hatchBit(hatch, x - org.x(), y - org.y())) {
+                out = fg;
+                return true;
+            }
+            if (opaqueGaps) {
+                out = bg;
+                return true;
+            }
+            return false;
+        case Pattern: {
+            const int w = pattern->width(), h = pattern->height();
+            int px = (x - org.x()) % w, py = (y - org.y()) % h;
+            if (px < 0)
+                px += w;
+            if (py < 0)
+                py += h;
+            out = reinterpret_cast<const QRgb*>(pattern->constScanLine(py))[px] | 0xff000000u;
+            return true;
+        }
+        }
+        return false;
+    }
+};
+
+Source solid(COLORREF c)
+{
+    Source s;
+    s.fg = gdiPixelOf(c);
+    return s;
+}
+
+// Brush as a source; false for a null brush.
+bool brushSource(const HDC__* dc, const Brush* b, Source& s)
+{
+    if (!b || b->style == BS_NULL)
+        return false;
+    s = Source{};
+    s.org = dc->s.brushOrg;
+    switch (b->style) {
+    case BS_SOLID:
+        s.fg = gdiPixelOf(b->color);
+        return true;
+    case BS_HATCHED:
+        s.type = Source::Hatch;
+        s.fg = gdiPixelOf(b->color);
+        s.bg = gdiPixelOf(dc->s.bkColor);
+        s.opaqueGaps = dc->s.bkMode == OPAQUE;
+        s.hatch = b->hatch;
+        return true;
+    case BS_DIBPATTERN:
+        if (b->pattern.isNull())
+            return false;
+        s.type = Source::Pattern;
+        s.pattern = &b->pattern;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- The drawing surface of one call ----
+
+class Canvas {
+public:
+    explicit Canvas(HDC__* dc) : dc_(dc)
+    {
+        if (!dc_ || !dc_->target)
+            return;
+        img_ = dc_->target->image();
+        if (img_ && (img_->isNull() || img_->format() != QImage::Format_RGB32))
+            img_ = nullptr;
+        if (!img_) {
+            painter_ = dc_->target->painter();
+            if (painter_ && dc_->painterClipDirty) {
+                if (dc_->s.hasClip)
+                    painter_->setClipRegion(dc_->s.clip);
+                else
+                    painter_->setClipping(false);
+                dc_->painterClipDirty = false;
+            }
+        }
+        if (img_) {
+            bounds_ = img_->rect();
+            bits_ = img_->bits(); // detaches once, not per row
+            stride_ = img_->bytesPerLine();
+        }
+    }
+    ~Canvas()
+    {
+        if (dirty_.isValid() && dc_ && dc_->target)
+            dc_->target->changed(dirty_);
+    }
+    bool ok() const { return img_ || painter_; }
+    QSize size() const { return img_ ? img_->size() : (dc_ && dc_->target ? dc_->target->size() : QSize()); }
+    QImage* image() const { return img_; }
+    QPainter* painter() const { return painter_; }
+    int rop() const { return dc_->s.rop2; }
+
+    template <class F> void forClipRects(const QRect& r, F&& f)
+    {
+        QRect area = img_ ? r.intersected(bounds_) : r;
+        if (area.isEmpty())
+            return;
+        if (!dc_->s.hasClip) {
+            f(area);
+            return;
+        }
+        for (const QRect& c : dc_->s.clip) {
+            const QRect a = area.intersected(c);
+            if (!a.isEmpty())
+                f(a);
+        }
+    }
+
+    void fillRect(const QRect& r, const Source& src, int rop)
+    {
+        if (r.isEmpty())
+            return;
+        if (painter_) {
+            painterFill(r, src);
+            return;
+        }
+        forClipRects(r, [&](const QRect& a) {
+            mark(a);
+            for (int y = a.top(); y <= a.bottom(); ++y) {
+                auto* line = row(y);
+                if (src.type == Source::Solid && rop == R2_COPYPEN) {
+                    // wchar_t is 32 bits here: the C library's fill of 32-bit words.
+                    std::wmemset(reinterpret_cast<wchar_t*>(line + a.left()), static_cast<wchar_t>(src.fg),
+                                 static_cast<std::size_t>(a.width()));
+                    continue;
+                }
+                for (int x = a.left(); x <= a.right(); ++x) {
+                    QRgb c;
+                    if (src.at(x, y, c))
+                        line[x] = rop == R2_COPYPEN ? c : rop2(rop, c, line[x]);
+                }
+            }
+        });
+    }
+
+    void pixel(int x, int y, QRgb c, int rop)
+    {
+        if (painter_) {
+            painter_->fillRect(QRect(x, y, 1, 1), QColor::fromRgb(c));
+            return;
+        }
+        if (!bounds_.contains(x, y) || (dc_->s.hasClip && !dc_->s.clip.contains(QPoint(x, y))))
+            return;
+        mark(QRect(x, y, 1, 1));
+        auto* line = row(y);
+        line[x] = rop == R2_COPYPEN ? c : rop2(rop, c, line[x]);
+    }
+
+    // Coverage mask (Grayscale8) placed at topLeft; blend mixes partial coverage in copy mode.
+    void mask(const QImage& m, const QPoint& topLeft, const Source& src, int rop, bool blend)
+    {
+        const QRect r(topLeft, m.size());
+        if (painter_) {
+            QImage argb(m.size(), QImage::Format_ARGB32);
+            argb.fill(0);
+            for (int y = 0; y < m.height(); ++y) {
+                const uchar* mm = m.constScanLine(y);
+                auto* d = reinterpret_cast<QRgb*>(argb.scanLine(y));
+                for (int x = 0; x < m.width(); ++x) {
+                    if (!mm[x])
+                        continue;
+                    QRgb c;
+                    if (src.at(x + topLeft.x(), y + topLeft.y(), c))
+                        d[x] = qRgba(qRed(c), qGreen(c), qBlue(c), blend ? mm[x] : (mm[x] >= 128 ? 255 : 0));
+                }
+            }
+            painter_->drawImage(topLeft, argb);
+            return;
+        }
+        forClipRects(r, [&](const QRect& a) {
+            mark(a);
+            for (int y = a.top(); y <= a.bottom(); ++y) {
+                const uchar* mm = m.constScanLine(y - topLeft.y());
+                auto* line = row(y);
+                for (int x = a.left(); x <= a.right(); ++x) {
+                    const int cov = mm[x - topLeft.x()];
+                    if (cov == 0)
+                        continue;
+                    QRgb c;
+                    if (!src.at(x, y, c))
+                        continue;
+                    if (blend && rop == R2_COPYPEN && cov < 255) {
+                        const QRgb d = line[x];
+                        line[x] = qRgb((qRed(c) * cov + qRed(d) * (255 - cov) + 127) / 255,
+                                       (qGreen(c) * cov + qGreen(d) * (255 - cov) + 127) / 255,
+                                       (qBlue(c) * cov + qBlue(d) * (255 - cov) + 127) / 255);
+                    } else if (cov >= 128) {
+                        line[x] = rop == R2_COPYPEN ? c : rop2(rop, c, line[x]);
+                    }
+                }
+            }
+        });
+    }
+
+    void mark(const QRect& r) { dirty_ = dirty_.isValid() ? dirty_.united(r) : r; }
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_); }
+
+private:
+    void painterFill(const QRect& r, const Source& src)
+    {
+        if (src.type == Source::Solid) {
+            painter_->fillRect(r, QColor::fromRgb(src.fg));
+            return;
+        }
+        QImage tex(8, 8, QImage::Format_ARGB32);
+        if (src.type == Source::Pattern)
+            tex = src.pattern->convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < tex.height(); ++y)
+            for (int x = 0; x < tex.width(); ++x) {
+                QRgb c;
+                tex.setPixel(x, y, src.at(x + src.org.x(), y + src.org.y(), c) ? c : 0u);
+            }
+        QBrush brush(tex);
+        painter_->setBrushOrigin(src.org);
+        painter_->fillRect(r, brush);
+    }
+
+    HDC__* dc_;
+    QImage* img_ = nullptr;
+    QPainter* painter_ = nullptr;
+    QRect bounds_;
+    QRect dirty_;
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
+};
+
+// ---- Pens ----
+
+int deviceLength(const HDC__* dc, int logical)
+{
+    if (dc->s.mapMode == MM_TEXT || dc->s.wExt.x() == 0)
+        return logical;
+    return static_cast<int>(std::lround(std::abs(double(logical) * dc->s.vExt.x() / dc->s.wExt.x())));
+}
+
+int penDeviceWidth(const HDC__* dc, const Pen* p)
+{
+    if (!p->geometric && p->width <= 1)
+        return 1;
+    return std::max(1, deviceLength(dc, p->width));
+}
+
+const std::vector<int>& dashPattern(UINT style)
+{
+    static const std::vector<int> none;
+    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3};
+    switch (style) {
+    case PS_DASH:
+        return dash;
+    case PS_DOT:
+        return dot;
+    case PS_DASHDOT:
+        return dashdot;
+    case PS_DASHDOTDOT:
+        return dashdotdot;
+    default:
+        return none;
+    }
+}
+
+// One-pixel line from a to b, leaving out b; dashes continue from dashPos. Only the steps that can
+// land on the surface are walked, from the exact Bresenham state at the first of them, so a line
+// from far outside costs nothing and puts every pixel where the whole walk would.
+void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, int& dashPos)
+{
+    const QRgb fg = gdiPixelOf(pen->color);
+    const QRgb bg = gdiPixelOf(dc->s.bkColor);
+    const bool opaque = dc->s.bkMode == OPAQUE;
+    const std::vector<int>& dashes = dashPattern(pen->style);
+    int period = 0;
+    for (int d : dashes)
+        period += d;
+    const int rop = dc->s.rop2;
+    const long long dx = std::llabs(static_cast<long long>(b.x()) - a.x());
+    const long long dy = std::llabs(static_cast<long long>(b.y()) - a.y());
+    const bool xMajor = dx >= dy;
+    const long long dMaj = xMajor ? dx : dy, dMin = xMajor ? dy : dx;
+    const int sMaj = xMajor ? (b.x() > a.x() ? 1 : -1) : (b.y() > a.y() ? 1 : -1);
+    const int sMin = xMajor ? (b.y() > a.y() ? 1 : -1) : (b.x() > a.x() ? 1 : -1);
+    const long long maj0 = xMajor ? a.x() : a.y(), min0 = xMajor ? a.y() : a.x();
+    const long long steps = dMaj;
+    long long first = 0, last = steps; // steps [first, last) are walked
+    const QSize size = cv.size();
+    if (size.isValid()) {
+        const long long majHi = (xMajor ? size.width() : size.height()) - 1;
+        const long long minHi = (xMajor ? size.height() : size.width()) - 1;
+        const long long o0 = sMaj > 0 ? -maj0 : maj0 - majHi;
+        const long long o1 = sMaj > 0 ? majHi - maj0 : maj0;
+        first = std::max(first, o0);
+        last = std::min(last, o1 + 1);
+        const double m0 = sMin > 0 ? double(-min0) : double(min0 - minHi);
+        const double m1 = sMin > 0 ? double(minHi - min0) : double(min0);
+        if (dMin == 0) {
+            if (m0 > 0 || m1 < 0)
+                last = first;
+        } else {
+            first = std::max<long long>(first, static_cast<long long>(std::floor((m0 - 1) * dMaj / dMin)) - 2);
+            last = std::min<long long>(last, static_cast<long long>(std::ceil((m1 + 1) * dMaj / dMin)) + 3);
+        }
+    }
+    if (first < last) {
+        long long k = (2 * first * dMin + dMaj) / (2 * dMaj);
+        long long err = first * dMin - k * dMaj;
+        long long maj = maj0 + sMaj * first, mn = min0 + sMin * k;
+        long long dash = dashPos + first;
+        for (long long i = first; i < last; ++i) {
+            bool on = true;
+            if (period > 0) {
+                int pos = static_cast<int>(dash % period), j = 0;
+                while (pos >= dashes[static_cast<std::size_t>(j)]) {
+                    pos -= dashes[static_cast<std::size_t>(j)];
+                    ++j;
+                }
+                on = (j % 2) == 0;
+                ++dash;
+            }
+            const int px = static_cast<int>(xMajor ? maj : mn), py = static_cast<int>(xMajor ? mn : maj);
+            if (on)
+                cv.pixel(px, py, fg, rop);
+            else if (opaque)
+                cv.pixel(px, py, bg, rop);
+            maj += sMaj;
+            err += dMin;
+            if (dMin && 2 * err >= dMaj) {
+                mn += sMin;
+                err -= dMaj;
+            }
+        }
+    }
+    if (period > 0)
+        dashPos = static_cast<int>((dashPos + steps) % period);
+}
+
+// Rasterise a path into a coverage mask (aliased) and fill it.
+void fillPathMask(Canvas& cv, const QPainterPath& path, const Source& src, int rop)
+{
+    QRect box = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QSize size = cv.size();
+    if (size.isValid())
+        box = box.intersected(QRect(QPoint(-2, -2), size + QSize(4, 4)));
+    if (box.isEmpty() || box.width() > 20000 || box.height() > 20000)
+        return;
+    QImage m(box.size(), QImage::Format_Grayscale8);
+    m.fill(0);
+    {
+        QPainter p(&m);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.translate(-box.topLeft());
+        p.fillPath(path, Qt::white);
+    }
+    cv.mask(m, box.topLeft(), src, rop, false);
+}
+
+void wideLine(Canvas& cv, const HDC__* dc, const std::vector<QPoint>& pts, const Pen* pen, int width)
+{
+    // Through the pixel centres; both ends drawn back by half a pixel so that the stroke covers the
+    // first pixel whole and leaves out the last point, as the one-pixel lines do.
+    std::vector<QPointF> c;
+    for (const QPoint& p : pts)
+        c.push_back(QPointF(p) + QPointF(0.5, 0.5));
+    auto back = [](QPointF& p, const QPointF& towards) {
+        const QPointF d = towards - p;
+        const double len = std::hypot(d.x(), d.y());
+        if (len > 0)
+            p -= d * (0.5 / len);
+    };
+    back(c.front(), c[1]);
+    {
+        QPointF& last = c.back();
+        const QPointF prev = c[c.size() - 2];
+        const QPointF d = last - prev;
+        const double len = std::hypot(d.x(), d.y());
+        if (len > 0)
+            last -= d * (0.5 / len);
+    }
+    QPainterPath path;
+    path.moveTo(c[0]);
+    for (std::size_t i = 1; i < c.size(); ++i)
+        path.lineTo(c[i]);
+    QPainterPathStroker st;
+    st.setWidth(width);
+    if (pen->geometric) {
+        st.setCapStyle(pen->cap == PS_ENDCAP_FLAT ? Qt::FlatCap : pen->cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : Qt::RoundCap);
+        st.setJoinStyle(pen->join == PS_JOIN_BEVEL ? Qt::BevelJoin : pen->join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
+        switch (pen->style) {
+        case PS_DASH:
+            st.setDashPattern(QVector<qreal>{3, 1});
+            break;
+        case PS_DOT:
+            st.setDashPattern(QVector<qreal>{1, 1});
+            break;
+        case PS_DASHDOT:
+            st.setDashPattern(QVector<qreal>{3, 1, 1, 1});
+            break;
+        case PS_DASHDOTDOT:
+            st.setDashPattern(QVector<qreal>{3, 1, 1, 1, 1, 1});
+            break;
+        default:
+            break;
+        }
+    } else {
+        st.setCapStyle(Qt::RoundCap);
+        st.setJoinStyle(Qt::RoundJoin);
+    }
+    QPainterPath outline = st.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    fillPathMask(cv, outline.simplified(), solid(pen->color), dc->s.rop2);
+}
+
+// The pen of a vector target (printer page): cosmetic one-pixel pens, geometric caps and joins.
+QPen vectorPen(const HDC__* dc, const Pen* pen, int width)
+{
+    QPen qp(QColor::fromRgb(gdiPixelOf(pen->color)));
+    qp.setWidth(width <= 1 ? 0 : width);
+    qp.setCapStyle(!pen->geometric ? Qt::RoundCap
+                   : pen->cap == PS_ENDCAP_FLAT ? Qt::FlatCap
+                   : pen->cap == PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                  : Qt::RoundCap);
+    qp.setJoinStyle(!pen->geometric ? Qt::RoundJoin
+                    : pen->join == PS_JOIN_BEVEL ? Qt::BevelJoin
+                    : pen->join == PS_JOIN_MITER ? Qt::MiterJoin
+                                                 : Qt::RoundJoin);
+    const std::vector<int>& dashes = dashPattern(pen->style);
+    if (!dashes.empty()) {
+        QVector<qreal> pattern;
+        for (int d : dashes)
+            pattern.push_back(width <= 1 ? d : d / 3.0);
+        qp.setDashPattern(pattern);
+    }
+    (void)dc;
+    return qp;
+}
+
+void drawPolyline(HDC__* dc, const std::vector<QPoint>& dev)
+{
+    Pen* pen = dc->s.pen;
+    if (!pen || pen->style == PS_NULL || dev.size() < 2)
+        return;
+    Canvas cv(dc);
+    if (!cv.ok())
+        return;
+    const int w = penDeviceWidth(dc, pen);
+    if (QPainter* p = cv.painter()) {
+        // Vector target: one stroke through the pixel centres.
+        p->setPen(vectorPen(dc, pen, w));
+        std::vector<QPointF> c;
+        for (const QPoint& q : dev)
+            c.push_back(QPointF(q) + QPointF(0.5, 0.5));
+        p->drawPolyline(c.data(), static_cast<int>(c.size()));
+        return;
+    }
+    if (w <= 1) {
+        int dashPos = 0;
+        for (std::size_t i = 1; i < dev.size(); ++i)
+            thinLine(cv, dc, dev[i - 1], dev[i], pen, dashPos);
+        return;
+    }
+    wideLine(cv, dc, dev, pen, w);
+}
+
+// Rectangle outline ring: outer box minus inner box, as four bands that do not overlap.
+void fillRing(Canvas& cv, const QRect& outer, const QRect& inner, const Source& src, int rop)
+{
+    if (inner.isEmpty()) {
+        cv.fillRect(outer, src, rop);
+        return;
+    }
+    const QRect top(outer.left(), outer.top(), outer.width(), inner.top() - outer.top());
+    const QRect bottom(outer.left(), inner.bottom() + 1, outer.width(), outer.bottom() - inner.bottom());
+    const QRect left(outer.left(), inner.top(), inner.left() - outer.left(), inner.height());
+    const QRect right(inner.right() + 1, inner.top(), outer.right() - inner.right(), inner.height());
+    for (const QRect& r : {top, bottom, left, right})
+        if (!r.isEmpty())
+            cv.fillRect(r, src, rop);
+}
+
+QRect fromEdges(int l, int t, int r, int b) { return QRect(l, t, std::max(0, r - l), std::max(0, b - t)); }
+
+} // namespace
+
+// ---- Primitives ----
+
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* old)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    if (old)
+        *old = POINT{dc->s.cur.x(), dc->s.cur.y()};
+    dc->s.cur = QPoint(x, y);
+    return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    const QPoint a = gdiToDevice(hdc, dc->s.cur.x(), dc->s.cur.y());
+    const QPoint b = gdiToDevice(hdc, x, y);
+    dc->s.cur = QPoint(x, y);
+    drawPolyline(dc, {a, b});
+    return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* points, int count)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || !points || count < 2)
+        return FALSE;
+    std::vector<QPoint> dev;
+    dev.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        dev.push_back(gdiToDevice(hdc, points[i].x, points[i].y));
+    drawPolyline(dc, dev);
+    return TRUE;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
+    if (box.width() <= 0 || box.height() <= 0)
+        return TRUE;
+    Canvas cv(dc);
+    if (!cv.ok())
+        return TRUE;
+    const int rop = dc->s.rop2;
+    const int l = box.left(), t = box.top(), r = box.left() + box.width(), b = box.top() + box.height();
+    Pen* pen = dc->s.pen;
+    const bool nullPen = !pen || pen->style == PS_NULL;
+    QRect fillBox;
+    if (nullPen) {
+        fillBox = fromEdges(l, t, r - 1, b - 1);
+    } else {
+        const int w = penDeviceWidth(dc, pen);
+        QRect outer, inner;
+        if (pen->style == PS_INSIDEFRAME) {
+            outer = box;
+            inner = fromEdges(l + w, t + w, r - w, b - w);
+        } else {
+            const int lo = (w - 1) / 2, hi = w / 2;
+            outer = fromEdges(l - lo, t - lo, r + hi, b + hi);
+            inner = fromEdges(l + hi + 1, t + hi + 1, r - 1 - lo, b - 1 - lo);
+        }
+        fillBox = inner;
+        Source brushSrc;
+        if (brushSource(dc, dc->s.brush, brushSrc))
+            cv.fillRect(fillBox, brushSrc, rop);
+        if (w <= 1 && !dashPattern(pen->style).empty() && cv.painter()) {
+            QPainter* p = cv.painter();
+            p->setPen(vectorPen(dc, pen, w));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(QRectF(l + 0.5, t + 0.5, r - l - 1, b - t - 1));
+        } else if (w <= 1 && !dashPattern(pen->style).empty()) {
+            // Dashed border: the ring's outline as a closed one-pixel path.
+            int dashPos = 0;
+            const QPoint p[5] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}, {l, t}};
+            for (int i = 1; i < 5; ++i)
+                thinLine(cv, dc, p[i - 1], p[i], pen, dashPos);
+            if (r - 1 == l || b - 1 == t)
+                cv.pixel(l, t, gdiPixelOf(pen->color), rop);
+        } else {
+            fillRing(cv, outer, inner, solid(pen->color), rop);
+        }
+        return TRUE;
+    }
+    Source brushSrc;
+    if (brushSource(dc, dc->s.brush, brushSrc))
+        cv.fillRect(fillBox, brushSrc, rop);
+    return TRUE;
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
+    if (box.width() <= 0 || box.height() <= 0)
+        return TRUE;
+    Canvas cv(dc);
+    if (!cv.ok())
+        return TRUE;
+    Pen* pen = dc->s.pen;
+    const bool nullPen = !pen || pen->style == PS_NULL;
+    const int w = nullPen ? 0 : penDeviceWidth(dc, pen);
+    if (QPainter* p = cv.painter()) {
+        Source fill;
+        const bool filled = brushSource(dc, dc->s.brush, fill);
+        p->setPen(nullPen ? QPen(Qt::NoPen) : vectorPen(dc, pen, w));
+        p->setBrush(filled && fill.type == Source::Solid ? QBrush(QColor::fromRgb(fill.fg)) : QBrush(Qt::NoBrush));
+        p->drawEllipse(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+        p->setBrush(Qt::NoBrush);
+        return TRUE;
+    }
+    const int pad = w + 2;
+    const QRect area = box.adjusted(-pad, -pad, pad, pad);
+    if (area.width() > 20000 || area.height() > 20000)
+        return TRUE;
+    QImage fillMask(area.size(), QImage::Format_Grayscale8), lineMask(area.size(), QImage::Format_Grayscale8);
+    fillMask.fill(0);
+    lineMask.fill(0);
+    const QRectF shape(box.left() - area.left(), box.top() - area.top(), box.width() - 1, box.height() - 1);
+    {
+        QPainter p(&fillMask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(shape.adjusted(0, 0, 1, 1));
+    }
+    if (!nullPen) {
+        QPainter p(&lineMask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen qp(Qt::white);
+        qp.setWidth(w <= 1 ? 0 : w);
+        p.setPen(qp);
+        p.setBrush(Qt::NoBrush);
+        if (w <= 1)
+            p.drawEllipse(shape.toRect());
+        else
+            p.drawEllipse(shape.adjusted(0.5, 0.5, 0.5, 0.5));
+        // The inside excludes the outline so that raster operations touch every pixel once.
+        for (int y = 0; y < area.height(); ++y) {
+            uchar* f = fillMask.scanLine(y);
+            const uchar* l = lineMask.constScanLine(y);
+            for (int x = 0; x < area.width(); ++x)
+                if (l[x])
+                    f[x] = 0;
+        }
+    }
+    Source brushSrc;
+    if (brushSource(dc, dc->s.brush, brushSrc))
+        cv.mask(fillMask, area.topLeft(), brushSrc, dc->s.rop2, false);
+    if (!nullPen)
+        cv.mask(lineMask, area.topLeft(), solid(pen->color), dc->s.rop2, false);
+    return TRUE;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
+    HDC__* dc = lookupDc(hdc);
+    Brush* b = lookupAs<Brush>(brush, Kind::Brush);
+    if (!dc || !rect || !b)
+        return FALSE;
+    const QRect box = gdiRectToDevice(hdc, rect->left, rect->top, rect->right, rect->bottom);
+    Canvas cv(dc);
+    if (!cv.ok())
+        return TRUE;
+    Source src;
+    if (brushSource(dc, b, src))
+        cv.fillRect(box, src, R2_COPYPEN);
+    return TRUE;
+}
+
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    Canvas cv(dc);
+    if (!cv.ok())
+        return FALSE;
+    const QPoint d = gdiToDevice(hdc, x, y);
+    cv.pixel(d.x(), d.y(), gdiPixelOf(color), dc->s.rop2);
+    return TRUE;
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
+    return SetPixelV(hdc, x, y, color) ? (color & 0xFFFFFF) : CLR_INVALID;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
+    HDC__* dc = lookupDc(hdc);
+    QImage* img = dc ? dc->target->image() : nullptr;
+    if (!img || img->format() != QImage::Format_RGB32)
+        return CLR_INVALID;
+    const QPoint d = gdiToDevice(hdc, x, y);
+    if (!img->rect().contains(d) || (dc->s.hasClip && !dc->s.clip.contains(d)))
+        return CLR_INVALID;
+    return gdiColorOf(reinterpret_cast<const QRgb*>(img->constScanLine(d.y()))[d.x()]);
+}
+
+// ---- Text ----
+
+namespace {
+
+QString textOf(const char* text, int count)
+{
+    if (!text)
+        return {};
+    const int n = count < 0 ? static_cast<int>(std::strlen(text)) : count;
+    return QString::fromUtf8(text, n);
+}
+
+const QFont& fontOf(const HDC__* dc)
+{
+    static const QFont fallback;
+    return dc->s.font ? dc->s.font->font : fallback;
+}
+
+} // namespace
+
+BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* size)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || !size)
+        return FALSE;
+    const QString s = textOf(text, count);
+    const QFontMetrics fm(fontOf(dc));
+    int cx = fm.horizontalAdvance(s);
+    int cy = fm.height();
+    if (dc->s.mapMode != MM_TEXT) {
+        cx = static_cast<int>(std::lround(std::abs(double(cx) * dc->s.wExt.x() / dc->s.vExt.x())));
+        cy = static_cast<int>(std::lround(std::abs(double(cy) * dc->s.wExt.y() / dc->s.vExt.y())));
+    }
+    *size = SIZE{cx, cy};
+    return TRUE;
+}
+
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || !tm)
+        return FALSE;
+    const QFontMetrics fm(fontOf(dc));
+    tm->tmHeight = fm.height();
+    tm->tmAscent = fm.ascent();
+    tm->tmDescent = fm.descent();
+    tm->tmInternalLeading = std::max(0, fm.height() - fontOf(dc).pixelSize());
+    tm->tmExternalLeading = std::max(0, fm.leading());
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = dc->s.font ? dc->s.font->lf.lfWeight : FW_NORMAL;
+    return TRUE;
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    const QString s = textOf(text, count);
+    const UINT align = dc->s.textAlign;
+    const QPoint ref = (align & TA_UPDATECP) ? gdiToDevice(hdc, dc->s.cur.x(), dc->s.cur.y()) : gdiToDevice(hdc, x, y);
+    const QFont& font = fontOf(dc);
+    const QFontMetrics fm(font);
+    const int width = fm.horizontalAdvance(s);
+    const int height = fm.height();
+    const double angle = dc->s.font ? dc->s.font->lf.lfEscapement / 10.0 : 0.0;
+    // Cell in text space: x along the baseline, y downward, origin at the reference point.
+    double hx = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        hx = -width / 2.0;
+    else if (align & TA_RIGHT)
+        hx = -width;
+    double vy = 0;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        vy = -fm.ascent();
+    else if (align & TA_BOTTOM)
+        vy = -height;
+    if (align & TA_UPDATECP) {
+        const double rad = angle * M_PI / 180.0;
+        const int adv = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -width : width;
+        POINT p{ref.x() + static_cast<LONG>(std::lround(adv * std::cos(rad))),
+                ref.y() - static_cast<LONG>(std::lround(adv * std::sin(rad)))};
+        DPtoLP(hdc, &p, 1);
+        dc->s.cur = QPoint(p.x, p.y);
+    }
+    if (s.isEmpty())
+        return TRUE;
+    Canvas cv(dc);
+    if (!cv.ok())
+        return TRUE;
+    QTransform tf;
+    tf.translate(ref.x(), ref.y());
+    tf.rotate(-angle);
+    const QRectF cell(hx, vy, width, height);
+    const bool opaque = dc->s.bkMode == OPAQUE;
+    if (QPainter* p = cv.painter()) {
+        p->save();
+        p->setTransform(tf);
+        if (opaque)
+            p->fillRect(cell, QColor::fromRgb(gdiPixelOf(dc->s.bkColor)));
+        p->setFont(font);
+        p->setPen(QColor::fromRgb(gdiPixelOf(dc->s.textColor)));
+        p->drawText(QPointF(hx, vy + fm.ascent()), s);
+        p->restore();
+        return TRUE;
+    }
+    const QRect area = tf.mapRect(cell).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (area.width() > 20000 || area.height() > 20000)
+        return TRUE;
+    QTransform local = tf * QTransform::fromTranslate(-area.left(), -area.top());
+    if (opaque) {
+        QImage m(area.size(), QImage::Format_Grayscale8);
+        m.fill(0);
+        QPainter p(&m);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setTransform(local);
+        p.fillRect(cell, Qt::white);
+        p.end();
+        cv.mask(m, area.topLeft(), solid(dc->s.bkColor), dc->s.rop2, false);
+    }
+    QImage m(area.size(), QImage::Format_Grayscale8);
+    m.fill(0);
+    {
+        QPainter p(&m);
+        p.setTransform(local);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(hx, vy + fm.ascent()), s);
+    }
+    cv.mask(m, area.topLeft(), solid(dc->s.textColor), dc->s.rop2, true);
+    return TRUE;
+}
+
+// ---- Blits ----
+
+namespace {
+
+bool bltPattern(HDC__* dc, Source& pat)
+{
+    if (!brushSource(dc, dc->s.brush, pat)) {
+        pat = solid(0);
+        return false;
+    }
+    return true;
+}
+
+bool ropUsesSource(DWORD rop)
+{
+    const unsigned i = (rop >> 16) & 0xff;
+    return ((i >> 2) & 0x33) != (i & 0x33);
+}
+
+bool ropUsesPattern(DWORD rop)
+{
+    const unsigned i = (rop >> 16) & 0xff;
+    return ((i >> 4) & 0x0F) != (i & 0x0F);
+}
+
+bool isMono(const HDC__* dc) { return dc && dc->memory && dc->s.bitmap && dc->s.bitmap->mono; }
+
+// Colour into monochrome: the source's background colour becomes white (1), all else black (0).
+// Monochrome into colour: 1 becomes the destination's background colour, 0 its text colour.
+void convertForMono(QImage& src, const HDC__* sd, const HDC__* dd)
+{
+    const bool toMono = isMono(dd) && !isMono(sd);
+    const bool fromMono = isMono(sd) && !isMono(dd);
+    if (!toMono && !fromMono)
+        return;
+    const QRgb key = gdiPixelOf(sd->s.bkColor);
+    const QRgb one = fromMono ? gdiPixelOf(dd->s.bkColor) : 0xffffffffu;
+    const QRgb zero = fromMono ? gdiPixelOf(dd->s.textColor) : 0xff000000u;
+    for (int y = 0; y < src.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(src.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const bool set = toMono ? (line[x] | 0xff000000u) == key : (line[x] & 0xffffff) != 0;
+            line[x] = set ? one : zero;
+        }
+    }
+}
+
+bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, int sw, int sh, DWORD rop)
+{
+    const QPoint d0 = gdiToDevice(dd, x, y), d1 = gdiToDevice(dd, x + w, y + h);
+    const QRect D(std::min(d0.x(), d1.x()), std::min(d0.y(), d1.y()), std::abs(d1.x() - d0.x()),
+                  std::abs(d1.y() - d0.y()));
+    if (D.isEmpty())
+        return true;
+    Canvas cv(dd);
+    if (!cv.ok())
+        return false;
+    QImage src;
+    QRect S;
+    bool mirrorX = false, mirrorY = false;
+    const bool useSrc = ropUsesSource(rop);
+    if (useSrc) {
+        if (!sd)
+            return false;
+        QImage* simg = sd->target->image();
+        if (!simg || simg->isNull())
+            return false;
+        const QPoint s0 = gdiToDevice(sd, sx, sy), s1 = gdiToDevice(sd, sx + sw, sy + sh);
+        S = QRect(std::min(s0.x(), s1.x()), std::min(s0.y(), s1.y()), std::abs(s1.x() - s0.x()),
+                  std::abs(s1.y() - s0.y()));
+        if (S.isEmpty())
+            return true;
+        mirrorX = ((d1.x() - d0.x()) < 0) != ((s1.x() - s0.x()) < 0);
+        mirrorY = ((d1.y() - d0.y()) < 0) != ((s1.y() - s0.y()) < 0);
+        // Work from a copy: source and destination may be the same image.
+        src = simg->copy(S);
+        if (src.format() != QImage::Format_RGB32)
+            src = src.convertToFormat(QImage::Format_RGB32);
+        convertForMono(src, sd, dd);
+    }
+    Source pat;
+    if (ropUsesPattern(rop))
+        bltPattern(dd, pat);
+    auto srcPixel = [&](int dx, int dy, QRgb& out) -> bool {
+        int u = static_cast<int>((static_cast<long long>(dx - D.left()) * S.width()) / D.width());
+        int v = static_cast<int>((static_cast<long long>(dy - D.top()) * S.height()) / D.height());
+        if (mirrorX)
+            u = S.width() - 1 - u;
+        if (mirrorY)
+            v = S.height() - 1 - v;
+        // Pixels outside the source image are left alone.
+        const int gx = S.left() + u, gy = S.top() + v;
+        QImage* simg = sd->target->image();
+        if (gx < 0 || gy < 0 || gx >= simg->width() || gy >= simg->height())
+            return false;
+        out = reinterpret_cast<const QRgb*>(src.constScanLine(v))[u];
+        return true;
+    };
+    if (QPainter* p = cv.painter()) {
+        if (useSrc) {
+            QImage part = src.mirrored(mirrorX, mirrorY);
+            p->drawImage(D, part);
+        } else {
+            QRgb c = 0xff000000u;
+            if (rop == WHITENESS)
+                c = 0xffffffffu;
+            else if (rop != BLACKNESS)
+                pat.at(0, 0, c);
+            p->fillRect(D, QColor::fromRgb(c));
+        }
+        return true;
+    }
+    QImage* img = cv.image();
+    if (rop == SRCCOPY && useSrc && !mirrorX && !mirrorY && S.size() == D.size()) {
+        // Plain copy of equal size: whole row spans.
+        QImage* simg = sd->target->image();
+        const QRect valid = QRect(QPoint(0, 0), simg->size()).translated(D.topLeft() - S.topLeft());
+        cv.forClipRects(D.intersected(valid), [&](const QRect& a) {
+            cv.mark(a);
+            for (int yy = a.top(); yy <= a.bottom(); ++yy) {
+                const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(yy - D.top())) + (a.left() - D.left());
+                auto* to = reinterpret_cast<QRgb*>(img->scanLine(yy)) + a.left();
+                for (int i = 0; i < a.width(); ++i)
+                    to[i] = from[i] | 0xff000000u;
+            }
+        });
+        return true;
+    }
+    cv.forClipRects(D, [&](const QRect& a) {
+        cv.mark(a);
+        for (int yy = a.top(); yy <= a.bottom(); ++yy) {
+            auto* line = reinterpret_cast<QRgb*>(img->scanLine(yy));
+            for (int xx = a.left(); xx <= a.right(); ++xx) {
+                QRgb s = 0, p = 0xff000000u;
+                if (useSrc && !srcPixel(xx, yy, s))
+                    continue;
+                if (rop == SRCCOPY) {
+                    line[xx] = s | 0xff000000u;
+                    continue;
+                }
+                pat.at(xx, yy, p);
+                line[xx] = rop3(rop, p, s, line[xx]);
+            }
+        }
+    });
+    return true;
+}
+
+} // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop)
+{
+    HDC__* dd = lookupDc(dest);
+    if (!dd)
+        return FALSE;
+    HDC__* sd = lookupDc(src);
+    // The source extent is the destination's logical extent taken through the source's mapping:
+    // equal logical sizes, as GDI's BitBlt.
+    return stretch(dd, x, y, width, height, sd, srcX, srcY, width, height, rop) ? TRUE : FALSE;
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop)
+{
+    HDC__* dd = lookupDc(dest);
+    if (!dd)
+        return FALSE;
+    return stretch(dd, x, y, width, height, lookupDc(src), srcX, srcY, srcWidth, srcHeight, rop) ? TRUE : FALSE;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
+{
+    HDC__* dd = lookupDc(hdc);
+    if (!dd || ropUsesSource(rop))
+        return FALSE;
+    return stretch(dd, x, y, width, height, nullptr, 0, 0, 0, 0, rop) ? TRUE : FALSE;
+}
+
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, HBITMAP mask, int maskX,
+             int maskY, DWORD rop4)
+{
+    HDC__* dd = lookupDc(dest);
+    HDC__* sd = lookupDc(src);
+    if (!dd)
+        return FALSE;
+    Bitmap* m = lookupAs<Bitmap>(mask, Kind::Bitmap);
+    const DWORD fore = rop4 & 0x00FFFFFF;
+    const DWORD back = ((rop4 >> 8) & 0x00FF0000) | (rop4 & 0x0000FFFF);
+    if (!m)
+        return stretch(dd, x, y, width, height, sd, srcX, srcY, width, height, fore) ? TRUE : FALSE;
+    if (!m->mono)
+        return FALSE;
+    Canvas cv(dd);
+    QImage* img = cv.image();
+    if (!img)
+        return cv.ok() && stretch(dd, x, y, width, height, sd, srcX, srcY, width, height, back) ? TRUE : FALSE;
+    const QRect D = gdiRectToDevice(dest, x, y, x + width, y + height);
+    QImage source;
+    QPoint srcOrigin;
+    if (ropUsesSource(fore) || ropUsesSource(back)) {
+        QImage* simg = sd ? sd->target->image() : nullptr;
+        if (!simg)
+            return FALSE;
+        srcOrigin = gdiRectToDevice(src, srcX, srcY, srcX + width, srcY + height).topLeft();
+        source = simg->copy(QRect(srcOrigin, D.size()));
+        convertForMono(source, sd, dd);
+    }
+    Source pat;
+    bltPattern(dd, pat);
+    const QImage& mimg = m->image;
+    cv.forClipRects(D, [&](const QRect& a) {
+        cv.mark(a);
+        for (int yy = a.top(); yy <= a.bottom(); ++yy) {
+            auto* line = reinterpret_cast<QRgb*>(img->scanLine(yy));
+            for (int xx = a.left(); xx <= a.right(); ++xx) {
+                const int u = xx - D.left(), v = yy - D.top();
+                const int mx = maskX + u, my = maskY + v;
+                const bool on = mx >= 0 && my >= 0 && mx < mimg.width() && my < mimg.height() &&
+                                (mimg.pixel(mx, my) & 0xffffff) != 0;
+                QRgb s = source.isNull() ? 0xff000000u : source.pixel(u, v);
+                QRgb p = 0xff000000u;
+                pat.at(xx, yy, p);
+                line[xx] = rop3(on ? fore : back, p, s, line[xx]);
+            }
+        }
+    });
+    return TRUE;
+}
+
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage)
+{
+    Bitmap* b = lookupAs<Bitmap>(bitmap, Kind::Bitmap);
+    if (!lookupDc(hdc) || !b || !info || usage != DIB_RGB_COLORS)
+        return 0;
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    const int w = b->image.width(), ht = b->image.height();
+    if (h.biBitCount == 0)
+        h.biBitCount = 32;
+    if (h.biBitCount != 24 && h.biBitCount != 32)
+        return 0;
+    h.biWidth = w;
+    if (h.biHeight == 0)
+        h.biHeight = ht;
+    h.biPlanes = 1;
+    h.biCompression = BI_RGB;
+    const int bpp = h.biBitCount / 8;
+    const int stride = ((w * bpp) + 3) & ~3;
+    h.biSizeImage = static_cast<DWORD>(stride) * static_cast<DWORD>(ht);
+    if (!bits)
+        return ht;
+    const bool topDown = h.biHeight < 0;
+    int copied = 0;
+    for (UINT row = start; row < start + lines && row < static_cast<UINT>(ht); ++row) {
+        // DIB row `row` counts from the bottom of the bitmap unless the height is negative.
+        const int y = topDown ? static_cast<int>(row) : ht - 1 - static_cast<int>(row);
+        const auto* from = reinterpret_cast<const QRgb*>(b->image.constScanLine(y));
+        auto* to = static_cast<unsigned char*>(bits) + static_cast<std::size_t>(row - start) * stride;
+        for (int x = 0; x < w; ++x) {
+            to[x * bpp] = static_cast<unsigned char>(qBlue(from[x]));
+            to[x * bpp + 1] = static_cast<unsigned char>(qGreen(from[x]));
+            to[x * bpp + 2] = static_cast<unsigned char>(qRed(from[x]));
+            if (bpp == 4)
+                to[x * bpp + 3] = 0;
+        }
+        for (int pad = w * bpp; pad < stride; ++pad)
+            to[pad] = 0;
+        ++copied;
+    }
+    return copied;
+}
+
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL)
+{
+    return lookupDc(hdc) && lookupAs<Palette>(palette, Kind::Palette) ? GetStockObject(DEFAULT_PALETTE) : nullptr;
+}
+
+UINT RealizePalette(HDC hdc) { return lookupDc(hdc) ? 0 : static_cast<UINT>(-1); }
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries)
+{
+    // The twenty colours of the system's default palette.
+    static const BYTE colours[20][3] = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    if (!lookupAs<Palette>(palette, Kind::Palette))
+        return 0;
+    if (!entries)
+        return 20;
+    UINT n = 0;
+    for (UINT i = start; i < 20 && n < count; ++i, ++n)
+        entries[n] = PALETTEENTRY{colours[i][0], colours[i][1], colours[i][2], 0};
+    return n;
+}
