@@ -1,0 +1,100 @@
+// Private to the platform layer: the Qt side of window records.
+#pragma once
+
+#include "platform/gui/handle_qt.h"
+#include "platform/gui/window.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+class QMenuBar;
+class QStatusBar;
+
+// The widget of a window that draws on its own surface (top-level, child and form windows). Its
+// client area is the contents rectangle (below a menu bar, above a status bar); the surface image
+// covers exactly the client area and is what the paint event shows.
+class WindowWidget : public QWidget {
+public:
+    WindowWidget(Window* window, QWidget* parent, Qt::WindowFlags flags);
+    ~WindowWidget() override;
+
+    QImage& surface() { return _surface; }
+    QRect clientRect() const { return contentsRect(); }
+    void setMenuBar(QMenuBar* bar);
+    void setStatusBar(QStatusBar* bar);
+    QMenuBar* menuBar() const { return _menuBar; }
+    QStatusBar* statusBar() const { return _statusBar; }
+    void layoutBars();
+    void detach() { _window = nullptr; }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void resizeSurface();
+    Window* _window;
+    QImage _surface;
+    QMenuBar* _menuBar = nullptr;
+    QStatusBar* _statusBar = nullptr;
+};
+
+// The layer's part of every window.
+struct WindowRecord {
+    Window* window = nullptr;
+    QPointer<QWidget> widget;
+    WindowWidget* surfaceWidget = nullptr; // the widget when it is a WindowWidget
+    bool topLevel = false;
+    bool closeBox = true;
+    bool minBox = true;
+    bool destroyed = false;
+    bool exposePending = false;
+    QRect exposeArea;   // client coordinates, union of pending exposes
+    bool firstShown = false;
+    QMetaObject::Connection destroyedConnection;
+
+    // Queues an expose of the area (client coordinates; null rect = all) unless one is pending, in
+    // which case the areas are united.
+    void queueExpose(const QRect& area);
+    void deliverExpose();
+};
+
+// The window object of a widget (the widget of a window or of a control); null for other widgets.
+Window* windowFromWidget(const QWidget* widget);
+// The widget of a window; null once destroyed.
+QWidget* widgetOf(const Window& window);
+// The window's surface widget, or null for controls.
+WindowWidget* surfaceWidgetOf(const Window& window);
+
+// Makes the widget the window's widget and registers the handle. Top-level: positions use the
+// screen. The widget is deleted with the window.
+void guiAttachWidget(Window& window, void* widget, bool topLevel);
+
+// The widget that child windows of the window are placed in (the window's widget).
+QWidget* childParentOf(Window* owner);
+
+// Converts a client rectangle of the window to the platform's canvas coordinates and back.
+int canvasHeightOf(const Window& window);
+
+// Dispatches an event to a window guarded against the window being deleted while it runs.
+LRESULT dispatchTo(Window* window, Event& event);
+
+// Installs the gdi surface hooks once (idempotent).
+void guiInstallSurfaceHooks();
+
+// Called by the timer code when a window's widget goes away.
+void timersForgetWindow(HWND hwnd);
