@@ -126,18 +126,26 @@ QImage* surfaceHook(HWND hwnd)
         return nullptr;
     if (WindowWidget* w = surfaceWidgetOf(*window))
         return &w->surface();
+    WindowRecord* r = window->Record();
+    if (r->ownerDraw && !r->widget.isNull()) {
+        const QSize size = r->widget->size().expandedTo(QSize(1, 1));
+        if (r->ownSurface.size() != size) {
+            QImage next(size, QImage::Format_RGB32);
+            next.fill(r->widget->palette().color(QPalette::Button));
+            r->ownSurface = next;
+        }
+        return &r->ownSurface;
+    }
     return nullptr;
 }
 
 void changedHook(HWND hwnd, const RECT* area)
 {
     Window* window = GetObjectByHandle(hwnd);
-    if (window == nullptr)
+    if (window == nullptr || window->Record()->widget.isNull())
         return;
-    WindowWidget* w = surfaceWidgetOf(*window);
-    if (w == nullptr)
-        return;
-    const QRect client = w->clientRect();
+    QWidget* w = window->Record()->widget.data();
+    const QRect client = window->Record()->clientRect();
     if (area == nullptr)
         w->update(client);
     else
@@ -254,11 +262,33 @@ void guiAttachWidget(Window& window, void* widgetPtr, bool topLevel)
     });
 }
 
+QRect WindowRecord::clientRect() const
+{
+    if (surfaceWidget != nullptr)
+        return surfaceWidget->clientRect();
+    return widget.isNull() ? QRect() : widget->rect();
+}
+
+bool guiHandleLayerEvent(Window* window, QEvent* e)
+{
+    if (e->type() == kMessageEvent) {
+        Event ev = static_cast<MessageEvent*>(e)->message;
+        dispatchTo(window, ev);
+        return true;
+    }
+    if (e->type() == kExposeEvent) {
+        if (window != nullptr && window->Record() != nullptr)
+            window->Record()->deliverExpose();
+        return true;
+    }
+    return false;
+}
+
 void WindowRecord::queueExpose(const QRect& area)
 {
-    if (destroyed || widget.isNull() || surfaceWidget == nullptr)
+    if (destroyed || widget.isNull() || (surfaceWidget == nullptr && !ownerDraw))
         return;
-    const QRect all(QPoint(0, 0), surfaceWidget->clientRect().size());
+    const QRect all(QPoint(0, 0), clientRect().size());
     const QRect a = area.isNull() ? all : (area & all);
     exposeArea = exposePending ? (exposeArea | a) : a;
     if (!exposePending) {
@@ -344,16 +374,8 @@ void WindowWidget::resizeSurface()
 bool WindowWidget::event(QEvent* e)
 {
     if (_window != nullptr) {
-        if (e->type() == kMessageEvent) {
-            Event ev = static_cast<MessageEvent*>(e)->message;
-            dispatchTo(_window, ev);
+        if (guiHandleLayerEvent(_window, e))
             return true;
-        }
-        if (e->type() == kExposeEvent) {
-            if (WindowRecord* r = _window->Record())
-                r->deliverExpose();
-            return true;
-        }
         if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
             const bool active = e->type() == QEvent::WindowActivate;
             Event nc(WM_NCACTIVATE, active ? 1 : 0, 0);
@@ -585,8 +607,40 @@ LRESULT Window::Dispatch(Event& e)
     case WM_KEYDOWN:
         KeyDown(e);
         return 0;
-    case WM_COMMAND:
-        MenuCommand(e);
+    case WM_COMMAND: {
+        if (e.lParam == 0) {
+            MenuCommand(e);
+            return 0;
+        }
+        if (e.pControl == nullptr)
+            e.pControl = GetObjectByHandle(reinterpret_cast<HWND>(e.lParam));
+        switch (static_cast<UINT>((e.wParam >> 16) & 0xFFFF)) {
+        case 0: // BN_CLICKED
+            ButtonClick(e);
+            break;
+        case 1: // LBN_SELCHANGE
+            ListBoxSelect(e);
+            break;
+        case 0x0100: // EN_SETFOCUS
+            e.lGotFocus = true;
+            EditFocusChange(e);
+            break;
+        case 0x0200: // EN_KILLFOCUS
+            e.lGotFocus = false;
+            EditFocusChange(e);
+            break;
+        case 0x0300: // EN_CHANGE
+            EditChange(e);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    case WM_HSCROLL:
+        if (e.pControl == nullptr)
+            e.pControl = GetObjectByHandle(reinterpret_cast<HWND>(e.lParam));
+        HorizontalSlide(e);
         return 0;
     case WM_CLOSE: {
         if (!_pRecord->closeBox)

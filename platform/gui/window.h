@@ -208,11 +208,11 @@ public:
     CommandTable& Commands() { return _oCommands; }
     const CommandTable& Commands() const { return _oCommands; }
 
-    void Show();
+    virtual void Show();
     void Hide();
     bool IsVisible() const;
-    void Enable();
-    void Disable();
+    virtual void Enable();
+    virtual void Disable();
     bool IsEnabled() const;
     void Minimize();
     void Restore();
@@ -221,8 +221,9 @@ public:
     void SetFocus();
     bool HasFocus() const;
 
-    std::string Caption() const;
-    void Caption(const std::string& text);
+    // The caption of a window; of a control, its text.
+    virtual std::string Caption() const;
+    virtual void Caption(const std::string& text);
 
     POINT Origin() const;
     void Origin(POINT point);

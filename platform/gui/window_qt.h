@@ -1,6 +1,7 @@
 // Private to the platform layer: the Qt side of window records.
 #pragma once
 
+#include "platform/gui/formLayout.h"
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/window.h"
 
@@ -9,6 +10,13 @@
 #include <QRect>
 #include <QWidget>
 
+#include <map>
+#include <memory>
+#include <vector>
+
+class Control;
+class QFont;
+class Font;
 class QMenuBar;
 class QStatusBar;
 
@@ -67,6 +75,20 @@ struct WindowRecord {
     bool firstShown = false;
     QMetaObject::Connection destroyedConnection;
 
+    // Owner-drawn controls: the image the control shows.
+    bool ownerDraw = false;
+    QImage ownSurface;
+    // Form windows: the layout, the controls by id, the controls the window owns, the ids a control
+    // was bound to that the layout lacks.
+    std::shared_ptr<FormLayout> layout;
+    std::map<int, Control*> controlsById;
+    std::vector<std::unique_ptr<Window>> owned;
+    std::vector<int> missingIds;
+    bool toolTips = false;
+
+    // The area the window's surface covers, in widget coordinates.
+    QRect clientRect() const;
+
     // Queues an expose of the area (client coordinates; null rect = all) unless one is pending, in
     // which case the areas are united.
     void queueExpose(const QRect& area);
@@ -92,6 +114,13 @@ int canvasHeightOf(const Window& window);
 
 // Dispatches an event to a window guarded against the window being deleted while it runs.
 LRESULT dispatchTo(Window* window, Event& event);
+
+// Handles the layer's own queued events (posted messages, exposes) for any window widget; TRUE when
+// the event was one of them.
+bool guiHandleLayerEvent(Window* window, QEvent* event);
+
+// The Qt font of a platform font.
+QFont qtFontOf(const Font& font);
 
 // Installs the gdi surface hooks once (idempotent).
 void guiInstallSurfaceHooks();
