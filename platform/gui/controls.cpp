@@ -185,7 +185,7 @@ void Control::Create(void* widgetPtr)
         Origin(_oInitOrigin);
     }
     if (ownerRecord != nullptr && ownerRecord->layout && _lFromLayout && _lPlaced) {
-        Font(::Font(ownerRecord->layout->fontFace, ownerRecord->layout->fontPoints));
+        ChangeFont(Font(ownerRecord->layout->fontFace, ownerRecord->layout->fontPoints));
     }
     TextValue(_cInitCaption);
     ApplyStyles();
@@ -238,7 +238,7 @@ void Control::NameSym(const std::string& name)
     _oHyperLabel.NameSym = name;
 }
 
-void Control::HyperLabel(const ::HyperLabel& label)
+void Control::SetHyperLabel(const HyperLabel& label)
 {
     _oHyperLabel = label;
     if (!label.NameSym.empty())
@@ -281,7 +281,7 @@ void Control::TextValue(const std::string& text)
         w->setWindowTitle(t);
 }
 
-void Control::Font(const ::Font& font)
+void Control::ChangeFont(const Font& font)
 {
     _oFont = font;
     if (QWidget* w = widgetOf(*this))
@@ -539,7 +539,7 @@ MultiLineEdit::MultiLineEdit(Window* owner, int id) : Control(owner, id, "MultiL
 {
     auto* e = new QPlainTextEdit;
     Create(e);
-    MultiLineEdit::TextValue(HyperLabel().Caption);
+    MultiLineEdit::TextValue(GetHyperLabel().Caption);
     setupPlainEdit(this, e);
     e->installEventFilter(new EditFocusFilter(this, e));
 }

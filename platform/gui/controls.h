@@ -76,16 +76,17 @@ public:
     int ControlID() const { return _nID; }
     std::string NameSym() const override;
     void NameSym(const std::string& name);
-    const ::HyperLabel& HyperLabel() const { return _oHyperLabel; }
-    void HyperLabel(const ::HyperLabel& label);
+    const HyperLabel& GetHyperLabel() const { return _oHyperLabel; }
+    // The label's name becomes the control's name; its description the tooltip and status-bar text.
+    void SetHyperLabel(const HyperLabel& label);
 
     virtual std::string TextValue() const;
     virtual void TextValue(const std::string& text);
     // The caption of a control is its text.
     std::string CaptionText() const { return TextValue(); }
 
-    void Font(const ::Font& font);
-    const ::Font& Font() const { return _oFont; }
+    void ChangeFont(const Font& font);
+    const Font& CurrentFont() const { return _oFont; }
     void TextColor(COLORREF color);
     void BackgroundColor(COLORREF color);
     // The control's tooltip text (shown while the owner's tooltips are on; see EnableToolTips).
@@ -119,8 +120,8 @@ private:
     int _nID = 0;
     const char* _pKind = "";
     std::string _cName;
-    ::HyperLabel _oHyperLabel;
-    ::Font _oFont;
+    HyperLabel _oHyperLabel;
+    Font _oFont;
     std::string _cToolTip;
     std::vector<std::string> _aStyles;
     POINT _oInitOrigin{};

@@ -326,6 +326,10 @@ WindowWidget::~WindowWidget() = default;
 
 void WindowWidget::setMenuBar(QMenuBar* bar)
 {
+    if (!_menuBar.isNull() && _menuBar != bar) {
+        _menuBar->hide();
+        _menuBar->setParent(nullptr);
+    }
     _menuBar = bar;
     if (bar != nullptr)
         bar->setParent(this);
@@ -334,6 +338,10 @@ void WindowWidget::setMenuBar(QMenuBar* bar)
 
 void WindowWidget::setStatusBar(QStatusBar* bar)
 {
+    if (!_statusBar.isNull() && _statusBar != bar) {
+        _statusBar->hide();
+        _statusBar->setParent(nullptr);
+    }
     _statusBar = bar;
     if (bar != nullptr)
         bar->setParent(this);

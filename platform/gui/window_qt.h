@@ -17,8 +17,8 @@
 class Control;
 class QFont;
 class Font;
-class QMenuBar;
-class QStatusBar;
+#include <QMenuBar>
+#include <QStatusBar>
 
 // The widget of a window that draws on its own surface (top-level, child and form windows). Its
 // client area is the contents rectangle (below a menu bar, above a status bar); the surface image
@@ -57,8 +57,8 @@ private:
     void resizeSurface();
     Window* _window;
     QImage _surface;
-    QMenuBar* _menuBar = nullptr;
-    QStatusBar* _statusBar = nullptr;
+    QPointer<QMenuBar> _menuBar;
+    QPointer<QStatusBar> _statusBar;
 };
 
 // The layer's part of every window.

@@ -246,7 +246,7 @@ TEST_F(FormTest, EditsCheckBoxesAndMouseNotifyTheOwner)
 TEST_F(FormTest, ToolTipsFollowTheWindowsSwitch)
 {
     TestForm form(nullptr);
-    form.oCCButBeenden->HyperLabel(HyperLabel{"BUTBEENDEN", "Beenden", "Schließt das Fenster", ""});
+    form.oCCButBeenden->SetHyperLabel(HyperLabel{"BUTBEENDEN", "Beenden", "Schließt das Fenster", ""});
     QWidget* w = widgetFromHwnd(form.oCCButBeenden->Handle());
     EXPECT_TRUE(w->toolTip().isEmpty());
     EnableToolTips(form, true);
