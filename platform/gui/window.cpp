@@ -1,6 +1,7 @@
 #include "platform/gui/window_qt.h"
 
 #include "platform/gdi/windowSurface_qt.h"
+#include "platform/gui/screen.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -48,8 +49,8 @@ std::string toUpper(std::string text)
 
 int screenHeight()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry().height() : 0;
+    const RECT screen = PrimaryScreenArea();
+    return screen.bottom - screen.top;
 }
 
 // Outer rectangle of a top-level widget (frame included where the window system reports one).
