@@ -78,6 +78,7 @@ void FormWindow::BuildFromLayout()
     if (w != nullptr) {
         const SIZE s = LayoutPixelSize();
         w->resize(s.cx, s.cy);
+        Record()->expectedSize = w->size();
         w->setFont(qtFontOf(::Font(l.fontFace, l.fontPoints)));
         if (!l.caption.empty())
             w->setWindowTitle(QString::fromStdString(l.caption));

@@ -16,6 +16,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <QBitmap>
+#include <QCursor>
+#include <QIcon>
+#include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,6 +45,40 @@ public:
     explicit MessageEvent(const Event& e) : QEvent(kMessageEvent), message(e) {}
     Event message;
 };
+
+std::function<void(HWND, const Event&, bool)>& messageSpy()
+{
+    static std::function<void(HWND, const Event&, bool)> spy;
+    return spy;
+}
+
+// End of a size or move drag by the user: no further drag event for this long.
+constexpr UINT kSizeMoveIdle = 200;
+constexpr std::uintptr_t kSizeMoveTimer = 0x7FFF0001;
+
+void sizeMoveEnded(HWND hwnd, UINT, std::uintptr_t id, DWORD)
+{
+    KillTimer(hwnd, id);
+    Window* window = GetObjectByHandle(hwnd);
+    if (window == nullptr || !window->Record()->inSizeMove)
+        return;
+    window->Record()->inSizeMove = false;
+    Event ev(WM_EXITSIZEMOVE, 0, 0);
+    dispatchTo(window, ev);
+}
+
+// A resize or move the window system reports without the layer having asked for it is the user's
+// drag: WM_SIZING for each size step, and WM_EXITSIZEMOVE once the drag has rested.
+void noteDrag(Window* window, QWidget* w, bool sizing)
+{
+    WindowRecord* r = window->Record();
+    r->inSizeMove = true;
+    if (sizing) {
+        Event ev(WM_SIZING, 0, 0);
+        dispatchTo(window, ev);
+    }
+    SetTimer(hwndFromWidget(w), kSizeMoveTimer, kSizeMoveIdle, &sizeMoveEnded);
+}
 
 std::string toUpper(std::string text)
 {
@@ -371,7 +410,7 @@ void WindowWidget::resizeSurface()
     if (_surface.size() == size)
         return;
     QImage next(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    next.fill(Qt::white);
+    next.fill(_window != nullptr && _window->Record() != nullptr ? _window->Record()->background : QColor(Qt::white));
     if (!_surface.isNull()) {
         QPainter p(&next);
         p.drawImage(0, 0, _surface);
@@ -412,6 +451,9 @@ void WindowWidget::resizeEvent(QResizeEvent* e)
     layoutBars();
     if (_window == nullptr)
         return;
+    if (e->spontaneous() && isWindow() && isVisible() && size() != _window->Record()->expectedSize &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) == 0)
+        noteDrag(_window, this, true);
     Event ev(WM_SIZE, 0, 0);
     const QSize client = clientRect().size();
     ev.size = SIZE{client.width(), client.height()};
@@ -427,6 +469,8 @@ void WindowWidget::moveEvent(QMoveEvent* e)
     QWidget::moveEvent(e);
     if (_window == nullptr)
         return;
+    if (e->spontaneous() && isWindow() && isVisible() && _window->Record()->inSizeMove)
+        noteDrag(_window, this, false);
     Event ev(WM_MOVE, 0, 0);
     ev.point = _window->Origin();
     dispatchTo(_window, ev);
@@ -844,7 +888,9 @@ void Window::Size(SIZE size)
     const QRect outer = outerRect(w);
     const int frameW = outer.width() - w->width();
     const int frameH = outer.height() - w->height();
-    w->resize(std::max(0, static_cast<int>(size.cx) - frameW), std::max(0, static_cast<int>(size.cy) - frameH));
+    const QSize client(std::max(0, static_cast<int>(size.cx) - frameW), std::max(0, static_cast<int>(size.cy) - frameH));
+    _pRecord->expectedSize = client;
+    w->resize(client);
     Origin(origin);
 }
 
@@ -925,6 +971,92 @@ SIZE Window::SizeText(const std::string& text) const
     return SIZE{fm.horizontalAdvance(s), fm.height()};
 }
 
+void Window::Background(COLORREF color)
+{
+    _pRecord->background = QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+    if (WindowWidget* w = surfaceWidgetOf(*this)) {
+        w->surface().fill(_pRecord->background);
+        w->update();
+    } else if (QWidget* cw = widgetOf(*this)) {
+        QPalette pal = cw->palette();
+        pal.setColor(QPalette::Window, _pRecord->background);
+        cw->setPalette(pal);
+        cw->setAutoFillBackground(true);
+    }
+}
+
+bool Window::SetIconFile(const std::string& path)
+{
+    QWidget* w = widgetOf(*this);
+    const QIcon icon(QString::fromStdString(path));
+    if (w == nullptr || icon.isNull() || icon.availableSizes().isEmpty())
+        return false;
+    w->setWindowIcon(icon);
+    return true;
+}
+
+void Window::SetPointer(int standardPointer)
+{
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    switch (standardPointer) {
+    case IDC_IBEAM: w->setCursor(Qt::IBeamCursor); break;
+    case IDC_WAIT: w->setCursor(Qt::WaitCursor); break;
+    case IDC_CROSS: w->setCursor(Qt::CrossCursor); break;
+    case IDC_HAND: w->setCursor(Qt::PointingHandCursor); break;
+    default: w->unsetCursor(); break;
+    }
+}
+
+bool Window::SetPointerFile(const std::string& path, int hotX, int hotY)
+{
+    QWidget* w = widgetOf(*this);
+    QPixmap pixmap;
+    if (w == nullptr || !pixmap.load(QString::fromStdString(path)))
+        return false;
+    w->setCursor(QCursor(pixmap, hotX, hotY));
+    return true;
+}
+
+void Window::SetShape(ShapeKind kind, RECT box, int cornerWidth, int cornerHeight)
+{
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    const QRect r(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
+    switch (kind) {
+    case ShapeRectangle:
+        w->setMask(QRegion(r));
+        break;
+    case ShapeEllipse:
+        w->setMask(QRegion(r, QRegion::Ellipse));
+        break;
+    case ShapeRoundRect: {
+        QBitmap mask(w->size());
+        mask.fill(Qt::color0);
+        QPainter p(&mask);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::color1);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(r.adjusted(0, 0, 1, 1)), cornerWidth / 2.0, cornerHeight / 2.0);
+        p.drawPath(path);
+        p.end();
+        w->setMask(mask);
+        break;
+    }
+    default:
+        w->clearMask();
+        break;
+    }
+}
+
+void SetMessageSpy(std::function<void(HWND, const Event&, bool)> spy) { messageSpy() = std::move(spy); }
+
+void ProcessPendingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void GuiEventHook(void*) { ProcessPendingMessages(); }
+
 // ---------------------------------------------------------------------------------------------
 // Application windows
 
@@ -933,6 +1065,7 @@ TopAppWindow::TopAppWindow(Window* owner) : Window(owner)
     auto* w = new WindowWidget(this, nullptr, Qt::Window);
     w->resize(400, 300);
     guiAttachWidget(*this, w, true);
+    Record()->expectedSize = w->size();
 }
 
 ChildAppWindow::ChildAppWindow(Window* owner, bool) : Window(owner)
@@ -941,6 +1074,7 @@ ChildAppWindow::ChildAppWindow(Window* owner, bool) : Window(owner)
     auto* w = parent == nullptr ? new WindowWidget(this, nullptr, Qt::Window) : new WindowWidget(this, parent, Qt::Widget);
     w->resize(300, 200);
     guiAttachWidget(*this, w, parent == nullptr);
+    Record()->expectedSize = w->size();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -954,6 +1088,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (window == nullptr)
         return 0;
     Event ev(message, wParam, lParam);
+    if (messageSpy())
+        messageSpy()(hwnd, ev, false);
     return dispatchTo(window, ev);
 }
 
@@ -962,6 +1098,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     Window* window = GetObjectByHandle(hwnd);
     if (window == nullptr)
         return FALSE;
+    if (messageSpy())
+        messageSpy()(hwnd, Event(message, wParam, lParam), true);
     QCoreApplication::postEvent(widgetFromHwnd(hwnd), new MessageEvent(Event(message, wParam, lParam)));
     return TRUE;
 }

@@ -244,6 +244,8 @@ public:
     // be minimised (the close and minimise boxes of a busy window).
     void EnableCloseBox(bool enable);
     bool IsCloseBoxEnabled() const;
+    // The system menu of the caption, with its close box (the same switch as EnableCloseBox).
+    void EnableSystemMenu(bool enable) { EnableCloseBox(enable); }
     void EnableMinBox(bool enable);
     void EnableMaxBox(bool enable);
 
@@ -253,6 +255,19 @@ public:
 
     // Pixel size of a text in the window's font.
     SIZE SizeText(const std::string& text) const;
+
+    // The colour new parts of the surface get (and the whole surface, at once).
+    void Background(COLORREF color);
+    // The window's icon from a picture file; FALSE when it cannot be read.
+    bool SetIconFile(const std::string& path);
+    // The mouse pointer over the window: a standard one (IDC_ values) or a picture file with its hot
+    // spot. FALSE when the file cannot be read.
+    void SetPointer(int standardPointer);
+    bool SetPointerFile(const std::string& path, int hotX, int hotY);
+    // The window's shape (window region), client coordinates: a rectangle, an ellipse in the box, or a
+    // rectangle with rounded corners of the given ellipse size; ShapeNone gives the full window.
+    enum ShapeKind { ShapeNone, ShapeRectangle, ShapeEllipse, ShapeRoundRect };
+    void SetShape(ShapeKind kind, RECT box = {}, int cornerWidth = 0, int cornerHeight = 0);
 
     WindowRecord* Record() const { return _pRecord.get(); }
 
@@ -283,6 +298,22 @@ class ChildAppWindow : public Window {
 public:
     explicit ChildAppWindow(Window* owner = nullptr, bool managed = true);
 };
+
+// Standard pointers.
+constexpr int IDC_ARROW = 32512;
+constexpr int IDC_IBEAM = 32513;
+constexpr int IDC_WAIT = 32514;
+constexpr int IDC_CROSS = 32515;
+constexpr int IDC_HAND = 32649;
+
+// Test seam: sees every message sent (posted = FALSE) or posted (TRUE) through SendMessage and
+// PostMessage, before it is delivered. Null: none.
+void SetMessageSpy(std::function<void(HWND hwnd, const Event& message, bool posted)> spy);
+
+// Handles the window messages that are pending and returns (for long work that must keep the windows
+// alive). GuiEventHook has the form of the geodetic library's event hook and does the same.
+void ProcessPendingMessages();
+void GuiEventHook(void* context);
 
 // The window object of a handle; null when the handle names no window of the layer.
 Window* GetObjectByHandle(HWND hwnd);

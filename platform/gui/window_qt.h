@@ -5,6 +5,7 @@
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/window.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -85,6 +86,9 @@ struct WindowRecord {
     std::vector<std::unique_ptr<Window>> owned;
     std::vector<int> missingIds;
     bool toolTips = false;
+    QColor background = Qt::white;
+    QSize expectedSize;   // the size the layer itself last asked for (a drag differs from it)
+    bool inSizeMove = false;
 
     // The area the window's surface covers, in widget coordinates.
     QRect clientRect() const;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,77 @@ TEST_F(WindowTest, DeleteOnDestroyReleasesTheObject)
     EXPECT_FALSE(deleted);
     pump();
     EXPECT_TRUE(deleted);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowTest, AResizeTheLayerDidNotAskForIsADragThatEndsWhenItRests)
+{
+    Recorder w;
+    w.Size(SIZE{300, 200});
+    w.Show();
+    pump();
+    struct Drag : Recorder {
+        int sizing = 0;
+        int exits = 0;
+        LRESULT Dispatch(Event& e) override
+        {
+            sizing += e.uMsg == WM_SIZING ? 1 : 0;
+            exits += e.uMsg == WM_EXITSIZEMOVE ? 1 : 0;
+            return Recorder::Dispatch(e);
+        }
+    } d;
+    d.Size(SIZE{300, 200});
+    d.Show();
+    pump();
+    // The layer's own size change is no drag.
+    d.Size(SIZE{320, 200});
+    pump();
+    EXPECT_EQ(d.sizing, 0);
+    // The window system resizing the window (the user's drag) is one.
+    QWindow* handle = widgetFromHwnd(d.Handle())->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    handle->resize(handle->width() + 30, handle->height() + 10);
+    pump();
+    handle->resize(handle->width() + 30, handle->height() + 10);
+    pump();
+    EXPECT_GE(d.sizing, 1);
+    EXPECT_EQ(d.exits, 0);
+    TimerClock::Advance(250);
+    EXPECT_EQ(d.exits, 1);
+    TimerClock::Advance(1000);
+    EXPECT_EQ(d.exits, 1);
+}
+
+TEST_F(WindowTest, SpyShapeAndBackground)
+{
+    Recorder w;
+    std::vector<std::string> seen;
+    SetMessageSpy([&](HWND h, const Event& e, bool posted) {
+        EXPECT_EQ(h, w.Handle());
+        seen.push_back((posted ? "post " : "send ") + std::to_string(e.uMsg - WM_USER) + "/" + std::to_string(e.wParam));
+    });
+    PostMessage(w.Handle(), WM_USER, 225, 0);
+    SendMessage(w.Handle(), WM_USER, 144, 0);
+    SetMessageSpy(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"post 0/225", "send 0/144"}));
+
+    w.Background(RGB(0, 0, 255));
+    EXPECT_EQ(gdiWindowSurfaceHooks().surface(w.Handle())->pixelColor(0, 0), QColor(0, 0, 255));
+    w.Size(SIZE{200, 100});
+    QWidget* widget = widgetFromHwnd(w.Handle());
+    w.SetShape(Window::ShapeEllipse, RECT{0, 0, 100, 50});
+    EXPECT_FALSE(widget->mask().contains(QPoint(1, 1)));
+    EXPECT_TRUE(widget->mask().contains(QPoint(50, 25)));
+    w.SetShape(Window::ShapeRoundRect, RECT{0, 0, 100, 50}, 20, 20);
+    EXPECT_FALSE(widget->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(widget->mask().contains(QPoint(10, 25)));
+    w.SetShape(Window::ShapeNone);
+    EXPECT_TRUE(widget->mask().isEmpty());
+    w.SetPointer(IDC_HAND);
+    EXPECT_EQ(widget->cursor().shape(), Qt::PointingHandCursor);
 }
 
 } // namespace
