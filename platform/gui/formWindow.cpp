@@ -112,7 +112,19 @@ Control* FormWindow::ControlByName(const std::string& name) const
 
 DialogWindow::DialogWindow(Window* owner, const std::string& layoutName, bool modal) : FormWindow(owner, layoutName), _lModal(modal)
 {
-    auto* w = new WindowWidget(this, childParentOf(owner), Qt::Dialog);
+    // The layout's window styles decide the caption buttons.
+    Qt::WindowFlags flags = Qt::Dialog;
+    const FormLayout& l = Layout();
+    if (l.HasStyle("caption") || l.HasStyle("sysmenu") || l.HasStyle("minimizebox") || l.HasStyle("maximizebox")) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (l.HasStyle("sysmenu"))
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (l.HasStyle("minimizebox"))
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (l.HasStyle("maximizebox"))
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    auto* w = new WindowWidget(this, childParentOf(owner), flags);
     guiAttachWidget(*this, w, true);
     if (modal)
         w->setWindowModality(Qt::ApplicationModal);
