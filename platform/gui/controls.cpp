@@ -172,6 +172,7 @@ void Control::Create(void* widgetPtr)
     auto* filter = new ControlFilter(this);
     filter->setParent(widget); // lives as long as the widget
     widget->installEventFilter(filter);
+    Record()->helpers.emplace_back(filter);
 
     if (_lFromLayout) {
         if (!_lPlaced) {
@@ -458,11 +459,15 @@ void setupLineEdit(Control* c, QLineEdit* e)
 }
 
 // Edits tell their owner when they gain or lose the focus.
+class EditFocusFilter;
+void installFocusFilter(Control* c, QWidget* e);
 class EditFocusFilter : public QObject {
 public:
     explicit EditFocusFilter(Control* c, QObject* parent) : QObject(parent), _c(c) {}
     bool eventFilter(QObject*, QEvent* e) override
     {
+        if (_c->Record()->destroyed)
+            return false;
         if (e->type() == QEvent::FocusIn)
             ControlAccess::notify(*_c, EN_SETFOCUS);
         else if (e->type() == QEvent::FocusOut)
@@ -473,6 +478,13 @@ public:
 private:
     Control* _c;
 };
+
+void installFocusFilter(Control* c, QWidget* e)
+{
+    auto* filter = new EditFocusFilter(c, e);
+    e->installEventFilter(filter);
+    c->Record()->helpers.emplace_back(filter);
+}
 } // namespace
 
 SingleLineEdit::SingleLineEdit(Window* owner, int id, POINT origin, SIZE size, const std::string& text)
@@ -481,7 +493,7 @@ SingleLineEdit::SingleLineEdit(Window* owner, int id, POINT origin, SIZE size, c
     auto* e = new QLineEdit;
     Create(e);
     setupLineEdit(this, e);
-    e->installEventFilter(new EditFocusFilter(this, e));
+    installFocusFilter(this, e);
 }
 
 SingleLineEdit::SingleLineEdit(Window* owner, int id) : Control(owner, id, "SingleLineEdit")
@@ -489,7 +501,7 @@ SingleLineEdit::SingleLineEdit(Window* owner, int id) : Control(owner, id, "Sing
     auto* e = new QLineEdit;
     Create(e);
     setupLineEdit(this, e);
-    e->installEventFilter(new EditFocusFilter(this, e));
+    installFocusFilter(this, e);
 }
 
 void SingleLineEdit::ReadOnly(bool on)
@@ -532,7 +544,7 @@ MultiLineEdit::MultiLineEdit(Window* owner, int id, POINT origin, SIZE size, con
     Create(e);
     MultiLineEdit::TextValue(text);
     setupPlainEdit(this, e);
-    e->installEventFilter(new EditFocusFilter(this, e));
+    installFocusFilter(this, e);
 }
 
 MultiLineEdit::MultiLineEdit(Window* owner, int id) : Control(owner, id, "MultiLineEdit")
@@ -541,7 +553,7 @@ MultiLineEdit::MultiLineEdit(Window* owner, int id) : Control(owner, id, "MultiL
     Create(e);
     MultiLineEdit::TextValue(GetHyperLabel().Caption);
     setupPlainEdit(this, e);
-    e->installEventFilter(new EditFocusFilter(this, e));
+    installFocusFilter(this, e);
 }
 
 std::string MultiLineEdit::TextValue() const

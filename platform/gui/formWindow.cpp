@@ -152,8 +152,7 @@ void DialogWindow::Show()
                 modalDriver()(*this);
         });
     }
-    // The loop ends with EndDialog, or when the widget goes away (closed, destroyed).
-    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // The loop ends with EndDialog, or when the dialog is destroyed.
     loop.exec();
     _pLoop = nullptr;
     _lRunning = false;
@@ -173,6 +172,14 @@ void DialogWindow::EndDialog(int result)
     _lRunning = false;
     if (QWidget* w = widgetOf(*this))
         w->hide();
+}
+
+void DialogWindow::Destroy()
+{
+    if (_pLoop != nullptr)
+        static_cast<QEventLoop*>(_pLoop)->quit();
+    _lRunning = false;
+    FormWindow::Destroy();
 }
 
 void DialogWindow::Close(Event& event)

@@ -80,6 +80,8 @@ public:
 
     // The close box of a modal dialog ends it with result 0.
     void Close(Event& event) override;
+    // Destroying a running modal dialog ends it.
+    void Destroy() override;
 
 private:
     bool _lModal = false;

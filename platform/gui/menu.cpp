@@ -362,10 +362,12 @@ void SetWindowMenu(Window& window, Menu* menu)
     windowMenus()[&window] = menu;
     w->setMenuBar(bar);
     const Window* key = &window;
-    QObject::connect(w, &QObject::destroyed, data->qmenu, [key, data]() {
+    QPointer<QMenu> alive(data->qmenu);
+    window.Record()->onDestroy.push_back([key, data, alive]() {
         auto found = windowMenus().find(key);
-        if (found != windowMenus().end() && found->second->Data() == data)
-            windowMenus().erase(found);
+        if (found == windowMenus().end() || alive.isNull() || found->second->Data() != data)
+            return;
+        windowMenus().erase(found);
         data->owner = nullptr;
         data->shortcuts.clear();
     });
@@ -549,7 +551,11 @@ void SetWindowStatusBar(Window& window, StatusBar* bar)
     windowStatusBars()[&window] = bar;
     w->setStatusBar(qtBar(StatusBarAccess::bar(bar)));
     const Window* key = &window;
-    QObject::connect(w, &QObject::destroyed, QCoreApplication::instance(), [key]() { windowStatusBars().erase(key); });
+    window.Record()->onDestroy.push_back([key, bar]() {
+        auto found = windowStatusBars().find(key);
+        if (found != windowStatusBars().end() && found->second == bar)
+            windowStatusBars().erase(found);
+    });
 }
 
 StatusBar* GetWindowStatusBar(const Window& window)

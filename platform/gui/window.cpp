@@ -295,11 +295,27 @@ void guiAttachWidget(Window& window, void* widgetPtr, bool topLevel)
     r->topLevel = topLevel;
     registry().insert(widget, &window);
     // A widget deleted by its parent takes the window's handle with it.
-    r->destroyedConnection = QObject::connect(widget, &QObject::destroyed, [r, widget]() {
-        registry().remove(widget);
-        timersForgetWindow(hwndFromWidget(widget));
-        r->destroyed = true;
-    });
+    r->destroyedConnection = QObject::connect(widget, &QObject::destroyed, [r, widget]() { r->release(widget); });
+}
+
+void WindowRecord::release(QWidget* w)
+{
+    if (released)
+        return;
+    released = true;
+    destroyed = true;
+    QObject::disconnect(destroyedConnection);
+    registry().remove(w);
+    timersForgetWindow(hwndFromWidget(w));
+    if (surfaceWidget != nullptr)
+        surfaceWidget->detach();
+    for (QPointer<QObject>& helper : helpers)
+        delete helper.data();
+    helpers.clear();
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(onDestroy);
+    for (auto& hook : hooks)
+        hook();
 }
 
 QRect WindowRecord::clientRect() const
@@ -935,14 +951,18 @@ void Window::Destroy()
     r->destroyed = true;
     if (w == nullptr)
         return;
-    registry().remove(w);
-    timersForgetWindow(hwndFromWidget(w));
-    if (r->surfaceWidget != nullptr)
-        r->surfaceWidget->detach();
-    // Child windows lose their handles with this widget (the destroyed signal marks them).
-    QObject::disconnect(r->destroyedConnection);
+    // The window and every window inside it lose their handles now; the widgets themselves go once
+    // the event loop is back (a window may be destroyed from inside one of its own handlers).
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        if (Window* inner = windowFromWidget(child)) {
+            inner->Record()->release(child);
+            child->disconnect();
+        }
+    }
+    r->release(w);
+    w->disconnect();
     w->hide();
-    delete w;
+    w->deleteLater();
     r->widget = nullptr;
     r->surfaceWidget = nullptr;
     if (_lDeleteOnDestroy) {

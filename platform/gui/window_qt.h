@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -75,6 +76,12 @@ struct WindowRecord {
     QRect exposeArea;   // client coordinates, union of pending exposes
     bool firstShown = false;
     QMetaObject::Connection destroyedConnection;
+    bool released = false;
+    // The layer's per-widget helper (controls), and what to undo when the window goes.
+    std::vector<QPointer<QObject>> helpers; // event filters that refer to the window object
+    std::vector<std::function<void()>> onDestroy;
+    // Marks the window destroyed: no handle, no timers, hooks run. Safe to call more than once.
+    void release(QWidget* w);
 
     // Owner-drawn controls: the image the control shows.
     bool ownerDraw = false;
