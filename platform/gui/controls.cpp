@@ -10,7 +10,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,6 +37,41 @@ std::string lower(std::string s)
 
 QColor qtColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// The platform's message for a widget event of a control (WM_NULL: none).
+UINT messageOf(QEvent* e, WPARAM& wParam)
+{
+    wParam = 0;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        wParam = MK_LBUTTON;
+        return m->button() == Qt::LeftButton ? WM_LBUTTONDOWN : (m->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_NULL);
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        return m->button() == Qt::LeftButton ? WM_LBUTTONUP : (m->button() == Qt::RightButton ? WM_RBUTTONUP : WM_NULL);
+    }
+    case QEvent::KeyPress:
+        wParam = virtualKeyOfQt(static_cast<QKeyEvent*>(e)->key());
+        return WM_KEYDOWN;
+    case QEvent::KeyRelease:
+        wParam = virtualKeyOfQt(static_cast<QKeyEvent*>(e)->key());
+        return WM_KEYUP;
+    case QEvent::FocusIn:
+        return WM_SETFOCUS;
+    case QEvent::FocusOut:
+        return WM_KILLFOCUS;
+    case QEvent::Resize:
+        return WM_SIZE;
+    case QEvent::Move:
+        return WM_MOVE;
+    case QEvent::EnabledChange:
+        return WM_ENABLE;
+    default:
+        return WM_NULL;
+    }
+}
+
 // Carries the layer's per-control work that Qt's own control widgets do not do: queued messages and
 // exposes, owner-drawn painting, the tooltip notification and the focus notifications of edits.
 class ControlFilter : public QObject {
@@ -52,6 +89,23 @@ bool ControlFilter::eventFilter(QObject* watched, QEvent* e)
         return true;
     WindowRecord* r = _control->Record();
     auto* w = static_cast<QWidget*>(watched);
+    WPARAM wParam = 0;
+    const UINT message = messageOf(e, wParam);
+    if (message != WM_NULL && !r->destroyed) {
+        if (message == WM_ENABLE)
+            wParam = w->isEnabled() ? 1 : 0;
+        Event ev(message, wParam, 0);
+        if (message == WM_SIZE)
+            ev.size = SIZE{w->width(), w->height()};
+        if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+            ev.lGotFocus = message == WM_SETFOCUS;
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) {
+            const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+            ev.point = POINT{p.x(), p.y()};
+            ev.canvasPoint = POINT{p.x(), w->height() - 1 - p.y()};
+        }
+        dispatchTo(_control, ev);
+    }
     switch (e->type()) {
     case QEvent::Paint:
         if (r->ownerDraw) {
@@ -269,6 +323,7 @@ void Control::TextValue(const std::string& text)
     if (w == nullptr)
         return;
     const QString t = QString::fromStdString(text);
+    Event setText(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(t);
     else if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -280,14 +335,10 @@ void Control::TextValue(const std::string& text)
         g->setTitle(t);
     else
         w->setWindowTitle(t);
+    if (!Record()->destroyed)
+        dispatchTo(this, setText);
 }
 
-void Control::ChangeFont(const Font& font)
-{
-    _oFont = font;
-    if (QWidget* w = widgetOf(*this))
-        w->setFont(qtFontOf(font));
-}
 
 void Control::TextColor(COLORREF color)
 {

@@ -28,41 +28,6 @@ constexpr UINT EN_SETFOCUS = 0x0100;
 constexpr UINT EN_KILLFOCUS = 0x0200;
 constexpr UINT EN_CHANGE = 0x0300;
 
-// A platform font: the values it was created from (kept for the logical-font record) and the face
-// the layer really uses (see SubstituteFontFace in formLayout.h).
-class Font {
-public:
-    Font() = default;
-    // A font of the face at a size in points (at the screen's 96 dots per inch).
-    Font(const std::string& faceName, int pointSize, bool bold = false, bool italic = false);
-
-    // Creation values, as the platform's logical font keeps them. Height: negative = character
-    // height in pixels (em size), positive = cell height; 0 = the default size.
-    LONG lfHeight = 0;
-    LONG lfWidth = 0;
-    LONG lfEscapement = 0;
-    LONG lfOrientation = 0;
-    LONG lfWeight = 400; // 400 normal, 700 bold
-    BYTE lfItalic = 0;
-    BYTE lfUnderline = 0;
-    BYTE lfStrikeOut = 0;
-    BYTE lfCharSet = 1; // default character set
-    BYTE lfOutPrecision = 0;
-    BYTE lfClipPrecision = 0;
-    BYTE lfQuality = 0;
-    BYTE lfPitchAndFamily = 0;
-    std::string lfFaceName;
-
-    int PointSize() const { return _nPointSize; }
-    bool Bold() const { return lfWeight >= 600; }
-    bool Italic() const { return lfItalic != 0; }
-    // Pixel size of the characters (the em size).
-    int PixelSize() const;
-
-private:
-    int _nPointSize = 0;
-};
-
 // The base of every control.
 class Control : public Window {
 public:
@@ -85,8 +50,6 @@ public:
     // The caption of a control is its text.
     std::string CaptionText() const { return TextValue(); }
 
-    void ChangeFont(const Font& font);
-    const Font& CurrentFont() const { return _oFont; }
     void TextColor(COLORREF color);
     void BackgroundColor(COLORREF color);
     // The control's tooltip text (shown while the owner's tooltips are on; see EnableToolTips).
@@ -95,7 +58,9 @@ public:
 
     // Owner-drawn: the control shows its own surface image, which the program draws into through the
     // control's window DC; an expose (Expose) asks for it when the control is shown, resized or
-    // repainted.
+    // repainted. Every control's Dispatch sees its mouse buttons, keys, focus, size, move, enable,
+    // text and font changes as the platform's messages (WM_LBUTTONDOWN, WM_KEYDOWN, WM_SETFOCUS,
+    // WM_SIZE, WM_MOVE, WM_ENABLE, WM_SETTEXT, WM_SETFONT, ...); the control still works as usual.
     void SetOwnerDraw(bool on);
     bool IsOwnerDraw() const;
 
@@ -121,7 +86,6 @@ private:
     const char* _pKind = "";
     std::string _cName;
     HyperLabel _oHyperLabel;
-    Font _oFont;
     std::string _cToolTip;
     std::vector<std::string> _aStyles;
     POINT _oInitOrigin{};

@@ -116,7 +116,9 @@ WPARAM keyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
     return state;
 }
 
-UINT virtualKeyOf(int key)
+} // namespace
+
+UINT virtualKeyOfQt(int key)
 {
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return static_cast<UINT>('A' + (key - Qt::Key_A));
@@ -147,6 +149,8 @@ UINT virtualKeyOf(int key)
     default: return static_cast<UINT>(key & 0xFFFF);
     }
 }
+
+namespace {
 
 void fillMouseEvent(Event& ev, const WindowWidget* w, const QPoint& widgetPos, Qt::MouseButtons buttons,
                     Qt::KeyboardModifiers mods)
@@ -514,6 +518,11 @@ void WindowWidget::closeEvent(QCloseEvent* e)
 void WindowWidget::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
+    if (_window != nullptr && e->type() == QEvent::EnabledChange) {
+        Event ev(WM_ENABLE, isEnabled() ? 1 : 0, 0);
+        dispatchTo(_window, ev);
+        return;
+    }
     if (_window == nullptr || e->type() != QEvent::WindowStateChange)
         return;
     WindowRecord* r = _window->Record();
@@ -591,7 +600,7 @@ void WindowWidget::keyPressEvent(QKeyEvent* e)
         QWidget::keyPressEvent(e);
         return;
     }
-    Event ev(WM_KEYDOWN, virtualKeyOf(e->key()), 0);
+    Event ev(WM_KEYDOWN, virtualKeyOfQt(e->key()), 0);
     dispatchTo(_window, ev);
     QWidget::keyPressEvent(e);
 }
@@ -780,18 +789,22 @@ bool Window::IsVisible() const
 
 void Window::Enable()
 {
-    if (QWidget* w = widgetOf(*this)) {
+    if (QWidget* w = widgetOf(*this))
         w->setEnabled(true);
-        Event ev(WM_ENABLE, 1, 0);
-        dispatchTo(this, ev);
-    }
 }
 
 void Window::Disable()
 {
-    if (QWidget* w = widgetOf(*this)) {
+    if (QWidget* w = widgetOf(*this))
         w->setEnabled(false);
-        Event ev(WM_ENABLE, 0, 0);
+}
+
+void Window::ChangeFont(const Font& font)
+{
+    _oFont = font;
+    if (QWidget* w = widgetOf(*this)) {
+        w->setFont(qtFontOf(font));
+        Event ev(WM_SETFONT, 0, 1);
         dispatchTo(this, ev);
     }
 }

@@ -34,6 +34,7 @@ constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_ENABLE = 0x000A;
 constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
@@ -87,6 +88,41 @@ constexpr UINT RDW_ERASE = 0x0004;
 constexpr UINT RDW_FRAME = 0x0400;
 
 class Window;
+
+// A platform font: the values it was created from (kept for the logical-font record) and the face
+// the layer really uses (see SubstituteFontFace in formLayout.h).
+class Font {
+public:
+    Font() = default;
+    // A font of the face at a size in points (at the screen's 96 dots per inch).
+    Font(const std::string& faceName, int pointSize, bool bold = false, bool italic = false);
+
+    // Creation values, as the platform's logical font keeps them. Height: negative = character
+    // height in pixels (em size), positive = cell height; 0 = the default size.
+    LONG lfHeight = 0;
+    LONG lfWidth = 0;
+    LONG lfEscapement = 0;
+    LONG lfOrientation = 0;
+    LONG lfWeight = 400; // 400 normal, 700 bold
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 1; // default character set
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0;
+    std::string lfFaceName;
+
+    int PointSize() const { return _nPointSize; }
+    bool Bold() const { return lfWeight >= 600; }
+    bool Italic() const { return lfItalic != 0; }
+    // Pixel size of the characters (the em size).
+    int PixelSize() const;
+
+private:
+    int _nPointSize = 0;
+};
 
 // One window message with the data the window system adds to it. Which fields are meaningful
 // depends on the message (see each accessor).
@@ -255,6 +291,14 @@ public:
 
     // Pixel size of a text in the window's font.
     SIZE SizeText(const std::string& text) const;
+    // The window's font (its controls made later take it too); the window is sent WM_SETFONT.
+    void ChangeFont(const Font& font);
+    const Font& CurrentFont() const { return _oFont; }
+    // Window style bits as the program keeps them (WS_ and control styles); kept, not interpreted.
+    void SetStyle(DWORD bits, bool on = true) { _nStyle = on ? (_nStyle | bits) : (_nStyle & ~bits); }
+    void SetExStyle(DWORD bits, bool on = true) { _nExStyle = on ? (_nExStyle | bits) : (_nExStyle & ~bits); }
+    DWORD GetStyle() const { return _nStyle; }
+    DWORD GetExStyle() const { return _nExStyle; }
 
     // The colour new parts of the surface get (and the whole surface, at once).
     void Background(COLORREF color);
@@ -283,6 +327,9 @@ private:
     std::unique_ptr<WindowRecord> _pRecord;
     CommandTable _oCommands;
     bool _lDeleteOnDestroy = false;
+    Font _oFont;
+    DWORD _nStyle = 0;
+    DWORD _nExStyle = 0;
 };
 
 // A top-level application window with a caption and frame. The owner (may be null) is remembered for

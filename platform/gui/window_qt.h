@@ -130,6 +130,9 @@ LRESULT dispatchTo(Window* window, Event& event);
 // the event was one of them.
 bool guiHandleLayerEvent(Window* window, QEvent* event);
 
+// The Windows virtual-key code of a Qt key.
+UINT virtualKeyOfQt(int key);
+
 // The Qt font of a platform font.
 QFont qtFontOf(const Font& font);
 

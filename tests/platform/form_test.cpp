@@ -1,5 +1,6 @@
 // Controls, dialog layouts and form windows: controls at their pixel places, clicks reaching their
 // commands, notifications, modal dialogs.
+#include "platform/gdi/windowSurface_qt.h"
 #include "platform/gui/formWindow.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window_qt.h"
@@ -308,6 +309,60 @@ TEST_F(FormTest, LayoutFilesAreReadFromTheLayoutFolder)
     EXPECT_TRUE(form.LayoutError().empty()) << form.LayoutError();
     ASSERT_NE(form.ControlByID(7), nullptr);
     EXPECT_EQ(form.ControlByID(7)->TextValue(), "Text");
+}
+
+} // namespace
+
+namespace {
+
+// A self-painting button as the class library builds one: owner-drawn, sees its own messages.
+class FaceButton : public PushButton {
+public:
+    using PushButton::PushButton;
+    LRESULT Dispatch(Event& e) override
+    {
+        if (e.uMsg != WM_PAINT)
+            messages.push_back(e.uMsg == WM_USER ? 0x10000 + static_cast<int>(e.wParam) : static_cast<int>(e.uMsg));
+        return PushButton::Dispatch(e);
+    }
+    void Expose(Event&) override { ++exposes; }
+    std::vector<int> messages;
+    int exposes = 0;
+    bool saw(int message) const { return std::find(messages.begin(), messages.end(), message) != messages.end(); }
+};
+
+TEST_F(FormTest, OwnerDrawnControlsSeeTheirMessagesAndShowTheirSurface)
+{
+    TestForm form(nullptr);
+    form.Show();
+    auto* face = form.Bind<FaceButton>(101);
+    face->SetOwnerDraw(true);
+    QCoreApplication::processEvents();
+    EXPECT_GE(face->exposes, 1);
+    QWidget* w = widgetFromHwnd(face->Handle());
+    int clicks = 0;
+    form.Commands().Add("BUTBEENDEN", [&clicks]() { ++clicks; });
+    QTest::mouseClick(w, Qt::LeftButton);
+    EXPECT_TRUE(face->saw(WM_LBUTTONDOWN));
+    EXPECT_TRUE(face->saw(WM_LBUTTONUP));
+    EXPECT_EQ(clicks, 1); // still a button
+    face->messages.clear();
+    face->TextValue("Ende");
+    face->Disable();
+    face->Size(SIZE{90, 30});
+    SendMessage(face->Handle(), WM_USER, 144, 0);
+    EXPECT_TRUE(face->saw(WM_SETTEXT));
+    EXPECT_TRUE(face->saw(WM_ENABLE));
+    EXPECT_TRUE(face->saw(WM_SIZE));
+    EXPECT_TRUE(face->saw(0x10000 + 144));
+
+    // The control's surface is what it shows.
+    QImage* surface = gdiWindowSurfaceHooks().surface(face->Handle());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->size(), QSize(90, 30));
+    surface->fill(QColor(200, 0, 0));
+    gdiWindowSurfaceHooks().changed(face->Handle(), nullptr);
+    EXPECT_EQ(w->grab().toImage().pixelColor(5, 5), QColor(200, 0, 0));
 }
 
 } // namespace
