@@ -412,6 +412,42 @@ void Control::Notify(UINT code)
 
 namespace {
 
+// Check boxes and radio buttons change their state by clicks through BM_SETCHECK sent to the control
+// itself, so the control's Dispatch sees every change, as the platform's automatic buttons do.
+class PlatformCheckBox : public QCheckBox {
+public:
+    explicit PlatformCheckBox(Control* c) : _c(c) {}
+
+protected:
+    void nextCheckState() override { SendMessage(_c->Handle(), BM_SETCHECK, isChecked() ? BST_UNCHECKED : BST_CHECKED, 0); }
+
+private:
+    Control* _c;
+};
+
+class PlatformRadioButton : public QRadioButton {
+public:
+    explicit PlatformRadioButton(Control* c) : _c(c) { setAutoExclusive(false); }
+
+protected:
+    void nextCheckState() override
+    {
+        // A click presses this button and releases the pressed buttons beside it.
+        if (QWidget* parent = parentWidget()) {
+            for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                auto* other = qobject_cast<QRadioButton*>(sibling);
+                if (other != nullptr && other != this && other->isChecked() && windowFromWidget(other) != nullptr)
+                    SendMessage(hwndFromWidget(other), BM_SETCHECK, BST_UNCHECKED, 0);
+            }
+        }
+        if (!isChecked())
+            SendMessage(_c->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+    }
+
+private:
+    Control* _c;
+};
+
 void connectClick(Control* c, QAbstractButton* b)
 {
     QObject::connect(b, &QAbstractButton::clicked, [c]() { ControlAccess::notify(*c, BN_CLICKED); });
@@ -651,14 +687,14 @@ std::string MultiLineEdit::GetLine(int lineNumber) const
 CheckBox::CheckBox(Window* owner, int id, POINT origin, SIZE size, const std::string& caption)
     : Control(owner, id, origin, size, caption, "CheckBox")
 {
-    auto* b = new QCheckBox;
+    auto* b = new PlatformCheckBox(this);
     Create(b);
     connectClick(this, b);
 }
 
 CheckBox::CheckBox(Window* owner, int id) : Control(owner, id, "CheckBox")
 {
-    auto* b = new QCheckBox;
+    auto* b = new PlatformCheckBox(this);
     Create(b);
     connectClick(this, b);
 }
@@ -686,14 +722,14 @@ LRESULT CheckBox::Dispatch(Event& e)
 RadioButton::RadioButton(Window* owner, int id, POINT origin, SIZE size, const std::string& caption)
     : Control(owner, id, origin, size, caption, "RadioButton")
 {
-    auto* b = new QRadioButton;
+    auto* b = new PlatformRadioButton(this);
     Create(b);
     connectClick(this, b);
 }
 
 RadioButton::RadioButton(Window* owner, int id) : Control(owner, id, "RadioButton")
 {
-    auto* b = new QRadioButton;
+    auto* b = new PlatformRadioButton(this);
     Create(b);
     connectClick(this, b);
 }
@@ -710,11 +746,7 @@ LRESULT RadioButton::Dispatch(Event& e)
 {
     auto* b = qobject_cast<QRadioButton*>(widgetOf(*this));
     if (e.uMsg == BM_SETCHECK && b != nullptr) {
-        // An exclusive button cannot be released by Qt itself; the platform can.
-        const bool exclusive = b->autoExclusive();
-        b->setAutoExclusive(e.wParam == BST_CHECKED && exclusive);
         b->setChecked(e.wParam == BST_CHECKED);
-        b->setAutoExclusive(exclusive);
         return 0;
     }
     if (e.uMsg == BM_GETCHECK)

@@ -366,3 +366,56 @@ TEST_F(FormTest, OwnerDrawnControlsSeeTheirMessagesAndShowTheirSurface)
 }
 
 } // namespace
+
+namespace {
+
+// Counts every BM_SETCHECK that reaches a button, as the class library's extension does.
+template <class Base>
+class CheckSpy : public Base {
+public:
+    using Base::Base;
+    LRESULT Dispatch(Event& e) override
+    {
+        if (e.uMsg == BM_SETCHECK)
+            states.push_back(static_cast<int>(e.wParam));
+        return Base::Dispatch(e);
+    }
+    std::vector<int> states;
+};
+
+TEST_F(FormTest, ClicksOnCheckBoxesAndRadioButtonsGoThroughBmSetCheck)
+{
+    TopAppWindow owner;
+    owner.Size(SIZE{300, 200});
+    owner.Show();
+    CheckSpy<CheckBox> box(&owner, 1, POINT{10, 150}, SIZE{100, 20}, "Box");
+    CheckSpy<RadioButton> a(&owner, 2, POINT{10, 100}, SIZE{100, 20}, "A");
+    CheckSpy<RadioButton> b(&owner, 3, POINT{10, 70}, SIZE{100, 20}, "B");
+    QCoreApplication::processEvents();
+    QTest::mouseClick(widgetFromHwnd(box.Handle()), Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    EXPECT_TRUE(box.Checked());
+    EXPECT_EQ(box.states, (std::vector<int>{BST_CHECKED}));
+    QTest::mouseClick(widgetFromHwnd(box.Handle()), Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    EXPECT_FALSE(box.Checked());
+    EXPECT_EQ(box.states, (std::vector<int>{BST_CHECKED, BST_UNCHECKED}));
+
+    // A click on a radio button presses it and releases the one pressed before.
+    QTest::mouseClick(widgetFromHwnd(a.Handle()), Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    EXPECT_TRUE(a.Pressed());
+    QTest::mouseClick(widgetFromHwnd(b.Handle()), Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    EXPECT_TRUE(b.Pressed());
+    EXPECT_FALSE(a.Pressed());
+    EXPECT_EQ(a.states, (std::vector<int>{BST_CHECKED, BST_UNCHECKED}));
+    EXPECT_EQ(b.states, (std::vector<int>{BST_CHECKED}));
+    // Setting a state by program touches only that button; the group sets them all.
+    RadioButtonGroup group;
+    group.Add(&a);
+    group.Add(&b);
+    EXPECT_EQ(group.Value(), 3);
+    group.Value(2);
+    EXPECT_TRUE(a.Pressed());
+    EXPECT_FALSE(b.Pressed());
+    EXPECT_EQ(group.Value(), 2);
+}
+
+} // namespace
