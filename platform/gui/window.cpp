@@ -444,7 +444,8 @@ bool WindowWidget::event(QEvent* e)
     if (_window != nullptr) {
         if (guiHandleLayerEvent(_window, e))
             return true;
-        if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+        // Only top-level windows are activated; their child windows hear nothing of it.
+        if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) && isWindow()) {
             const bool active = e->type() == QEvent::WindowActivate;
             Event nc(WM_NCACTIVATE, active ? 1 : 0, 0);
             dispatchTo(_window, nc);

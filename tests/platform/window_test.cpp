@@ -378,3 +378,29 @@ TEST_F(WindowTest, SpyShapeAndBackground)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
+{
+    struct Counting : ChildAppWindow {
+        using ChildAppWindow::ChildAppWindow;
+        int activations = 0;
+        void Activate(Event&) override { ++activations; }
+    };
+    struct Top : TopAppWindow {
+        int activations = 0;
+        void Activate(Event&) override { ++activations; }
+    } top;
+    Counting child(&top);
+    top.Show();
+    child.Show();
+    QWidget* w = widgetFromHwnd(top.Handle());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    pump();
+    EXPECT_GE(top.activations, 1);
+    EXPECT_EQ(child.activations, 0);
+}
+
+} // namespace
