@@ -298,6 +298,10 @@ void guiAttachWidget(Window& window, void* widgetPtr, bool topLevel)
     r->surfaceWidget = dynamic_cast<WindowWidget*>(widget);
     r->topLevel = topLevel;
     registry().insert(widget, &window);
+    // A top-level window exists for the window system from the start, so that its frame is known
+    // where the system tells it early (origin and outer size count the frame).
+    if (widget->isWindow())
+        (void)widget->winId();
     // A widget deleted by its parent takes the window's handle with it.
     r->destroyedConnection = QObject::connect(widget, &QObject::destroyed, [r, widget]() { r->release(widget); });
 }

@@ -196,7 +196,18 @@ TEST_F(WindowTest, OriginAndSizeUseTheLowerLeftCornerWithYUpward)
     EXPECT_EQ(child.Origin().y, 20);
     EXPECT_EQ(cw->geometry().bottom(), canvasH - 20 - 1);
 
-    // A top-level window is placed on the screen, y upward from the bottom of the screen.
+    // A top-level window is placed on the screen, y upward from the bottom of the screen; its outer
+    // size counts the frame already before it is shown.
+    TopAppWindow hidden;
+    hidden.Size(SIZE{300, 200});
+    EXPECT_EQ(hidden.Size().cx, 300);
+    EXPECT_EQ(hidden.Size().cy, 200);
+    EXPECT_LT(hidden.CanvasArea().bottom, 200);
+    hidden.Origin(POINT{5, 6});
+    hidden.Show();
+    pump();
+    EXPECT_EQ(hidden.Origin().y, 6);
+    EXPECT_EQ(hidden.Size().cy, 200);
     const int screenH = QGuiApplication::primaryScreen()->geometry().height();
     top.Origin(POINT{30, 40});
     pump();
