@@ -301,6 +301,19 @@ void Control::SetHyperLabel(const HyperLabel& label)
     ToolTip(_cToolTip);
 }
 
+namespace {
+bool isEdit(const char* kind) { return std::string(kind) == "SingleLineEdit" || std::string(kind) == "MultiLineEdit"; }
+} // namespace
+
+std::string Control::Caption() const { return isEdit(_pKind) ? _oHyperLabel.Caption : TextValue(); }
+
+void Control::Caption(const std::string& text)
+{
+    _oHyperLabel.Caption = text;
+    if (!isEdit(_pKind))
+        TextValue(text);
+}
+
 std::string Control::TextValue() const
 {
     const QWidget* w = widgetOf(*this);

@@ -47,8 +47,10 @@ public:
 
     virtual std::string TextValue() const;
     virtual void TextValue(const std::string& text);
-    // The caption of a control is its text.
-    std::string CaptionText() const { return TextValue(); }
+    // The caption of a button, text or group box is the text it shows; an edit's caption is its
+    // label's caption (its text is TextValue).
+    std::string Caption() const override;
+    void Caption(const std::string& text) override;
 
     void TextColor(COLORREF color);
     void BackgroundColor(COLORREF color);

@@ -419,3 +419,22 @@ TEST_F(FormTest, ClicksOnCheckBoxesAndRadioButtonsGoThroughBmSetCheck)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormTest, CaptionsOfButtonsAreTheirTextCaptionsOfEditsTheirLabel)
+{
+    TestForm form(nullptr);
+    form.oCCButBeenden->Caption("Schließen");
+    EXPECT_EQ(form.oCCButBeenden->TextValue(), "Schließen");
+    EXPECT_EQ(form.oCCButBeenden->Caption(), "Schließen");
+    form.oDCSleZahl->TextValue("7");
+    form.oDCSleZahl->Caption("Zahl");
+    EXPECT_EQ(form.oDCSleZahl->TextValue(), "7");
+    EXPECT_EQ(form.oDCSleZahl->Caption(), "Zahl");
+    // The window's own caption is its title.
+    form.Caption("Analyse");
+    EXPECT_EQ(widgetFromHwnd(form.Handle())->windowTitle(), QStringLiteral("Analyse"));
+}
+
+} // namespace
