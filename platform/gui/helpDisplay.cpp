@@ -1,0 +1,87 @@
+#include "platform/gui/helpDisplay.h"
+#include "platform/gui/shellOpen.h"
+#include "platform/gui/window_qt.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace {
+std::function<void(const std::string&, const std::string&)>& sink()
+{
+    static std::function<void(const std::string&, const std::string&)> s;
+    return s;
+}
+
+std::string htmlFileOf(const std::string& file)
+{
+    const std::string chm = ".chm";
+    if (file.size() > chm.size()) {
+        std::string ext = file.substr(file.size() - chm.size());
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == chm)
+            return file.substr(0, file.size() - chm.size()) + ".html";
+    }
+    return file;
+}
+
+QTextBrowser* viewerOf(void* p) { return p == nullptr ? nullptr : static_cast<QPointer<QTextBrowser>*>(p)->data(); }
+} // namespace
+
+HelpDisplay::HelpDisplay(const std::string& helpFile, Window* owner) : _cFile(htmlFileOf(helpFile)), _pOwner(owner) {}
+
+HelpDisplay::~HelpDisplay() { Destroy(); }
+
+bool HelpDisplay::IsValid() const { return QFileInfo(QString::fromStdString(_cFile)).isFile(); }
+
+bool HelpDisplay::Show(const std::string& keyword)
+{
+    if (sink()) {
+        sink()(_cFile, keyword);
+        return true;
+    }
+    if (!IsValid())
+        return false;
+    QTextBrowser* viewer = viewerOf(_pViewer);
+    if (viewer == nullptr) {
+        viewer = new QTextBrowser;
+        viewer->setAttribute(Qt::WA_DeleteOnClose, false);
+        viewer->setOpenLinks(false);
+        viewer->resize(700, 600);
+        QObject::connect(viewer, &QTextBrowser::anchorClicked, viewer, [viewer](const QUrl& url) {
+            if (url.isLocalFile() || url.scheme().isEmpty())
+                viewer->setSource(url);
+            else
+                DesktopOpen(url.toString().toStdString());
+        });
+        QObject::connect(viewer, &QTextBrowser::sourceChanged, viewer,
+                         [viewer]() { viewer->setWindowTitle(viewer->documentTitle()); });
+        delete static_cast<QPointer<QTextBrowser>*>(_pViewer);
+        _pViewer = new QPointer<QTextBrowser>(viewer);
+    }
+    QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(_cFile)).absoluteFilePath());
+    if (viewer->source().adjusted(QUrl::RemoveFragment) != url)
+        viewer->setSource(url);
+    if (!keyword.empty())
+        viewer->scrollToAnchor(QString::fromStdString(keyword));
+    viewer->show();
+    viewer->raise();
+    return true;
+}
+
+bool HelpDisplay::IsVisible() const
+{
+    const QTextBrowser* v = viewerOf(_pViewer);
+    return v != nullptr && v->isVisible();
+}
+
+void HelpDisplay::Destroy()
+{
+    delete viewerOf(_pViewer);
+    delete static_cast<QPointer<QTextBrowser>*>(_pViewer);
+    _pViewer = nullptr;
+}
+
+void SetHelpViewerSink(std::function<void(const std::string&, const std::string&)> s) { sink() = std::move(s); }

@@ -1,0 +1,25 @@
+// Private to the platform layer: the Qt side of print jobs, for the drawing layers that draw on
+// printer pages.
+#pragma once
+
+#include "platform/gui/printing.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <functional>
+#include <memory>
+
+struct PrinterJob {
+    std::unique_ptr<QPrinter> printer;
+    QPainter painter; // active while the job runs (between the pages' PrinterExpose calls)
+};
+
+// The painter of a running job's current page (null outside Start). Pixel (0,0) is the top left of
+// the printable area; the transform is the identity.
+QPainter* printerPainter(const Printer& job);
+
+// Test seam: makes the QPrinter for a device (the default sets up CUPS or PDF output at 600 dpi).
+using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const PrintingDevice&)>;
+void setPrinterFactory(PrinterFactory factory);
+std::unique_ptr<QPrinter> makeDefaultPrinter(const PrintingDevice& device);

@@ -1,0 +1,285 @@
+#include "platform/gui/standardDialogs.h"
+#include "platform/gui/window_qt.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+std::function<void(FileDialogView&)>& fileDriver()
+{
+    static std::function<void(FileDialogView&)> driver;
+    return driver;
+}
+std::function<bool(COLORREF&)>& colorDriver()
+{
+    static std::function<bool(COLORREF&)> driver;
+    return driver;
+}
+std::function<bool(Font&)>& fontDriver()
+{
+    static std::function<bool(Font&)> driver;
+    return driver;
+}
+
+class QtFileDialogView : public FileDialogView {
+public:
+    explicit QtFileDialogView(QFileDialog* dialog) : _dialog(dialog) {}
+    std::string Caption() const override { return _dialog.isNull() ? std::string() : _dialog->windowTitle().toStdString(); }
+    std::string Directory() const override
+    {
+        if (_dialog.isNull())
+            return {};
+        QString d = _dialog->directory().absolutePath();
+        if (!d.endsWith(QLatin1Char('/')))
+            d += QLatin1Char('/');
+        return d.toStdString();
+    }
+    bool IsSaveDialog() const override { return !_dialog.isNull() && _dialog->acceptMode() == QFileDialog::AcceptSave; }
+    bool IsFolderDialog() const override { return !_dialog.isNull() && _dialog->fileMode() == QFileDialog::Directory; }
+    void Choose(const std::vector<std::string>& names) override
+    {
+        if (_dialog.isNull())
+            return;
+        _chosen.clear();
+        for (const std::string& n : names)
+            _chosen << QString::fromStdString(n);
+        QString text;
+        if (names.size() == 1) {
+            text = QString::fromStdString(names.front());
+        } else {
+            for (const std::string& n : names)
+                text += QLatin1Char('"') + QString::fromStdString(n) + QStringLiteral("\" ");
+        }
+        if (auto* edit = _dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(text);
+        else
+            _dialog->selectFile(text);
+    }
+    void Accept() override
+    {
+        if (_dialog.isNull())
+            return;
+        // A name that must exist and does not is refused here, as the dialog would refuse it after
+        // its warning box (which would wait for a user).
+        const QFileDialog::FileMode mode = _dialog->fileMode();
+        if (mode == QFileDialog::ExistingFile || mode == QFileDialog::ExistingFiles) {
+            for (const QString& name : _chosen) {
+                const QFileInfo info(QDir(_dialog->directory()).absoluteFilePath(name));
+                if (!info.isFile())
+                    return;
+            }
+        }
+        QMetaObject::invokeMethod(_dialog.data(), "accept", Qt::DirectConnection);
+    }
+    void Reject() override
+    {
+        if (!_dialog.isNull())
+            _dialog->reject();
+    }
+    bool IsOpen() const override { return !_dialog.isNull() && _dialog->isVisible(); }
+
+private:
+    QPointer<QFileDialog> _dialog;
+    QStringList _chosen;
+};
+
+// Runs a file dialog modally, handing it to the test driver once it is up.
+bool runFileDialog(QFileDialog& dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (fileDriver()) {
+        QPointer<QFileDialog> guard(&dialog);
+        QTimer::singleShot(0, &dialog, [guard]() {
+            if (!guard.isNull() && fileDriver()) {
+                QtFileDialogView view(guard.data());
+                fileDriver()(view);
+            }
+        });
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString nativeFolderOf(const std::string& fileName)
+{
+    if (fileName.empty())
+        return {};
+    const QFileInfo info(QString::fromStdString(fileName));
+    if (info.isDir())
+        return info.absoluteFilePath();
+    return info.absolutePath();
+}
+
+QColor qtColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// File dialog
+
+StandardFileDialog::StandardFileDialog(Window* owner, const std::string& fileName, bool open)
+    : _pOwner(owner), _cFileName(fileName), _lOpen(open)
+{
+    _nFlags |= open ? OFN_FILEMUSTEXIST : OFN_HIDEREADONLY;
+}
+
+void StandardFileDialog::SetStyle(DWORD flags, bool on)
+{
+    if (on)
+        _nFlags |= flags;
+    else
+        _nFlags &= ~flags;
+}
+
+void StandardFileDialog::SetFilter(const std::vector<std::string>& patterns, const std::vector<std::string>& descriptions, int index)
+{
+    _aPatterns = patterns;
+    _aDescriptions = descriptions;
+    _nFilterIndex = index;
+}
+
+bool StandardFileDialog::Show()
+{
+    const bool multi = _lOpen && (_nFlags & OFN_ALLOWMULTISELECT) != 0;
+    QFileDialog dialog(childParentOf(_pOwner));
+    dialog.setWindowTitle(QString::fromStdString(_cCaption));
+    dialog.setAcceptMode(_lOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(_lOpen ? (multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile) : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, (_nFlags & OFN_OVERWRITEPROMPT) == 0);
+    QStringList filters;
+    for (size_t i = 0; i < _aPatterns.size(); ++i) {
+        QString patterns = QString::fromStdString(_aPatterns[i]);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString description = i < _aDescriptions.size() ? QString::fromStdString(_aDescriptions[i]) : patterns;
+        filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = (_nFilterIndex >= 1 && _nFilterIndex <= filters.size()) ? _nFilterIndex : 1;
+        dialog.selectNameFilter(filters.at(index - 1));
+    }
+    if (!_cDefExt.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(_cDefExt));
+    // Start folder: the initial folder, else the folder of the initial name; a name other than "."
+    // is proposed in the name field.
+    QString start = QString::fromStdString(_cInitialDirectory);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = nativeFolderOf(_cFileName);
+    if (!start.isEmpty())
+        dialog.setDirectory(start);
+    const QString proposed = QFileInfo(QString::fromStdString(_cFileName)).fileName();
+    if (!proposed.isEmpty() && proposed != QStringLiteral(".") && !QFileInfo(QString::fromStdString(_cFileName)).isDir())
+        dialog.selectFile(proposed);
+
+    const bool accepted = runFileDialog(dialog);
+    if (!filters.isEmpty())
+        _nFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    _aFileNames.clear();
+    _cFileName.clear();
+    if (!accepted)
+        return false;
+    for (const QString& f : dialog.selectedFiles()) {
+        const QFileInfo info(f);
+        // The folder of the chosen name must exist; an open dialog's files must exist too.
+        if (!info.absoluteDir().exists() || (_lOpen && !info.isFile()))
+            continue;
+        _aFileNames.push_back(info.absoluteFilePath().toStdString());
+    }
+    if (_aFileNames.empty())
+        return false;
+    _cFileName = _aFileNames.front();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder dialog
+
+StandardFolderDialog::StandardFolderDialog(Window* owner, const std::string& caption, const std::string& startFolder)
+    : _pOwner(owner), _cCaption(caption), _cStart(startFolder)
+{
+}
+
+bool StandardFolderDialog::Show()
+{
+    QFileDialog dialog(childParentOf(_pOwner));
+    dialog.setWindowTitle(QString::fromStdString(_cCaption));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!_cStart.empty() && QFileInfo(QString::fromStdString(_cStart)).isDir())
+        dialog.setDirectory(QString::fromStdString(_cStart));
+    _cFolder.clear();
+    if (!runFileDialog(dialog) || dialog.selectedFiles().isEmpty())
+        return false;
+    const QFileInfo info(dialog.selectedFiles().front());
+    if (!info.isDir())
+        return false;
+    QString folder = info.absoluteFilePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    _cFolder = folder.toStdString();
+    return true;
+}
+
+void SetFileDialogDriver(std::function<void(FileDialogView&)> driver) { fileDriver() = std::move(driver); }
+
+// ---------------------------------------------------------------------------------------------
+// Colour and font dialogs
+
+StandardColorDialog::StandardColorDialog(Window* owner, COLORREF initial) : _pOwner(owner), _nColor(initial) {}
+
+bool StandardColorDialog::Show()
+{
+    if (colorDriver()) {
+        COLORREF c = _nColor;
+        if (!colorDriver()(c))
+            return false;
+        _nColor = c;
+        return true;
+    }
+    const QColor chosen = QColorDialog::getColor(qtColor(_nColor), childParentOf(_pOwner), QString(), QColorDialog::DontUseNativeDialog);
+    if (!chosen.isValid())
+        return false;
+    _nColor = RGB(static_cast<BYTE>(chosen.red()), static_cast<BYTE>(chosen.green()), static_cast<BYTE>(chosen.blue()));
+    return true;
+}
+
+StandardFontDialog::StandardFontDialog(Window* owner, const Font& initial) : _pOwner(owner), _oFont(initial) {}
+
+void StandardFontDialog::SizeLimits(int minimum, int maximum)
+{
+    _nMin = minimum;
+    _nMax = maximum;
+}
+
+bool StandardFontDialog::Show()
+{
+    Font f = _oFont;
+    if (fontDriver()) {
+        if (!fontDriver()(f))
+            return false;
+    } else {
+        bool ok = false;
+        QFont start = qtFontOf(_oFont);
+        start.setPointSize(std::max(1, _oFont.PointSize() > 0 ? _oFont.PointSize() : 8));
+        const QFont chosen = QFontDialog::getFont(&ok, start, childParentOf(_pOwner), QString(), QFontDialog::DontUseNativeDialog);
+        if (!ok)
+            return false;
+        f = Font(chosen.family().toStdString(), chosen.pointSize(), chosen.bold(), chosen.italic());
+        f.lfUnderline = chosen.underline() ? 1 : 0;
+        f.lfStrikeOut = chosen.strikeOut() ? 1 : 0;
+    }
+    if ((_nMin > 0 && f.PointSize() < _nMin) || (_nMax > 0 && f.PointSize() > _nMax))
+        f = Font(f.lfFaceName, std::clamp(f.PointSize(), _nMin > 0 ? _nMin : f.PointSize(), _nMax > 0 ? _nMax : f.PointSize()),
+                 f.Bold(), f.Italic());
+    _oFont = f;
+    return true;
+}
+
+void SetColorDialogDriver(std::function<bool(COLORREF&)> driver) { colorDriver() = std::move(driver); }
+void SetFontDialogDriver(std::function<bool(Font&)> driver) { fontDriver() = std::move(driver); }

@@ -1,0 +1,1222 @@
+#include "platform/gui/window_qt.h"
+
+#include "platform/gdi/windowSurface_qt.h"
+#include "platform/gui/screen.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QBitmap>
+#include <QCursor>
+#include <QIcon>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// Registered windows by widget.
+QHash<const QWidget*, Window*>& registry()
+{
+    static QHash<const QWidget*, Window*> map;
+    return map;
+}
+
+// A queued window message.
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::User + 0x4D1);
+// A queued expose request.
+const QEvent::Type kExposeEvent = static_cast<QEvent::Type>(QEvent::User + 0x4D2);
+
+class MessageEvent : public QEvent {
+public:
+    explicit MessageEvent(const Event& e) : QEvent(kMessageEvent), message(e) {}
+    Event message;
+};
+
+std::function<void(HWND, const Event&, bool)>& messageSpy()
+{
+    static std::function<void(HWND, const Event&, bool)> spy;
+    return spy;
+}
+
+// End of a size or move drag by the user: no further drag event for this long.
+constexpr UINT kSizeMoveIdle = 200;
+constexpr std::uintptr_t kSizeMoveTimer = 0x7FFF0001;
+
+void sizeMoveEnded(HWND hwnd, UINT, std::uintptr_t id, DWORD)
+{
+    KillTimer(hwnd, id);
+    Window* window = GetObjectByHandle(hwnd);
+    if (window == nullptr || !window->Record()->inSizeMove)
+        return;
+    window->Record()->inSizeMove = false;
+    Event ev(WM_EXITSIZEMOVE, 0, 0);
+    dispatchTo(window, ev);
+}
+
+// A resize or move the window system reports without the layer having asked for it is the user's
+// drag: WM_SIZING for each size step, and WM_EXITSIZEMOVE once the drag has rested.
+void noteDrag(Window* window, QWidget* w, bool sizing)
+{
+    WindowRecord* r = window->Record();
+    r->inSizeMove = true;
+    if (sizing) {
+        Event ev(WM_SIZING, 0, 0);
+        dispatchTo(window, ev);
+    }
+    SetTimer(hwndFromWidget(w), kSizeMoveTimer, kSizeMoveIdle, &sizeMoveEnded);
+}
+
+std::string toUpper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+int screenHeight()
+{
+    const RECT screen = PrimaryScreenArea();
+    return screen.bottom - screen.top;
+}
+
+// Outer rectangle of a top-level widget (frame included where the window system reports one).
+QRect outerRect(const QWidget* w)
+{
+    if (w->isWindow())
+        return w->frameGeometry();
+    return w->geometry();
+}
+
+WPARAM keyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    WPARAM state = 0;
+    if (buttons & Qt::LeftButton)
+        state |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        state |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        state |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier)
+        state |= MK_SHIFT;
+    if (mods & Qt::ControlModifier)
+        state |= MK_CONTROL;
+    return state;
+}
+
+} // namespace
+
+UINT virtualKeyOfQt(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return static_cast<UINT>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<UINT>('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return static_cast<UINT>(key & 0xFFFF);
+    }
+}
+
+namespace {
+
+void fillMouseEvent(Event& ev, const WindowWidget* w, const QPoint& widgetPos, Qt::MouseButtons buttons,
+                    Qt::KeyboardModifiers mods)
+{
+    const QRect client = w->clientRect();
+    const QPoint p = widgetPos - client.topLeft();
+    ev.wParam = keyStateOf(buttons, mods);
+    ev.point = POINT{p.x(), p.y()};
+    ev.canvasPoint = POINT{p.x(), client.height() - 1 - p.y()};
+    ev.lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(p.y() & 0xFFFF) << 16) | static_cast<std::uint32_t>(p.x() & 0xFFFF));
+}
+
+QImage* surfaceHook(HWND hwnd)
+{
+    Window* window = GetObjectByHandle(hwnd);
+    if (window == nullptr)
+        return nullptr;
+    if (WindowWidget* w = surfaceWidgetOf(*window))
+        return &w->surface();
+    WindowRecord* r = window->Record();
+    if (r->ownerDraw && !r->widget.isNull()) {
+        const QSize size = r->widget->size().expandedTo(QSize(1, 1));
+        if (r->ownSurface.size() != size) {
+            QImage next(size, QImage::Format_RGB32);
+            next.fill(r->widget->palette().color(QPalette::Button));
+            r->ownSurface = next;
+        }
+        return &r->ownSurface;
+    }
+    return nullptr;
+}
+
+void changedHook(HWND hwnd, const RECT* area)
+{
+    Window* window = GetObjectByHandle(hwnd);
+    if (window == nullptr || window->Record()->widget.isNull())
+        return;
+    QWidget* w = window->Record()->widget.data();
+    const QRect client = window->Record()->clientRect();
+    if (area == nullptr)
+        w->update(client);
+    else
+        w->update(QRect(QPoint(area->left, area->top), QPoint(area->right - 1, area->bottom - 1)).translated(client.topLeft()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Command table
+
+void CommandTable::Add(const std::string& name, std::function<void()> handler)
+{
+    const std::string key = toUpper(name);
+    for (Entry& e : _aEntries) {
+        if (e.name == key) {
+            e.handler = std::move(handler);
+            return;
+        }
+    }
+    _aEntries.push_back(Entry{key, std::move(handler)});
+}
+
+bool CommandTable::Has(const std::string& name) const
+{
+    const std::string key = toUpper(name);
+    return std::any_of(_aEntries.begin(), _aEntries.end(), [&](const Entry& e) { return e.name == key; });
+}
+
+bool CommandTable::Call(const std::string& name) const
+{
+    const std::string key = toUpper(name);
+    for (const Entry& e : _aEntries) {
+        if (e.name == key && e.handler) {
+            const std::function<void()> handler = e.handler; // the command may change the table
+            handler();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> CommandTable::Names() const
+{
+    std::vector<std::string> names;
+    for (const Entry& e : _aEntries)
+        names.push_back(e.name);
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry and helpers
+
+Window* windowFromWidget(const QWidget* widget) { return widget == nullptr ? nullptr : registry().value(widget, nullptr); }
+
+QWidget* widgetOf(const Window& window)
+{
+    WindowRecord* r = window.Record();
+    return (r == nullptr || r->destroyed) ? nullptr : r->widget.data();
+}
+
+WindowWidget* surfaceWidgetOf(const Window& window)
+{
+    WindowRecord* r = window.Record();
+    if (r == nullptr || r->destroyed || r->widget.isNull())
+        return nullptr;
+    return r->surfaceWidget;
+}
+
+QWidget* childParentOf(Window* owner) { return owner == nullptr ? nullptr : widgetOf(*owner); }
+
+int canvasHeightOf(const Window& window)
+{
+    if (WindowWidget* w = surfaceWidgetOf(window))
+        return w->clientRect().height();
+    if (QWidget* w = widgetOf(window))
+        return w->height();
+    return 0;
+}
+
+LRESULT dispatchTo(Window* window, Event& event)
+{
+    if (window == nullptr)
+        return 0;
+    return window->Dispatch(event);
+}
+
+void guiInstallSurfaceHooks()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    WindowSurfaceHooks hooks;
+    hooks.surface = &surfaceHook;
+    hooks.changed = &changedHook;
+    gdiSetWindowSurfaceHooks(hooks);
+}
+
+void guiAttachWidget(Window& window, void* widgetPtr, bool topLevel)
+{
+    guiInstallSurfaceHooks();
+    auto* widget = static_cast<QWidget*>(widgetPtr);
+    WindowRecord* r = window._pRecord.get();
+    r->widget = widget;
+    r->surfaceWidget = dynamic_cast<WindowWidget*>(widget);
+    r->topLevel = topLevel;
+    registry().insert(widget, &window);
+    // A top-level window exists for the window system from the start, so that its frame is known
+    // where the system tells it early (origin and outer size count the frame).
+    if (widget->isWindow())
+        (void)widget->winId();
+    // A widget deleted by its parent takes the window's handle with it.
+    r->destroyedConnection = QObject::connect(widget, &QObject::destroyed, [r, widget]() { r->release(widget); });
+}
+
+void WindowRecord::release(QWidget* w)
+{
+    if (released)
+        return;
+    released = true;
+    destroyed = true;
+    QObject::disconnect(destroyedConnection);
+    registry().remove(w);
+    timersForgetWindow(hwndFromWidget(w));
+    if (surfaceWidget != nullptr)
+        surfaceWidget->detach();
+    for (QPointer<QObject>& helper : helpers)
+        delete helper.data();
+    helpers.clear();
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(onDestroy);
+    for (auto& hook : hooks)
+        hook();
+}
+
+QRect WindowRecord::clientRect() const
+{
+    if (surfaceWidget != nullptr)
+        return surfaceWidget->clientRect();
+    return widget.isNull() ? QRect() : widget->rect();
+}
+
+bool guiHandleLayerEvent(Window* window, QEvent* e)
+{
+    if (e->type() == kMessageEvent) {
+        Event ev = static_cast<MessageEvent*>(e)->message;
+        dispatchTo(window, ev);
+        return true;
+    }
+    if (e->type() == kExposeEvent) {
+        if (window != nullptr && window->Record() != nullptr)
+            window->Record()->deliverExpose();
+        return true;
+    }
+    return false;
+}
+
+void WindowRecord::queueExpose(const QRect& area)
+{
+    if (destroyed || widget.isNull() || (surfaceWidget == nullptr && !ownerDraw))
+        return;
+    const QRect all(QPoint(0, 0), clientRect().size());
+    const QRect a = area.isNull() ? all : (area & all);
+    exposeArea = exposePending ? (exposeArea | a) : a;
+    if (!exposePending) {
+        exposePending = true;
+        QCoreApplication::postEvent(widget.data(), new QEvent(kExposeEvent));
+    }
+}
+
+void WindowRecord::deliverExpose()
+{
+    if (!exposePending)
+        return;
+    exposePending = false;
+    if (destroyed || widget.isNull() || !widget->isVisible())
+        return;
+    Event ev(WM_PAINT, 0, 0);
+    ev.rcArea = RECT{exposeArea.left(), exposeArea.top(), exposeArea.left() + exposeArea.width(),
+                     exposeArea.top() + exposeArea.height()};
+    dispatchTo(window, ev);
+}
+
+// ---------------------------------------------------------------------------------------------
+// WindowWidget
+
+WindowWidget::WindowWidget(Window* window, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), _window(window)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    resizeSurface();
+}
+
+WindowWidget::~WindowWidget() = default;
+
+void WindowWidget::setMenuBar(QMenuBar* bar)
+{
+    if (!_menuBar.isNull() && _menuBar != bar) {
+        _menuBar->hide();
+        _menuBar->setParent(nullptr);
+    }
+    _menuBar = bar;
+    if (bar != nullptr)
+        bar->setParent(this);
+    layoutBars();
+}
+
+void WindowWidget::setStatusBar(QStatusBar* bar)
+{
+    if (!_statusBar.isNull() && _statusBar != bar) {
+        _statusBar->hide();
+        _statusBar->setParent(nullptr);
+    }
+    _statusBar = bar;
+    if (bar != nullptr)
+        bar->setParent(this);
+    layoutBars();
+}
+
+void WindowWidget::layoutBars()
+{
+    const int top = _menuBar != nullptr ? _menuBar->sizeHint().height() : 0;
+    const int bottom = _statusBar != nullptr ? _statusBar->sizeHint().height() : 0;
+    setContentsMargins(0, top, 0, bottom);
+    if (_menuBar != nullptr) {
+        _menuBar->setGeometry(0, 0, width(), top);
+        _menuBar->show();
+    }
+    if (_statusBar != nullptr) {
+        _statusBar->setGeometry(0, height() - bottom, width(), bottom);
+        _statusBar->show();
+    }
+    resizeSurface();
+}
+
+void WindowWidget::resizeSurface()
+{
+    const QSize size = clientRect().size().expandedTo(QSize(0, 0));
+    if (_surface.size() == size)
+        return;
+    QImage next(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    next.fill(_window != nullptr && _window->Record() != nullptr ? _window->Record()->background : QColor(Qt::white));
+    if (!_surface.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, _surface);
+    }
+    next.setDevicePixelRatio(1.0);
+    _surface = next;
+}
+
+bool WindowWidget::event(QEvent* e)
+{
+    if (_window != nullptr) {
+        if (guiHandleLayerEvent(_window, e))
+            return true;
+        // Only top-level windows are activated; their child windows hear nothing of it.
+        if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) && isWindow()) {
+            const bool active = e->type() == QEvent::WindowActivate;
+            Event nc(WM_NCACTIVATE, active ? 1 : 0, 0);
+            dispatchTo(_window, nc);
+            Event act(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+            dispatchTo(_window, act);
+        }
+    }
+    return QWidget::event(e);
+}
+
+void WindowWidget::paintEvent(QPaintEvent* e)
+{
+    // Only shows the surface: everything the window draws goes to the surface first.
+    QPainter p(this);
+    const QRect client = clientRect();
+    const QRect dirty = e->rect() & client;
+    if (!dirty.isEmpty())
+        p.drawImage(dirty.topLeft(), _surface, dirty.translated(-client.topLeft()));
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    layoutBars();
+    if (_window == nullptr)
+        return;
+    if (e->spontaneous() && isWindow() && isVisible() && size() != _window->Record()->expectedSize &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) == 0)
+        noteDrag(_window, this, true);
+    Event ev(WM_SIZE, 0, 0);
+    const QSize client = clientRect().size();
+    ev.size = SIZE{client.width(), client.height()};
+    ev.lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(client.height() & 0xFFFF) << 16) |
+                                    static_cast<std::uint32_t>(client.width() & 0xFFFF));
+    dispatchTo(_window, ev);
+    if (isVisible() && _window != nullptr && _window->Record() != nullptr)
+        _window->Record()->queueExpose(QRect());
+}
+
+void WindowWidget::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    if (_window == nullptr)
+        return;
+    if (e->spontaneous() && isWindow() && isVisible() && _window->Record()->inSizeMove)
+        noteDrag(_window, this, false);
+    Event ev(WM_MOVE, 0, 0);
+    ev.point = _window->Origin();
+    dispatchTo(_window, ev);
+}
+
+void WindowWidget::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (_window != nullptr && _window->Record() != nullptr) {
+        _window->Record()->firstShown = true;
+        _window->Record()->queueExpose(QRect());
+    }
+}
+
+void WindowWidget::closeEvent(QCloseEvent* e)
+{
+    // The window decides through Dispatch; a closing window destroys its widget itself.
+    e->ignore();
+    if (_window != nullptr) {
+        Event ev(WM_CLOSE, 0, 0);
+        dispatchTo(_window, ev);
+    }
+}
+
+void WindowWidget::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (_window != nullptr && e->type() == QEvent::EnabledChange) {
+        Event ev(WM_ENABLE, isEnabled() ? 1 : 0, 0);
+        dispatchTo(_window, ev);
+        return;
+    }
+    if (_window == nullptr || e->type() != QEvent::WindowStateChange)
+        return;
+    WindowRecord* r = _window->Record();
+    const auto* sc = static_cast<QWindowStateChangeEvent*>(e);
+    const bool wasMin = (sc->oldState() & Qt::WindowMinimized) != 0;
+    const bool isMin = (windowState() & Qt::WindowMinimized) != 0;
+    if (isMin && !wasMin && r != nullptr && !r->minBox) {
+        // A busy window cannot be minimised.
+        QTimer::singleShot(0, this, [this]() { setWindowState(windowState() & ~Qt::WindowMinimized); });
+        return;
+    }
+    WPARAM code = 0;
+    if (isMin && !wasMin)
+        code = SC_MINIMIZE;
+    else if (!isMin && wasMin)
+        code = SC_RESTORE;
+    else if ((windowState() & Qt::WindowMaximized) && !(sc->oldState() & Qt::WindowMaximized))
+        code = SC_MAXIMIZE;
+    else if (!(windowState() & Qt::WindowMaximized) && (sc->oldState() & Qt::WindowMaximized))
+        code = SC_RESTORE;
+    if (code != 0) {
+        Event sys(WM_SYSCOMMAND, code, 0);
+        dispatchTo(_window, sys);
+        Event size(WM_SIZE, isMin ? 1 : ((windowState() & Qt::WindowMaximized) ? 2 : 0), 0);
+        const QSize client = clientRect().size();
+        size.size = SIZE{client.width(), client.height()};
+        dispatchTo(_window, size);
+        if (!isMin && r != nullptr)
+            r->queueExpose(QRect());
+    }
+}
+
+void WindowWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    if (_window == nullptr)
+        return;
+    Event ev(WM_MOUSEMOVE, 0, 0);
+    fillMouseEvent(ev, this, e->position().toPoint(), e->buttons(), e->modifiers());
+    dispatchTo(_window, ev);
+}
+
+void WindowWidget::mousePressEvent(QMouseEvent* e)
+{
+    if (_window == nullptr)
+        return;
+    const UINT msg = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
+    Event ev(msg, 0, 0);
+    fillMouseEvent(ev, this, e->position().toPoint(), e->buttons(), e->modifiers());
+    dispatchTo(_window, ev);
+    QWidget::mousePressEvent(e);
+}
+
+void WindowWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (_window == nullptr)
+        return;
+    const UINT msg = e->button() == Qt::RightButton ? WM_RBUTTONUP : (e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP);
+    Event ev(msg, 0, 0);
+    fillMouseEvent(ev, this, e->position().toPoint(), e->buttons(), e->modifiers());
+    dispatchTo(_window, ev);
+}
+
+void WindowWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (_window == nullptr)
+        return;
+    Event ev(WM_LBUTTONDBLCLK, 0, 0);
+    fillMouseEvent(ev, this, e->position().toPoint(), e->buttons(), e->modifiers());
+    dispatchTo(_window, ev);
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* e)
+{
+    if (_window == nullptr) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    Event ev(WM_KEYDOWN, virtualKeyOfQt(e->key()), 0);
+    dispatchTo(_window, ev);
+    QWidget::keyPressEvent(e);
+}
+
+void WindowWidget::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    if (_window == nullptr)
+        return;
+    Event ev(WM_SETFOCUS, 0, 0);
+    ev.lGotFocus = true;
+    dispatchTo(_window, ev);
+}
+
+void WindowWidget::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    if (_window == nullptr)
+        return;
+    Event ev(WM_KILLFOCUS, 0, 0);
+    ev.lGotFocus = false;
+    dispatchTo(_window, ev);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+Window::Window(Window* owner) : _pOwner(owner), _pRecord(std::make_unique<WindowRecord>())
+{
+    _pRecord->window = this;
+}
+
+Window::~Window()
+{
+    Window::Destroy();
+}
+
+HWND Window::Handle() const
+{
+    QWidget* w = widgetOf(*this);
+    return w == nullptr ? nullptr : hwndFromWidget(w);
+}
+
+LRESULT Window::Dispatch(Event& e)
+{
+    switch (e.uMsg) {
+    case WM_PAINT:
+        Expose(e);
+        return 0;
+    case WM_SIZE:
+        Resize(e);
+        return 0;
+    case WM_MOVE:
+        Move(e);
+        return 0;
+    case WM_ACTIVATE:
+        if (e.wParam == WA_INACTIVE)
+            Deactivate(e);
+        else
+            Activate(e);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        FocusChange(e);
+        return 0;
+    case WM_MOUSEMOVE:
+        MouseMove(e);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        MouseButtonDown(e);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        MouseButtonUp(e);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        MouseButtonDoubleClick(e);
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(e);
+        return 0;
+    case WM_COMMAND: {
+        if (e.lParam == 0) {
+            MenuCommand(e);
+            return 0;
+        }
+        if (e.pControl == nullptr)
+            e.pControl = GetObjectByHandle(reinterpret_cast<HWND>(e.lParam));
+        switch (static_cast<UINT>((e.wParam >> 16) & 0xFFFF)) {
+        case 0: // BN_CLICKED
+            ButtonClick(e);
+            break;
+        case 1: // LBN_SELCHANGE
+            ListBoxSelect(e);
+            break;
+        case 0x0100: // EN_SETFOCUS
+            e.lGotFocus = true;
+            EditFocusChange(e);
+            break;
+        case 0x0200: // EN_KILLFOCUS
+            e.lGotFocus = false;
+            EditFocusChange(e);
+            break;
+        case 0x0300: // EN_CHANGE
+            EditChange(e);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    case WM_HSCROLL:
+        if (e.pControl == nullptr)
+            e.pControl = GetObjectByHandle(reinterpret_cast<HWND>(e.lParam));
+        HorizontalSlide(e);
+        return 0;
+    case WM_CLOSE: {
+        if (!_pRecord->closeBox)
+            return 0;
+        if (!QueryClose(e))
+            return 0;
+        Close(e);
+        Destroy();
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+void Window::Expose(Event&) {}
+void Window::Resize(Event&) {}
+void Window::Move(Event&) {}
+bool Window::QueryClose(Event&) { return true; }
+void Window::Close(Event&) {}
+void Window::Activate(Event&) {}
+void Window::Deactivate(Event&) {}
+void Window::FocusChange(Event&) {}
+void Window::MouseMove(Event&) {}
+void Window::MouseButtonDown(Event&) {}
+void Window::MouseButtonUp(Event&) {}
+void Window::MouseButtonDoubleClick(Event&) {}
+void Window::KeyDown(Event&) {}
+void Window::EditChange(Event&) {}
+void Window::EditFocusChange(Event&) {}
+void Window::HorizontalSlide(Event&) {}
+void Window::ListBoxSelect(Event&) {}
+void Window::MenuCommand(Event& e)
+{
+    if (!e.NameSym().empty())
+        _oCommands.Call(e.NameSym());
+}
+
+void Window::ButtonClick(Event& e)
+{
+    if (e.Control() != nullptr)
+        _oCommands.Call(e.Control()->NameSym());
+}
+
+void Window::StatusDescription(const std::string& text)
+{
+    if (_pOwner != nullptr)
+        _pOwner->StatusDescription(text);
+}
+
+void Window::Show()
+{
+    if (QWidget* w = widgetOf(*this))
+        w->show();
+}
+
+void Window::Hide()
+{
+    if (QWidget* w = widgetOf(*this))
+        w->hide();
+}
+
+bool Window::IsVisible() const
+{
+    const QWidget* w = widgetOf(*this);
+    return w != nullptr && w->isVisible();
+}
+
+void Window::Enable()
+{
+    if (QWidget* w = widgetOf(*this))
+        w->setEnabled(true);
+}
+
+void Window::Disable()
+{
+    if (QWidget* w = widgetOf(*this))
+        w->setEnabled(false);
+}
+
+void Window::ChangeFont(const Font& font)
+{
+    _oFont = font;
+    if (QWidget* w = widgetOf(*this)) {
+        w->setFont(qtFontOf(font));
+        Event ev(WM_SETFONT, 0, 1);
+        dispatchTo(this, ev);
+    }
+}
+
+bool Window::IsEnabled() const
+{
+    const QWidget* w = widgetOf(*this);
+    return w != nullptr && w->isEnabled();
+}
+
+void Window::Minimize()
+{
+    QWidget* w = widgetOf(*this);
+    if (w != nullptr && w->isWindow() && _pRecord->minBox)
+        w->setWindowState((w->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+}
+
+void Window::Restore()
+{
+    QWidget* w = widgetOf(*this);
+    if (w != nullptr && w->isWindow())
+        w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+bool Window::IsIconic() const
+{
+    const QWidget* w = widgetOf(*this);
+    return w != nullptr && w->isWindow() && w->isMinimized();
+}
+
+void Window::ToTop()
+{
+    if (QWidget* w = widgetOf(*this)) {
+        w->raise();
+        if (w->isWindow())
+            w->activateWindow();
+    }
+}
+
+void Window::SetFocus()
+{
+    if (QWidget* w = widgetOf(*this))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+bool Window::HasFocus() const
+{
+    const QWidget* w = widgetOf(*this);
+    return w != nullptr && w->hasFocus();
+}
+
+std::string Window::Caption() const
+{
+    const QWidget* w = widgetOf(*this);
+    return w == nullptr ? std::string() : w->windowTitle().toStdString();
+}
+
+void Window::Caption(const std::string& text)
+{
+    if (QWidget* w = widgetOf(*this))
+        w->setWindowTitle(QString::fromStdString(text));
+}
+
+POINT Window::Origin() const
+{
+    const QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return POINT{};
+    const QRect outer = outerRect(w);
+    if (w->isWindow())
+        return POINT{outer.x(), screenHeight() - outer.y() - outer.height()};
+    const QWidget* parent = w->parentWidget();
+    const auto* pw = dynamic_cast<const WindowWidget*>(parent);
+    const QRect client = pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
+    return POINT{outer.x() - client.x(), client.height() - (outer.y() - client.y()) - outer.height()};
+}
+
+void Window::Origin(POINT point)
+{
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    const QRect outer = outerRect(w);
+    if (w->isWindow()) {
+        w->move(point.x, screenHeight() - point.y - outer.height());
+        return;
+    }
+    const QWidget* parent = w->parentWidget();
+    const auto* pw = dynamic_cast<const WindowWidget*>(parent);
+    const QRect client = pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
+    w->move(client.x() + point.x, client.y() + client.height() - point.y - outer.height());
+}
+
+SIZE Window::Size() const
+{
+    const QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return SIZE{};
+    const QRect outer = outerRect(w);
+    return SIZE{outer.width(), outer.height()};
+}
+
+void Window::Size(SIZE size)
+{
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    // The lower-left corner stays where it is, as the platform's upward coordinates expect.
+    const POINT origin = Origin();
+    const QRect outer = outerRect(w);
+    const int frameW = outer.width() - w->width();
+    const int frameH = outer.height() - w->height();
+    const QSize client(std::max(0, static_cast<int>(size.cx) - frameW), std::max(0, static_cast<int>(size.cy) - frameH));
+    _pRecord->expectedSize = client;
+    w->resize(client);
+    Origin(origin);
+}
+
+RECT Window::CanvasArea() const
+{
+    if (const WindowWidget* w = surfaceWidgetOf(*this)) {
+        const QRect c = w->clientRect();
+        return RECT{0, 0, c.width(), c.height()};
+    }
+    const QWidget* w = widgetOf(*this);
+    return w == nullptr ? RECT{} : RECT{0, 0, w->width(), w->height()};
+}
+
+RECT Window::WindowArea() const
+{
+    const SIZE s = Size();
+    return RECT{0, 0, s.cx, s.cy};
+}
+
+void Window::Repaint()
+{
+    _pRecord->queueExpose(QRect());
+    if (QWidget* w = widgetOf(*this))
+        w->update();
+}
+
+bool Window::EndWindow()
+{
+    if (widgetOf(*this) == nullptr)
+        return false;
+    Event ev(WM_CLOSE, 0, 0);
+    dispatchTo(this, ev);
+    return widgetOf(*this) == nullptr;
+}
+
+void Window::Destroy()
+{
+    WindowRecord* r = _pRecord.get();
+    if (r == nullptr || r->destroyed)
+        return;
+    QWidget* w = r->widget.data();
+    r->destroyed = true;
+    if (w == nullptr)
+        return;
+    // The window and every window inside it lose their handles now; the widgets themselves go once
+    // the event loop is back (a window may be destroyed from inside one of its own handlers).
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        if (Window* inner = windowFromWidget(child)) {
+            inner->Record()->release(child);
+            child->disconnect();
+        }
+    }
+    r->release(w);
+    w->disconnect();
+    w->hide();
+    w->deleteLater();
+    r->widget = nullptr;
+    r->surfaceWidget = nullptr;
+    if (_lDeleteOnDestroy) {
+        _lDeleteOnDestroy = false;
+        Window* self = this;
+        QTimer::singleShot(0, [self]() { delete self; });
+    }
+}
+
+void Window::EnableCloseBox(bool enable) { _pRecord->closeBox = enable; }
+bool Window::IsCloseBoxEnabled() const { return _pRecord->closeBox; }
+void Window::EnableMinBox(bool enable) { _pRecord->minBox = enable; }
+
+void Window::EnableMaxBox(bool enable)
+{
+    QWidget* w = widgetOf(*this);
+    if (w != nullptr && w->isWindow())
+        w->setWindowFlag(Qt::WindowMaximizeButtonHint, enable);
+}
+
+SIZE Window::SizeText(const std::string& text) const
+{
+    const QWidget* w = widgetOf(*this);
+    const QFontMetrics fm = w != nullptr ? w->fontMetrics() : QFontMetrics(QFont());
+    const QString s = QString::fromStdString(text);
+    return SIZE{fm.horizontalAdvance(s), fm.height()};
+}
+
+void Window::Background(COLORREF color)
+{
+    _pRecord->background = QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+    if (WindowWidget* w = surfaceWidgetOf(*this)) {
+        w->surface().fill(_pRecord->background);
+        w->update();
+    } else if (QWidget* cw = widgetOf(*this)) {
+        QPalette pal = cw->palette();
+        pal.setColor(QPalette::Window, _pRecord->background);
+        cw->setPalette(pal);
+        cw->setAutoFillBackground(true);
+    }
+}
+
+bool Window::SetIconFile(const std::string& path)
+{
+    QWidget* w = widgetOf(*this);
+    const QIcon icon(QString::fromStdString(path));
+    if (w == nullptr || icon.isNull() || icon.availableSizes().isEmpty())
+        return false;
+    w->setWindowIcon(icon);
+    return true;
+}
+
+void Window::SetPointer(int standardPointer)
+{
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    switch (standardPointer) {
+    case IDC_IBEAM: w->setCursor(Qt::IBeamCursor); break;
+    case IDC_WAIT: w->setCursor(Qt::WaitCursor); break;
+    case IDC_CROSS: w->setCursor(Qt::CrossCursor); break;
+    case IDC_HAND: w->setCursor(Qt::PointingHandCursor); break;
+    default: w->unsetCursor(); break;
+    }
+}
+
+bool Window::SetPointerFile(const std::string& path, int hotX, int hotY)
+{
+    QWidget* w = widgetOf(*this);
+    QPixmap pixmap;
+    if (w == nullptr || !pixmap.load(QString::fromStdString(path)))
+        return false;
+    w->setCursor(QCursor(pixmap, hotX, hotY));
+    return true;
+}
+
+void Window::SetShape(ShapeKind kind, RECT box, int cornerWidth, int cornerHeight)
+{
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    const QRect r(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
+    switch (kind) {
+    case ShapeRectangle:
+        w->setMask(QRegion(r));
+        break;
+    case ShapeEllipse:
+        w->setMask(QRegion(r, QRegion::Ellipse));
+        break;
+    case ShapeRoundRect: {
+        QBitmap mask(w->size());
+        mask.fill(Qt::color0);
+        QPainter p(&mask);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::color1);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(r.adjusted(0, 0, 1, 1)), cornerWidth / 2.0, cornerHeight / 2.0);
+        p.drawPath(path);
+        p.end();
+        w->setMask(mask);
+        break;
+    }
+    default:
+        w->clearMask();
+        break;
+    }
+}
+
+void SetMessageSpy(std::function<void(HWND, const Event&, bool)> spy) { messageSpy() = std::move(spy); }
+
+void ProcessPendingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void GuiEventHook(void*) { ProcessPendingMessages(); }
+
+// ---------------------------------------------------------------------------------------------
+// Application windows
+
+TopAppWindow::TopAppWindow(Window* owner) : Window(owner)
+{
+    auto* w = new WindowWidget(this, nullptr, Qt::Window);
+    w->resize(400, 300);
+    guiAttachWidget(*this, w, true);
+    Record()->expectedSize = w->size();
+}
+
+ChildAppWindow::ChildAppWindow(Window* owner, bool) : Window(owner)
+{
+    QWidget* parent = childParentOf(owner);
+    auto* w = parent == nullptr ? new WindowWidget(this, nullptr, Qt::Window) : new WindowWidget(this, parent, Qt::Widget);
+    w->resize(300, 200);
+    guiAttachWidget(*this, w, parent == nullptr);
+    Record()->expectedSize = w->size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handle functions
+
+Window* GetObjectByHandle(HWND hwnd) { return windowFromWidget(widgetFromHwnd(hwnd)); }
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* window = GetObjectByHandle(hwnd);
+    if (window == nullptr)
+        return 0;
+    Event ev(message, wParam, lParam);
+    if (messageSpy())
+        messageSpy()(hwnd, ev, false);
+    return dispatchTo(window, ev);
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* window = GetObjectByHandle(hwnd);
+    if (window == nullptr)
+        return FALSE;
+    if (messageSpy())
+        messageSpy()(hwnd, Event(message, wParam, lParam), true);
+    QCoreApplication::postEvent(widgetFromHwnd(hwnd), new MessageEvent(Event(message, wParam, lParam)));
+    return TRUE;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (windowFromWidget(w) == nullptr)
+        return nullptr;
+    auto nextWindowChild = [](QWidget* parent, QWidget* after) -> HWND {
+        bool passed = after == nullptr;
+        for (QObject* o : parent->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (child == nullptr || child->isWindow())
+                continue;
+            if (!passed) {
+                passed = child == after;
+                continue;
+            }
+            if (windowFromWidget(child) != nullptr)
+                return hwndFromWidget(child);
+        }
+        return nullptr;
+    };
+    switch (relation) {
+    case GW_CHILD:
+        return nextWindowChild(w, nullptr);
+    case GW_HWNDNEXT:
+        return (w->isWindow() || w->parentWidget() == nullptr) ? nullptr : nextWindowChild(w->parentWidget(), w);
+    case GW_OWNER: {
+        Window* owner = windowFromWidget(w)->Owner();
+        return owner == nullptr ? nullptr : owner->Handle();
+    }
+    default:
+        return nullptr;
+    }
+}
+
+HWND GetParent(HWND hwnd)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (windowFromWidget(w) == nullptr)
+        return nullptr;
+    if (w->isWindow())
+        return GetWindow(hwnd, GW_OWNER);
+    for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget())
+        if (windowFromWidget(p) != nullptr)
+            return hwndFromWidget(p);
+    return nullptr;
+}
+
+BOOL IsWindow(HWND hwnd) { return GetObjectByHandle(hwnd) != nullptr ? TRUE : FALSE; }
+
+BOOL IsWindowVisible(HWND hwnd)
+{
+    Window* window = GetObjectByHandle(hwnd);
+    return (window != nullptr && window->IsVisible()) ? TRUE : FALSE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* area, BOOL erase)
+{
+    Window* window = GetObjectByHandle(hwnd);
+    if (window == nullptr)
+        return FALSE;
+    QWidget* w = widgetFromHwnd(hwnd);
+    const QRect r = area == nullptr ? QRect() : QRect(QPoint(area->left, area->top), QPoint(area->right - 1, area->bottom - 1));
+    if (WindowWidget* sw = surfaceWidgetOf(*window)) {
+        sw->update(r.isNull() ? sw->clientRect() : r.translated(sw->clientRect().topLeft()));
+        if (erase)
+            window->Record()->queueExpose(r);
+    } else {
+        w->update();
+    }
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* area, HRGN, UINT flags)
+{
+    if ((flags & RDW_INVALIDATE) == 0)
+        return IsWindow(hwnd);
+    return InvalidateRect(hwnd, area, (flags & RDW_ERASE) != 0 ? TRUE : FALSE);
+}

@@ -1,0 +1,143 @@
+// Private to the platform layer: the Qt side of window records.
+#pragma once
+
+#include "platform/gui/formLayout.h"
+#include "platform/gui/handle_qt.h"
+#include "platform/gui/window.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class Control;
+class QFont;
+class Font;
+#include <QMenuBar>
+#include <QStatusBar>
+
+// The widget of a window that draws on its own surface (top-level, child and form windows). Its
+// client area is the contents rectangle (below a menu bar, above a status bar); the surface image
+// covers exactly the client area and is what the paint event shows.
+class WindowWidget : public QWidget {
+public:
+    WindowWidget(Window* window, QWidget* parent, Qt::WindowFlags flags);
+    ~WindowWidget() override;
+
+    QImage& surface() { return _surface; }
+    QRect clientRect() const { return contentsRect(); }
+    void setMenuBar(QMenuBar* bar);
+    void setStatusBar(QStatusBar* bar);
+    QMenuBar* menuBar() const { return _menuBar; }
+    QStatusBar* statusBar() const { return _statusBar; }
+    void layoutBars();
+    void detach() { _window = nullptr; }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void resizeSurface();
+    Window* _window;
+    QImage _surface;
+    QPointer<QMenuBar> _menuBar;
+    QPointer<QStatusBar> _statusBar;
+};
+
+// The layer's part of every window.
+struct WindowRecord {
+    Window* window = nullptr;
+    QPointer<QWidget> widget;
+    WindowWidget* surfaceWidget = nullptr; // the widget when it is a WindowWidget
+    bool topLevel = false;
+    bool closeBox = true;
+    bool minBox = true;
+    bool destroyed = false;
+    bool exposePending = false;
+    QRect exposeArea;   // client coordinates, union of pending exposes
+    bool firstShown = false;
+    QMetaObject::Connection destroyedConnection;
+    bool released = false;
+    // The layer's per-widget helper (controls), and what to undo when the window goes.
+    std::vector<QPointer<QObject>> helpers; // event filters that refer to the window object
+    std::vector<std::function<void()>> onDestroy;
+    // Marks the window destroyed: no handle, no timers, hooks run. Safe to call more than once.
+    void release(QWidget* w);
+
+    // Owner-drawn controls: the image the control shows.
+    bool ownerDraw = false;
+    QImage ownSurface;
+    // Form windows: the layout, the controls by id, the controls the window owns, the ids a control
+    // was bound to that the layout lacks.
+    std::shared_ptr<FormLayout> layout;
+    std::map<int, Control*> controlsById;
+    std::vector<std::unique_ptr<Window>> owned;
+    std::vector<int> missingIds;
+    bool toolTips = false;
+    QColor background = Qt::white;
+    QSize expectedSize;   // the size the layer itself last asked for (a drag differs from it)
+    bool inSizeMove = false;
+
+    // The area the window's surface covers, in widget coordinates.
+    QRect clientRect() const;
+
+    // Queues an expose of the area (client coordinates; null rect = all) unless one is pending, in
+    // which case the areas are united.
+    void queueExpose(const QRect& area);
+    void deliverExpose();
+};
+
+// The window object of a widget (the widget of a window or of a control); null for other widgets.
+Window* windowFromWidget(const QWidget* widget);
+// The widget of a window; null once destroyed.
+QWidget* widgetOf(const Window& window);
+// The window's surface widget, or null for controls.
+WindowWidget* surfaceWidgetOf(const Window& window);
+
+// Makes the widget the window's widget and registers the handle. Top-level: positions use the
+// screen. The widget is deleted with the window.
+void guiAttachWidget(Window& window, void* widget, bool topLevel);
+
+// The widget that child windows of the window are placed in (the window's widget).
+QWidget* childParentOf(Window* owner);
+
+// Converts a client rectangle of the window to the platform's canvas coordinates and back.
+int canvasHeightOf(const Window& window);
+
+// Dispatches an event to a window guarded against the window being deleted while it runs.
+LRESULT dispatchTo(Window* window, Event& event);
+
+// Handles the layer's own queued events (posted messages, exposes) for any window widget; TRUE when
+// the event was one of them.
+bool guiHandleLayerEvent(Window* window, QEvent* event);
+
+// The Windows virtual-key code of a Qt key.
+UINT virtualKeyOfQt(int key);
+
+// The Qt font of a platform font.
+QFont qtFontOf(const Font& font);
+
+// Installs the gdi surface hooks once (idempotent).
+void guiInstallSurfaceHooks();
+
+// Called by the timer code when a window's widget goes away.
+void timersForgetWindow(HWND hwnd);

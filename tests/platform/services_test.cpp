@@ -1,0 +1,297 @@
+// Standard dialogs driven on a temporary folder, printing to PDF, the help viewer, the desktop
+// open handler and the screen configuration.
+#include "platform/gui/helpDisplay.h"
+#include "platform/gui/printing_qt.h"
+#include "platform/gui/screen.h"
+#include "platform/gui/shellOpen.h"
+#include "platform/gui/standardDialogs.h"
+#include "platform/gui/window_qt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path().toStdString() + "/";
+        touch(dir.filePath("a.gsb"));
+        touch(dir.filePath("b.gsa"));
+        touch(dir.filePath("c.txt"));
+        QDir(dir.path()).mkdir("sub");
+    }
+    void TearDown() override { SetFileDialogDriver(nullptr); }
+    QTemporaryDir dir;
+    std::string folder;
+};
+
+TEST_F(DialogTest, OpenDialogReturnsTheChosenExistingFile)
+{
+    std::string seenFolder;
+    std::string seenCaption;
+    SetFileDialogDriver([&](FileDialogView& view) {
+        seenFolder = view.Directory();
+        seenCaption = view.Caption();
+        EXPECT_FALSE(view.IsSaveDialog());
+        view.Choose({"a.gsb"});
+        view.Accept();
+    });
+    StandardFileDialog dialog(nullptr, folder + ".", true);
+    dialog.Caption("NTv2-Datei");
+    dialog.SetFilter({"*.gsb;*.gsa", "*.*"}, {"NTv2", "Alle"}, 1);
+    dialog.InitialDirectory(folder);
+    EXPECT_TRUE(dialog.Flags() & OFN_FILEMUSTEXIST);
+    EXPECT_TRUE(dialog.Show());
+    EXPECT_EQ(seenFolder, folder);
+    EXPECT_EQ(seenCaption, "NTv2-Datei");
+    EXPECT_EQ(dialog.FileName(), folder + "a.gsb");
+    EXPECT_EQ(dialog.FilterIndex(), 1);
+}
+
+TEST_F(DialogTest, CancelAndMissingFilesGiveNoName)
+{
+    SetFileDialogDriver([](FileDialogView& view) { view.Reject(); });
+    StandardFileDialog cancelled(nullptr, folder + "a.gsb", true);
+    EXPECT_FALSE(cancelled.Show());
+    EXPECT_EQ(cancelled.FileName(), "");
+
+    // An open dialog does not accept a file that is not there; the user then cancels.
+    bool stillOpen = false;
+    SetFileDialogDriver([&](FileDialogView& view) {
+        view.Choose({"fehlt.gsb"});
+        view.Accept();
+        stillOpen = view.IsOpen();
+        view.Reject();
+    });
+    StandardFileDialog missing(nullptr, folder + ".", true);
+    EXPECT_FALSE(missing.Show());
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(missing.FileName(), "");
+}
+
+TEST_F(DialogTest, MultipleSelectionAndSaveMode)
+{
+    SetFileDialogDriver([](FileDialogView& view) {
+        view.Choose({"a.gsb", "b.gsa"});
+        view.Accept();
+    });
+    StandardFileDialog multi(nullptr, folder + ".", true);
+    multi.SetStyle(OFN_ALLOWMULTISELECT);
+    EXPECT_TRUE(multi.Show());
+    std::vector<std::string> names = multi.FileNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{folder + "a.gsb", folder + "b.gsa"}));
+
+    // A save dialog proposes its name and returns a file that need not exist.
+    std::string proposed;
+    SetFileDialogDriver([&](FileDialogView& view) {
+        EXPECT_TRUE(view.IsSaveDialog());
+        view.Accept();
+    });
+    StandardFileDialog save(nullptr, folder + "NTv2_a2b.gsb", false);
+    EXPECT_TRUE(save.Flags() & OFN_HIDEREADONLY);
+    EXPECT_FALSE(save.Flags() & OFN_FILEMUSTEXIST);
+    EXPECT_TRUE(save.Show());
+    EXPECT_EQ(save.FileName(), folder + "NTv2_a2b.gsb");
+}
+
+TEST_F(DialogTest, FolderDialogReturnsTheFolderWithItsSeparator)
+{
+    SetFileDialogDriver([&](FileDialogView& view) {
+        EXPECT_TRUE(view.IsFolderDialog());
+        EXPECT_EQ(view.Directory(), folder);
+        view.Choose({folder + "sub"});
+        view.Accept();
+    });
+    StandardFolderDialog dialog(nullptr, "Ordner", folder);
+    EXPECT_TRUE(dialog.Show());
+    EXPECT_EQ(dialog.FolderName(), folder + "sub/");
+}
+
+TEST(StandardDialogs, ColourAndFontDialogsThroughTheirDrivers)
+{
+    SetColorDialogDriver([](COLORREF& c) {
+        EXPECT_EQ(c, RGB(1, 2, 3));
+        c = RGB(200, 100, 50);
+        return true;
+    });
+    StandardColorDialog colour(nullptr, RGB(1, 2, 3));
+    EXPECT_TRUE(colour.Show());
+    EXPECT_EQ(colour.Color(), RGB(200, 100, 50));
+    SetColorDialogDriver([](COLORREF&) { return false; });
+    StandardColorDialog cancelled(nullptr, RGB(1, 2, 3));
+    EXPECT_FALSE(cancelled.Show());
+    EXPECT_EQ(cancelled.Color(), RGB(1, 2, 3));
+    SetColorDialogDriver(nullptr);
+
+    SetFontDialogDriver([](Font& f) {
+        f = Font("Courier New", 40, true);
+        return true;
+    });
+    StandardFontDialog font(nullptr, Font("Arial", 8));
+    font.SizeLimits(6, 24);
+    EXPECT_TRUE(font.Show());
+    EXPECT_EQ(font.ChosenFont().lfFaceName, "Courier New");
+    EXPECT_EQ(font.ChosenFont().PointSize(), 24);
+    EXPECT_TRUE(font.ChosenFont().Bold());
+    SetFontDialogDriver(nullptr);
+}
+
+// Prints two pages with a text each and a black square on the first.
+class TwoPages : public Printer {
+public:
+    using Printer::Printer;
+    bool PrinterExpose(Event& page) override
+    {
+        pages.push_back(page.ExposedArea());
+        SetFont(Font("Arial", 12, true));
+        TextPrint("Seite " + std::to_string(PageNo()), POINT{100, 100});
+        if (PageNo() == 1) {
+            QPainter* p = printerPainter(*this);
+            EXPECT_NE(p, nullptr);
+            if (p != nullptr)
+                p->fillRect(QRect(600, 600, 600, 600), Qt::black);
+        }
+        return PageNo() < 2;
+    }
+    std::vector<RECT> pages;
+};
+
+TEST(Printing, APrintJobWritesItsPagesToAPdfFile)
+{
+    QTemporaryDir dir;
+    const std::string pdf = dir.filePath("seiten.pdf").toStdString();
+    PrintingDevice device("PDF,PDF," + pdf);
+    ASSERT_TRUE(device.IsValid());
+    EXPECT_TRUE(device.IsPdf());
+    EXPECT_EQ(device.Port(), pdf);
+    TwoPages job("Ergebnis", &device);
+    ASSERT_TRUE(job.IsValid());
+    EXPECT_TRUE(job.Start());
+    ASSERT_EQ(job.pages.size(), 2u);
+    // A4 portrait at 600 dpi: the printable area is most of 4961 x 7016 pixels.
+    EXPECT_GT(job.pages[0].right, 4000);
+    EXPECT_GT(job.pages[0].bottom, 6000);
+    EXPECT_GT(job.pages[0].bottom, job.pages[0].right);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(pdf)));
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+        ASSERT_TRUE(info.waitForFinished(10000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2")))) << out.toStdString();
+    }
+
+    // Landscape pages are wider than high.
+    device.Orientation = DMORIENT_LANDSCAPE;
+    TwoPages wide("quer", &device);
+    EXPECT_TRUE(wide.Start());
+    EXPECT_GT(wide.pages[0].right, wide.pages[0].bottom);
+}
+
+TEST(Printing, SetupAndValidity)
+{
+    PrintingDevice device("PDF,PDF,");
+    TwoPages job("x", &device);
+    EXPECT_FALSE(job.IsValid()); // no file chosen yet
+    EXPECT_FALSE(job.Start());
+    // A cancelled set-up leaves the device as it was; a confirmed one keeps the choice.
+    SetPrinterSetupDriver([](PrintingDevice& d) {
+        d.Orientation = DMORIENT_LANDSCAPE;
+        d.PdfFile("/tmp/egal.pdf");
+        return false;
+    });
+    EXPECT_FALSE(device.Setup());
+    EXPECT_EQ(device.Orientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(device.Port(), "");
+    SetPrinterSetupDriver([](PrintingDevice& d) {
+        d.Orientation = DMORIENT_LANDSCAPE;
+        d.PdfFile("/tmp/gewaehlt.pdf");
+        return true;
+    });
+    EXPECT_TRUE(device.Setup());
+    EXPECT_EQ(device.Orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(device.Port(), "/tmp/gewaehlt.pdf");
+    SetPrinterSetupDriver(nullptr);
+    // A named printer the system does not have is not valid.
+    EXPECT_FALSE(PrintingDevice("GibtEsNicht,CUPS,GibtEsNicht").IsValid());
+    // A PDF file in a folder that does not exist is reported as a failure.
+    PrintingDevice nowhere("PDF,PDF,/nonexistent-folder/x.pdf");
+    TwoPages lost("x", &nowhere);
+    EXPECT_FALSE(lost.Start());
+}
+
+TEST(Help, RequestsReachTheSinkOrTheViewer)
+{
+    QTemporaryDir dir;
+    const QString html = dir.filePath("morvaskel_d.html");
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><head><title>Hilfe</title></head><body><p>Start</p><a name=\"a_morvaskel\"></a><h1>Morvaskel</h1></body></html>");
+    f.close();
+
+    std::vector<std::string> requests;
+    SetHelpViewerSink([&](const std::string& file, const std::string& keyword) { requests.push_back(file + "#" + keyword); });
+    HelpDisplay help(dir.filePath("morvaskel_d.chm").toStdString());
+    EXPECT_TRUE(help.IsValid());
+    EXPECT_TRUE(help.Show("a_morvaskel"));
+    EXPECT_EQ(requests, (std::vector<std::string>{html.toStdString() + "#a_morvaskel"}));
+    SetHelpViewerSink(nullptr);
+
+    EXPECT_TRUE(help.Show("a_morvaskel"));
+    EXPECT_TRUE(help.IsVisible());
+    help.Destroy();
+    EXPECT_FALSE(help.IsVisible());
+    HelpDisplay missing("/nonexistent/morvaskel_e.chm");
+    EXPECT_FALSE(missing.IsValid());
+    EXPECT_FALSE(missing.Show("a_morvaskel"));
+}
+
+TEST(DesktopOpen, TargetsGoToTheHandler)
+{
+    std::vector<std::string> opened;
+    SetDesktopOpenHandler([&](const std::string& t) {
+        opened.push_back(t);
+        return true;
+    });
+    EXPECT_TRUE(DesktopOpen("https://www.morvaskel.example/ntv2.html"));
+    EXPECT_TRUE(DesktopOpen("mailto:info@morvaskel.example"));
+    EXPECT_FALSE(DesktopOpen(""));
+    EXPECT_EQ(opened.size(), 2u);
+    SetDesktopOpenHandler(nullptr);
+    EXPECT_FALSE(DesktopOpen("/nonexistent/file.txt"));
+}
+
+TEST(Screen, TheConfigurationSeamReplacesTheScreens)
+{
+    EXPECT_EQ(PrimaryScreenArea().right, 1280);
+    EXPECT_EQ(PrimaryScreenArea().bottom, 1024);
+    SetScreenConfiguration({RECT{0, 0, 800, 600}, RECT{800, 0, 1600, 900}});
+    EXPECT_EQ(MonitorCount(), 2);
+    EXPECT_EQ(VirtualScreenArea().right, 1600);
+    EXPECT_EQ(VirtualScreenArea().bottom, 900);
+    TopAppWindow w;
+    w.Origin(POINT{10, 0});
+    const QRect frame = widgetFromHwnd(w.Handle())->frameGeometry();
+    EXPECT_EQ(frame.bottom(), 600 - 1);
+    SetScreenConfiguration({});
+    EXPECT_EQ(MonitorCount(), 1);
+}
+
+} // namespace

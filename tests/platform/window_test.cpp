@@ -1,0 +1,417 @@
+// Window records: events reach the right methods, messages, timers, geometry, surfaces.
+#include "platform/gdi/windowSurface_qt.h"
+#include "platform/gui/timerClock.h"
+#include "platform/gui/window.h"
+#include "platform/gui/window_qt.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Records every event method call as a short text.
+class Recorder : public TopAppWindow {
+public:
+    std::vector<std::string> log;
+    bool allowClose = true;
+
+    LRESULT Dispatch(Event& e) override
+    {
+        if (e.uMsg >= WM_USER)
+            log.push_back("user " + std::to_string(e.uMsg - WM_USER) + "/" + std::to_string(e.wParam) + "/" +
+                          std::to_string(e.lParam));
+        if (e.uMsg == WM_TIMER)
+            log.push_back("timer " + std::to_string(e.wParam) + " at " + std::to_string(TimerClock::Now() - start));
+        if (e.uMsg == WM_SYSCOMMAND)
+            log.push_back("syscommand " + std::to_string(e.wParam));
+        return Window::Dispatch(e) + (e.uMsg == WM_USER + 7 ? 42 : 0);
+    }
+    void Expose(Event& e) override
+    {
+        const RECT r = e.ExposedArea();
+        log.push_back("expose " + std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
+    }
+    void Resize(Event& e) override { log.push_back("resize " + std::to_string(e.Size().cx) + "x" + std::to_string(e.Size().cy)); }
+    bool QueryClose(Event&) override
+    {
+        log.push_back("queryclose");
+        return allowClose;
+    }
+    void Close(Event&) override { log.push_back("close"); }
+    void MouseMove(Event& e) override
+    {
+        log.push_back("mousemove " + std::to_string(e.Position().x) + "," + std::to_string(e.Position().y) + " canvas " +
+                      std::to_string(e.CanvasPosition().x) + "," + std::to_string(e.CanvasPosition().y));
+    }
+    void MouseButtonDown(Event& e) override { log.push_back("buttondown " + std::to_string(e.KeyState() & MK_LBUTTON)); }
+
+    bool has(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+    std::uint64_t start = TimerClock::Now();
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { TimerClock::UseManual(true); }
+    void TearDown() override { TimerClock::UseManual(false); }
+};
+
+TEST_F(WindowTest, ShowResizeAndCloseReachTheirMethods)
+{
+    Recorder w;
+    w.Size(SIZE{300, 200});
+    w.Show();
+    pump();
+    const RECT canvas = w.CanvasArea();
+    const std::string fullExpose = "expose " + std::to_string(canvas.right) + "x" + std::to_string(canvas.bottom);
+    EXPECT_TRUE(w.has(fullExpose));
+    // Several exposes requested before the loop runs arrive as one.
+    w.log.clear();
+    w.Repaint();
+    w.Repaint();
+    pump();
+    EXPECT_EQ(std::count(w.log.begin(), w.log.end(), fullExpose), 1);
+
+    w.log.clear();
+    w.Size(SIZE{w.Size().cx + 40, w.Size().cy});
+    pump();
+    const RECT bigger = w.CanvasArea();
+    EXPECT_EQ(bigger.right, canvas.right + 40);
+    ASSERT_FALSE(w.log.empty());
+    EXPECT_EQ(w.log.front(), "resize " + std::to_string(bigger.right) + "x" + std::to_string(bigger.bottom));
+    EXPECT_TRUE(w.has("expose " + std::to_string(bigger.right) + "x" + std::to_string(bigger.bottom)));
+
+    // A refused close keeps the window; the caption's close goes through the same path.
+    w.log.clear();
+    w.allowClose = false;
+    EXPECT_FALSE(w.EndWindow());
+    QWidget* widget = widgetFromHwnd(w.Handle());
+    widget->close();
+    EXPECT_TRUE(w.IsValid());
+    EXPECT_EQ(w.log, (std::vector<std::string>{"queryclose", "queryclose"}));
+
+    // While the close box is off, nobody is even asked.
+    w.log.clear();
+    w.allowClose = true;
+    w.EnableCloseBox(false);
+    EXPECT_FALSE(w.EndWindow());
+    EXPECT_TRUE(w.log.empty());
+    w.EnableCloseBox(true);
+    EXPECT_TRUE(w.EndWindow());
+    EXPECT_EQ(w.log, (std::vector<std::string>{"queryclose", "close"}));
+    EXPECT_FALSE(w.IsValid());
+    EXPECT_EQ(w.Handle(), nullptr);
+}
+
+TEST_F(WindowTest, SentMessagesRunAtOncePostedOnesLaterInOrder)
+{
+    Recorder w;
+    const HWND h = w.Handle();
+    EXPECT_TRUE(PostMessage(h, WM_USER, 1, 10));
+    EXPECT_TRUE(PostMessage(h, WM_USER, 2, 20));
+    EXPECT_EQ(SendMessage(h, WM_USER + 7, 144, 0), 42);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"user 7/144/0"}));
+    pump();
+    EXPECT_EQ(w.log, (std::vector<std::string>{"user 7/144/0", "user 0/1/10", "user 0/2/20"}));
+
+    // Messages to a handle that names no window go nowhere.
+    EXPECT_EQ(SendMessage(nullptr, WM_USER, 0, 0), 0);
+    EXPECT_FALSE(PostMessage(nullptr, WM_USER, 0, 0));
+    // A message posted to a window that is destroyed before it arrives is dropped.
+    PostMessage(h, WM_USER, 3, 0);
+    w.Destroy();
+    pump();
+    EXPECT_FALSE(w.has("user 0/3/0"));
+    EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 0);
+}
+
+TEST_F(WindowTest, TimersTickOnTheManualClock)
+{
+    Recorder w;
+    const int before = TimerClock::ActiveTimers();
+    EXPECT_EQ(SetTimer(w.Handle(), 1, 333, nullptr), 1u);
+    EXPECT_EQ(SetTimer(w.Handle(), 2, 500, nullptr), 2u);
+    EXPECT_EQ(TimerClock::Advance(1000), 5);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"timer 1 at 333", "timer 2 at 500", "timer 1 at 666", "timer 1 at 999",
+                                               "timer 2 at 1000"}));
+    // Setting an id again replaces its interval, from now on.
+    w.log.clear();
+    SetTimer(w.Handle(), 1, 100, nullptr);
+    EXPECT_TRUE(KillTimer(w.Handle(), 2));
+    EXPECT_FALSE(KillTimer(w.Handle(), 2));
+    TimerClock::Advance(250);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"timer 1 at 1100", "timer 1 at 1200"}));
+    // A destroyed window's timers end with it.
+    w.Destroy();
+    EXPECT_EQ(TimerClock::ActiveTimers(), before);
+    EXPECT_EQ(TimerClock::Advance(1000), 0);
+    // Windowless timers run their callback.
+    static int calls = 0;
+    const std::uintptr_t id = SetTimer(nullptr, 0, 50, [](HWND, UINT msg, std::uintptr_t, DWORD) { calls += msg == WM_TIMER ? 1 : 0; });
+    EXPECT_NE(id, 0u);
+    TimerClock::Advance(120);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(KillTimer(nullptr, id));
+}
+
+TEST_F(WindowTest, TimersRunOnRealTimeOutsideTheManualClock)
+{
+    TimerClock::UseManual(false);
+    Recorder w;
+    SetTimer(w.Handle(), 5, 10, nullptr);
+    QTest::qWait(80);
+    KillTimer(w.Handle(), 5);
+    EXPECT_GE(std::count_if(w.log.begin(), w.log.end(), [](const std::string& s) { return s.rfind("timer 5", 0) == 0; }), 2);
+}
+
+TEST_F(WindowTest, OriginAndSizeUseTheLowerLeftCornerWithYUpward)
+{
+    TopAppWindow top;
+    top.Size(SIZE{500, 400});
+    top.Show();
+    pump();
+    const int canvasH = top.CanvasArea().bottom;
+    ChildAppWindow child(&top);
+    child.Size(SIZE{100, 50});
+    child.Origin(POINT{10, 20});
+    QWidget* cw = widgetFromHwnd(child.Handle());
+    EXPECT_EQ(cw->geometry(), QRect(10, canvasH - 20 - 50, 100, 50));
+    EXPECT_EQ(child.Origin().x, 10);
+    EXPECT_EQ(child.Origin().y, 20);
+    // A new size keeps the lower-left corner.
+    child.Size(SIZE{120, 80});
+    EXPECT_EQ(child.Origin().y, 20);
+    EXPECT_EQ(cw->geometry().bottom(), canvasH - 20 - 1);
+
+    // A top-level window is placed on the screen, y upward from the bottom of the screen; its outer
+    // size counts the frame already before it is shown.
+    TopAppWindow hidden;
+    hidden.Size(SIZE{300, 200});
+    EXPECT_EQ(hidden.Size().cx, 300);
+    EXPECT_EQ(hidden.Size().cy, 200);
+    EXPECT_LT(hidden.CanvasArea().bottom, 200);
+    hidden.Origin(POINT{5, 6});
+    hidden.Show();
+    pump();
+    EXPECT_EQ(hidden.Origin().y, 6);
+    EXPECT_EQ(hidden.Size().cy, 200);
+    const int screenH = QGuiApplication::primaryScreen()->geometry().height();
+    top.Origin(POINT{30, 40});
+    pump();
+    const QRect frame = widgetFromHwnd(top.Handle())->frameGeometry();
+    EXPECT_EQ(frame.x(), 30);
+    EXPECT_EQ(screenH - frame.y() - frame.height(), 40);
+    EXPECT_EQ(top.Size().cx, frame.width());
+    EXPECT_EQ(top.Origin().y, 40);
+}
+
+TEST_F(WindowTest, WindowStateAndVisibility)
+{
+    Recorder w;
+    EXPECT_FALSE(w.IsVisible());
+    w.Show();
+    w.Caption("Morvaskel");
+    EXPECT_EQ(w.Caption(), "Morvaskel");
+    EXPECT_TRUE(w.IsVisible());
+    w.Disable();
+    EXPECT_FALSE(w.IsEnabled());
+    w.Enable();
+    EXPECT_TRUE(w.IsEnabled());
+    w.Minimize();
+    pump();
+    EXPECT_TRUE(w.IsIconic());
+    EXPECT_TRUE(w.has("syscommand " + std::to_string(SC_MINIMIZE)));
+    w.Restore();
+    pump();
+    EXPECT_FALSE(w.IsIconic());
+    EXPECT_TRUE(w.has("syscommand " + std::to_string(SC_RESTORE)));
+    // A busy window cannot be minimised.
+    w.EnableMinBox(false);
+    w.Minimize();
+    pump();
+    EXPECT_FALSE(w.IsIconic());
+    w.Hide();
+    EXPECT_FALSE(w.IsVisible());
+}
+
+TEST_F(WindowTest, MouseEventsCarryClientAndCanvasPositions)
+{
+    Recorder w;
+    w.Show();
+    pump();
+    const int h = w.CanvasArea().bottom;
+    QWidget* widget = widgetFromHwnd(w.Handle());
+    QTest::mouseMove(widget, QPoint(15, 25));
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(15, 25));
+    EXPECT_TRUE(w.has("mousemove 15,25 canvas 15," + std::to_string(h - 1 - 25)));
+    EXPECT_TRUE(w.has("buttondown 1"));
+}
+
+TEST_F(WindowTest, ChildWalkAndHandles)
+{
+    TopAppWindow top;
+    ChildAppWindow a(&top);
+    ChildAppWindow b(&top);
+    ChildAppWindow c(&top);
+    EXPECT_EQ(GetWindow(top.Handle(), GW_CHILD), a.Handle());
+    EXPECT_EQ(GetWindow(a.Handle(), GW_HWNDNEXT), b.Handle());
+    EXPECT_EQ(GetWindow(b.Handle(), GW_HWNDNEXT), c.Handle());
+    EXPECT_EQ(GetWindow(c.Handle(), GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetParent(b.Handle()), top.Handle());
+    EXPECT_EQ(GetObjectByHandle(b.Handle()), &b);
+    // Destroying the owner takes the children's handles with it; the objects stay usable.
+    top.Destroy();
+    EXPECT_FALSE(b.IsValid());
+    EXPECT_FALSE(IsWindow(b.Handle()));
+    b.Show();
+    EXPECT_EQ(b.Size().cx, 0);
+}
+
+TEST_F(WindowTest, TheSurfaceIsWhatTheWindowShows)
+{
+    TopAppWindow w;
+    w.Show();
+    pump();
+    const WindowSurfaceHooks& hooks = gdiWindowSurfaceHooks();
+    ASSERT_NE(hooks.surface, nullptr);
+    QImage* surface = hooks.surface(w.Handle());
+    ASSERT_NE(surface, nullptr);
+    const RECT canvas = w.CanvasArea();
+    EXPECT_EQ(surface->size(), QSize(canvas.right, canvas.bottom));
+    EXPECT_EQ(surface->devicePixelRatio(), 1.0);
+    surface->fill(QColor(10, 20, 30));
+    const RECT area{0, 0, 5, 5};
+    hooks.changed(w.Handle(), &area);
+    hooks.changed(w.Handle(), nullptr);
+    const QImage shown = widgetFromHwnd(w.Handle())->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(3, 3), QColor(10, 20, 30));
+    EXPECT_EQ(hooks.surface(nullptr), nullptr);
+    w.Destroy();
+}
+
+TEST_F(WindowTest, DeleteOnDestroyReleasesTheObject)
+{
+    static bool deleted = false;
+    struct Owned : TopAppWindow {
+        ~Owned() override { deleted = true; }
+    };
+    auto* w = new Owned;
+    w->SetDeleteOnDestroy(true);
+    w->Show();
+    EXPECT_TRUE(w->EndWindow());
+    EXPECT_FALSE(deleted);
+    pump();
+    EXPECT_TRUE(deleted);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowTest, AResizeTheLayerDidNotAskForIsADragThatEndsWhenItRests)
+{
+    Recorder w;
+    w.Size(SIZE{300, 200});
+    w.Show();
+    pump();
+    struct Drag : Recorder {
+        int sizing = 0;
+        int exits = 0;
+        LRESULT Dispatch(Event& e) override
+        {
+            sizing += e.uMsg == WM_SIZING ? 1 : 0;
+            exits += e.uMsg == WM_EXITSIZEMOVE ? 1 : 0;
+            return Recorder::Dispatch(e);
+        }
+    } d;
+    d.Size(SIZE{300, 200});
+    d.Show();
+    pump();
+    // The layer's own size change is no drag.
+    d.Size(SIZE{320, 200});
+    pump();
+    EXPECT_EQ(d.sizing, 0);
+    // The window system resizing the window (the user's drag) is one.
+    QWindow* handle = widgetFromHwnd(d.Handle())->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    handle->resize(handle->width() + 30, handle->height() + 10);
+    pump();
+    handle->resize(handle->width() + 30, handle->height() + 10);
+    pump();
+    EXPECT_GE(d.sizing, 1);
+    EXPECT_EQ(d.exits, 0);
+    TimerClock::Advance(250);
+    EXPECT_EQ(d.exits, 1);
+    TimerClock::Advance(1000);
+    EXPECT_EQ(d.exits, 1);
+}
+
+TEST_F(WindowTest, SpyShapeAndBackground)
+{
+    Recorder w;
+    std::vector<std::string> seen;
+    SetMessageSpy([&](HWND h, const Event& e, bool posted) {
+        EXPECT_EQ(h, w.Handle());
+        seen.push_back((posted ? "post " : "send ") + std::to_string(e.uMsg - WM_USER) + "/" + std::to_string(e.wParam));
+    });
+    PostMessage(w.Handle(), WM_USER, 225, 0);
+    SendMessage(w.Handle(), WM_USER, 144, 0);
+    SetMessageSpy(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"post 0/225", "send 0/144"}));
+
+    w.Background(RGB(0, 0, 255));
+    EXPECT_EQ(gdiWindowSurfaceHooks().surface(w.Handle())->pixelColor(0, 0), QColor(0, 0, 255));
+    w.Size(SIZE{200, 100});
+    QWidget* widget = widgetFromHwnd(w.Handle());
+    w.SetShape(Window::ShapeEllipse, RECT{0, 0, 100, 50});
+    EXPECT_FALSE(widget->mask().contains(QPoint(1, 1)));
+    EXPECT_TRUE(widget->mask().contains(QPoint(50, 25)));
+    w.SetShape(Window::ShapeRoundRect, RECT{0, 0, 100, 50}, 20, 20);
+    EXPECT_FALSE(widget->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(widget->mask().contains(QPoint(10, 25)));
+    w.SetShape(Window::ShapeNone);
+    EXPECT_TRUE(widget->mask().isEmpty());
+    w.SetPointer(IDC_HAND);
+    EXPECT_EQ(widget->cursor().shape(), Qt::PointingHandCursor);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
+{
+    struct Counting : ChildAppWindow {
+        using ChildAppWindow::ChildAppWindow;
+        int activations = 0;
+        void Activate(Event&) override { ++activations; }
+    };
+    struct Top : TopAppWindow {
+        int activations = 0;
+        void Activate(Event&) override { ++activations; }
+    } top;
+    Counting child(&top);
+    top.Show();
+    child.Show();
+    QWidget* w = widgetFromHwnd(top.Handle());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    pump();
+    EXPECT_GE(top.activations, 1);
+    EXPECT_EQ(child.activations, 0);
+}
+
+} // namespace
