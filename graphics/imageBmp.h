@@ -37,7 +37,7 @@ bool writeBmpFile(const std::string& file, const PixelBuffer& picture);
 bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture);
 
 // Largest picture the reader accepts, in pixels (width x height).
-constexpr std::uint64_t kBmpMaxPixels = std::uint64_t{1} << 26;
+constexpr std::uint64_t kBmpMaxPixels = std::uint64_t{1} << 26; // as kDibMaxPixels
 
 // Decodes the BMP file held in data[0, size) into `picture` (upright, rows top-down). On failure
 // returns false, leaves `picture` empty and, when `error` is given, puts the reason there.
