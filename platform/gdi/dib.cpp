@@ -190,6 +190,16 @@ bool decodeDib(const std::uint8_t* info, std::size_t infoSize, const std::uint8_
         masks[2] = 0x0000FF;
     }
 
+    if (bits == nullptr)
+        bitsSize = 0;
+    // Uncompressed rows must all be there before anything is allocated for them. The last row's
+    // padding may be missing; its pixels may not.
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bpp + 7) / 8;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
+    if (compression != kBiRle8 && compression != kBiRle4 &&
+        stride * static_cast<std::uint64_t>(height - 1) + rowBytes > bitsSize)
+        return fail(error, "pixel data truncated", picture);
+
     std::vector<std::uint32_t> palette;
     try {
         if (bpp <= 8) {
@@ -210,8 +220,6 @@ bool decodeDib(const std::uint8_t* info, std::size_t infoSize, const std::uint8_
     } catch (const std::bad_alloc&) {
         return fail(error, "out of memory for the bitmap", picture);
     }
-    if (bits == nullptr)
-        bitsSize = 0;
 
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
@@ -272,13 +280,7 @@ bool decodeDib(const std::uint8_t* info, std::size_t infoSize, const std::uint8_
         return true;
     }
 
-    // ---- uncompressed rows ----
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bpp + 7) / 8;
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
-    // The last row's padding may be missing; its pixels may not.
-    if (stride * static_cast<std::uint64_t>(h - 1) + rowBytes > bitsSize)
-        return fail(error, "pixel data truncated", picture);
-
+    // ---- uncompressed rows (their size was checked above) ----
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
     for (int r = 0; r < h; ++r) {
         const std::uint8_t* src = bits + stride * static_cast<std::uint64_t>(r);

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kR2CopyPen = 13;
 constexpr int kAlternate = 1;
+constexpr UINT kEtoGlyphIndex = 0x10;
+constexpr UINT kEtoPdy = 0x2000;
 constexpr std::size_t kMaxObjects = 65536;      // object table entries
 constexpr std::size_t kMaxSavedStates = 256;    // nested SaveDC levels
 constexpr std::uint64_t kMaxPatternPixels = 1 << 16;
@@ -742,6 +744,8 @@ private:
             const std::uint32_t offString = r.u32(48);
             const std::uint32_t options = r.u32(52);
             const std::uint32_t offDx = r.u32(72);
+            if ((options & kEtoGlyphIndex) != 0)
+                return false; // glyph numbers of a font this player cannot know
             if (!r.has(offString, static_cast<std::size_t>(chars) * (wide ? 2 : 1)))
                 return false;
             std::string text;
@@ -757,11 +761,13 @@ private:
                 text = utf8FromUtf16(u);
             }
             std::vector<int> dx;
-            if (offDx != 0 && chars > 0 && r.has(offDx, 4 * static_cast<std::size_t>(chars))) {
+            // Advances; with ETO_PDY they come in pairs (x, y) of which the x counts here.
+            const std::size_t step = (options & kEtoPdy) != 0 ? 8 : 4;
+            if (offDx != 0 && chars > 0 && r.has(offDx, step * static_cast<std::size_t>(chars))) {
                 double position = 0;
                 int previous = 0;
                 for (std::uint32_t i = 0; i < chars; ++i) {
-                    position += r.i32(offDx + 4 * static_cast<std::size_t>(i));
+                    position += r.i32(offDx + step * static_cast<std::size_t>(i));
                     const int next = scaleX(position);
                     dx.push_back(next - previous);
                     previous = next;

@@ -122,7 +122,8 @@ public:
     // A region filled with a brush (an object of this sink).
     virtual BOOL FillRgn(const std::vector<RECT>& /*rects*/, HGDIOBJ /*brush*/) { return TRUE; }
     // Text in UTF-8 at a reference point; rect is null unless ETO_OPAQUE or ETO_CLIPPED is set; dx
-    // holds the advance of every character (in logical units) or is empty.
+    // holds the advance of every character (in logical units) or is empty. Text given as glyph numbers
+    // (ETO_GLYPH_INDEX) is not played.
     virtual BOOL ExtTextOut(int /*x*/, int /*y*/, UINT /*options*/, const RECT* /*rect*/, const std::string& /*text*/,
                             const std::vector<int>& /*dx*/) { return TRUE; }
     // A picture stretched from its source rectangle (pixels, y counted from its top row) into the

@@ -487,7 +487,7 @@ int Writer::ExcludeClipRect(int left, int top, int right, int bottom)
 int Writer::ExtSelectClipRgn(const std::vector<RECT>& rects, int mode)
 {
     Fields f(EMR_EXTSELECTCLIPRGN);
-    if (rects.empty()) {
+    if (rects.empty() && mode == RGN_COPY) { // no region: the metafile's clipping ends
         f.u32(0).i32(mode);
     } else {
         const std::vector<std::uint8_t> data = regionData(rects);
@@ -657,7 +657,11 @@ int Writer::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, 
     Fields f(EMR_STRETCHDIBITS);
     f.rect(xDest, yDest, xDest + wDest - 1, yDest + hDest - 1);
     // The DIB is bottom-up: its source y counts from the lowest row.
-    f.i32(xDest).i32(yDest).i32(xSrc).i32(picture.height - ySrc - hSrc).i32(wSrc).i32(hSrc);
+    const std::int64_t yFromBottom = static_cast<std::int64_t>(picture.height) - ySrc - hSrc;
+    f.i32(xDest).i32(yDest).i32(xSrc);
+    f.i32(static_cast<std::int32_t>(std::clamp<std::int64_t>(yFromBottom, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max())));
+    f.i32(wSrc).i32(hSrc);
     f.u32(offInfo).u32(static_cast<std::uint32_t>(dib.info.size())).u32(offBits).u32(static_cast<std::uint32_t>(dib.bits.size()));
     f.u32(0).u32(rop).i32(wDest).i32(hDest);
     f.bytes(dib.info).bytes(dib.bits);

@@ -82,24 +82,18 @@ inline std::optional<PixelBuffer> fromRgbBytes(const QByteArray& rgb, int w, int
 
 inline bool haveImageMagick()
 {
-    return !QStandardPaths::findExecutable("convert").isEmpty() && !QStandardPaths::findExecutable("identify").isEmpty();
+    static const bool have = !QStandardPaths::findExecutable("convert").isEmpty();
+    return have;
 }
 
-// ImageMagick: `identify` for the size, `convert` for the pixels. nullopt when it fails.
-inline std::optional<PixelBuffer> decodeWithImageMagick(const std::string& file)
+// ImageMagick's reading of a picture of the expected size; nullopt when it fails or gives another size.
+inline std::optional<PixelBuffer> decodeWithImageMagick(const std::string& file, int w, int h)
 {
-    QProcess identify;
-    identify.start("identify", {"-format", "%w %h", QString::fromStdString(file)});
-    if (!identify.waitForFinished(20000) || identify.exitCode() != 0)
-        return std::nullopt;
-    const QList<QByteArray> size = identify.readAllStandardOutput().trimmed().split(' ');
-    if (size.size() != 2)
-        return std::nullopt;
     QProcess convert;
     convert.start("convert", {QString::fromStdString(file), "-depth", "8", "rgb:-"});
     if (!convert.waitForFinished(20000) || convert.exitCode() != 0)
         return std::nullopt;
-    return fromRgbBytes(convert.readAllStandardOutput(), size[0].toInt(), size[1].toInt());
+    return fromRgbBytes(convert.readAllStandardOutput(), w, h);
 }
 
 // Python PIL, when python3 with PIL is there; nullopt otherwise (the caller skips).
@@ -130,11 +124,14 @@ inline std::optional<PixelBuffer> decodeWithPil(const std::string& file)
 
 inline bool havePil()
 {
-    if (QStandardPaths::findExecutable("python3").isEmpty())
-        return false;
-    QProcess python;
-    python.start("python3", {"-c", "import PIL"});
-    return python.waitForFinished(20000) && python.exitCode() == 0;
+    static const bool have = [] {
+        if (QStandardPaths::findExecutable("python3").isEmpty())
+            return false;
+        QProcess python;
+        python.start("python3", {"-c", "import PIL"});
+        return python.waitForFinished(20000) && python.exitCode() == 0;
+    }();
+    return have;
 }
 
 // A picture whose pixel (x, y) is colour(x, y).

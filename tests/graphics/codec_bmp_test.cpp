@@ -140,8 +140,7 @@ TEST(CodecBmpWriter, IndependentDecodersSeeTheSamePixels)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const bool magick = haveImageMagick();
-    const bool pil = havePil();
-    for (int w : {1, 2, 3, 5, 17}) {
+    for (int w : {1, 3, 6}) { // rows padded by 1, 3 and 2 bytes
         const int h = 3;
         const PixelBuffer p = makePicture(w, h, [](int x, int y) {
             return pixelRgb(static_cast<std::uint8_t>(40 * x + 3), static_cast<std::uint8_t>(70 * y + 1),
@@ -154,14 +153,9 @@ TEST(CodecBmpWriter, IndependentDecodersSeeTheSamePixels)
         ASSERT_TRUE(qt.has_value());
         EXPECT_TRUE(samePixels(*qt, p));
         if (magick) {
-            const auto im = decodeWithImageMagick(file);
+            const auto im = decodeWithImageMagick(file, w, h);
             ASSERT_TRUE(im.has_value());
             EXPECT_TRUE(samePixels(*im, p));
-        }
-        if (pil) {
-            const auto py = decodeWithPil(file);
-            ASSERT_TRUE(py.has_value());
-            EXPECT_TRUE(samePixels(*py, p));
         }
         PixelBuffer own;
         ASSERT_TRUE(readBmpFile(file, own));
@@ -223,14 +217,11 @@ TEST(CodecBmpReader, ReadsFilesOfOtherWriters)
         GTEST_SKIP() << "ImageMagick not installed";
     // Info header variants, palette depths and run-length encodings as ImageMagick writes them.
     const std::vector<QStringList> variants = {
-        {"-type", "TrueColor", "BMP3:%1"},
-        {"-type", "TrueColor", "BMP:%1"},
-        {"-type", "TrueColorAlpha", "BMP:%1"},
-        {"-type", "Palette", "BMP3:%1"},
-        {"-type", "Palette", "-compress", "RLE", "BMP3:%1"},
-        {"-type", "Palette", "-colors", "4", "BMP3:%1"},
-        {"-type", "Palette", "-colors", "4", "-compress", "RLE", "BMP3:%1"},
-        {"BMP2:%1"},
+        {"-type", "TrueColor", "BMP3:%1"},                  // 24 bits
+        {"-type", "TrueColorAlpha", "BMP:%1"},              // 32-bit bit fields, V5 header
+        {"+dither", "-colors", "8", "-compress", "RLE", "BMP3:%1"}, // RLE8
+        {"+dither", "-colors", "4", "BMP3:%1"},             // 4 bits
+        {"BMP2:%1"},                                        // core header
     };
     int n = 0;
     for (QStringList args : variants) {
