@@ -1,0 +1,11 @@
+// libFuzzer entry for the GIF checks of fuzzChecks.h.
+#include "fuzzChecks.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (!fuzzcheck::checkGif(data, size))
+        std::abort();
+    return 0;
+}
