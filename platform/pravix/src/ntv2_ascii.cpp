@@ -583,7 +583,6 @@ bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& p
     if (!out.write(head.data(), head.size(), error))
         return false;
     std::vector<Node> chunk;
-    std::vector<char> text;
     for (size_t index : order) {
         const SubGrid& g = file.grids[index];
         std::string gh = asciiGridHeader(g);
@@ -595,10 +594,15 @@ bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& p
             chunk.resize(n);
             if (!provider.nodes(index, first, n, chunk.data(), error))
                 return false;
-            text.resize(n * 4 * 40);
-            size_t used = formatNodes(chunk.data(), n, text.data());
-            if (!out.write(text.data(), used, error))
-                return false;
+            // Formatted straight into the write buffer, a block of nodes at a time.
+            constexpr size_t kBlock = 512, kMaxNode = 4 * 24;
+            for (size_t at = 0; at < n; at += kBlock) {
+                size_t m = std::min(kBlock, n - at);
+                char* room = out.space(m * kMaxNode, error);
+                if (!room)
+                    return false;
+                out.advance(formatNodes(chunk.data() + at, m, room));
+            }
             pulse();
         }
     }

@@ -340,7 +340,7 @@ bool TargetFile::open(const std::string& target, Error& error)
         return error.set(Code::FileWrite, target);
     _cTemp = name.data();
     ::fchmod(_nFd, 0644);
-    _aBuffer.resize(1 << 20);
+    _aBuffer.resize(kBufferSize);
     _nUsed = 0;
     return true;
 }
@@ -371,6 +371,13 @@ bool TargetFile::write(const void* data, size_t length, Error& error)
         length -= n;
     }
     return true;
+}
+
+char* TargetFile::space(size_t length, Error& error)
+{
+    if (_aBuffer.size() - _nUsed < length && !flush(error))
+        return nullptr;
+    return _aBuffer.data() + _nUsed;
 }
 
 bool TargetFile::commit(Error& error)
