@@ -87,6 +87,19 @@ TEST(Texts, SubGridHeaderLimitsParseInBothLanguages)
             for (size_t g = 0; g < count; ++g)
                 for (size_t k = 0; k < 4; ++k) // south, north, east, west
                     EXPECT_NEAR(values[4 * g + k], records[6 * g + k], 1e-12) << g << " " << k;
+            // The detail labels: increments in degrees and the node count, behind the limits.
+            const bool de = language == 1;
+            std::vector<double> latInc = bordersOf(all, de ? "Breite [Grad]: " : "latitude [degree]: ");
+            std::vector<double> lonInc = bordersOf(all, de ? "L\u00e4nge [Grad]: " : "longitude [degree]: ");
+            std::vector<double> nodes = bordersOf(all, de ? "Gitterwerte: " : "grid values: ");
+            ASSERT_EQ(latInc.size(), count);
+            ASSERT_EQ(lonInc.size(), count);
+            ASSERT_EQ(nodes.size(), count);
+            for (size_t g = 0; g < count; ++g) {
+                EXPECT_NEAR(latInc[g], records[6 * g + 4], 1e-12);
+                EXPECT_NEAR(lonInc[g], records[6 * g + 5], 1e-12);
+                EXPECT_GE(nodes[g], 4);
+            }
             // One sub-grid alone gives its own four limits.
             ASSERT_NE(getntvgridheader(file.c_str(), 0, count, &text), 0);
             EXPECT_EQ(bordersOf(text, label), std::vector<double>(values.end() - 4, values.end()));
