@@ -154,7 +154,7 @@ TEST(AsciiReader, RefusesBrokenFilesWithTheirError)
         {"node line of five numbers", replace("16 54", "16 54 1 2 3"), Code::AsciiNode},
         {"node line with text", replace("16 54", "16 abc"), Code::AsciiNode},
         {"too few nodes", replace("1.5 -2,5e-1 0 0\nEND", "END"), Code::AsciiNode},
-        {"file ends inside the nodes", good.substr(0, good.find("16 54")), Code::AsciiMissing},
+        {"file ends inside the nodes", good.substr(0, good.find("16 54")), Code::AsciiNodesMissing},
         {"text after END", good + "MORE\n", Code::AsciiTrailing},
         {"GS_COUNT not rows x columns", replace("GS_COUNT 4", "GS_COUNT 3"), Code::GridCount},
         {"unterminated quote", replace("RS_MNE\nSYSTEM_T", "\"RS_MNE\nSYSTEM_T"), Code::AsciiString},

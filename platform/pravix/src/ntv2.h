@@ -23,7 +23,7 @@ enum class Code : int {
     FileOpen = 100, FileRead, FileWrite, FileRename, SameFile, FileTooShort, FileEmptyName,
     BinaryByteOrder = 200, BinaryKey, BinaryNumOrec, BinaryNumSrec, BinaryNumFile, BinaryGsType,
     BinaryTruncated, BinaryIsAscii,
-    AsciiKey = 300, AsciiValue, AsciiNode, AsciiMissing, AsciiTrailing, AsciiIsBinary, AsciiString,
+    AsciiKey = 300, AsciiValue, AsciiNode, AsciiMissing, AsciiTrailing, AsciiIsBinary, AsciiString, AsciiLongLine, AsciiNodesMissing,
     GridIncrement = 400, GridLimits, GridAlignment, GridCount, GridTooBig, GridParentMissing,
     GridParentLoop, GridNotFinite, GridNoTopLevel, GridNoData,
     AreaNothing = 500, AreaInvalid, GridNumber, ImportOverlap, ImportDuplicate, ImportUnits,

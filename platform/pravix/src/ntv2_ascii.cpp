@@ -73,7 +73,7 @@ private:
         size_t keep = _nEnd - _nPos;
         if (keep >= kBlock / 2) {
             _bFailed = true;
-            return error.set(Code::AsciiValue, std::to_string(_nLine + 1), "line too long");
+            return error.set(Code::AsciiLongLine, std::to_string(_nLine + 1));
         }
         std::memmove(_aBuffer.data(), _aBuffer.data() + _nPos, keep);
         _nPos = 0;
@@ -308,7 +308,7 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
             if (!isSkippable(line))
                 return true;
         if (!reader.failed())
-            error.set(Code::AsciiMissing, expected);
+            error.set(Code::AsciiMissing, trimmed(expected));
         return false;
     };
 
@@ -377,7 +377,8 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
         for (uint64_t k = 0; k < count; ++k) {
             if (!reader.next(line, error)) {
                 if (!reader.failed())
-                    error.set(Code::AsciiMissing, "GS_COUNT", std::to_string(g + 1));
+                    error.set(Code::AsciiNodesMissing, std::to_string(g + 1),
+                              std::to_string(k) + " / GS_COUNT " + std::to_string(count));
                 return false;
             }
             Node node;
