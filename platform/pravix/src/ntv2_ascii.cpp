@@ -32,7 +32,7 @@ namespace {
 // Lines from a file (read in blocks, so memory does not grow with the file) or from memory.
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : _cView(text) {}
+    explicit LineReader(std::string_view text) : _cView(text), _nEnd(text.size()) {}
     explicit LineReader(int fd) : _nFd(fd) { _aBuffer.resize(kBlock); }
 
     // Next line without its line end; false at the end of the input.
@@ -101,9 +101,6 @@ private:
     size_t _nLine = 0;
     bool _bEof = false;
     bool _bFailed = false;
-
-public:
-    void initMemory() { _nEnd = _cView.size(); }
 };
 
 bool isBlank(char c)
@@ -298,6 +295,16 @@ inline bool parseNodeLine(std::string_view line, Node& node)
     return n == 4;
 }
 
+// The slow path for files written with a decimal comma ("1,5 -2,25").
+bool parseNodeLineWithCommas(std::string_view line, Node& node)
+{
+    if (line.find(',') == std::string_view::npos)
+        return false;
+    std::string dotted(line);
+    std::replace(dotted.begin(), dotted.end(), ',', '.');
+    return parseNodeLine(dotted, node);
+}
+
 bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& error)
 {
     file = GridFile();
@@ -382,23 +389,8 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
                 return false;
             }
             Node node;
-            if (!parseNodeLine(line, node)) {
-                if (line.find(',') != std::string_view::npos) { // decimal comma
-                    std::string dotted(line);
-                    std::replace(dotted.begin(), dotted.end(), ',', '.');
-                    if (parseNodeLine(dotted, node)) {
-                        if (!wants)
-                            continue;
-                        chunk.push_back(node);
-                        if (chunk.size() == kNodeChunk) {
-                            if (!sink.nodes(file, g, chunk.data(), chunk.size(), error))
-                                return false;
-                            chunk.clear();
-                        }
-                        continue;
-                    }
-                }
-                if (isSkippable(line)) {
+            if (!parseNodeLine(line, node) && !parseNodeLineWithCommas(line, node)) {
+                if (isSkippable(line)) { // blank or comment line between nodes
                     --k;
                     continue;
                 }
@@ -570,7 +562,6 @@ bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& 
 bool readAsciiMemory(std::string_view text, GridFile& file, AsciiSink& sink, Error& error)
 {
     LineReader reader(text);
-    reader.initMemory();
     return readAsciiLines(reader, file, sink, error);
 }
 
