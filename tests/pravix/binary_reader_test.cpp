@@ -35,13 +35,14 @@ TEST(BinaryReader, LenientVariantsDecodeAndComeBackCanonical)
     struct Case {
         const char* what;
         Craft craft;
+        bool noted = true; // the reading is noted in the header text
     };
     std::vector<Case> cases;
-    cases.push_back({"canonical", Craft()});
+    cases.push_back({"canonical", Craft(), false});
     {
         Craft c;
         c.bigEndian = true;
-        cases.push_back({"big-endian", c});
+        cases.push_back({"big-endian", c, false}); // named in the file format line instead
     }
     {
         Craft c;
@@ -57,7 +58,7 @@ TEST(BinaryReader, LenientVariantsDecodeAndComeBackCanonical)
     {
         Craft c;
         c.gsType = "seconds"; // lower case
-        cases.push_back({"lower-case GS_TYPE", c});
+        cases.push_back({"lower-case GS_TYPE", c, false});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,6 +69,8 @@ TEST(BinaryReader, LenientVariantsDecodeAndComeBackCanonical)
         EXPECT_EQ(g.cols, 4);
         EXPECT_EQ(loaded.nodes[0][5].v[0], 5.0f);
         EXPECT_EQ(loaded.nodes[0][5].v[1], -2.5f);
+        EXPECT_EQ(loaded.file.fixUps.empty(), !c.noted);
+        EXPECT_EQ(overviewText(loaded.file, Language::English).find("Note: ") != std::string::npos, c.noted);
         if (c.craft.gsType == "SECONDS") {
             EXPECT_EQ(binaryBytes(loaded), canonical);
         }

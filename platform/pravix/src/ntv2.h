@@ -82,6 +82,12 @@ struct SubGrid {
 
 enum class FileKind { Binary = 0, Ascii = 1 };
 
+// What the lenient readers accepted that a strict reader would not; shown as notes in the header text.
+struct FixUp {
+    enum Kind { NoIntPads, EndNotCanonical, EndMissing, BlankParent, ValueCut } kind;
+    std::string arg; // sub-grid number or line number where it applies
+};
+
 struct GridFile {
     Overview overview;
     std::vector<SubGrid> grids; // file order; a sub-grid is identified by its position
@@ -90,7 +96,7 @@ struct GridFile {
     bool bigEndian = false;
     bool intPads = true;       // binary: 4 pad bytes after each integer value
     uint64_t fileSize = 0;
-    std::vector<std::string> fixUps; // lenient readings, for the record
+    std::vector<FixUp> fixUps;
 
     double toDegrees() const;     // header angle unit -> degrees
     double shiftToSeconds() const; // node shift unit -> arc-seconds

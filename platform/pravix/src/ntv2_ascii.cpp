@@ -245,7 +245,7 @@ bool parseHeaderLine(std::string_view line, size_t lineNo, const RecordDef& def,
             text.assign(tokenEnd > 8 ? v : lead);
         }
         if (text.size() > 8) {
-            file.fixUps.push_back("line " + where + ": value longer than 8 characters cut");
+            file.fixUps.push_back({FixUp::ValueCut, where});
             text.resize(8);
         }
         out.text = canonicalString(text.data(), text.size());
@@ -426,7 +426,7 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
     if (reader.failed())
         return false;
     if (!sawEnd)
-        file.fixUps.push_back("END line missing");
+        file.fixUps.push_back({FixUp::EndMissing, {}});
     return resolveParents(file, error);
 }
 

@@ -139,7 +139,7 @@ bool readBinaryOverview(ByteSource& source, GridFile& file, Error& error)
     // Files without the 4 pad bytes after integer values have the next key right after the value.
     file.intPads = !sameKey(reinterpret_cast<const char*>(probe + 12), 8, "NUM_SREC");
     if (!file.intPads)
-        file.fixUps.push_back("integer records without pad bytes");
+        file.fixUps.push_back({FixUp::NoIntPads, {}});
     size_t size = headerSize(kOverviewRecords, file.intPads);
     unsigned char buf[176];
     if (!source.read(0, buf, size))
@@ -204,12 +204,13 @@ bool readBinaryHeaders(ByteSource& source, GridFile& file, Error& error)
     }
     // Whatever follows the last node block is the END record in one of its forms (16 bytes,
     // 8 bytes, garbage filler or none): not needed, not checked.
-    unsigned char end[8] = {};
-    if (fileSize - offset >= 8 && source.read(offset, end, 8)) {
-        if (!sameKey(reinterpret_cast<const char*>(end), 8, "END     "))
-            file.fixUps.push_back("END record not canonical");
-    } else {
-        file.fixUps.push_back("END record missing");
+    unsigned char end[16] = {};
+    const uint64_t rest = fileSize - offset;
+    if (rest < 8 || !source.read(offset, end, size_t(std::min<uint64_t>(rest, 16)))) {
+        file.fixUps.push_back({FixUp::EndMissing, {}});
+    } else if (!sameKey(reinterpret_cast<const char*>(end), 8, "END     ") || rest != 16 ||
+               std::any_of(end + 8, end + 16, [](unsigned char c) { return c != 0; })) {
+        file.fixUps.push_back({FixUp::EndNotCanonical, {}});
     }
     return resolveParents(file, error);
 }

@@ -218,7 +218,7 @@ bool resolveParents(GridFile& file, Error& error)
         std::string parent = upperTrim(g.parent);
         g.parentIndex = -1;
         if (parent.empty()) {
-            file.fixUps.push_back("blank PARENT of sub-grid " + std::to_string(i + 1) + " read as NONE");
+            file.fixUps.push_back({FixUp::BlankParent, std::to_string(i + 1)});
             continue;
         }
         if (parent == "NONE")

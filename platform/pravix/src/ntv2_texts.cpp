@@ -115,6 +115,26 @@ std::string unitName(Units u, Language l)
     return "";
 }
 
+std::string fixUpText(const FixUp& f, Language language)
+{
+    const bool de = language == Language::German;
+    switch (f.kind) {
+    case FixUp::NoIntPads:
+        return de ? "Ganzzahlige Sätze ohne Füllbytes (12 statt 16 Bytes) gelesen."
+                  : "Integer records without pad bytes (12 instead of 16 bytes) read.";
+    case FixUp::EndNotCanonical:
+        return de ? "Der END-Satz ist nicht in Normalform (\"END\" mit 8 Nullbytes)."
+                  : "The END record is not in canonical form (\"END\" with 8 zero bytes).";
+    case FixUp::EndMissing: return de ? "Der END-Satz fehlt." : "The END record is missing.";
+    case FixUp::BlankParent:
+        return de ? "Teilgitter " + f.arg + ": PARENT ist leer und wurde als NONE gelesen."
+                  : "Sub-grid " + f.arg + ": PARENT is blank and was read as NONE.";
+    case FixUp::ValueCut:
+        return de ? "Zeile " + f.arg + ": Wert auf 8 Zeichen gekürzt." : "Line " + f.arg + ": value cut to 8 characters.";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string errorText(const Error& error, Language language)
@@ -188,6 +208,8 @@ std::string overviewText(const GridFile& file, Language language)
         formatFixed(o.majorT));
     add(de ? "Kleine Halbachse Zielellipsoid [m] (MINOR_T): " : "Semi-minor axis, target ellipsoid [m] (MINOR_T): ",
         formatFixed(o.minorT));
+    for (const FixUp& f : file.fixUps)
+        add(de ? "Hinweis: " : "Note: ", fixUpText(f, language));
     return t;
 }
 
