@@ -99,6 +99,12 @@ TEST(BinaryReader, DatumKeysAreKeptAndUnitsConverted)
     // The key spelling survives the canonical writer.
     std::string again = binaryBytes(loaded);
     EXPECT_EQ(again.substr(80, 8), "DATUM_F ");
+    // Shifts in minutes: node (row 1, column 1) at 1N 2E carries 5' north and -2.5' (west) = 2.5' east.
+    auto transformer = Transformer::fromLoaded(std::move(loaded));
+    double x, y;
+    ASSERT_TRUE(transformer->forward(2.0, 1.0, x, y, true));
+    EXPECT_DOUBLE_EQ(x, 2.0 + 2.5 / 60);
+    EXPECT_DOUBLE_EQ(y, 1.0 + 5.0 / 60);
 }
 
 TEST(BinaryReader, OddBytesInValuesAndNulPaddedNames)
