@@ -219,7 +219,7 @@ bool parseHeaderLine(std::string_view line, size_t lineNo, const RecordDef& def,
     else if (def.alias && sameKey(key.data(), key.size(), def.alias))
         out.key = def.alias;
     else
-        return error.set(Code::AsciiKey, where, trimmed(def.key) + " / " + printableValue(std::string(key)));
+        return error.set(Code::AsciiKey, where, trimmed(def.key));
     switch (def.type) {
     case RecType::Int:
         if (!parseInt(value, out.i))

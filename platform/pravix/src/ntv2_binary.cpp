@@ -63,6 +63,17 @@ bool FileSource::read(uint64_t offset, void* buffer, size_t length)
 // Header records.
 namespace {
 
+// "KEY" (byte n) for the error texts.
+std::string foundKeyAt(const char* key, uint64_t offset)
+{
+    std::string text(1, '"');
+    text += printableValue(std::string(key, 8));
+    text += "\" (byte ";
+    text += std::to_string(offset);
+    text += ')';
+    return text;
+}
+
 struct RecordValues {
     int32_t ints[11] = {};
     std::string strings[11];
@@ -90,7 +101,7 @@ bool parseRecords(const unsigned char* buf, uint64_t base, const RecordDef* defs
             out.keys[i] = defs[i].alias;
         else
             return error.set(Code::BinaryKey, trimmed(defs[i].key),
-                             printableValue(std::string(key, 8)) + " @ " + std::to_string(base + at));
+                             foundKeyAt(key, base + at));
         const unsigned char* value = buf + at + 8;
         switch (defs[i].type) {
         case RecType::Int:
@@ -126,7 +137,7 @@ bool readBinaryOverview(ByteSource& source, GridFile& file, Error& error)
         // An ASCII file starts with a key followed by a blank or the value.
         if (std::all_of(probe, probe + 20, [](unsigned char c) { return c == '\n' || c == '\r' || c == '\t' || (c >= 32 && c < 127); }))
             return error.set(Code::BinaryIsAscii);
-        return error.set(Code::BinaryKey, "NUM_OREC", printableValue(std::string(reinterpret_cast<char*>(probe), 8)) + " @ 0");
+        return error.set(Code::BinaryKey, "NUM_OREC", foundKeyAt(reinterpret_cast<const char*>(probe), 0));
     }
     if (load32(probe + 8, false) == 11)
         file.bigEndian = false;

@@ -189,8 +189,8 @@ bool validateGridHeader(GridFile& file, size_t grid, Error& error)
     if (rows * cols > kMaxNodesPerGrid)
         return error.set(Code::GridTooBig, number);
     if (int64_t(g.gsCount) != rows * cols)
-        return error.set(Code::GridCount, number, std::to_string(g.gsCount) + " / " + std::to_string(rows) + " x " +
-                                                      std::to_string(cols));
+        return error.set(Code::GridCount, number,
+                         std::to_string(g.gsCount) + " \u2260 " + std::to_string(rows) + " x " + std::to_string(cols));
     g.rows = int32_t(rows);
     g.cols = int32_t(cols);
     return true;
