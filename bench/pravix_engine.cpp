@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,11 +140,11 @@ bool haveTool(const char* name)
 // Peak resident memory (kB) of a fresh process (this program, started anew) that runs one conversion.
 long conversionPeakKb(const char* kind, const std::string& source, const std::string& target)
 {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl("/proc/self/exe", "bench", "--convert", kind, source.c_str(), target.c_str(), nullptr);
-        ::_exit(127);
-    }
+    // posix_spawn shares no pages with this (large) process, so the child's peak is its own.
+    const char* args[] = {"bench", "--convert", kind, source.c_str(), target.c_str(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0)
+        return -1;
     int status = 0;
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
