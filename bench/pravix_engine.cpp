@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,18 +136,32 @@ bool haveTool(const char* name)
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Peak resident memory (kB) of a fresh process (this program, started anew) that runs one conversion.
+// Peak resident memory (kB) of a fresh process (this program, started anew) that runs one conversion:
+// the child reports the high-water mark of its own address space (VmHWM), which starts anew at exec.
 long conversionPeakKb(const char* kind, const std::string& source, const std::string& target)
 {
-    // posix_spawn shares no pages with this (large) process, so the child's peak is its own.
-    const char* args[] = {"bench", "--convert", kind, source.c_str(), target.c_str(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0)
+    std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --convert " + kind + " '" + source + "' '" +
+                          target + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
         return -1;
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+    long kb = -1;
+    if (std::fscanf(pipe, "%ld", &kb) != 1)
+        kb = -1;
+    return ::pclose(pipe) == 0 ? kb : -1;
+}
+
+long ownPeakKb()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
+            break;
+    if (status)
+        std::fclose(status);
+    return kb;
 }
 
 struct Ratio {
@@ -377,7 +390,7 @@ void BM_ConversionMemory(benchmark::State& state)
     writeBinary(smallGsb, syntheticHeader(f, 500, 500), field, error);
     long base = 0, binToAsciiBig = 0, binToAsciiSmall = 0, asciiToBinBig = 0, asciiToBinSmall = 0;
     for (auto _ : state) {
-        base = conversionPeakKb("none", "", "");
+        base = conversionPeakKb("none", "-", "-");
         binToAsciiBig = conversionPeakKb("bin2ascii", f.gsb, (f.dir / "m1.gsa").string());
         binToAsciiSmall = conversionPeakKb("bin2ascii", smallGsb, smallGsa);
         asciiToBinBig = conversionPeakKb("ascii2bin", f.gsa, (f.dir / "m2.gsb").string());
@@ -401,11 +414,11 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--convert") { // child of the memory measurement
         std::string kind = argv[2];
-        if (kind == "bin2ascii")
-            return convntvbin2ascii(argv[3], argv[4]) ? 0 : 1;
-        if (kind == "ascii2bin")
-            return convntvascii2bin(argv[3], argv[4]) ? 0 : 1;
-        return 0;
+        bool ok = kind == "bin2ascii"   ? convntvbin2ascii(argv[3], argv[4]) != 0
+                  : kind == "ascii2bin" ? convntvascii2bin(argv[3], argv[4]) != 0
+                                        : true;
+        std::printf("%ld\n", ownPeakKb());
+        return ok ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
