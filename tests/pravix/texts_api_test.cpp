@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pravix;
@@ -224,4 +225,28 @@ TEST(Api, CoordTransChecksCodesAndLoadedFile)
     EXPECT_NEAR(by, 46.5, 1e-12);
     EXPECT_EQ(setntvbinaryfile(sample("nested.gsa").c_str()), 0); // binary files only
     EXPECT_EQ(coordtrans4(10.5, 46.5, 6, 208, &x, &y, 6, 209, 0), 0);
+}
+
+// The program hands file names on in lower case: they reach files and folders whose names differ
+// only in letter case; a new target keeps the name it was given. Special files are refused.
+TEST(Api, FileNamesMatchTheLetterCaseOnDisk)
+{
+    setdllinit();
+    TempDir dir;
+    fs::create_directories(dir.path() / "Grids" / "DE");
+    std::string source = (dir.path() / "Grids" / "DE" / "Nested.GSB").string();
+    writeBytes(source, readBytes(sample("nested.gsb")));
+    std::string lower = (dir.path() / "grids" / "de" / "nested.gsb").string();
+    const char* text = nullptr;
+    ASSERT_NE(getntvheader(lower.c_str(), 0, &text), 0) << lastError();
+    std::string target = (dir.path() / "grids" / "de" / "new.gsa").string();
+    ASSERT_NE(convntvbin2ascii(lower.c_str(), target.c_str()), 0) << lastError();
+    EXPECT_TRUE(fs::exists(dir.path() / "Grids" / "DE" / "new.gsa"));
+    EXPECT_EQ(convntvbin2area(lower.c_str(), source.c_str(), 10, 16, 46, 50), 0); // still the same file
+    // A folder or a FIFO is no NTv2 file, and reading one does not block.
+    std::string fifo = dir / "pipe.gsa";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(getntvheader(fifo.c_str(), 1, &text), 0);
+    EXPECT_EQ(getntvheader(fifo.c_str(), 0, &text), 0);
+    EXPECT_EQ(getntvheader(dir.path().string().c_str(), 1, &text), 0);
 }

@@ -69,9 +69,10 @@ template <class Body> int32_t guarded(Body body)
     }
 }
 
+// A file name from the caller, its letter case matched to the disk.
 std::string text(const char* s)
 {
-    return s ? std::string(s) : std::string();
+    return s ? resolvePathCase(std::string(s)) : std::string();
 }
 
 bool kindOf(int32_t kind, FileKind& out, Error& error)

@@ -203,6 +203,11 @@ bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& p
 std::string binaryBytes(const LoadedFile& loaded);
 std::string asciiText(const LoadedFile& loaded);
 
+// The path as it exists on disk when it differs only in the letter case of its parts (the program
+// hands paths on in lower case, as on a case-insensitive file system); unchanged otherwise. A part
+// that does not exist (a new target file) is kept as given.
+std::string resolvePathCase(const std::string& path);
+
 // Refuses target == source (same file) and empty names.
 bool checkTarget(const std::string& source, const std::string& target, Error& error);
 

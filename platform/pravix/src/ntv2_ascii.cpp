@@ -22,6 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits>
 #include <unistd.h>
 
@@ -548,9 +549,13 @@ bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& 
 {
     if (path.empty())
         return error.set(Code::FileEmptyName);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         return error.set(Code::FileOpen, path);
+    }
     LineReader reader(fd);
     bool ok = readAsciiLines(reader, file, sink, error);
     if (!ok && error.code == Code::FileRead)

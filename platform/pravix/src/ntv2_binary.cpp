@@ -24,7 +24,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, Error& err
         error.set(Code::FileEmptyName);
         return nullptr;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block
     if (fd < 0) {
         error.set(Code::FileOpen, path);
         return nullptr;

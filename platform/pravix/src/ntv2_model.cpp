@@ -5,6 +5,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -310,6 +312,61 @@ void pulse()
         return;
     g_lastPulse = now;
     g_pulse();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Letter case of paths.
+static bool sameIgnoringCase(const std::string& a, const char* b)
+{
+    size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string resolvePathCase(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0)
+        return path;
+    std::string resolved = path[0] == '/' ? "/" : "";
+    size_t at = path[0] == '/' ? 1 : 0;
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        std::string part = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        at = slash == std::string::npos ? path.size() + 1 : slash + 1;
+        if (part.empty())
+            continue;
+        std::string candidate = resolved + part;
+        if (::lstat(candidate.c_str(), &st) != 0) {
+            // The one entry of the folder that matches but for the letter case, if there is one.
+            DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
+            std::string match;
+            int matches = 0;
+            while (dir) {
+                dirent* entry = ::readdir(dir);
+                if (!entry)
+                    break;
+                if (sameIgnoringCase(part, entry->d_name)) {
+                    match = entry->d_name;
+                    ++matches;
+                }
+            }
+            if (dir)
+                ::closedir(dir);
+            if (matches == 1)
+                candidate = resolved + match;
+        }
+        resolved = candidate;
+        if (at <= path.size())
+            resolved += '/';
+    }
+    return resolved;
 }
 
 // ---------------------------------------------------------------------------------------------
