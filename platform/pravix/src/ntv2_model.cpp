@@ -2,6 +2,7 @@
 #include "ntv2_io.h"
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -212,9 +213,10 @@ static std::string upperTrim(const std::string& s)
 bool resolveParents(GridFile& file, Error& error)
 {
     const size_t n = file.grids.size();
-    std::vector<std::string> names(n);
+    // Positions of each name, in file order.
+    std::map<std::string, std::vector<size_t>> byName;
     for (size_t i = 0; i < n; ++i)
-        names[i] = upperTrim(file.grids[i].name);
+        byName[upperTrim(file.grids[i].name)].push_back(i);
     for (size_t i = 0; i < n; ++i) {
         SubGrid& g = file.grids[i];
         std::string parent = upperTrim(g.parent);
@@ -226,31 +228,42 @@ bool resolveParents(GridFile& file, Error& error)
         if (parent == "NONE")
             continue;
         // The nearest grid of that name before the child; else the nearest after it.
-        for (size_t k = i; k-- > 0;)
-            if (names[k] == parent) {
-                g.parentIndex = int(k);
-                break;
-            }
-        if (g.parentIndex < 0)
-            for (size_t k = i + 1; k < n; ++k)
-                if (names[k] == parent) {
-                    g.parentIndex = int(k);
-                    break;
-                }
+        auto found = byName.find(parent);
+        if (found != byName.end()) {
+            const std::vector<size_t>& at = found->second;
+            auto after = std::upper_bound(at.begin(), at.end(), i);
+            auto before = std::lower_bound(at.begin(), at.end(), i);
+            if (before != at.begin())
+                g.parentIndex = int(*(before - 1));
+            else if (after != at.end())
+                g.parentIndex = int(*after);
+        }
         if (g.parentIndex < 0)
             return error.set(Code::GridParentMissing, std::to_string(i + 1), printableValue(g.parent));
     }
-    // No loops: every chain of parents must end at a top-level grid.
+    // No loops: every chain of parents must end at a top-level grid (each grid visited once).
+    enum : char { Unseen, OnPath, Done };
+    std::vector<char> state(n, Unseen);
     bool anyTop = false;
+    std::vector<size_t> path;
     for (size_t i = 0; i < n; ++i) {
-        int p = file.grids[i].parentIndex;
-        anyTop |= p < 0;
-        size_t steps = 0;
-        while (p >= 0) {
-            if (++steps > n)
-                return error.set(Code::GridParentLoop, std::to_string(i + 1));
-            p = file.grids[size_t(p)].parentIndex;
+        anyTop |= file.grids[i].parentIndex < 0;
+        path.clear();
+        size_t k = i;
+        for (;;) {
+            if (state[k] == Done)
+                break;
+            if (state[k] == OnPath) // came back to a grid of this very chain
+                return error.set(Code::GridParentLoop, std::to_string(k + 1));
+            state[k] = OnPath;
+            path.push_back(k);
+            int p = file.grids[k].parentIndex;
+            if (p < 0)
+                break;
+            k = size_t(p);
         }
+        for (size_t v : path)
+            state[v] = Done;
     }
     if (!anyTop)
         return error.set(Code::GridNoTopLevel);
