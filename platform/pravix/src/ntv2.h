@@ -172,7 +172,8 @@ struct AsciiSink {
     virtual bool wantsNodes() const { return true; }
     virtual bool overviewOnly() const { return false; }
 };
-bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error);
+// block: bytes read at a time (the buffer grows for longer lines, up to 1 MB a line).
+bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error, size_t block = 1 << 22);
 bool readAsciiMemory(std::string_view text, GridFile& file, AsciiSink& sink, Error& error);
 
 // Validation shared by both readers.

@@ -34,7 +34,7 @@ namespace {
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : _cView(text), _nEnd(text.size()) {}
-    explicit LineReader(int fd) : _nFd(fd) { _aBuffer.resize(kBlock); }
+    LineReader(int fd, size_t block) : _nFd(fd) { _aBuffer.resize(std::max<size_t>(block, 2)); }
 
     // Next line without its line end; false at the end of the input.
     bool next(std::string_view& line, Error& error)
@@ -67,20 +67,23 @@ public:
     bool failed() const { return _bFailed; }
 
 private:
-    static constexpr size_t kBlock = 1 << 22;
+    static constexpr size_t kMaxLine = 1 << 20;
     const char* data() const { return _nFd < 0 ? _cView.data() : _aBuffer.data(); }
     bool refill(Error& error)
     {
         size_t keep = _nEnd - _nPos;
-        if (keep >= kBlock / 2) {
-            _bFailed = true;
-            return error.set(Code::AsciiLongLine, std::to_string(_nLine + 1));
+        if (keep >= _aBuffer.size() / 2) { // a long line: more room, up to a limit
+            if (keep >= kMaxLine) {
+                _bFailed = true;
+                return error.set(Code::AsciiLongLine, std::to_string(_nLine + 1));
+            }
+            _aBuffer.resize(_aBuffer.size() * 2);
         }
         std::memmove(_aBuffer.data(), _aBuffer.data() + _nPos, keep);
         _nPos = 0;
         _nEnd = keep;
-        while (_nEnd < kBlock) {
-            ssize_t r = ::read(_nFd, _aBuffer.data() + _nEnd, kBlock - _nEnd);
+        while (_nEnd < _aBuffer.size()) {
+            ssize_t r = ::read(_nFd, _aBuffer.data() + _nEnd, _aBuffer.size() - _nEnd);
             if (r < 0) {
                 _bFailed = true;
                 return error.set(Code::FileRead, "");
@@ -545,7 +548,7 @@ size_t formatNodes(const Node* nodes, size_t count, char* out)
 
 } // namespace
 
-bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error)
+bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error, size_t block)
 {
     if (path.empty())
         return error.set(Code::FileEmptyName);
@@ -556,7 +559,7 @@ bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& 
             ::close(fd);
         return error.set(Code::FileOpen, path);
     }
-    LineReader reader(fd);
+    LineReader reader(fd, block);
     bool ok = readAsciiLines(reader, file, sink, error);
     if (!ok && error.code == Code::FileRead)
         error.arg1 = path;
