@@ -176,6 +176,21 @@ TEST(Api, EventHookRunsOnlyWhileTheEventLoopIsOn)
     seteventloop(1);
     ASSERT_NE(convntvbin2ascii(sample("nested.gsb").c_str(), (dir / "b.gsa").c_str()), 0);
     EXPECT_GE(calls, 1);
+    // A hook that calls into the library and switches the event loop off, as a window's message
+    // handling may do, leaves the running call intact.
+    static std::string nested;
+    pravix_seteventhook(
+        [](void*) {
+            const char* text = nullptr;
+            getntvheader(sample("simple.gsb").c_str(), 0, &text);
+            nested = text;
+            seteventloop(0);
+        },
+        nullptr);
+    seteventloop(1);
+    ASSERT_NE(convntvbin2ascii(sample("nested.gsb").c_str(), (dir / "c.gsa").c_str()), 0);
+    EXPECT_NE(nested.find("NUM_FILE): 1"), std::string::npos);
+    EXPECT_EQ(readBytes(dir / "c.gsa"), readBytes(sample("nested.gsa")));
     seteventloop(0);
     pravix_seteventhook(nullptr, nullptr);
 }

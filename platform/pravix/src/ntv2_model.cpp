@@ -318,13 +318,19 @@ void setPulse(Pulse p)
 
 void pulse()
 {
-    if (!g_pulse)
+    // The hook may call into the library again (even switch the event loop off): it runs on a copy,
+    // and never inside itself.
+    static bool inPulse = false;
+    if (!g_pulse || inPulse)
         return;
     auto now = std::chrono::steady_clock::now();
     if (now - g_lastPulse < std::chrono::milliseconds(100))
         return;
     g_lastPulse = now;
-    g_pulse();
+    Pulse hook = g_pulse;
+    inPulse = true;
+    hook();
+    inPulse = false;
 }
 
 // ---------------------------------------------------------------------------------------------
