@@ -121,7 +121,8 @@ bool ControlFilter::eventFilter(QObject* watched, QEvent* e)
             r->queueExpose(QRect());
         break;
     case QEvent::Enter:
-        if (Window* owner = _control->Owner()) {
+        // The tooltip's notification: only while the owner's tooltips are on.
+        if (Window* owner = _control->Owner(); owner != nullptr && owner->Record()->toolTips) {
             Event ev(WM_NOTIFY, static_cast<WPARAM>(_control->ControlID()), 0);
             ev.pControl = _control;
             dispatchTo(owner, ev);

@@ -237,9 +237,13 @@ TEST_F(FormTest, EditsCheckBoxesAndMouseNotifyTheOwner)
     EXPECT_EQ(form.oDCMleErgebnis->LineCount(), 3);
     EXPECT_EQ(form.oDCMleErgebnis->GetLine(2), "zwei");
 
-    // The mouse entering a control notifies the owner with the control's id (status-bar texts).
+    // The mouse entering a control notifies the owner with the control's id (status-bar texts),
+    // through the tooltips: only while they are on.
     form.log.clear();
     QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(widgetFromHwnd(form.oCCButBeenden->Handle()), &enter);
+    EXPECT_TRUE(form.log.empty());
+    EnableToolTips(form, true);
     QApplication::sendEvent(widgetFromHwnd(form.oCCButBeenden->Handle()), &enter);
     EXPECT_EQ(form.log, (std::vector<std::string>{"notify 101"}));
 }
