@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -439,6 +440,26 @@ TEST_F(FormTest, CaptionsOfButtonsAreTheirTextCaptionsOfEditsTheirLabel)
     // The window's own caption is its title.
     form.Caption("Analyse");
     EXPECT_EQ(widgetFromHwnd(form.Handle())->windowTitle(), QStringLiteral("Analyse"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormTest, TheWindowUnderTheCursorIsFound)
+{
+    TestForm form(nullptr);
+    form.Show();
+    QWidget* button = widgetFromHwnd(form.oCCButBeenden->Handle());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetFromHwnd(form.Handle())));
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    QCursor::setPos(centre);
+    POINT p;
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(p.x, centre.x());
+    EXPECT_EQ(p.y, centre.y());
+    EXPECT_EQ(WindowFromPoint(p), form.oCCButBeenden->Handle());
+    EXPECT_EQ(WindowFromPoint(POINT{-500, -500}), nullptr);
 }
 
 } // namespace
