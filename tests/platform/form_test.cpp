@@ -41,8 +41,9 @@ control 105 MultiLineEdit MLEERGEBNIS "" 10 84 180 30 readonly vscroll
 )";
 
 // A form class as the program writes one: binds its controls by id, runs commands by button name.
-class TestForm : public DialogWindow {
-public:
+class TestForm : public DialogWindow
+{
+  public:
     explicit TestForm(Window* owner, bool modal = false) : DialogWindow(owner, "testForm_vo", modal)
     {
         oCCButBeenden = Bind<PushButton>(101);
@@ -75,8 +76,9 @@ public:
     std::vector<std::string> log;
 };
 
-class FormTest : public ::testing::Test {
-protected:
+class FormTest : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { RegisterLayoutText("TESTFORM_VO", kLayout); }
 };
 
@@ -92,7 +94,8 @@ TEST_F(FormTest, LayoutTextIsReadAndBadLayoutsAreRefused)
     EXPECT_TRUE(l.Find(102)->HasStyle("NUMBER"));
     EXPECT_EQ(l.Find(105)->caption, "");
 
-    struct Bad {
+    struct Bad
+    {
         const char* text;
         const char* part;
     };
@@ -145,7 +148,9 @@ TEST_F(FormTest, ControlsStandAtTheirPixelPlaces)
         Control* control = form.ControlByID(c.id);
         ASSERT_NE(control, nullptr) << c.id;
         const QRect g = widgetFromHwnd(control->Handle())->geometry();
-        EXPECT_EQ(g, QRect(px(c.x, base.cx, 4), px(c.y, base.cy, 8), px(c.width, base.cx, 4), px(c.height, base.cy, 8))) << c.name;
+        EXPECT_EQ(g, QRect(px(c.x, base.cx, 4), px(c.y, base.cy, 8), px(c.width, base.cx, 4),
+                           px(c.height, base.cy, 8)))
+            << c.name;
     }
     const RECT canvas = form.CanvasArea();
     EXPECT_EQ(canvas.right, px(200, base.cx, 4));
@@ -170,7 +175,8 @@ TEST_F(FormTest, ControlsStandAtTheirPixelPlaces)
 
 TEST_F(FormTest, AFormThatBindsAnIdItsLayoutLacksIsFound)
 {
-    struct Wrong : DialogWindow {
+    struct Wrong : DialogWindow
+    {
         Wrong() : DialogWindow(nullptr, "testForm_vo", false)
         {
             Bind<PushButton>(101);
@@ -214,7 +220,8 @@ TEST_F(FormTest, EditsCheckBoxesAndMouseNotifyTheOwner)
     EXPECT_NE(std::find(form.log.begin(), form.log.end(), "editfocus in SLEZAHL"), form.log.end());
 
     // BM_SETCHECK reaches the box's Dispatch, whoever sets the state.
-    struct Spy : CheckBox {
+    struct Spy : CheckBox
+    {
         using CheckBox::CheckBox;
         int setChecks = 0;
         LRESULT Dispatch(Event& e) override
@@ -307,7 +314,8 @@ TEST_F(FormTest, LayoutFilesAreReadFromTheLayoutFolder)
 {
     const std::string folder = testing::TempDir() + "mvk_layouts/";
     std::system(("mkdir -p '" + folder + "'").c_str());
-    std::ofstream(folder + "fileform_vo.layout") << "form FILEFORM_VO\nsize 0 0 100 50\ncontrol 7 FixedText FTXT \"Text\" 1 1 50 8\n";
+    std::ofstream(folder + "fileform_vo.layout")
+        << "form FILEFORM_VO\nsize 0 0 100 50\ncontrol 7 FixedText FTXT \"Text\" 1 1 50 8\n";
     SetLayoutFolder(folder);
     DialogWindow form(nullptr, "FileForm_VO", false);
     SetLayoutFolder("");
@@ -321,19 +329,24 @@ TEST_F(FormTest, LayoutFilesAreReadFromTheLayoutFolder)
 namespace {
 
 // A self-painting button as the class library builds one: owner-drawn, sees its own messages.
-class FaceButton : public PushButton {
-public:
+class FaceButton : public PushButton
+{
+  public:
     using PushButton::PushButton;
     LRESULT Dispatch(Event& e) override
     {
         if (e.uMsg != WM_PAINT)
-            messages.push_back(e.uMsg == WM_USER ? 0x10000 + static_cast<int>(e.wParam) : static_cast<int>(e.uMsg));
+            messages.push_back(e.uMsg == WM_USER ? 0x10000 + static_cast<int>(e.wParam)
+                                                 : static_cast<int>(e.uMsg));
         return PushButton::Dispatch(e);
     }
     void Expose(Event&) override { ++exposes; }
     std::vector<int> messages;
     int exposes = 0;
-    bool saw(int message) const { return std::find(messages.begin(), messages.end(), message) != messages.end(); }
+    bool saw(int message) const
+    {
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
 };
 
 TEST_F(FormTest, OwnerDrawnControlsSeeTheirMessagesAndShowTheirSurface)
@@ -375,9 +388,9 @@ TEST_F(FormTest, OwnerDrawnControlsSeeTheirMessagesAndShowTheirSurface)
 namespace {
 
 // Counts every BM_SETCHECK that reaches a button, as the class library's extension does.
-template <class Base>
-class CheckSpy : public Base {
-public:
+template <class Base> class CheckSpy : public Base
+{
+  public:
     using Base::Base;
     LRESULT Dispatch(Event& e) override
     {

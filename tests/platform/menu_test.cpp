@@ -12,8 +12,9 @@
 
 namespace {
 
-class Shell : public TopAppWindow {
-public:
+class Shell : public TopAppWindow
+{
+  public:
     Shell()
     {
         Commands().Add("PROBEENDEN", [this]() { log.push_back("proBeenden"); });
