@@ -120,7 +120,9 @@ bool FormLayout::HasStyle(const std::string& style) const
 bool FormLayout::Parse(const std::string& text, FormLayout& layout, std::string& error)
 {
     layout = FormLayout();
-    std::istringstream in(text);
+    // A UTF-8 byte-order mark at the start is not part of the text.
+    const bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::istringstream in(bom ? text.substr(3) : text);
     std::string line;
     int lineNo = 0;
     bool haveForm = false;

@@ -114,6 +114,9 @@ TEST_F(FormTest, LayoutTextIsReadAndBadLayoutsAreRefused)
         EXPECT_FALSE(FormLayout::Parse(b.text, out, error)) << b.text;
         EXPECT_NE(error.find(b.part), std::string::npos) << error;
     }
+    // A byte-order mark and CR LF line ends are fine.
+    EXPECT_TRUE(FormLayout::Parse("\xEF\xBB\xBF" "form X\r\ncontrol 1 FixedText A \"x\" 1 2 3 4\r\n", l, error)) << error;
+    EXPECT_EQ(l.Find(1)->height, 4);
     // A layout that is not there is a clear failure, not an empty form.
     EXPECT_FALSE(FormLayout::Load("no_such_form_vo", l, error));
     EXPECT_NE(error.find("no_such_form_vo.layout"), std::string::npos);
