@@ -88,12 +88,6 @@ std::string toUpper(std::string text)
     return text;
 }
 
-int screenHeight()
-{
-    const RECT screen = PrimaryScreenArea();
-    return screen.bottom - screen.top;
-}
-
 // Outer rectangle of a top-level widget (frame included where the window system reports one).
 QRect outerRect(const QWidget* w)
 {
@@ -912,18 +906,36 @@ void Window::Caption(const std::string& text)
         w->setWindowTitle(QString::fromStdString(text));
 }
 
+namespace {
+// The area a window's origin counts from, in the coordinates of its outer rectangle: the client area
+// of its parent (child windows), the client area of its owner on the screen (top-level windows with
+// an owner window), else the primary screen.
+QRect referenceArea(const Window& window, const QWidget* w)
+{
+    if (!w->isWindow()) {
+        const QWidget* parent = w->parentWidget();
+        const auto* pw = dynamic_cast<const WindowWidget*>(parent);
+        return pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
+    }
+    if (const Window* owner = window.Owner()) {
+        if (const QWidget* ow = widgetOf(*owner)) {
+            const QRect client = owner->Record()->clientRect();
+            return QRect(ow->mapToGlobal(client.topLeft()), client.size());
+        }
+    }
+    const RECT screen = PrimaryScreenArea();
+    return QRect(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
+}
+} // namespace
+
 POINT Window::Origin() const
 {
     const QWidget* w = widgetOf(*this);
     if (w == nullptr)
         return POINT{};
     const QRect outer = outerRect(w);
-    if (w->isWindow())
-        return POINT{outer.x(), screenHeight() - outer.y() - outer.height()};
-    const QWidget* parent = w->parentWidget();
-    const auto* pw = dynamic_cast<const WindowWidget*>(parent);
-    const QRect client = pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
-    return POINT{outer.x() - client.x(), client.height() - (outer.y() - client.y()) - outer.height()};
+    const QRect ref = referenceArea(*this, w);
+    return POINT{outer.x() - ref.x(), ref.y() + ref.height() - outer.y() - outer.height()};
 }
 
 void Window::Origin(POINT point)
@@ -932,14 +944,8 @@ void Window::Origin(POINT point)
     if (w == nullptr)
         return;
     const QRect outer = outerRect(w);
-    if (w->isWindow()) {
-        w->move(point.x, screenHeight() - point.y - outer.height());
-        return;
-    }
-    const QWidget* parent = w->parentWidget();
-    const auto* pw = dynamic_cast<const WindowWidget*>(parent);
-    const QRect client = pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
-    w->move(client.x() + point.x, client.y() + client.height() - point.y - outer.height());
+    const QRect ref = referenceArea(*this, w);
+    w->move(ref.x() + point.x, ref.y() + ref.height() - point.y - outer.height());
 }
 
 SIZE Window::Size() const

@@ -115,7 +115,10 @@ TEST_F(FormTest, LayoutTextIsReadAndBadLayoutsAreRefused)
         EXPECT_NE(error.find(b.part), std::string::npos) << error;
     }
     // A byte-order mark and CR LF line ends are fine.
-    EXPECT_TRUE(FormLayout::Parse("\xEF\xBB\xBF" "form X\r\ncontrol 1 FixedText A \"x\" 1 2 3 4\r\n", l, error)) << error;
+    EXPECT_TRUE(FormLayout::Parse("\xEF\xBB\xBF"
+                                  "form X\r\ncontrol 1 FixedText A \"x\" 1 2 3 4\r\n",
+                                  l, error))
+        << error;
     EXPECT_EQ(l.Find(1)->height, 4);
     // A layout that is not there is a clear failure, not an empty form.
     EXPECT_FALSE(FormLayout::Load("no_such_form_vo", l, error));
@@ -476,6 +479,30 @@ TEST_F(FormTest, TheWindowUnderTheCursorIsFound)
     EXPECT_EQ(p.y, centre.y());
     EXPECT_EQ(WindowFromPoint(p), form.oCCButBeenden->Handle());
     EXPECT_EQ(WindowFromPoint(POINT{-500, -500}), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormTest, AnOwnedDialogCountsItsOriginFromItsOwnersCanvas)
+{
+    TopAppWindow shell;
+    shell.Size(SIZE{800, 600});
+    shell.Origin(POINT{100, 100});
+    shell.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetFromHwnd(shell.Handle())));
+    TestForm dialog(&shell);
+    dialog.Origin(POINT{20, 30});
+    dialog.Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.Origin().x, 20);
+    EXPECT_EQ(dialog.Origin().y, 30);
+    QWidget* sw = widgetFromHwnd(shell.Handle());
+    const QPoint clientBottomLeft = sw->mapToGlobal(QPoint(0, sw->height() - 1));
+    const QRect frame = widgetFromHwnd(dialog.Handle())->frameGeometry();
+    EXPECT_EQ(frame.left(), clientBottomLeft.x() + 20);
+    EXPECT_EQ(frame.bottom(), clientBottomLeft.y() - 30);
 }
 
 } // namespace
