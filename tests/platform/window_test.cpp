@@ -434,3 +434,29 @@ TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, DrawingOnTheSurfaceAsksForNoExpose)
+{
+    Recorder w;
+    w.Show();
+    pump();
+    w.log.clear();
+    // What the window draws is shown by the paint event alone; no expose comes back from it, so a
+    // window that draws in Expose never loops.
+    QImage* surface = gdiWindowSurfaceHooks().surface(w.Handle());
+    surface->fill(Qt::red);
+    gdiWindowSurfaceHooks().changed(w.Handle(), nullptr);
+    widgetFromHwnd(w.Handle())->repaint();
+    pump();
+    EXPECT_TRUE(w.log.empty());
+    // Showing the window again exposes it.
+    w.Hide();
+    w.Show();
+    pump();
+    ASSERT_FALSE(w.log.empty());
+    EXPECT_EQ(w.log.back().rfind("expose", 0), 0u);
+}
+
+} // namespace
