@@ -670,6 +670,7 @@ Window::Window(Window* owner) : _pOwner(owner), _pRecord(std::make_unique<Window
 
 Window::~Window()
 {
+    _lDeleteOnDestroy = false; // being deleted already
     Window::Destroy();
 }
 
@@ -1031,8 +1032,9 @@ void Window::Destroy()
     r->surfaceWidget = nullptr;
     if (_lDeleteOnDestroy) {
         _lDeleteOnDestroy = false;
+        // Deleted from the event loop, unless someone deletes it first (the token goes with it).
         Window* self = this;
-        QTimer::singleShot(0, [self]() { delete self; });
+        QTimer::singleShot(0, r->lifeToken.get(), [self]() { delete self; });
     }
 }
 

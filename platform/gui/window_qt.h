@@ -79,6 +79,7 @@ struct WindowRecord
     bool firstShown = false;
     QMetaObject::Connection destroyedConnection;
     bool released = false;
+    std::unique_ptr<QObject> lifeToken = std::make_unique<QObject>(); // lives as long as the window object
     // The layer's per-widget helper (controls), and what to undo when the window goes.
     std::vector<QPointer<QObject>> helpers; // event filters that refer to the window object
     std::vector<std::function<void()>> onDestroy;

@@ -330,6 +330,14 @@ TEST_F(WindowTest, DeleteOnDestroyReleasesTheObject)
     EXPECT_FALSE(deleted);
     pump();
     EXPECT_TRUE(deleted);
+    // Deleted by its owner before the event loop comes round: deleted once.
+    deleted = false;
+    auto* early = new Owned;
+    early->SetDeleteOnDestroy(true);
+    early->EndWindow();
+    delete early;
+    EXPECT_TRUE(deleted);
+    pump();
 }
 
 } // namespace
