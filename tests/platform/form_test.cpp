@@ -506,3 +506,50 @@ TEST_F(FormTest, AnOwnedDialogCountsItsOriginFromItsOwnersCanvas)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormTest, SlidersAndListBoxesNotifyOnUserChangesOnly)
+{
+    struct Owner : TopAppWindow
+    {
+        std::vector<std::string> log;
+        void HorizontalSlide(Event& e) override
+        {
+            log.push_back("slide " +
+                          std::to_string(static_cast<HorizontalSlider*>(e.Control())->ThumbPosition()));
+        }
+        void ListBoxSelect(Event& e) override
+        {
+            log.push_back("select " + static_cast<ListBox*>(e.Control())->CurrentItem());
+        }
+    } owner;
+    owner.Size(SIZE{300, 300});
+    owner.Show();
+    HorizontalSlider slider(&owner, 1, POINT{10, 250}, SIZE{200, 20});
+    ListBox list(&owner, 2, POINT{10, 10}, SIZE{200, 200});
+    slider.Range(0, 20);
+    slider.ThumbPosition(5); // set by the program: no notification
+    EXPECT_EQ(slider.ThumbPosition(), 5);
+    EXPECT_EQ(list.AddItem("eins"), 1);
+    EXPECT_EQ(list.AddItem("zwei"), 2);
+    list.CurrentItemNo(1);
+    EXPECT_EQ(list.CurrentItem(), "eins");
+    EXPECT_TRUE(owner.log.empty());
+    QCoreApplication::processEvents();
+    QWidget* s = widgetFromHwnd(slider.Handle());
+    s->setFocus();
+    QTest::keyClick(s, Qt::Key_Right);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"slide 6"}));
+    owner.log.clear();
+    QWidget* l = widgetFromHwnd(list.Handle());
+    l->setFocus();
+    QTest::keyClick(l, Qt::Key_Down);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"select zwei"}));
+    EXPECT_EQ(list.ItemCount(), 2);
+    list.DeleteAll();
+    EXPECT_EQ(list.ItemCount(), 0);
+    EXPECT_EQ(list.CurrentItemNo(), 0);
+}
+
+} // namespace
