@@ -24,6 +24,32 @@ struct LaufParameter {
     double fNord = 0.0;
     double fSued = 0.0;
     std::uint16_t nGitter = 0;
+
+    // The parameters of each dialog's aktualisieren, in its order.
+    static LaufParameter datei(const std::string& file) { return paar(file, {}); }
+    static LaufParameter paar(const std::string& quelle, const std::string& ziel)
+    {
+        LaufParameter p;
+        p.cQuelle = quelle;
+        p.cZiel = ziel;
+        return p;
+    }
+    static LaufParameter gebiet(const std::string& quelle, const std::string& ziel, double west, double ost,
+                                double nord, double sued)
+    {
+        LaufParameter p = paar(quelle, ziel);
+        p.fWest = west;
+        p.fOst = ost;
+        p.fNord = nord;
+        p.fSued = sued;
+        return p;
+    }
+    static LaufParameter gitter(const std::string& quelle, const std::string& ziel, std::uint16_t n)
+    {
+        LaufParameter p = paar(quelle, ziel);
+        p.nGitter = n;
+        return p;
+    }
 };
 
 // What a run needs of its dialog and of the program. Missing functions are skipped; a missing
