@@ -106,7 +106,7 @@ bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>&
         // A dangling link or a missing file: nothing exists that could be held by another program.
         return true;
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         fehler = std::strerror(errno);
         return false;

@@ -81,6 +81,18 @@ std::string Protokoll::fehlerText(const std::string& fensterText, const std::str
     return t + ":\r\n" + systemText;
 }
 
+bool schreibeProtoGemeldet(Protokoll& protokoll, const std::string& text, const std::vector<std::string>& toolsTexte,
+                           const std::function<void(const std::string&)>& meldungFehler)
+{
+    if (protokoll.schreibe(text))
+        return true;
+    if (meldungFehler) {
+        const std::string t = toolsTexte.size() >= 23 ? toolsTexte[22] : std::string("#");
+        meldungFehler(Protokoll::fehlerText(t, Protokoll::pfad(), protokoll.fehler()));
+    }
+    return false;
+}
+
 std::vector<std::string> viewerArgumente(const std::string& setting)
 {
     std::vector<std::string> args;

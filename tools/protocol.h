@@ -34,6 +34,12 @@ private:
     std::string _cFehler;
 };
 
+// The tools window's schreibeProto: appends the entry; when it cannot be written the error box
+// shows the tools window's text 23 with the protocol path, ":", a line break and the system's
+// description. Returns whether the entry was written.
+bool schreibeProtoGemeldet(Protokoll& protokoll, const std::string& text, const std::vector<std::string>& toolsTexte,
+                           const std::function<void(const std::string&)>& meldungFehler);
+
 // Showing the protocol file in a viewer. The viewer program is started with the program and the
 // file as separate arguments, never through a shell command line.
 struct ProtokollAnzeige {

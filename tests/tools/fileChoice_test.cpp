@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +127,9 @@ TEST_F(FileChoiceTest, TargetTestAgainstLockedFileAndMissingFile)
         EXPECT_FALSE(ro.lAngenommen);
         EXPECT_EQ(ro.cMeldung, "Permission denied");
     }
+    // A named pipe without a reader does not block the choice.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    EXPECT_FALSE(pruefeZielDatei(*f, dir / "pipe", texte).lAngenommen);
     // The protocol file is refused whatever the folder is called.
     EXPECT_EQ(pruefeZielDatei(*f, Protokoll::pfad(), texte).cMeldung, "T5");
 }

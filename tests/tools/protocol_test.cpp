@@ -71,6 +71,21 @@ TEST_F(ProtocolTest, FirstEntryInUnwritableFolderFailsAndNextTriesToCreateAgain)
               "Cannot write /p/protocol_mvk.log now:\r\nNo space");
 }
 
+TEST_F(ProtocolTest, FailedEntryIsShownWithWindowText23)
+{
+    state.gcPfadProto = dir / "missing/";
+    Protokoll p;
+    std::vector<std::string> texte(100, "-");
+    texte[22] = "Protocol # not written";
+    std::vector<std::string> shown;
+    EXPECT_FALSE(schreibeProtoGemeldet(p, "x", texte, [&](const std::string& t) { shown.push_back(t); }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Protocol " + Protokoll::pfad() + " not written:\r\nNo such file or directory");
+    state.gcPfadProto = dir.path();
+    EXPECT_TRUE(schreibeProtoGemeldet(p, "y", texte, [&](const std::string& t) { shown.push_back(t); }));
+    EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST_F(ProtocolTest, ViewerChain)
 {
     std::vector<std::string> started;
