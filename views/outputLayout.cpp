@@ -5,6 +5,7 @@
 #include "tools/windowText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 std::vector<AusgabeEintrag> ausgabeZeilen(int modus, const std::vector<AusgabeKandidat>& fenster,
@@ -59,3 +60,29 @@ void bildLage(int left, int right, int& x, int& width)
     x = left - d;
     width = right - left + 2 * d;
 }
+
+KartenDruckSeite kartenDruckSeite(int W, int H, bool quer)
+{
+    const DruckBereich b = kartenDruckBereich(quer);
+    KartenDruckSeite k;
+    k.nLinks = static_cast<int>(b.links / 100.0 * W);
+    k.nUnten = static_cast<int>(b.unten / 100.0 * H);
+    k.nSeite = static_cast<int>(b.breite / 100.0 * W);
+    k.nTitelY = static_cast<int>(0.93 * H);
+    k.nFussY = static_cast<int>(0.01 * H);
+    return k;
+}
+
+FensterDruckSeite fensterDruckSeite(int W, int H, bool quer)
+{
+    const double m = quer ? 0.1 : 0.07;
+    const double s = quer ? 0.07 : 0.1;
+    FensterDruckSeite f;
+    f.T = H - static_cast<int>(std::lround(m * H));
+    f.L = static_cast<int>(std::lround(s * W));
+    f.R = W - static_cast<int>(std::lround(s * W));
+    f.nFussY = static_cast<int>(0.01 * H);
+    return f;
+}
+
+std::string seitenFuss(int page) { return "Seite " + std::to_string(page); }
