@@ -276,6 +276,8 @@ TEST_F(OperationRunTest, ExtractionTextOverlapAndLimits)
     EXPECT_NE(std::find(r2.events.begin(), r2.events.end(), "ERROR <EXTRACT 16 #>"), r2.events.end());
     EXPECT_FALSE(fFileExistsForTest(dir / "touch.gsb"));
     EXPECT_EQ(r2.feld, "");
+    EXPECT_EQ(r2.events.back(), "kill");
+    EXPECT_FALSE(state.glBusy);
 
     // An ASCII source fails at the source header.
     OperationRun asc(Operation::Extract);
@@ -399,6 +401,16 @@ TEST_F(OperationRunTest, ExportAndImportTextsAndLanguageRerun)
     EXPECT_EQ(rl.proto, expect + CRLF + CRLF);
     // ... and a later start with the same parameters asks again.
     EXPECT_TRUE(ex.gleicheParameter(p));
+    // A language change while another run is busy: nothing runs, the file markers stay "XXX", so
+    // the next start with the same parameters asks nothing.
+    state.glBusy = true;
+    Recorder busy;
+    auto skipped = ex.spracheNeu(texte("DLGEXPORT"), busy.env());
+    ASSERT_TRUE(skipped.has_value());
+    EXPECT_EQ(*skipped, LaufAusgang::Beschaeftigt);
+    EXPECT_TRUE(busy.events.empty());
+    state.glBusy = false;
+    EXPECT_FALSE(ex.gleicheParameter(p));
     // A dialog that has not run only relabels.
     OperationRun fresh(Operation::Analyse);
     Recorder rf;
