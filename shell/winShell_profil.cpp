@@ -110,8 +110,8 @@ void WinShell::sprache()
     Caption(state.gcProgramm + " " + state.gcVersion);
     if (_oMenue) {
         std::vector<std::string> names;
-        for (const MenueZeile& z : _aMenue)
-            names.push_back(z.isSeparator() ? std::string("DUMMY") : z.cEvent);
+        for (const MenueZeile& z : *_aMenue)
+            names.push_back(z.lSeparator || z.cEvent.empty() ? std::string("DUMMY") : z.cEvent);
         _oMenue->spracheArray(getSprachFileMenue("WINSHELL", names));
     }
     if (_oHelp) {

@@ -66,7 +66,7 @@ TEST_F(ShellTest, AMinimisedShellKeepsItsStoredPlaceAndWritesEverythingElse)
     EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_5"));
     EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_6"));
     EXPECT_EQ(state.gaFarben[3], kFarbenStandard[3]);
-    EXPECT_EQ(shell->menue()->itemText("MENUE1_1_9"), "&Beenden\tCtrl+B");
+    EXPECT_EQ(shell->menueText("MENUE1_1_9"), "&Beenden\tCtrl+B");
 
     ShowWindow(shell->Handle(), SW_SHOWMINIMIZED);
     QApplication::processEvents();
@@ -195,7 +195,7 @@ TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
     WinShell::setTools(&tools);
     TestWerkzeug a(log, "A", "ANALYSE"), g(log, "G", "GITTER");
     g.ohne = {"SPRACHE"};
-    EXPECT_EQ(shell->menue()->itemText("MENUE1_1_1"), "&Language ...");
+    EXPECT_EQ(shell->menueText("MENUE1_1_1"), "&Language ...");
     shell->hilHandbuchIndex();
 
     // The chooser preselects English; the driver picks German and accepts.
@@ -213,7 +213,7 @@ TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
     EXPECT_EQ(state.gaSprachen[static_cast<size_t>(preselected - 1)].cCode, "eng");
     EXPECT_EQ(state.gcSprache, "ger");
     EXPECT_EQ(log, (Protokoll{"tools:SPRACHE &Sprache ...", "A:SPRACHE"}));
-    EXPECT_EQ(shell->menue()->itemText("MENUE1_4_2"), "&Inhalt\tF1");
+    EXPECT_EQ(shell->menueText("MENUE1_4_2"), "&Inhalt\tF1");
     EXPECT_EQ(shell->spr(11), "Wollen Sie Morvaskel wirklich beenden?");
     shell->hilHandbuchIndex();
     EXPECT_EQ(help, (std::vector<std::string>{"morvaskel_e.html#HelpContents", "morvaskel_d.html#HelpContents"}));
