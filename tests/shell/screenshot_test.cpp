@@ -1,0 +1,46 @@
+// The shell with its start picture as a user sees it: run under Xvfb on the xcb platform (ctest
+// test shell_screenshot); the picture of the screen is kept as build/tests/shell/artifacts/
+// shell_start.png. On any other platform the test is skipped.
+#include "shellFixture.h"
+
+#include "foundation/iniFunc.h"
+#include "platform/gui/winapi.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+TEST_F(ShellTest, ScreenshotOfTheStartPictureUnderXvfb)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run on the xcb platform (ctest -R shell_screenshot)";
+    writeFile(ini(), "[Config]\nEndeNachfrage=F\n");
+    WinShell::setPauseSleep([](int ms) { QTest::qWait(ms / 10); });
+    starte();
+    QTest::qWait(300);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const std::string folder = std::string(MVK_BINARY_DIR) + "/tests/shell/artifacts/";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(screen.save(QString::fromStdString(folder + "shell_start.png")));
+
+    // The start picture fills the client area: green shades from the standard colour, white text.
+    RECT r{};
+    GetWindowRect(shell->Handle(), &r);
+    const QColor nearLeft = screen.pixelColor(r.left + 20, (r.top + r.bottom) / 2);
+    EXPECT_GT(nearLeft.green(), nearLeft.red());
+    EXPECT_GT(nearLeft.green(), nearLeft.blue());
+    int white = 0;
+    for (int x = r.left; x < r.right; ++x)
+        for (int y = r.top; y < r.bottom; ++y)
+            white += screen.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(white, 1000); // the product name and the four lines
+
+    EXPECT_TRUE(shell->EndWindow());
+    EXPECT_EQ(getIniString("Config", "Ansicht", ini()).size(), 20u);
+}
+
+} // namespace
