@@ -306,3 +306,32 @@ TEST_F(ShellTest, CtrlBEndsTheProgramAndF1ShowsTheHelpContents)
 }
 
 } // namespace
+
+#include "foundation/appStart.h"
+#include "platform/gui/application.h"
+
+namespace {
+
+TEST_F(ShellTest, TheStartMethodRunsTheShellUntilItClosesWithItsSettingsSaved)
+{
+    writeFile(ini(), "[Config]\nEndeNachfrage=F\n");
+    int argc = 1;
+    char name[] = "test_shell";
+    char* argv[] = {name, nullptr};
+    App app(argc, argv);
+    StartSchritte s = StartSchritte::standard();
+    s.getPfade = [] { return true; };
+    s.setDllInit = [] { return 1; };
+    s.shellErzeugen = [&](App& a) {
+        shell = std::make_unique<WinShell>(&a);
+        shell->Show();
+    };
+    // In place of the tools window: the user closes the shell once the event loop runs.
+    s.toolsErzeugen = [&] { PostMessage(shell->Handle(), WM_CLOSE, 0, 0); };
+    appStart(app, s);
+    EXPECT_FALSE(shell->IsValid());
+    EXPECT_EQ(getIniString("Config", "Ansicht", ini()), "00050000500079600678");
+    EXPECT_EQ(getIniString("Config", "EndeNachfrage", ini()), "F");
+}
+
+} // namespace
