@@ -1,0 +1,10 @@
+// The toolkit's own captions of the standard message-box buttons, translated into a language from the
+// toolkit's translation files (the same texts its own message boxes show).
+#pragma once
+
+#include <string>
+
+// Button numbers as Windows numbers them: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No,
+// 9 Help. language: a language name such as "de" or "en_GB"; empty means the system's language.
+// The caption may hold "&" before its mnemonic letter. Empty for any other number.
+std::string StandardButtonText(int buttonId, const std::string& language = {});

@@ -1,0 +1,118 @@
+// Open/save file dialog driven on a temporary folder: open, save, cancel, multiple selection.
+#include "classlib/openSaveDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OpenSaveDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("mvk_classlib_dlg_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        for (const char* name : {"a.gsb", "b.gsb", "c.gsa"})
+            std::ofstream(folder / name) << "x";
+    }
+    void TearDown() override
+    {
+        SetFileDialogDriver(nullptr);
+        fs::remove_all(folder);
+    }
+    std::string path(const char* name) const { return (folder / name).string(); }
+    std::string start() const { return folder.string() + "/."; }
+    fs::path folder;
+};
+
+TEST_F(OpenSaveDialogTest, FlagsOfTheTwoModes)
+{
+    OpenSaveDialog open(nullptr, start(), true);
+    EXPECT_TRUE(open.Flags() & OFN_FILEMUSTEXIST);
+    EXPECT_FALSE(open.Flags() & OFN_HIDEREADONLY);
+    OpenSaveDialog save(nullptr, start(), false);
+    EXPECT_FALSE(save.Flags() & OFN_FILEMUSTEXIST);
+    EXPECT_TRUE(save.Flags() & OFN_HIDEREADONLY);
+    for (const OpenSaveDialog* d : {&open, &save}) {
+        EXPECT_TRUE(d->Flags() & OFN_PATHMUSTEXIST);
+        EXPECT_TRUE(d->Flags() & OFN_EXPLORER);
+        EXPECT_TRUE(d->Flags() & OFN_ENABLESIZING);
+    }
+    OpenSaveDialog byDefault(nullptr, start());
+    EXPECT_TRUE(byDefault.IsOpenDialog());
+}
+
+TEST_F(OpenSaveDialogTest, OpenReturnsAnExistingFileOnly)
+{
+    std::string seenFolder;
+    SetFileDialogDriver([&](FileDialogView& v) {
+        seenFolder = v.Directory();
+        v.Choose({"fehlt.gsb"});
+        v.Accept(); // refused: the file must exist
+        if (v.IsOpen()) {
+            v.Choose({"b.gsb"});
+            v.Accept();
+        }
+    });
+    OpenSaveDialog dialog(nullptr, start(), true);
+    dialog.Caption("Morvaskel -- Datei");
+    dialog.SetStyle(OFN_HIDEREADONLY, true);
+    dialog.SetFilter({"*.gsb;*.gsa", "*.*"}, {"NTv2", "Alle"}, 1);
+    dialog.InitialDirectory(folder.string());
+    EXPECT_TRUE(dialog.Show());
+    EXPECT_EQ(seenFolder, folder.string() + "/");
+    EXPECT_EQ(dialog.FileName(), path("b.gsb"));
+    EXPECT_FALSE(dialog.isMultiple());
+    EXPECT_TRUE(dialog.Flags() & OFN_ENABLEHOOK);
+}
+
+TEST_F(OpenSaveDialogTest, SaveProposesANewFile)
+{
+    SetFileDialogDriver([](FileDialogView& v) {
+        EXPECT_TRUE(v.IsSaveDialog());
+        v.Accept(); // the proposed name
+    });
+    OpenSaveDialog dialog(nullptr, path("NTv2_a2b.gsb"), false);
+    EXPECT_TRUE(dialog.Show());
+    EXPECT_EQ(dialog.FileName(), path("NTv2_a2b.gsb"));
+}
+
+TEST_F(OpenSaveDialogTest, CancelGivesAnEmptyName)
+{
+    SetFileDialogDriver([](FileDialogView& v) { v.Reject(); });
+    OpenSaveDialog dialog(nullptr, path("a.gsb"), true);
+    dialog.SetFilter({"*.gsb", "*.*"}, {"NTv2", "Alle"}, 2);
+    EXPECT_FALSE(dialog.Show());
+    EXPECT_EQ(dialog.FileName(), "");
+    EXPECT_EQ(dialog.FilterIndex(), 2);
+    EXPECT_TRUE(dialog.Flags() & OFN_ENABLEHOOK);
+}
+
+TEST_F(OpenSaveDialogTest, MultipleSelection)
+{
+    SetFileDialogDriver([](FileDialogView& v) {
+        v.Choose({"c.gsa", "a.gsb", "b.gsb"});
+        v.Accept();
+    });
+    OpenSaveDialog dialog(nullptr, start(), true);
+    dialog.SetStyle(OFN_ALLOWMULTISELECT, true);
+    ASSERT_TRUE(dialog.Show());
+    EXPECT_TRUE(dialog.isMultiple());
+    EXPECT_EQ(dialog.FileNames(), (std::vector<std::string>{path("c.gsa"), path("a.gsb"), path("b.gsb")}));
+
+    SetFileDialogDriver([](FileDialogView& v) {
+        v.Choose({"a.gsb"});
+        v.Accept();
+    });
+    OpenSaveDialog one(nullptr, start(), true);
+    one.SetStyle(OFN_ALLOWMULTISELECT, true);
+    ASSERT_TRUE(one.Show());
+    EXPECT_FALSE(one.isMultiple());
+    EXPECT_EQ(one.FileName(), path("a.gsb"));
+}
+
+} // namespace
