@@ -39,16 +39,21 @@ std::vector<std::uint8_t> fileOf(const EncodedDib& dib)
     }
 }
 
-bool writeAll(const std::string& file, const std::vector<std::uint8_t>& bytes)
+// Creates the file first, as the kit's writer does: when the bytes cannot be made (no memory) the
+// file is left with length 0.
+template <class Picture>
+bool writeFile(const std::string& file, const Picture& picture)
 {
-    if (bytes.empty())
+    if (picture.isNull())
         return false;
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (f == nullptr)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    return written && closed;
+    const std::vector<std::uint8_t> bytes = encodeBmp(picture);
+    bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0)
+        ok = false;
+    return ok;
 }
 
 bool fail(std::string* error, const char* why, PixelBuffer& picture)
@@ -73,8 +78,8 @@ void clampPictureArea(int& x, int& y, int& w, int& h, int canvasWidth, int canva
 
 std::vector<std::uint8_t> encodeBmp(const PixelBuffer& picture) { return fileOf(encodeDib(picture)); }
 std::vector<std::uint8_t> encodeBmp(const IndexedPixelBuffer& picture) { return fileOf(encodeDib(picture)); }
-bool writeBmpFile(const std::string& file, const PixelBuffer& picture) { return writeAll(file, encodeBmp(picture)); }
-bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture) { return writeAll(file, encodeBmp(picture)); }
+bool writeBmpFile(const std::string& file, const PixelBuffer& picture) { return writeFile(file, picture); }
+bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture) { return writeFile(file, picture); }
 
 bool decodeBmp(const std::uint8_t* data, std::size_t size, PixelBuffer& picture, std::string* error,
                std::uint64_t maxPixels)

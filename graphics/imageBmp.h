@@ -30,9 +30,10 @@ void clampPictureArea(int& x, int& y, int& w, int& h, int canvasWidth, int canva
 std::vector<std::uint8_t> encodeBmp(const PixelBuffer& picture);
 std::vector<std::uint8_t> encodeBmp(const IndexedPixelBuffer& picture);
 
-// Creates (or replaces) `file` and writes the picture into it. False when the picture is empty or too
-// large (the file is then not touched), when the file cannot be created, or when not every byte could
-// be written (a file created by then keeps what was written).
+// Creates (or replaces) `file` and writes the picture into it. False when the picture is empty (the
+// file is then not touched), when the file cannot be created, when the picture is too large for the
+// format or memory runs out (the file is then left with length 0), or when not every byte could be
+// written.
 bool writeBmpFile(const std::string& file, const PixelBuffer& picture);
 bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture);
 

@@ -8,9 +8,9 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,11 +31,15 @@ namespace {
 
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-QColor qtColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor qtColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // The platform's message for a widget event of a control (WM_NULL: none).
 UINT messageOf(QEvent* e, WPARAM& wParam)
@@ -45,11 +49,13 @@ UINT messageOf(QEvent* e, WPARAM& wParam)
     case QEvent::MouseButtonPress: {
         const auto* m = static_cast<QMouseEvent*>(e);
         wParam = MK_LBUTTON;
-        return m->button() == Qt::LeftButton ? WM_LBUTTONDOWN : (m->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_NULL);
+        return m->button() == Qt::LeftButton ? WM_LBUTTONDOWN
+                                             : (m->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_NULL);
     }
     case QEvent::MouseButtonRelease: {
         const auto* m = static_cast<QMouseEvent*>(e);
-        return m->button() == Qt::LeftButton ? WM_LBUTTONUP : (m->button() == Qt::RightButton ? WM_RBUTTONUP : WM_NULL);
+        return m->button() == Qt::LeftButton ? WM_LBUTTONUP
+                                             : (m->button() == Qt::RightButton ? WM_RBUTTONUP : WM_NULL);
     }
     case QEvent::KeyPress:
         wParam = virtualKeyOfQt(static_cast<QKeyEvent*>(e)->key());
@@ -74,12 +80,13 @@ UINT messageOf(QEvent* e, WPARAM& wParam)
 
 // Carries the layer's per-control work that Qt's own control widgets do not do: queued messages and
 // exposes, owner-drawn painting, the tooltip notification and the focus notifications of edits.
-class ControlFilter : public QObject {
-public:
+class ControlFilter : public QObject
+{
+  public:
     explicit ControlFilter(Control* control) : QObject(nullptr), _control(control) {}
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
+  private:
     Control* _control;
 };
 
@@ -99,7 +106,8 @@ bool ControlFilter::eventFilter(QObject* watched, QEvent* e)
             ev.size = SIZE{w->width(), w->height()};
         if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
             ev.lGotFocus = message == WM_SETFOCUS;
-        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) {
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN ||
+            message == WM_RBUTTONUP) {
             const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
             ev.point = POINT{p.x(), p.y()};
             ev.canvasPoint = POINT{p.x(), w->height() - 1 - p.y()};
@@ -121,7 +129,8 @@ bool ControlFilter::eventFilter(QObject* watched, QEvent* e)
             r->queueExpose(QRect());
         break;
     case QEvent::Enter:
-        if (Window* owner = _control->Owner()) {
+        // The tooltip's notification: only while the owner's tooltips are on.
+        if (Window* owner = _control->Owner(); owner != nullptr && owner->Record()->toolTips) {
             Event ev(WM_NOTIFY, static_cast<WPARAM>(_control->ControlID()), 0);
             ev.pControl = _control;
             dispatchTo(owner, ev);
@@ -135,7 +144,8 @@ bool ControlFilter::eventFilter(QObject* watched, QEvent* e)
 
 } // namespace
 
-struct ControlAccess {
+struct ControlAccess
+{
     static void notify(Control& c, UINT code) { c.Notify(code); }
 };
 
@@ -163,7 +173,9 @@ QFont qtFontOf(const Font& font)
 {
     QFont f(QString::fromStdString(SubstituteFontFace(font.lfFaceName)));
     f.setPixelSize(font.PixelSize());
-    f.setWeight(font.lfWeight >= 600 ? QFont::Bold : (font.lfWeight > 0 && font.lfWeight < 350 ? QFont::Light : QFont::Normal));
+    f.setWeight(font.lfWeight >= 600
+                    ? QFont::Bold
+                    : (font.lfWeight > 0 && font.lfWeight < 350 ? QFont::Light : QFont::Normal));
     f.setItalic(font.lfItalic != 0);
     f.setUnderline(font.lfUnderline != 0);
     f.setStrikeOut(font.lfStrikeOut != 0);
@@ -179,10 +191,12 @@ Control::Control(Window* owner, int id, POINT origin, SIZE size, const std::stri
     _oHyperLabel.Caption = caption;
 }
 
-Control::Control(Window* owner, int id, const char* kind) : Window(owner), _nID(id), _pKind(kind), _lFromLayout(true)
+Control::Control(Window* owner, int id, const char* kind)
+    : Window(owner), _nID(id), _pKind(kind), _lFromLayout(true)
 {
     WindowRecord* ownerRecord = owner != nullptr ? owner->Record() : nullptr;
-    const LayoutControl* entry = (ownerRecord != nullptr && ownerRecord->layout) ? ownerRecord->layout->Find(id) : nullptr;
+    const LayoutControl* entry =
+        (ownerRecord != nullptr && ownerRecord->layout) ? ownerRecord->layout->Find(id) : nullptr;
     if (entry == nullptr) {
         if (ownerRecord != nullptr)
             ownerRecord->missingIds.push_back(id);
@@ -193,7 +207,8 @@ Control::Control(Window* owner, int id, const char* kind) : Window(owner), _nID(
     _oHyperLabel.Caption = entry->caption;
     _cInitCaption = entry->caption;
     _aStyles = entry->styles;
-    const RECT px = DialogUnitsToPixels(*ownerRecord->layout, entry->x, entry->y, entry->width, entry->height);
+    const RECT px =
+        DialogUnitsToPixels(*ownerRecord->layout, entry->x, entry->y, entry->width, entry->height);
     _oInitOrigin = POINT{px.left, px.top}; // top-left, client coordinates
     _oInitSize = SIZE{px.right - px.left, px.bottom - px.top};
     _lPlaced = true;
@@ -233,7 +248,8 @@ void Control::Create(void* widgetPtr)
             widget->hide();
         } else {
             const QRect client = ownerRecord != nullptr ? ownerRecord->clientRect() : QRect();
-            widget->setGeometry(client.x() + _oInitOrigin.x, client.y() + _oInitOrigin.y, _oInitSize.cx, _oInitSize.cy);
+            widget->setGeometry(client.x() + _oInitOrigin.x, client.y() + _oInitOrigin.y, _oInitSize.cx,
+                                _oInitSize.cy);
         }
     } else {
         widget->resize(std::max<LONG>(0, _oInitSize.cx), std::max<LONG>(0, _oInitSize.cy));
@@ -274,7 +290,8 @@ void Control::ApplyStyles()
         w->setEnabled(false);
     if (HasStyle("hidden"))
         w->hide();
-    w->setFocusPolicy(HasStyle("tabstop") || std::string(_pKind) == "SingleLineEdit" || std::string(_pKind) == "MultiLineEdit"
+    w->setFocusPolicy(HasStyle("tabstop") || std::string(_pKind) == "SingleLineEdit" ||
+                              std::string(_pKind) == "MultiLineEdit"
                           ? Qt::StrongFocus
                           : (w->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : Qt::ClickFocus));
 }
@@ -285,7 +302,10 @@ bool Control::HasStyle(const std::string& style) const
     return std::find(_aStyles.begin(), _aStyles.end(), s) != _aStyles.end();
 }
 
-std::string Control::NameSym() const { return _oHyperLabel.NameSym.empty() ? _cName : _oHyperLabel.NameSym; }
+std::string Control::NameSym() const
+{
+    return _oHyperLabel.NameSym.empty() ? _cName : _oHyperLabel.NameSym;
+}
 
 void Control::NameSym(const std::string& name)
 {
@@ -302,10 +322,16 @@ void Control::SetHyperLabel(const HyperLabel& label)
 }
 
 namespace {
-bool isEdit(const char* kind) { return std::string(kind) == "SingleLineEdit" || std::string(kind) == "MultiLineEdit"; }
+bool isEdit(const char* kind)
+{
+    return std::string(kind) == "SingleLineEdit" || std::string(kind) == "MultiLineEdit";
+}
 } // namespace
 
-std::string Control::Caption() const { return isEdit(_pKind) ? _oHyperLabel.Caption : TextValue(); }
+std::string Control::Caption() const
+{
+    return isEdit(_pKind) ? _oHyperLabel.Caption : TextValue();
+}
 
 void Control::Caption(const std::string& text)
 {
@@ -352,7 +378,6 @@ void Control::TextValue(const std::string& text)
         dispatchTo(this, setText);
 }
 
-
 void Control::TextColor(COLORREF color)
 {
     if (QWidget* w = widgetOf(*this)) {
@@ -398,7 +423,10 @@ void Control::SetOwnerDraw(bool on)
     }
 }
 
-bool Control::IsOwnerDraw() const { return Record()->ownerDraw; }
+bool Control::IsOwnerDraw() const
+{
+    return Record()->ownerDraw;
+}
 
 namespace {
 std::function<void(Control&, const Event&)>& controlMessageHook()
@@ -434,7 +462,8 @@ void Control::Notify(UINT code)
     Window* owner = Owner();
     if (owner == nullptr || Handle() == nullptr)
         return;
-    Event ev(WM_COMMAND, (static_cast<WPARAM>(code) << 16) | static_cast<WPARAM>(_nID & 0xFFFF), reinterpret_cast<LPARAM>(Handle()));
+    Event ev(WM_COMMAND, (static_cast<WPARAM>(code) << 16) | static_cast<WPARAM>(_nID & 0xFFFF),
+             reinterpret_cast<LPARAM>(Handle()));
     ev.pControl = this;
     dispatchTo(owner, ev);
 }
@@ -446,29 +475,35 @@ namespace {
 
 // Check boxes and radio buttons change their state by clicks through BM_SETCHECK sent to the control
 // itself, so the control's Dispatch sees every change, as the platform's automatic buttons do.
-class PlatformCheckBox : public QCheckBox {
-public:
+class PlatformCheckBox : public QCheckBox
+{
+  public:
     explicit PlatformCheckBox(Control* c) : _c(c) {}
 
-protected:
-    void nextCheckState() override { SendMessage(_c->Handle(), BM_SETCHECK, isChecked() ? BST_UNCHECKED : BST_CHECKED, 0); }
+  protected:
+    void nextCheckState() override
+    {
+        SendMessage(_c->Handle(), BM_SETCHECK, isChecked() ? BST_UNCHECKED : BST_CHECKED, 0);
+    }
 
-private:
+  private:
     Control* _c;
 };
 
-class PlatformRadioButton : public QRadioButton {
-public:
+class PlatformRadioButton : public QRadioButton
+{
+  public:
     explicit PlatformRadioButton(Control* c) : _c(c) { setAutoExclusive(false); }
 
-protected:
+  protected:
     void nextCheckState() override
     {
         // A click presses this button and releases the pressed buttons beside it.
         if (QWidget* parent = parentWidget()) {
             for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                 auto* other = qobject_cast<QRadioButton*>(sibling);
-                if (other != nullptr && other != this && other->isChecked() && windowFromWidget(other) != nullptr)
+                if (other != nullptr && other != this && other->isChecked() &&
+                    windowFromWidget(other) != nullptr)
                     SendMessage(hwndFromWidget(other), BM_SETCHECK, BST_UNCHECKED, 0);
             }
         }
@@ -476,7 +511,7 @@ protected:
             SendMessage(_c->Handle(), BM_SETCHECK, BST_CHECKED, 0);
     }
 
-private:
+  private:
     Control* _c;
 };
 
@@ -580,8 +615,9 @@ void setupLineEdit(Control* c, QLineEdit* e)
 // Edits tell their owner when they gain or lose the focus.
 class EditFocusFilter;
 void installFocusFilter(Control* c, QWidget* e);
-class EditFocusFilter : public QObject {
-public:
+class EditFocusFilter : public QObject
+{
+  public:
     explicit EditFocusFilter(Control* c, QObject* parent) : QObject(parent), _c(c) {}
     bool eventFilter(QObject*, QEvent* e) override
     {
@@ -594,7 +630,7 @@ public:
         return false;
     }
 
-private:
+  private:
     Control* _c;
 };
 
@@ -644,14 +680,16 @@ void SingleLineEdit::TextLimit(int characters)
 void SingleLineEdit::DigitsOnly(bool on)
 {
     if (auto* e = qobject_cast<QLineEdit*>(widgetOf(*this)))
-        e->setValidator(on ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e) : nullptr);
+        e->setValidator(on ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e)
+                           : nullptr);
 }
 
 namespace {
 void setupPlainEdit(Control* c, QPlainTextEdit* e)
 {
     e->setReadOnly(c->HasStyle("readonly"));
-    e->setLineWrapMode(c->HasStyle("hscroll") || c->HasStyle("autohscroll") ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    e->setLineWrapMode(c->HasStyle("hscroll") || c->HasStyle("autohscroll") ? QPlainTextEdit::NoWrap
+                                                                            : QPlainTextEdit::WidgetWidth);
     QObject::connect(e, &QPlainTextEdit::textChanged, [c]() { ControlAccess::notify(*c, EN_CHANGE); });
 }
 } // namespace
@@ -737,7 +775,10 @@ bool CheckBox::Checked() const
     return b != nullptr && b->isChecked();
 }
 
-void CheckBox::Checked(bool on) { SendMessage(Handle(), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+void CheckBox::Checked(bool on)
+{
+    SendMessage(Handle(), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
 
 LRESULT CheckBox::Dispatch(Event& e)
 {
@@ -773,7 +814,10 @@ bool RadioButton::Pressed() const
     return b != nullptr && b->isChecked();
 }
 
-void RadioButton::Pressed(bool on) { SendMessage(Handle(), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+void RadioButton::Pressed(bool on)
+{
+    SendMessage(Handle(), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
 
 LRESULT RadioButton::Dispatch(Event& e)
 {
@@ -833,7 +877,8 @@ void setupSlider(Control* c, QSlider* s)
         Window* owner = c->Owner();
         if (owner == nullptr)
             return;
-        Event ev(WM_HSCROLL, (static_cast<WPARAM>(value & 0xFFFF) << 16) | 4 /* SB_THUMBPOSITION */, reinterpret_cast<LPARAM>(c->Handle()));
+        Event ev(WM_HSCROLL, (static_cast<WPARAM>(value & 0xFFFF) << 16) | 4 /* SB_THUMBPOSITION */,
+                 reinterpret_cast<LPARAM>(c->Handle()));
         ev.pControl = c;
         dispatchTo(owner, ev);
     });
@@ -884,7 +929,8 @@ void setupList(Control* c, QListWidget* l)
 }
 } // namespace
 
-ListBox::ListBox(Window* owner, int id, POINT origin, SIZE size) : Control(owner, id, origin, size, {}, "ListBox")
+ListBox::ListBox(Window* owner, int id, POINT origin, SIZE size)
+    : Control(owner, id, origin, size, {}, "ListBox")
 {
     auto* l = new QListWidget;
     Create(l);
@@ -944,7 +990,10 @@ void ListBox::CurrentItemNo(int itemNumber)
     }
 }
 
-std::string ListBox::CurrentItem() const { return GetItem(CurrentItemNo()); }
+std::string ListBox::CurrentItem() const
+{
+    return GetItem(CurrentItemNo());
+}
 
 namespace {
 bool setLabelPicture(QWidget* w, const std::string& path)
@@ -959,23 +1008,37 @@ bool setLabelPicture(QWidget* w, const std::string& path)
 }
 } // namespace
 
-FixedIcon::FixedIcon(Window* owner, int id, POINT origin, SIZE size) : Control(owner, id, origin, size, {}, "FixedIcon")
+FixedIcon::FixedIcon(Window* owner, int id, POINT origin, SIZE size)
+    : Control(owner, id, origin, size, {}, "FixedIcon")
 {
     Create(new QLabel);
 }
 
-FixedIcon::FixedIcon(Window* owner, int id) : Control(owner, id, "FixedIcon") { Create(new QLabel); }
-
-bool FixedIcon::SetImageFile(const std::string& path) { return setLabelPicture(widgetOf(*this), path); }
-
-FixedBitmap::FixedBitmap(Window* owner, int id, POINT origin, SIZE size) : Control(owner, id, origin, size, {}, "FixedBitmap")
+FixedIcon::FixedIcon(Window* owner, int id) : Control(owner, id, "FixedIcon")
 {
     Create(new QLabel);
 }
 
-FixedBitmap::FixedBitmap(Window* owner, int id) : Control(owner, id, "FixedBitmap") { Create(new QLabel); }
+bool FixedIcon::SetImageFile(const std::string& path)
+{
+    return setLabelPicture(widgetOf(*this), path);
+}
 
-bool FixedBitmap::SetImageFile(const std::string& path) { return setLabelPicture(widgetOf(*this), path); }
+FixedBitmap::FixedBitmap(Window* owner, int id, POINT origin, SIZE size)
+    : Control(owner, id, origin, size, {}, "FixedBitmap")
+{
+    Create(new QLabel);
+}
+
+FixedBitmap::FixedBitmap(Window* owner, int id) : Control(owner, id, "FixedBitmap")
+{
+    Create(new QLabel);
+}
+
+bool FixedBitmap::SetImageFile(const std::string& path)
+{
+    return setLabelPicture(widgetOf(*this), path);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tooltips and the mouse
@@ -992,7 +1055,10 @@ void EnableToolTips(Window& window, bool on)
     }
 }
 
-bool ToolTipsEnabled(const Window& window) { return window.Record()->toolTips; }
+bool ToolTipsEnabled(const Window& window)
+{
+    return window.Record()->toolTips;
+}
 
 BOOL GetCursorPos(POINT* point)
 {

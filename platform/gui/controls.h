@@ -8,7 +8,8 @@
 // Notifications reach the owner's Dispatch as the platform sends them: WM_COMMAND with the control's
 // id in the low word of wParam, the notification code in the high word and the control's handle in
 // lParam (a click, an edit change, an edit focus change, a list-box selection); WM_HSCROLL for a
-// slider; WM_NOTIFY with the control's id when the mouse enters the control (tooltip notification).
+// slider; WM_NOTIFY with the control's id when the mouse enters the control while the owner's
+// tooltips are on (the tooltip's notification; see EnableToolTips).
 // The owner's base Dispatch turns them into ButtonClick, EditChange, EditFocusChange, ListBoxSelect and
 // HorizontalSlide, with the control in Event::Control(). A button click runs the owner's command of
 // the button's name (see CommandTable).
@@ -30,8 +31,9 @@ constexpr UINT EN_KILLFOCUS = 0x0200;
 constexpr UINT EN_CHANGE = 0x0300;
 
 // The base of every control.
-class Control : public Window {
-public:
+class Control : public Window
+{
+  public:
     // A control at a place of its own: origin in the owner's canvas (lower left, y up), pixels.
     Control(Window* owner, int id, POINT origin, SIZE size, const std::string& caption, const char* kind);
     // A control bound to the control of that id in the owner's layout. Without such a control in the
@@ -76,14 +78,14 @@ public:
     // Platform layer: the kind of the control ("PushButton", ...).
     const char* Kind() const { return _pKind; }
 
-protected:
+  protected:
     // Creates the widget of the control; called once by the constructors of the concrete classes.
     void Create(void* widget);
     void ApplyStyles();
     // Called by the concrete classes: a notification to the owner.
     void Notify(UINT code);
 
-private:
+  private:
     friend struct ControlAccess;
     int _nID = 0;
     const char* _pKind = "";
@@ -98,8 +100,9 @@ private:
     bool _lPlaced = false;
 };
 
-class PushButton : public Control {
-public:
+class PushButton : public Control
+{
+  public:
     PushButton(Window* owner, int id, POINT origin, SIZE size, const std::string& caption);
     PushButton(Window* owner, int id);
     // Shows a picture file (BMP, PNG, ICO, ...) centred instead of the caption; FALSE when it cannot
@@ -109,14 +112,16 @@ public:
     void Click();
 };
 
-class FixedText : public Control {
-public:
+class FixedText : public Control
+{
+  public:
     FixedText(Window* owner, int id, POINT origin, SIZE size, const std::string& caption);
     FixedText(Window* owner, int id);
 };
 
-class SingleLineEdit : public Control {
-public:
+class SingleLineEdit : public Control
+{
+  public:
     SingleLineEdit(Window* owner, int id, POINT origin, SIZE size, const std::string& text = {});
     SingleLineEdit(Window* owner, int id);
     void ReadOnly(bool on);
@@ -127,8 +132,9 @@ public:
     void DigitsOnly(bool on);
 };
 
-class MultiLineEdit : public Control {
-public:
+class MultiLineEdit : public Control
+{
+  public:
     MultiLineEdit(Window* owner, int id, POINT origin, SIZE size, const std::string& text = {});
     MultiLineEdit(Window* owner, int id);
     std::string TextValue() const override;
@@ -139,8 +145,9 @@ public:
     std::string GetLine(int lineNumber) const; // 1-based
 };
 
-class CheckBox : public Control {
-public:
+class CheckBox : public Control
+{
+  public:
     CheckBox(Window* owner, int id, POINT origin, SIZE size, const std::string& caption);
     CheckBox(Window* owner, int id);
     bool Checked() const;
@@ -149,8 +156,9 @@ public:
     LRESULT Dispatch(Event& event) override;
 };
 
-class RadioButton : public Control {
-public:
+class RadioButton : public Control
+{
+  public:
     RadioButton(Window* owner, int id, POINT origin, SIZE size, const std::string& caption);
     RadioButton(Window* owner, int id);
     bool Pressed() const;
@@ -159,27 +167,30 @@ public:
 };
 
 // A group frame with a caption; radio buttons inside it are not affected.
-class GroupBox : public Control {
-public:
+class GroupBox : public Control
+{
+  public:
     GroupBox(Window* owner, int id, POINT origin, SIZE size, const std::string& caption);
     GroupBox(Window* owner, int id);
 };
 
 // A set of radio buttons of which one is pressed; the value is the pressed button's control id
 // (0: none).
-class RadioButtonGroup {
-public:
+class RadioButtonGroup
+{
+  public:
     void Add(RadioButton* button);
     int Value() const;
     void Value(int controlId);
     const std::vector<RadioButton*>& Buttons() const { return _aButtons; }
 
-private:
+  private:
     std::vector<RadioButton*> _aButtons; // owned by their window
 };
 
-class HorizontalSlider : public Control {
-public:
+class HorizontalSlider : public Control
+{
+  public:
     HorizontalSlider(Window* owner, int id, POINT origin, SIZE size);
     HorizontalSlider(Window* owner, int id);
     void Range(int minimum, int maximum);
@@ -187,8 +198,9 @@ public:
     void ThumbPosition(int position);
 };
 
-class ListBox : public Control {
-public:
+class ListBox : public Control
+{
+  public:
     ListBox(Window* owner, int id, POINT origin, SIZE size);
     ListBox(Window* owner, int id);
     int AddItem(const std::string& text); // returns the new item's number, 1-based
@@ -202,15 +214,17 @@ public:
 };
 
 // A control that shows an icon or a bitmap picture.
-class FixedIcon : public Control {
-public:
+class FixedIcon : public Control
+{
+  public:
     FixedIcon(Window* owner, int id, POINT origin, SIZE size);
     FixedIcon(Window* owner, int id);
     bool SetImageFile(const std::string& path);
 };
 
-class FixedBitmap : public Control {
-public:
+class FixedBitmap : public Control
+{
+  public:
     FixedBitmap(Window* owner, int id, POINT origin, SIZE size);
     FixedBitmap(Window* owner, int id);
     bool SetImageFile(const std::string& path);

@@ -16,7 +16,8 @@ namespace {
 
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -90,8 +91,9 @@ bool toInt(const std::string& s, int& value)
     return true;
 }
 
-const char* const kClasses[] = {"PushButton", "FixedText", "SingleLineEdit", "MultiLineEdit", "CheckBox", "RadioButton",
-                                "GroupBox", "HorizontalSlider", "ListBox", "FixedIcon", "FixedBitmap"};
+const char* const kClasses[] = {"PushButton", "FixedText",   "SingleLineEdit", "MultiLineEdit",
+                                "CheckBox",   "RadioButton", "GroupBox",       "HorizontalSlider",
+                                "ListBox",    "FixedIcon",   "FixedBitmap"};
 
 } // namespace
 
@@ -118,7 +120,9 @@ bool FormLayout::HasStyle(const std::string& style) const
 bool FormLayout::Parse(const std::string& text, FormLayout& layout, std::string& error)
 {
     layout = FormLayout();
-    std::istringstream in(text);
+    // A UTF-8 byte-order mark at the start is not part of the text.
+    const bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::istringstream in(bom ? text.substr(3) : text);
     std::string line;
     int lineNo = 0;
     bool haveForm = false;
@@ -151,8 +155,9 @@ bool FormLayout::Parse(const std::string& text, FormLayout& layout, std::string&
                 return fail("font needs a face and a size in points");
             layout.fontFace = w[1];
         } else if (key == "size") {
-            if (w.size() != 5 || !toInt(w[1], layout.x) || !toInt(w[2], layout.y) || !toInt(w[3], layout.width) ||
-                !toInt(w[4], layout.height) || layout.width < 0 || layout.height < 0)
+            if (w.size() != 5 || !toInt(w[1], layout.x) || !toInt(w[2], layout.y) ||
+                !toInt(w[3], layout.width) || !toInt(w[4], layout.height) || layout.width < 0 ||
+                layout.height < 0)
                 return fail("size needs x, y, width and height");
         } else if (key == "style") {
             for (size_t i = 1; i < w.size(); ++i)
@@ -164,14 +169,15 @@ bool FormLayout::Parse(const std::string& text, FormLayout& layout, std::string&
             if (!toInt(w[1], c.id) || c.id <= 0)
                 return fail("bad control id");
             c.className = w[2];
-            if (std::none_of(std::begin(kClasses), std::end(kClasses), [&](const char* k) { return c.className == k; }))
+            if (std::none_of(std::begin(kClasses), std::end(kClasses),
+                             [&](const char* k) { return c.className == k; }))
                 return fail("unknown control class " + c.className);
             c.name = w[3];
             if (!q[4])
                 return fail("the caption must be a quoted text");
             c.caption = w[4];
-            if (!toInt(w[5], c.x) || !toInt(w[6], c.y) || !toInt(w[7], c.width) || !toInt(w[8], c.height) || c.width < 0 ||
-                c.height < 0)
+            if (!toInt(w[5], c.x) || !toInt(w[6], c.y) || !toInt(w[7], c.width) || !toInt(w[8], c.height) ||
+                c.width < 0 || c.height < 0)
                 return fail("bad control position or size");
             for (size_t i = 9; i < w.size(); ++i)
                 c.styles.push_back(lower(w[i]));
@@ -224,7 +230,10 @@ std::string LayoutFolder()
     return QCoreApplication::applicationDirPath().toStdString() + "/ProgData/layouts/";
 }
 
-void RegisterLayoutText(const std::string& name, const std::string& text) { registeredTexts()[lower(name)] = text; }
+void RegisterLayoutText(const std::string& name, const std::string& text)
+{
+    registeredTexts()[lower(name)] = text;
+}
 
 std::string SubstituteFontFace(const std::string& face)
 {
@@ -249,7 +258,8 @@ SIZE DialogBaseUnits(const std::string& face, int points)
     font.setPixelSize(std::max(1, (points * 96 + 36) / 72)); // points at 96 dots per inch, rounded
     const QFontMetrics fm(font);
     // The platform's average width: the width of the 52 letters, divided by 52, rounded.
-    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const SIZE units{std::max(1, (letters + 26) / 52), std::max(1, fm.height())};
     cache.insert(key, units);
     return units;

@@ -26,18 +26,20 @@
 #include <string>
 #include <vector>
 
-struct LayoutControl {
+struct LayoutControl
+{
     int id = 0;
     std::string className;
     std::string name;
     std::string caption;
     int x = 0, y = 0, width = 0, height = 0; // dialog units
-    std::vector<std::string> styles;          // lower case
+    std::vector<std::string> styles;         // lower case
 
     bool HasStyle(const std::string& style) const;
 };
 
-struct FormLayout {
+struct FormLayout
+{
     std::string name;
     std::string caption;
     std::string fontFace = "MS Shell Dlg";

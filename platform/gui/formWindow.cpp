@@ -18,7 +18,8 @@ std::function<void(DialogWindow&)>& modalDriver()
 
 std::string upper(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -62,7 +63,10 @@ FormWindow::FormWindow(Window* owner, const std::string& layoutName) : Window(ow
     Record()->layout = layout;
 }
 
-const FormLayout& FormWindow::Layout() const { return *Record()->layout; }
+const FormLayout& FormWindow::Layout() const
+{
+    return *Record()->layout;
+}
 
 SIZE FormWindow::LayoutPixelSize() const
 {
@@ -110,12 +114,14 @@ Control* FormWindow::ControlByName(const std::string& name) const
     return nullptr;
 }
 
-DialogWindow::DialogWindow(Window* owner, const std::string& layoutName, bool modal) : FormWindow(owner, layoutName), _lModal(modal)
+DialogWindow::DialogWindow(Window* owner, const std::string& layoutName, bool modal)
+    : FormWindow(owner, layoutName), _lModal(modal)
 {
     // The layout's window styles decide the caption buttons.
     Qt::WindowFlags flags = Qt::Dialog;
     const FormLayout& l = Layout();
-    if (l.HasStyle("caption") || l.HasStyle("sysmenu") || l.HasStyle("minimizebox") || l.HasStyle("maximizebox")) {
+    if (l.HasStyle("caption") || l.HasStyle("sysmenu") || l.HasStyle("minimizebox") ||
+        l.HasStyle("maximizebox")) {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (l.HasStyle("sysmenu"))
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -192,7 +198,8 @@ void DialogWindow::Close(Event& event)
 DataWindow::DataWindow(Window* owner, const std::string& layoutName) : FormWindow(owner, layoutName)
 {
     QWidget* parent = childParentOf(owner);
-    auto* w = parent == nullptr ? new WindowWidget(this, nullptr, Qt::Window) : new WindowWidget(this, parent, Qt::Widget);
+    auto* w = parent == nullptr ? new WindowWidget(this, nullptr, Qt::Window)
+                                : new WindowWidget(this, parent, Qt::Widget);
     guiAttachWidget(*this, w, parent == nullptr);
     BuildFromLayout();
     if (parent != nullptr) {
@@ -203,7 +210,10 @@ DataWindow::DataWindow(Window* owner, const std::string& layoutName) : FormWindo
     }
 }
 
-void SetModalDialogDriver(std::function<void(DialogWindow&)> driver) { modalDriver() = std::move(driver); }
+void SetModalDialogDriver(std::function<void(DialogWindow&)> driver)
+{
+    modalDriver() = std::move(driver);
+}
 
 std::vector<int> MissingLayoutIds(const Window& form)
 {

@@ -31,8 +31,9 @@
 #include <vector>
 
 // What the form windows share: the layout, the controls by id, binding.
-class FormWindow : public Window {
-public:
+class FormWindow : public Window
+{
+  public:
     // The layout's control of that id (the bound one when bound); null when there is none.
     Control* ControlByID(int id) const;
     // The control of that name (case ignored); null when there is none.
@@ -41,8 +42,7 @@ public:
     // Empty when the layout was read; else the reason it was not.
     const std::string& LayoutError() const { return _cLayoutError; }
 
-    template <class T, class... Args>
-    T* Bind(int id, Args&&... args)
+    template <class T, class... Args> T* Bind(int id, Args&&... args)
     {
         auto control = std::make_unique<T>(this, id, std::forward<Args>(args)...);
         T* raw = control.get();
@@ -53,7 +53,7 @@ public:
     // The window takes ownership of a window object (a control made by the program, a child window).
     void Adopt(std::unique_ptr<Window> window);
 
-protected:
+  protected:
     FormWindow(Window* owner, const std::string& layoutName);
     // Creates the window's controls from the layout (called by the concrete constructors once the
     // widget exists).
@@ -61,12 +61,13 @@ protected:
     // The client size the layout asks for, in pixels.
     SIZE LayoutPixelSize() const;
 
-private:
+  private:
     std::string _cLayoutError;
 };
 
-class DialogWindow : public FormWindow {
-public:
+class DialogWindow : public FormWindow
+{
+  public:
     // A dialog built from the layout of that name, owned by the owner window (may be null).
     DialogWindow(Window* owner, const std::string& layoutName, bool modal);
 
@@ -83,7 +84,7 @@ public:
     // Destroying a running modal dialog ends it.
     void Destroy() override;
 
-private:
+  private:
     bool _lModal = false;
     bool _lRunning = false;
     int _nResult = 0;
@@ -92,8 +93,9 @@ private:
 
 // A form window with a data area: inside its owner's canvas when it has an owner, else a window of
 // its own on the screen.
-class DataWindow : public FormWindow {
-public:
+class DataWindow : public FormWindow
+{
+  public:
     DataWindow(Window* owner, const std::string& layoutName);
 };
 

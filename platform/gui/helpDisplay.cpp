@@ -27,14 +27,26 @@ std::string htmlFileOf(const std::string& file)
     return file;
 }
 
-QTextBrowser* viewerOf(void* p) { return p == nullptr ? nullptr : static_cast<QPointer<QTextBrowser>*>(p)->data(); }
+QTextBrowser* viewerOf(void* p)
+{
+    return p == nullptr ? nullptr : static_cast<QPointer<QTextBrowser>*>(p)->data();
+}
 } // namespace
 
-HelpDisplay::HelpDisplay(const std::string& helpFile, Window* owner) : _cFile(htmlFileOf(helpFile)), _pOwner(owner) {}
+HelpDisplay::HelpDisplay(const std::string& helpFile, Window* owner)
+    : _cFile(htmlFileOf(helpFile)), _pOwner(owner)
+{
+}
 
-HelpDisplay::~HelpDisplay() { Destroy(); }
+HelpDisplay::~HelpDisplay()
+{
+    Destroy();
+}
 
-bool HelpDisplay::IsValid() const { return QFileInfo(QString::fromStdString(_cFile)).isFile(); }
+bool HelpDisplay::IsValid() const
+{
+    return QFileInfo(QString::fromStdString(_cFile)).isFile();
+}
 
 bool HelpDisplay::Show(const std::string& keyword)
 {
@@ -84,4 +96,7 @@ void HelpDisplay::Destroy()
     _pViewer = nullptr;
 }
 
-void SetHelpViewerSink(std::function<void(const std::string&, const std::string&)> s) { sink() = std::move(s); }
+void SetHelpViewerSink(std::function<void(const std::string&, const std::string&)> s)
+{
+    sink() = std::move(s);
+}

@@ -7,8 +7,9 @@
 #include <functional>
 #include <string>
 
-class HelpDisplay {
-public:
+class HelpDisplay
+{
+  public:
     // The help file; a compiled-help name ("x.chm") stands for the HTML file beside it ("x.html").
     HelpDisplay(const std::string& helpFile, Window* owner = nullptr);
     HelpDisplay(const HelpDisplay&) = delete;
@@ -26,7 +27,7 @@ public:
     bool IsVisible() const;
     void Destroy();
 
-private:
+  private:
     std::string _cFile;
     Window* _pOwner;
     bool _lHtml = true;

@@ -19,7 +19,8 @@
 
 namespace {
 
-struct AccelTable {
+struct AccelTable
+{
     std::vector<ACCEL> entries;
 };
 
@@ -36,22 +37,38 @@ int qtKeyOf(WORD vk)
     if (vk >= 0x70 && vk <= 0x87)
         return Qt::Key_F1 + (vk - 0x70);
     switch (vk) {
-    case 0x08: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
-    case 0x0D: return Qt::Key_Return;
-    case 0x1B: return Qt::Key_Escape;
-    case 0x20: return Qt::Key_Space;
-    case 0x21: return Qt::Key_PageUp;
-    case 0x22: return Qt::Key_PageDown;
-    case 0x23: return Qt::Key_End;
-    case 0x24: return Qt::Key_Home;
-    case 0x25: return Qt::Key_Left;
-    case 0x26: return Qt::Key_Up;
-    case 0x27: return Qt::Key_Right;
-    case 0x28: return Qt::Key_Down;
-    case 0x2D: return Qt::Key_Insert;
-    case 0x2E: return Qt::Key_Delete;
-    default: return 0;
+    case 0x08:
+        return Qt::Key_Backspace;
+    case 0x09:
+        return Qt::Key_Tab;
+    case 0x0D:
+        return Qt::Key_Return;
+    case 0x1B:
+        return Qt::Key_Escape;
+    case 0x20:
+        return Qt::Key_Space;
+    case 0x21:
+        return Qt::Key_PageUp;
+    case 0x22:
+        return Qt::Key_PageDown;
+    case 0x23:
+        return Qt::Key_End;
+    case 0x24:
+        return Qt::Key_Home;
+    case 0x25:
+        return Qt::Key_Left;
+    case 0x26:
+        return Qt::Key_Up;
+    case 0x27:
+        return Qt::Key_Right;
+    case 0x28:
+        return Qt::Key_Down;
+    case 0x2D:
+        return Qt::Key_Insert;
+    case 0x2E:
+        return Qt::Key_Delete;
+    default:
+        return 0;
     }
 }
 
@@ -72,12 +89,14 @@ QKeySequence sequenceOf(const ACCEL& a)
 
 bool isBlank(const std::string& s)
 {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 } // namespace
 
-struct MenuEntry {
+struct MenuEntry
+{
     enum Kind { Item, Separator, Popup } kind = Item;
     int id = -1;
     HyperLabel label;
@@ -87,11 +106,12 @@ struct MenuEntry {
     QPointer<QAction> action; // the item's action, or the popup's menu action
 };
 
-struct MenuData {
+struct MenuData
+{
     Menu* self = nullptr;
     Menu* parent = nullptr;
     std::vector<MenuEntry> entries;
-    QMenu* qmenu = nullptr; // holds the items of this menu when it is a popup
+    QMenu* qmenu = nullptr;  // holds the items of this menu when it is a popup
     Window* owner = nullptr; // the window showing this menu as its bar
     QPointer<QMenuBar> bar;
     std::vector<QPointer<QShortcut>> shortcuts;
@@ -167,7 +187,10 @@ Menu::Menu() : _pData(std::make_unique<MenuData>())
     _pData->qmenu = new QMenu;
 }
 
-Menu::~Menu() { Menu::Destroy(); }
+Menu::~Menu()
+{
+    Menu::Destroy();
+}
 
 void Menu::Destroy()
 {
@@ -264,7 +287,10 @@ const HyperLabel* Menu::GetHyperLabel(int id) const
     return e == nullptr ? nullptr : &e->label;
 }
 
-HMENU Menu::Handle() const { return reinterpret_cast<HMENU>(_pData.get()); }
+HMENU Menu::Handle() const
+{
+    return reinterpret_cast<HMENU>(_pData.get());
+}
 
 namespace {
 void setState(MenuData* data, int id, bool checked, bool check, bool enabled, bool enable)
@@ -280,10 +306,22 @@ void setState(MenuData* data, int id, bool checked, bool check, bool enabled, bo
 }
 } // namespace
 
-void Menu::CheckItem(int id) { setState(_pData.get(), id, true, true, false, false); }
-void Menu::UncheckItem(int id) { setState(_pData.get(), id, false, true, false, false); }
-void Menu::EnableItem(int id) { setState(_pData.get(), id, false, false, true, true); }
-void Menu::DisableItem(int id) { setState(_pData.get(), id, false, false, false, true); }
+void Menu::CheckItem(int id)
+{
+    setState(_pData.get(), id, true, true, false, false);
+}
+void Menu::UncheckItem(int id)
+{
+    setState(_pData.get(), id, false, true, false, false);
+}
+void Menu::EnableItem(int id)
+{
+    setState(_pData.get(), id, false, false, true, true);
+}
+void Menu::DisableItem(int id)
+{
+    setState(_pData.get(), id, false, false, false, true);
+}
 
 bool Menu::IsChecked(int id) const
 {
@@ -310,7 +348,10 @@ void Menu::SetAccelerator(std::unique_ptr<Accelerator> accelerator)
         SetWindowMenu(*_pData->owner, this);
 }
 
-Window* Menu::Owner() const { return _pData->root()->Data()->owner; }
+Window* Menu::Owner() const
+{
+    return _pData->root()->Data()->owner;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Attaching menus
@@ -411,7 +452,8 @@ std::map<std::uintptr_t, StatusBar*>& barTimers()
 }
 } // namespace
 
-struct StatusBarAccess {
+struct StatusBarAccess
+{
     static void tick(StatusBar* bar) { bar->Tick(); }
     static void* bar(StatusBar* bar) { return bar->_pBar; }
 };
@@ -425,7 +467,10 @@ void barTimerProc(HWND, UINT, std::uintptr_t id, DWORD)
 }
 
 // The bar is held through a guard: the window it is shown in may delete it first.
-QStatusBar* qtBar(void* p) { return p == nullptr ? nullptr : static_cast<QPointer<QStatusBar>*>(p)->data(); }
+QStatusBar* qtBar(void* p)
+{
+    return p == nullptr ? nullptr : static_cast<QPointer<QStatusBar>*>(p)->data();
+}
 
 QLabel* itemLabel(QStatusBar* bar, const std::string& name)
 {
@@ -445,7 +490,10 @@ StatusBar::StatusBar(Window* owner) : _pOwner(owner)
     barTimers()[_nTimer] = this;
 }
 
-StatusBar::~StatusBar() { StatusBar::Destroy(); }
+StatusBar::~StatusBar()
+{
+    StatusBar::Destroy();
+}
 
 void StatusBar::Destroy()
 {

@@ -15,7 +15,8 @@
 #include <vector>
 
 // One accelerator: the key (virtual-key code with FVIRTKEY), modifier flags, the command id.
-struct ACCEL {
+struct ACCEL
+{
     BYTE fVirt = 0;
     WORD key = 0;
     WORD cmd = 0;
@@ -32,20 +33,22 @@ HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
 
 // The accelerators of a menu; the table belongs to whoever created it.
-class Accelerator {
-public:
+class Accelerator
+{
+  public:
     explicit Accelerator(HACCEL table = nullptr) : _hTable(table) {}
     virtual ~Accelerator() = default;
     HACCEL Handle() const { return _hTable; }
 
-private:
+  private:
     HACCEL _hTable;
 };
 
 struct MenuData;
 
-class Menu {
-public:
+class Menu
+{
+  public:
     Menu();
     Menu(const Menu&) = delete;
     Menu& operator=(const Menu&) = delete;
@@ -86,7 +89,7 @@ public:
 
     MenuData* Data() const { return _pData.get(); }
 
-private:
+  private:
     std::unique_ptr<MenuData> _pData;
     std::unique_ptr<Accelerator> _pAccelerator;
     int _nAutoUpdate = -1;
@@ -104,8 +107,9 @@ Menu* GetWindowMenu(const Window& window);
 // shown; a subclass may replace SetMessage and work on the state below. Texts of kinds 2 to 4 time
 // out after TimeOut seconds (when TimeOut is 1 or more): the area then falls back to the highest
 // filed text of a lower kind.
-class StatusBar {
-public:
+class StatusBar
+{
+  public:
     explicit StatusBar(Window* owner);
     StatusBar(const StatusBar&) = delete;
     StatusBar& operator=(const StatusBar&) = delete;
@@ -136,7 +140,7 @@ public:
 
     void Destroy();
 
-protected:
+  protected:
     // State for SetMessage: last text of each kind (index 1 to 4), the message list (filed texts,
     // index 1 to 4), the kind shown (0: none), the time-out count and switch.
     std::string _aLastText[5];
@@ -148,7 +152,7 @@ protected:
     // Stores a kind's last text without showing it (for subclasses).
     void StoreLastText(int kind, const std::string& text) { _aLastText[kind] = text; }
 
-private:
+  private:
     friend struct StatusBarAccess;
     void Tick();
     Window* _pOwner;

@@ -28,21 +28,30 @@ QPageSize pageSizeOf(const PrintingDevice& d)
     if (d.PaperWidth > 0 && d.PaperHeight > 0)
         return QPageSize(QSizeF(d.PaperWidth / 10.0, d.PaperHeight / 10.0), QPageSize::Millimeter);
     switch (d.PaperSize) {
-    case DMPAPER_LETTER: return QPageSize(QPageSize::Letter);
-    case DMPAPER_A3: return QPageSize(QPageSize::A3);
-    case DMPAPER_A5: return QPageSize(QPageSize::A5);
-    default: return QPageSize(QPageSize::A4);
+    case DMPAPER_LETTER:
+        return QPageSize(QPageSize::Letter);
+    case DMPAPER_A3:
+        return QPageSize(QPageSize::A3);
+    case DMPAPER_A5:
+        return QPageSize(QPageSize::A5);
+    default:
+        return QPageSize(QPageSize::A4);
     }
 }
 
 int paperCodeOf(const QPageSize& size)
 {
     switch (size.id()) {
-    case QPageSize::Letter: return DMPAPER_LETTER;
-    case QPageSize::A3: return DMPAPER_A3;
-    case QPageSize::A5: return DMPAPER_A5;
-    case QPageSize::A4: return DMPAPER_A4;
-    default: return 256; // a size of its own
+    case QPageSize::Letter:
+        return DMPAPER_LETTER;
+    case QPageSize::A3:
+        return DMPAPER_A3;
+    case QPageSize::A5:
+        return DMPAPER_A5;
+    case QPageSize::A4:
+        return DMPAPER_A4;
+    default:
+        return 256; // a size of its own
     }
 }
 
@@ -75,7 +84,9 @@ PrintingDevice::PrintingDevice(const std::string& deviceDriverPort)
     const size_t a = deviceDriverPort.find(',');
     const size_t b = a == std::string::npos ? std::string::npos : deviceDriverPort.find(',', a + 1);
     _cDevice = deviceDriverPort.substr(0, a);
-    _cDriver = a == std::string::npos ? std::string() : deviceDriverPort.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    _cDriver = a == std::string::npos
+                   ? std::string()
+                   : deviceDriverPort.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
     _cPort = b == std::string::npos ? std::string() : deviceDriverPort.substr(b + 1);
     if (_cDriver == "PDF") {
         _lValid = true;
@@ -126,7 +137,8 @@ bool PrintingDevice::Setup()
     _cDevice = printer->printerName().toStdString();
     _cPort = _cDevice;
     Copies = printer->copyCount();
-    Orientation = printer->pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    Orientation = printer->pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE
+                                                                                : DMORIENT_PORTRAIT;
     const QPageSize size = printer->pageLayout().pageSize();
     PaperSize = paperCodeOf(size);
     const QSizeF mm = size.size(QPageSize::Millimeter);
@@ -135,7 +147,10 @@ bool PrintingDevice::Setup()
     return true;
 }
 
-void SetPrinterSetupDriver(std::function<bool(PrintingDevice&)> driver) { setupDriver() = std::move(driver); }
+void SetPrinterSetupDriver(std::function<bool(PrintingDevice&)> driver)
+{
+    setupDriver() = std::move(driver);
+}
 
 std::unique_ptr<QPrinter> makeDefaultPrinter(const PrintingDevice& device)
 {
@@ -149,11 +164,15 @@ std::unique_ptr<QPrinter> makeDefaultPrinter(const PrintingDevice& device)
     }
     printer->setCopyCount(std::max(1, device.Copies));
     printer->setPageSize(pageSizeOf(device));
-    printer->setPageOrientation(device.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer->setPageOrientation(device.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait);
     return printer;
 }
 
-void setPrinterFactory(PrinterFactory f) { factory() = std::move(f); }
+void setPrinterFactory(PrinterFactory f)
+{
+    factory() = std::move(f);
+}
 
 QPainter* printerPainter(const Printer& job)
 {
@@ -163,7 +182,10 @@ QPainter* printerPainter(const Printer& job)
 
 Printer::Printer(const std::string& jobName, PrintingDevice* device) : _cJobName(jobName), _pDevice(device) {}
 
-Printer::~Printer() { Printer::Destroy(); }
+Printer::~Printer()
+{
+    Printer::Destroy();
+}
 
 void Printer::Destroy()
 {
@@ -180,7 +202,10 @@ bool Printer::IsValid() const
     return !_pDevice->IsPdf() || !_pDevice->Port().empty();
 }
 
-bool Printer::PrinterExpose(Event&) { return false; }
+bool Printer::PrinterExpose(Event&)
+{
+    return false;
+}
 
 bool Printer::Start()
 {
@@ -224,7 +249,10 @@ SIZE Printer::PageSize() const
     return SIZE{r.width(), r.height()};
 }
 
-void Printer::SetFont(const Font& font) { _oFont = font; }
+void Printer::SetFont(const Font& font)
+{
+    _oFont = font;
+}
 
 namespace {
 QFont printerFont(const Font& font, int resolution)
@@ -240,7 +268,8 @@ SIZE Printer::SizeText(const std::string& text) const
 {
     const int resolution = _pDevice != nullptr ? _pDevice->Resolution() : 600;
     QFont f = printerFont(_oFont, resolution);
-    const QFontMetrics fm = (_pJob && _pJob->painter.isActive()) ? QFontMetrics(f, _pJob->printer.get()) : QFontMetrics(f);
+    const QFontMetrics fm =
+        (_pJob && _pJob->painter.isActive()) ? QFontMetrics(f, _pJob->printer.get()) : QFontMetrics(f);
     return SIZE{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
 }
 

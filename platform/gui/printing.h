@@ -23,8 +23,9 @@ constexpr int DMPAPER_A3 = 8;
 constexpr int DMPAPER_A4 = 9;
 constexpr int DMPAPER_A5 = 11;
 
-class PrintingDevice {
-public:
+class PrintingDevice
+{
+  public:
     // The system's default printer (or the PDF device when there is no printer).
     PrintingDevice();
     // A named device: "device,driver,port" (driver "PDF" and the file as port for the PDF device).
@@ -52,7 +53,7 @@ public:
 
     int Resolution() const { return 600; }
 
-private:
+  private:
     std::string _cDevice;
     std::string _cDriver;
     std::string _cPort;
@@ -67,8 +68,9 @@ std::vector<std::string> PrinterNames();
 
 struct PrinterJob;
 
-class Printer {
-public:
+class Printer
+{
+  public:
     Printer(const std::string& jobName, PrintingDevice* device);
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
@@ -95,7 +97,7 @@ public:
 
     PrinterJob* Job() const { return _pJob.get(); }
 
-private:
+  private:
     std::string _cJobName;
     PrintingDevice* _pDevice;
     std::unique_ptr<PrinterJob> _pJob;

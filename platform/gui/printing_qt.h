@@ -10,7 +10,8 @@
 #include <functional>
 #include <memory>
 
-struct PrinterJob {
+struct PrinterJob
+{
     std::unique_ptr<QPrinter> printer;
     QPainter painter; // active while the job runs (between the pages' PrinterExpose calls)
 };

@@ -12,7 +12,10 @@ std::vector<RECT>& overrideScreens()
     return screens;
 }
 
-RECT rectOf(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+RECT rectOf(const QRect& r)
+{
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 } // namespace
 
 RECT PrimaryScreenArea()
@@ -46,4 +49,7 @@ int MonitorCount()
     return static_cast<int>(QGuiApplication::screens().size());
 }
 
-void SetScreenConfiguration(const std::vector<RECT>& screens) { overrideScreens() = screens; }
+void SetScreenConfiguration(const std::vector<RECT>& screens)
+{
+    overrideScreens() = screens;
+}

@@ -29,4 +29,7 @@ bool DesktopOpen(const std::string& target)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
-void SetDesktopOpenHandler(std::function<bool(const std::string&)> h) { handler() = std::move(h); }
+void SetDesktopOpenHandler(std::function<bool(const std::string&)> h)
+{
+    handler() = std::move(h);
+}

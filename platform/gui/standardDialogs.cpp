@@ -28,10 +28,14 @@ std::function<bool(Font&)>& fontDriver()
     return driver;
 }
 
-class QtFileDialogView : public FileDialogView {
-public:
+class QtFileDialogView : public FileDialogView
+{
+  public:
     explicit QtFileDialogView(QFileDialog* dialog) : _dialog(dialog) {}
-    std::string Caption() const override { return _dialog.isNull() ? std::string() : _dialog->windowTitle().toStdString(); }
+    std::string Caption() const override
+    {
+        return _dialog.isNull() ? std::string() : _dialog->windowTitle().toStdString();
+    }
     std::string Directory() const override
     {
         if (_dialog.isNull())
@@ -41,8 +45,14 @@ public:
             d += QLatin1Char('/');
         return d.toStdString();
     }
-    bool IsSaveDialog() const override { return !_dialog.isNull() && _dialog->acceptMode() == QFileDialog::AcceptSave; }
-    bool IsFolderDialog() const override { return !_dialog.isNull() && _dialog->fileMode() == QFileDialog::Directory; }
+    bool IsSaveDialog() const override
+    {
+        return !_dialog.isNull() && _dialog->acceptMode() == QFileDialog::AcceptSave;
+    }
+    bool IsFolderDialog() const override
+    {
+        return !_dialog.isNull() && _dialog->fileMode() == QFileDialog::Directory;
+    }
     void Choose(const std::vector<std::string>& names) override
     {
         if (_dialog.isNull())
@@ -85,7 +95,7 @@ public:
     }
     bool IsOpen() const override { return !_dialog.isNull() && _dialog->isVisible(); }
 
-private:
+  private:
     QPointer<QFileDialog> _dialog;
     QStringList _chosen;
 };
@@ -116,7 +126,10 @@ QString nativeFolderOf(const std::string& fileName)
     return info.absolutePath();
 }
 
-QColor qtColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor qtColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 } // namespace
 
@@ -137,7 +150,8 @@ void StandardFileDialog::SetStyle(DWORD flags, bool on)
         _nFlags &= ~flags;
 }
 
-void StandardFileDialog::SetFilter(const std::vector<std::string>& patterns, const std::vector<std::string>& descriptions, int index)
+void StandardFileDialog::SetFilter(const std::vector<std::string>& patterns,
+                                   const std::vector<std::string>& descriptions, int index)
 {
     _aPatterns = patterns;
     _aDescriptions = descriptions;
@@ -150,13 +164,15 @@ bool StandardFileDialog::Show()
     QFileDialog dialog(childParentOf(_pOwner));
     dialog.setWindowTitle(QString::fromStdString(_cCaption));
     dialog.setAcceptMode(_lOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(_lOpen ? (multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile) : QFileDialog::AnyFile);
+    dialog.setFileMode(_lOpen ? (multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile)
+                              : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (_nFlags & OFN_OVERWRITEPROMPT) == 0);
     QStringList filters;
     for (size_t i = 0; i < _aPatterns.size(); ++i) {
         QString patterns = QString::fromStdString(_aPatterns[i]);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        const QString description = i < _aDescriptions.size() ? QString::fromStdString(_aDescriptions[i]) : patterns;
+        const QString description =
+            i < _aDescriptions.size() ? QString::fromStdString(_aDescriptions[i]) : patterns;
         filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     if (!filters.isEmpty()) {
@@ -174,7 +190,8 @@ bool StandardFileDialog::Show()
     if (!start.isEmpty())
         dialog.setDirectory(start);
     const QString proposed = QFileInfo(QString::fromStdString(_cFileName)).fileName();
-    if (!proposed.isEmpty() && proposed != QStringLiteral(".") && !QFileInfo(QString::fromStdString(_cFileName)).isDir())
+    if (!proposed.isEmpty() && proposed != QStringLiteral(".") &&
+        !QFileInfo(QString::fromStdString(_cFileName)).isDir())
         dialog.selectFile(proposed);
 
     const bool accepted = runFileDialog(dialog);
@@ -200,7 +217,8 @@ bool StandardFileDialog::Show()
 // ---------------------------------------------------------------------------------------------
 // Folder dialog
 
-StandardFolderDialog::StandardFolderDialog(Window* owner, const std::string& caption, const std::string& startFolder)
+StandardFolderDialog::StandardFolderDialog(Window* owner, const std::string& caption,
+                                           const std::string& startFolder)
     : _pOwner(owner), _cCaption(caption), _cStart(startFolder)
 {
 }
@@ -226,12 +244,17 @@ bool StandardFolderDialog::Show()
     return true;
 }
 
-void SetFileDialogDriver(std::function<void(FileDialogView&)> driver) { fileDriver() = std::move(driver); }
+void SetFileDialogDriver(std::function<void(FileDialogView&)> driver)
+{
+    fileDriver() = std::move(driver);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Colour and font dialogs
 
-StandardColorDialog::StandardColorDialog(Window* owner, COLORREF initial) : _pOwner(owner), _nColor(initial) {}
+StandardColorDialog::StandardColorDialog(Window* owner, COLORREF initial) : _pOwner(owner), _nColor(initial)
+{
+}
 
 bool StandardColorDialog::Show()
 {
@@ -242,14 +265,18 @@ bool StandardColorDialog::Show()
         _nColor = c;
         return true;
     }
-    const QColor chosen = QColorDialog::getColor(qtColor(_nColor), childParentOf(_pOwner), QString(), QColorDialog::DontUseNativeDialog);
+    const QColor chosen = QColorDialog::getColor(qtColor(_nColor), childParentOf(_pOwner), QString(),
+                                                 QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid())
         return false;
-    _nColor = RGB(static_cast<BYTE>(chosen.red()), static_cast<BYTE>(chosen.green()), static_cast<BYTE>(chosen.blue()));
+    _nColor = RGB(static_cast<BYTE>(chosen.red()), static_cast<BYTE>(chosen.green()),
+                  static_cast<BYTE>(chosen.blue()));
     return true;
 }
 
-StandardFontDialog::StandardFontDialog(Window* owner, const Font& initial) : _pOwner(owner), _oFont(initial) {}
+StandardFontDialog::StandardFontDialog(Window* owner, const Font& initial) : _pOwner(owner), _oFont(initial)
+{
+}
 
 void StandardFontDialog::SizeLimits(int minimum, int maximum)
 {
@@ -267,7 +294,8 @@ bool StandardFontDialog::Show()
         bool ok = false;
         QFont start = qtFontOf(_oFont);
         start.setPointSize(std::max(1, _oFont.PointSize() > 0 ? _oFont.PointSize() : 8));
-        const QFont chosen = QFontDialog::getFont(&ok, start, childParentOf(_pOwner), QString(), QFontDialog::DontUseNativeDialog);
+        const QFont chosen = QFontDialog::getFont(&ok, start, childParentOf(_pOwner), QString(),
+                                                  QFontDialog::DontUseNativeDialog);
         if (!ok)
             return false;
         f = Font(chosen.family().toStdString(), chosen.pointSize(), chosen.bold(), chosen.italic());
@@ -275,11 +303,19 @@ bool StandardFontDialog::Show()
         f.lfStrikeOut = chosen.strikeOut() ? 1 : 0;
     }
     if ((_nMin > 0 && f.PointSize() < _nMin) || (_nMax > 0 && f.PointSize() > _nMax))
-        f = Font(f.lfFaceName, std::clamp(f.PointSize(), _nMin > 0 ? _nMin : f.PointSize(), _nMax > 0 ? _nMax : f.PointSize()),
-                 f.Bold(), f.Italic());
+        f = Font(
+            f.lfFaceName,
+            std::clamp(f.PointSize(), _nMin > 0 ? _nMin : f.PointSize(), _nMax > 0 ? _nMax : f.PointSize()),
+            f.Bold(), f.Italic());
     _oFont = f;
     return true;
 }
 
-void SetColorDialogDriver(std::function<bool(COLORREF&)> driver) { colorDriver() = std::move(driver); }
-void SetFontDialogDriver(std::function<bool(Font&)> driver) { fontDriver() = std::move(driver); }
+void SetColorDialogDriver(std::function<bool(COLORREF&)> driver)
+{
+    colorDriver() = std::move(driver);
+}
+void SetFontDialogDriver(std::function<bool(Font&)> driver)
+{
+    fontDriver() = std::move(driver);
+}

@@ -18,8 +18,9 @@ constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_EXPLORER = 0x00080000;
 constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 
-class StandardFileDialog {
-public:
+class StandardFileDialog
+{
+  public:
     // fileName: the initial file name (a path; a folder followed by "." names only the folder).
     StandardFileDialog(Window* owner, const std::string& fileName, bool open = true);
     virtual ~StandardFileDialog() = default;
@@ -32,7 +33,8 @@ public:
     void Caption(const std::string& caption) { _cCaption = caption; }
     const std::string& Caption() const { return _cCaption; }
     // Filters: patterns ("*.gsb;*.gsa") with their descriptions; index counts from 1.
-    void SetFilter(const std::vector<std::string>& patterns, const std::vector<std::string>& descriptions, int index = 1);
+    void SetFilter(const std::vector<std::string>& patterns, const std::vector<std::string>& descriptions,
+                   int index = 1);
     int FilterIndex() const { return _nFilterIndex; }
     void InitialDirectory(const std::string& folder) { _cInitialDirectory = folder; }
     void DefExt(const std::string& extension) { _cDefExt = extension; }
@@ -47,7 +49,7 @@ public:
     // The dialog's help request (nothing here).
     virtual void Help() {}
 
-private:
+  private:
     Window* _pOwner;
     std::string _cFileName;
     std::vector<std::string> _aFileNames;
@@ -61,8 +63,9 @@ private:
     std::string _cDefExt;
 };
 
-class StandardFolderDialog {
-public:
+class StandardFolderDialog
+{
+  public:
     StandardFolderDialog(Window* owner, const std::string& caption, const std::string& startFolder);
     virtual ~StandardFolderDialog() = default;
     // TRUE when a folder was chosen; FolderName is it, ending with "/".
@@ -70,7 +73,7 @@ public:
     const std::string& FolderName() const { return _cFolder; }
     void Destroy() {}
 
-private:
+  private:
     Window* _pOwner;
     std::string _cCaption;
     std::string _cStart;
@@ -78,8 +81,9 @@ private:
 };
 
 // The open file or folder dialog as a test drives it.
-class FileDialogView {
-public:
+class FileDialogView
+{
+  public:
     virtual ~FileDialogView() = default;
     virtual std::string Caption() const = 0;
     virtual std::string Directory() const = 0; // ends with "/"
@@ -96,20 +100,22 @@ public:
 // Test seam: called from the event loop when a file or folder dialog opens. Null: none.
 void SetFileDialogDriver(std::function<void(FileDialogView&)> driver);
 
-class StandardColorDialog {
-public:
+class StandardColorDialog
+{
+  public:
     StandardColorDialog(Window* owner, COLORREF initial);
     virtual ~StandardColorDialog() = default;
     virtual bool Show();
     COLORREF Color() const { return _nColor; }
 
-private:
+  private:
     Window* _pOwner;
     COLORREF _nColor;
 };
 
-class StandardFontDialog {
-public:
+class StandardFontDialog
+{
+  public:
     StandardFontDialog(Window* owner, const Font& initial);
     virtual ~StandardFontDialog() = default;
     // Sizes outside the limits (points; 0 = none) cannot be chosen.
@@ -117,7 +123,7 @@ public:
     virtual bool Show();
     const Font& ChosenFont() const { return _oFont; }
 
-private:
+  private:
     Window* _pOwner;
     Font _oFont;
     int _nMin = 0;

@@ -11,7 +11,8 @@
 
 namespace {
 
-struct TimerEntry {
+struct TimerEntry
+{
     std::uint64_t serial = 0;
     HWND hwnd = nullptr;
     std::uintptr_t id = 0;
@@ -22,12 +23,14 @@ struct TimerEntry {
     int qtId = 0;          // real clock
 };
 
-class TimerDriver : public QObject {
-public:
+class TimerDriver : public QObject
+{
+  public:
     void timerEvent(QTimerEvent* e) override;
 };
 
-struct TimerState {
+struct TimerState
+{
     std::vector<TimerEntry> timers;
     std::uint64_t nextSerial = 1;
     std::uintptr_t nextWindowlessId = 0x7F00;
@@ -56,7 +59,8 @@ TimerDriver* driver()
 std::vector<TimerEntry>::iterator findTimer(HWND hwnd, std::uintptr_t id)
 {
     auto& t = state().timers;
-    return std::find_if(t.begin(), t.end(), [&](const TimerEntry& e) { return e.hwnd == hwnd && e.id == id; });
+    return std::find_if(t.begin(), t.end(),
+                        [&](const TimerEntry& e) { return e.hwnd == hwnd && e.id == id; });
 }
 
 void stopEntry(const TimerEntry& e)
@@ -78,7 +82,8 @@ void fire(const TimerEntry& e)
 void TimerDriver::timerEvent(QTimerEvent* ev)
 {
     auto& t = state().timers;
-    auto it = std::find_if(t.begin(), t.end(), [&](const TimerEntry& e) { return !e.manual && e.qtId == ev->timerId(); });
+    auto it = std::find_if(t.begin(), t.end(),
+                           [&](const TimerEntry& e) { return !e.manual && e.qtId == ev->timerId(); });
     if (it == t.end()) {
         killTimer(ev->timerId());
         return;
@@ -148,7 +153,10 @@ void UseManual(bool manual)
     s.manual = manual;
 }
 
-bool IsManual() { return state().manual; }
+bool IsManual()
+{
+    return state().manual;
+}
 
 std::uint64_t Now()
 {
@@ -167,13 +175,15 @@ int Advance(std::uint32_t milliseconds)
         // The earliest due manual timer; ties go to the timer set first.
         const TimerEntry* next = nullptr;
         for (const TimerEntry& e : s.timers)
-            if (e.manual && e.due <= target && (next == nullptr || e.due < next->due || (e.due == next->due && e.serial < next->serial)))
+            if (e.manual && e.due <= target &&
+                (next == nullptr || e.due < next->due || (e.due == next->due && e.serial < next->serial)))
                 next = &e;
         if (next == nullptr)
             break;
         s.manualNow = next->due;
         const std::uint64_t serial = next->serial;
-        auto it = std::find_if(s.timers.begin(), s.timers.end(), [&](const TimerEntry& e) { return e.serial == serial; });
+        auto it = std::find_if(s.timers.begin(), s.timers.end(),
+                               [&](const TimerEntry& e) { return e.serial == serial; });
         it->due += it->interval;
         const TimerEntry copy = *it;
         fire(copy);
@@ -183,6 +193,9 @@ int Advance(std::uint32_t milliseconds)
     return ticks;
 }
 
-int ActiveTimers() { return static_cast<int>(state().timers.size()); }
+int ActiveTimers()
+{
+    return static_cast<int>(state().timers.size());
+}
 
 } // namespace TimerClock

@@ -3,24 +3,24 @@
 #include "platform/gdi/windowSurface_qt.h"
 #include "platform/gui/screen.h"
 
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QStatusBar>
-#include <QBitmap>
-#include <QCursor>
-#include <QIcon>
-#include <QPainterPath>
-#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,8 +40,9 @@ const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::User + 0x4D
 // A queued expose request.
 const QEvent::Type kExposeEvent = static_cast<QEvent::Type>(QEvent::User + 0x4D2);
 
-class MessageEvent : public QEvent {
-public:
+class MessageEvent : public QEvent
+{
+  public:
     explicit MessageEvent(const Event& e) : QEvent(kMessageEvent), message(e) {}
     Event message;
 };
@@ -82,14 +83,9 @@ void noteDrag(Window* window, QWidget* w, bool sizing)
 
 std::string toUpper(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
-}
-
-int screenHeight()
-{
-    const RECT screen = PrimaryScreenArea();
-    return screen.bottom - screen.top;
 }
 
 // Outer rectangle of a top-level widget (frame included where the window system reports one).
@@ -127,26 +123,45 @@ UINT virtualKeyOfQt(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
     switch (key) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Backspace:
+        return 0x08;
+    case Qt::Key_Tab:
+        return 0x09;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    default: return static_cast<UINT>(key & 0xFFFF);
+    case Qt::Key_Enter:
+        return 0x0D;
+    case Qt::Key_Shift:
+        return 0x10;
+    case Qt::Key_Control:
+        return 0x11;
+    case Qt::Key_Alt:
+        return 0x12;
+    case Qt::Key_Escape:
+        return 0x1B;
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_PageUp:
+        return 0x21;
+    case Qt::Key_PageDown:
+        return 0x22;
+    case Qt::Key_End:
+        return 0x23;
+    case Qt::Key_Home:
+        return 0x24;
+    case Qt::Key_Left:
+        return 0x25;
+    case Qt::Key_Up:
+        return 0x26;
+    case Qt::Key_Right:
+        return 0x27;
+    case Qt::Key_Down:
+        return 0x28;
+    case Qt::Key_Insert:
+        return 0x2D;
+    case Qt::Key_Delete:
+        return 0x2E;
+    default:
+        return static_cast<UINT>(key & 0xFFFF);
     }
 }
 
@@ -160,7 +175,8 @@ void fillMouseEvent(Event& ev, const WindowWidget* w, const QPoint& widgetPos, Q
     ev.wParam = keyStateOf(buttons, mods);
     ev.point = POINT{p.x(), p.y()};
     ev.canvasPoint = POINT{p.x(), client.height() - 1 - p.y()};
-    ev.lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(p.y() & 0xFFFF) << 16) | static_cast<std::uint32_t>(p.x() & 0xFFFF));
+    ev.lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(p.y() & 0xFFFF) << 16) |
+                                    static_cast<std::uint32_t>(p.x() & 0xFFFF));
 }
 
 QImage* surfaceHook(HWND hwnd)
@@ -193,7 +209,8 @@ void changedHook(HWND hwnd, const RECT* area)
     if (area == nullptr)
         w->update(client);
     else
-        w->update(QRect(QPoint(area->left, area->top), QPoint(area->right - 1, area->bottom - 1)).translated(client.topLeft()));
+        w->update(QRect(QPoint(area->left, area->top), QPoint(area->right - 1, area->bottom - 1))
+                      .translated(client.topLeft()));
 }
 
 } // namespace
@@ -243,7 +260,10 @@ std::vector<std::string> CommandTable::Names() const
 // ---------------------------------------------------------------------------------------------
 // Registry and helpers
 
-Window* windowFromWidget(const QWidget* widget) { return widget == nullptr ? nullptr : registry().value(widget, nullptr); }
+Window* windowFromWidget(const QWidget* widget)
+{
+    return widget == nullptr ? nullptr : registry().value(widget, nullptr);
+}
 
 QWidget* widgetOf(const Window& window)
 {
@@ -259,7 +279,10 @@ WindowWidget* surfaceWidgetOf(const Window& window)
     return r->surfaceWidget;
 }
 
-QWidget* childParentOf(Window* owner) { return owner == nullptr ? nullptr : widgetOf(*owner); }
+QWidget* childParentOf(Window* owner)
+{
+    return owner == nullptr ? nullptr : widgetOf(*owner);
+}
 
 int canvasHeightOf(const Window& window)
 {
@@ -303,7 +326,8 @@ void guiAttachWidget(Window& window, void* widgetPtr, bool topLevel)
     if (widget->isWindow())
         (void)widget->winId();
     // A widget deleted by its parent takes the window's handle with it.
-    r->destroyedConnection = QObject::connect(widget, &QObject::destroyed, [r, widget]() { r->release(widget); });
+    r->destroyedConnection =
+        QObject::connect(widget, &QObject::destroyed, [r, widget]() { r->release(widget); });
 }
 
 void WindowRecord::release(QWidget* w)
@@ -377,7 +401,8 @@ void WindowRecord::deliverExpose()
 // ---------------------------------------------------------------------------------------------
 // WindowWidget
 
-WindowWidget::WindowWidget(Window* window, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), _window(window)
+WindowWidget::WindowWidget(Window* window, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), _window(window)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     setAttribute(Qt::WA_NoSystemBackground, true);
@@ -434,7 +459,8 @@ void WindowWidget::resizeSurface()
     if (_surface.size() == size)
         return;
     QImage next(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    next.fill(_window != nullptr && _window->Record() != nullptr ? _window->Record()->background : QColor(Qt::white));
+    next.fill(_window != nullptr && _window->Record() != nullptr ? _window->Record()->background
+                                                                 : QColor(Qt::white));
     if (!_surface.isNull()) {
         QPainter p(&next);
         p.drawImage(0, 0, _surface);
@@ -573,7 +599,9 @@ void WindowWidget::mousePressEvent(QMouseEvent* e)
 {
     if (_window == nullptr)
         return;
-    const UINT msg = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
+    const UINT msg = e->button() == Qt::RightButton
+                         ? WM_RBUTTONDOWN
+                         : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
     Event ev(msg, 0, 0);
     fillMouseEvent(ev, this, e->position().toPoint(), e->buttons(), e->modifiers());
     dispatchTo(_window, ev);
@@ -584,7 +612,9 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     if (_window == nullptr)
         return;
-    const UINT msg = e->button() == Qt::RightButton ? WM_RBUTTONUP : (e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP);
+    const UINT msg = e->button() == Qt::RightButton
+                         ? WM_RBUTTONUP
+                         : (e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP);
     Event ev(msg, 0, 0);
     fillMouseEvent(ev, this, e->position().toPoint(), e->buttons(), e->modifiers());
     dispatchTo(_window, ev);
@@ -640,6 +670,7 @@ Window::Window(Window* owner) : _pOwner(owner), _pRecord(std::make_unique<Window
 
 Window::~Window()
 {
+    _lDeleteOnDestroy = false; // being deleted already
     Window::Destroy();
 }
 
@@ -742,7 +773,10 @@ LRESULT Window::Dispatch(Event& e)
 void Window::Expose(Event&) {}
 void Window::Resize(Event&) {}
 void Window::Move(Event&) {}
-bool Window::QueryClose(Event&) { return true; }
+bool Window::QueryClose(Event&)
+{
+    return true;
+}
 void Window::Close(Event&) {}
 void Window::Activate(Event&) {}
 void Window::Deactivate(Event&) {}
@@ -873,18 +907,36 @@ void Window::Caption(const std::string& text)
         w->setWindowTitle(QString::fromStdString(text));
 }
 
+namespace {
+// The area a window's origin counts from, in the coordinates of its outer rectangle: the client area
+// of its parent (child windows), the client area of its owner on the screen (top-level windows with
+// an owner window), else the primary screen.
+QRect referenceArea(const Window& window, const QWidget* w)
+{
+    if (!w->isWindow()) {
+        const QWidget* parent = w->parentWidget();
+        const auto* pw = dynamic_cast<const WindowWidget*>(parent);
+        return pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
+    }
+    if (const Window* owner = window.Owner()) {
+        if (const QWidget* ow = widgetOf(*owner)) {
+            const QRect client = owner->Record()->clientRect();
+            return QRect(ow->mapToGlobal(client.topLeft()), client.size());
+        }
+    }
+    const RECT screen = PrimaryScreenArea();
+    return QRect(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
+}
+} // namespace
+
 POINT Window::Origin() const
 {
     const QWidget* w = widgetOf(*this);
     if (w == nullptr)
         return POINT{};
     const QRect outer = outerRect(w);
-    if (w->isWindow())
-        return POINT{outer.x(), screenHeight() - outer.y() - outer.height()};
-    const QWidget* parent = w->parentWidget();
-    const auto* pw = dynamic_cast<const WindowWidget*>(parent);
-    const QRect client = pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
-    return POINT{outer.x() - client.x(), client.height() - (outer.y() - client.y()) - outer.height()};
+    const QRect ref = referenceArea(*this, w);
+    return POINT{outer.x() - ref.x(), ref.y() + ref.height() - outer.y() - outer.height()};
 }
 
 void Window::Origin(POINT point)
@@ -893,14 +945,8 @@ void Window::Origin(POINT point)
     if (w == nullptr)
         return;
     const QRect outer = outerRect(w);
-    if (w->isWindow()) {
-        w->move(point.x, screenHeight() - point.y - outer.height());
-        return;
-    }
-    const QWidget* parent = w->parentWidget();
-    const auto* pw = dynamic_cast<const WindowWidget*>(parent);
-    const QRect client = pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
-    w->move(client.x() + point.x, client.y() + client.height() - point.y - outer.height());
+    const QRect ref = referenceArea(*this, w);
+    w->move(ref.x() + point.x, ref.y() + ref.height() - point.y - outer.height());
 }
 
 SIZE Window::Size() const
@@ -922,7 +968,8 @@ void Window::Size(SIZE size)
     const QRect outer = outerRect(w);
     const int frameW = outer.width() - w->width();
     const int frameH = outer.height() - w->height();
-    const QSize client(std::max(0, static_cast<int>(size.cx) - frameW), std::max(0, static_cast<int>(size.cy) - frameH));
+    const QSize client(std::max(0, static_cast<int>(size.cx) - frameW),
+                       std::max(0, static_cast<int>(size.cy) - frameH));
     _pRecord->expectedSize = client;
     w->resize(client);
     Origin(origin);
@@ -985,14 +1032,24 @@ void Window::Destroy()
     r->surfaceWidget = nullptr;
     if (_lDeleteOnDestroy) {
         _lDeleteOnDestroy = false;
+        // Deleted from the event loop, unless someone deletes it first (the token goes with it).
         Window* self = this;
-        QTimer::singleShot(0, [self]() { delete self; });
+        QTimer::singleShot(0, r->lifeToken.get(), [self]() { delete self; });
     }
 }
 
-void Window::EnableCloseBox(bool enable) { _pRecord->closeBox = enable; }
-bool Window::IsCloseBoxEnabled() const { return _pRecord->closeBox; }
-void Window::EnableMinBox(bool enable) { _pRecord->minBox = enable; }
+void Window::EnableCloseBox(bool enable)
+{
+    _pRecord->closeBox = enable;
+}
+bool Window::IsCloseBoxEnabled() const
+{
+    return _pRecord->closeBox;
+}
+void Window::EnableMinBox(bool enable)
+{
+    _pRecord->minBox = enable;
+}
 
 void Window::EnableMaxBox(bool enable)
 {
@@ -1039,11 +1096,21 @@ void Window::SetPointer(int standardPointer)
     if (w == nullptr)
         return;
     switch (standardPointer) {
-    case IDC_IBEAM: w->setCursor(Qt::IBeamCursor); break;
-    case IDC_WAIT: w->setCursor(Qt::WaitCursor); break;
-    case IDC_CROSS: w->setCursor(Qt::CrossCursor); break;
-    case IDC_HAND: w->setCursor(Qt::PointingHandCursor); break;
-    default: w->unsetCursor(); break;
+    case IDC_IBEAM:
+        w->setCursor(Qt::IBeamCursor);
+        break;
+    case IDC_WAIT:
+        w->setCursor(Qt::WaitCursor);
+        break;
+    case IDC_CROSS:
+        w->setCursor(Qt::CrossCursor);
+        break;
+    case IDC_HAND:
+        w->setCursor(Qt::PointingHandCursor);
+        break;
+    default:
+        w->unsetCursor();
+        break;
     }
 }
 
@@ -1089,11 +1156,20 @@ void Window::SetShape(ShapeKind kind, RECT box, int cornerWidth, int cornerHeigh
     }
 }
 
-void SetMessageSpy(std::function<void(HWND, const Event&, bool)> spy) { messageSpy() = std::move(spy); }
+void SetMessageSpy(std::function<void(HWND, const Event&, bool)> spy)
+{
+    messageSpy() = std::move(spy);
+}
 
-void ProcessPendingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void ProcessPendingMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
-void GuiEventHook(void*) { ProcessPendingMessages(); }
+void GuiEventHook(void*)
+{
+    ProcessPendingMessages();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Application windows
@@ -1109,7 +1185,8 @@ TopAppWindow::TopAppWindow(Window* owner) : Window(owner)
 ChildAppWindow::ChildAppWindow(Window* owner, bool) : Window(owner)
 {
     QWidget* parent = childParentOf(owner);
-    auto* w = parent == nullptr ? new WindowWidget(this, nullptr, Qt::Window) : new WindowWidget(this, parent, Qt::Widget);
+    auto* w = parent == nullptr ? new WindowWidget(this, nullptr, Qt::Window)
+                                : new WindowWidget(this, parent, Qt::Widget);
     w->resize(300, 200);
     guiAttachWidget(*this, w, parent == nullptr);
     Record()->expectedSize = w->size();
@@ -1118,7 +1195,10 @@ ChildAppWindow::ChildAppWindow(Window* owner, bool) : Window(owner)
 // ---------------------------------------------------------------------------------------------
 // Handle functions
 
-Window* GetObjectByHandle(HWND hwnd) { return windowFromWidget(widgetFromHwnd(hwnd)); }
+Window* GetObjectByHandle(HWND hwnd)
+{
+    return windowFromWidget(widgetFromHwnd(hwnd));
+}
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -1166,7 +1246,8 @@ HWND GetWindow(HWND hwnd, UINT relation)
     case GW_CHILD:
         return nextWindowChild(w, nullptr);
     case GW_HWNDNEXT:
-        return (w->isWindow() || w->parentWidget() == nullptr) ? nullptr : nextWindowChild(w->parentWidget(), w);
+        return (w->isWindow() || w->parentWidget() == nullptr) ? nullptr
+                                                               : nextWindowChild(w->parentWidget(), w);
     case GW_OWNER: {
         Window* owner = windowFromWidget(w)->Owner();
         return owner == nullptr ? nullptr : owner->Handle();
@@ -1189,7 +1270,10 @@ HWND GetParent(HWND hwnd)
     return nullptr;
 }
 
-BOOL IsWindow(HWND hwnd) { return GetObjectByHandle(hwnd) != nullptr ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd)
+{
+    return GetObjectByHandle(hwnd) != nullptr ? TRUE : FALSE;
+}
 
 BOOL IsWindowVisible(HWND hwnd)
 {
@@ -1203,7 +1287,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* area, BOOL erase)
     if (window == nullptr)
         return FALSE;
     QWidget* w = widgetFromHwnd(hwnd);
-    const QRect r = area == nullptr ? QRect() : QRect(QPoint(area->left, area->top), QPoint(area->right - 1, area->bottom - 1));
+    const QRect r = area == nullptr
+                        ? QRect()
+                        : QRect(QPoint(area->left, area->top), QPoint(area->right - 1, area->bottom - 1));
     if (WindowWidget* sw = surfaceWidgetOf(*window)) {
         sw->update(r.isNull() ? sw->clientRect() : r.translated(sw->clientRect().topLeft()));
         if (erase)

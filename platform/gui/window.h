@@ -91,8 +91,9 @@ class Window;
 
 // A platform font: the values it was created from (kept for the logical-font record) and the face
 // the layer really uses (see SubstituteFontFace in formLayout.h).
-class Font {
-public:
+class Font
+{
+  public:
     Font() = default;
     // A font of the face at a size in points (at the screen's 96 dots per inch).
     Font(const std::string& faceName, int pointSize, bool bold = false, bool italic = false);
@@ -120,14 +121,15 @@ public:
     // Pixel size of the characters (the em size).
     int PixelSize() const;
 
-private:
+  private:
     int _nPointSize = 0;
 };
 
 // One window message with the data the window system adds to it. Which fields are meaningful
 // depends on the message (see each accessor).
-class Event {
-public:
+class Event
+{
+  public:
     Event() = default;
     Event(UINT message, WPARAM wParam, LPARAM lParam) : uMsg(message), wParam(wParam), lParam(lParam) {}
 
@@ -169,7 +171,8 @@ public:
 
 // A named command target: the caption, status-bar description and help context of a button or menu
 // item; its name is the name of the owner's command that the button or item runs.
-struct HyperLabel {
+struct HyperLabel
+{
     std::string NameSym;
     std::string Caption;
     std::string Description;
@@ -178,16 +181,18 @@ struct HyperLabel {
 
 // The commands of a window that its buttons and menu items run by name. A window fills its table in
 // its constructor; "does the window have the command" is a look-up in the table.
-class CommandTable {
-public:
+class CommandTable
+{
+  public:
     void Add(const std::string& name, std::function<void()> handler);
     bool Has(const std::string& name) const;
     // Runs the command of that name; FALSE when there is none.
     bool Call(const std::string& name) const;
     std::vector<std::string> Names() const;
 
-private:
-    struct Entry {
+  private:
+    struct Entry
+    {
         std::string name; // upper case
         std::function<void()> handler;
     };
@@ -199,8 +204,9 @@ struct WindowRecord; // the layer's private part of every window
 // The window record. Owns its window-system widget; the handle names that widget. A window object
 // outlives its widget when the widget is destroyed first (Destroy, or an owner destroyed with its
 // children): Handle() is then null and every operation is a no-op.
-class Window {
-public:
+class Window
+{
+  public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     virtual ~Window();
@@ -315,12 +321,12 @@ public:
 
     WindowRecord* Record() const { return _pRecord.get(); }
 
-protected:
+  protected:
     // Creates the window record without a widget: subclasses create their widget and then call
     // Attach (platform layer only).
     explicit Window(Window* owner);
 
-private:
+  private:
     friend struct WindowRecord;
     friend void guiAttachWidget(Window& window, void* widget, bool topLevel);
     Window* _pOwner = nullptr;
@@ -334,15 +340,17 @@ private:
 
 // A top-level application window with a caption and frame. The owner (may be null) is remembered for
 // the program; the window is placed on the screen.
-class TopAppWindow : public Window {
-public:
+class TopAppWindow : public Window
+{
+  public:
     explicit TopAppWindow(Window* owner = nullptr);
 };
 
 // An application window that lives in its owner's canvas; without owner it is a window of its own on
 // the screen, like a top-level window.
-class ChildAppWindow : public Window {
-public:
+class ChildAppWindow : public Window
+{
+  public:
     explicit ChildAppWindow(Window* owner = nullptr, bool managed = true);
 };
 

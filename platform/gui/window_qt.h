@@ -25,8 +25,9 @@ class Font;
 // The widget of a window that draws on its own surface (top-level, child and form windows). Its
 // client area is the contents rectangle (below a menu bar, above a status bar); the surface image
 // covers exactly the client area and is what the paint event shows.
-class WindowWidget : public QWidget {
-public:
+class WindowWidget : public QWidget
+{
+  public:
     WindowWidget(Window* window, QWidget* parent, Qt::WindowFlags flags);
     ~WindowWidget() override;
 
@@ -39,7 +40,7 @@ public:
     void layoutBars();
     void detach() { _window = nullptr; }
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -55,7 +56,7 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
-private:
+  private:
     void resizeSurface();
     Window* _window;
     QImage _surface;
@@ -64,7 +65,8 @@ private:
 };
 
 // The layer's part of every window.
-struct WindowRecord {
+struct WindowRecord
+{
     Window* window = nullptr;
     QPointer<QWidget> widget;
     WindowWidget* surfaceWidget = nullptr; // the widget when it is a WindowWidget
@@ -73,10 +75,11 @@ struct WindowRecord {
     bool minBox = true;
     bool destroyed = false;
     bool exposePending = false;
-    QRect exposeArea;   // client coordinates, union of pending exposes
+    QRect exposeArea; // client coordinates, union of pending exposes
     bool firstShown = false;
     QMetaObject::Connection destroyedConnection;
     bool released = false;
+    std::unique_ptr<QObject> lifeToken = std::make_unique<QObject>(); // lives as long as the window object
     // The layer's per-widget helper (controls), and what to undo when the window goes.
     std::vector<QPointer<QObject>> helpers; // event filters that refer to the window object
     std::vector<std::function<void()>> onDestroy;
@@ -94,7 +97,7 @@ struct WindowRecord {
     std::vector<int> missingIds;
     bool toolTips = false;
     QColor background = Qt::white;
-    QSize expectedSize;   // the size the layer itself last asked for (a drag differs from it)
+    QSize expectedSize; // the size the layer itself last asked for (a drag differs from it)
     bool inSizeMove = false;
 
     // The area the window's surface covers, in widget coordinates.

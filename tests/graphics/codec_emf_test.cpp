@@ -92,6 +92,12 @@ TEST(CodecEmf, WriterLaysOutHeaderRecordsAndEnd)
     emf::EnhMetaFile loaded;
     ASSERT_TRUE(loaded.load(file));
     EXPECT_EQ(loaded.bytes(), b);
+    if (!QStandardPaths::findExecutable("file").isEmpty()) { // an outside opinion on the header
+        QProcess fileCommand;
+        fileCommand.start("file", {"-b", QString::fromStdString(file)});
+        ASSERT_TRUE(fileCommand.waitForFinished(20000));
+        EXPECT_TRUE(fileCommand.readAllStandardOutput().contains("Enhanced Metafile"));
+    }
     EXPECT_FALSE(w.save(dir.filePath("no/such/folder.emf").toStdString()));
 }
 

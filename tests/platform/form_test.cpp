@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,8 +41,9 @@ control 105 MultiLineEdit MLEERGEBNIS "" 10 84 180 30 readonly vscroll
 )";
 
 // A form class as the program writes one: binds its controls by id, runs commands by button name.
-class TestForm : public DialogWindow {
-public:
+class TestForm : public DialogWindow
+{
+  public:
     explicit TestForm(Window* owner, bool modal = false) : DialogWindow(owner, "testForm_vo", modal)
     {
         oCCButBeenden = Bind<PushButton>(101);
@@ -74,8 +76,9 @@ public:
     std::vector<std::string> log;
 };
 
-class FormTest : public ::testing::Test {
-protected:
+class FormTest : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { RegisterLayoutText("TESTFORM_VO", kLayout); }
 };
 
@@ -91,7 +94,8 @@ TEST_F(FormTest, LayoutTextIsReadAndBadLayoutsAreRefused)
     EXPECT_TRUE(l.Find(102)->HasStyle("NUMBER"));
     EXPECT_EQ(l.Find(105)->caption, "");
 
-    struct Bad {
+    struct Bad
+    {
         const char* text;
         const char* part;
     };
@@ -110,6 +114,12 @@ TEST_F(FormTest, LayoutTextIsReadAndBadLayoutsAreRefused)
         EXPECT_FALSE(FormLayout::Parse(b.text, out, error)) << b.text;
         EXPECT_NE(error.find(b.part), std::string::npos) << error;
     }
+    // A byte-order mark and CR LF line ends are fine.
+    EXPECT_TRUE(FormLayout::Parse("\xEF\xBB\xBF"
+                                  "form X\r\ncontrol 1 FixedText A \"x\" 1 2 3 4\r\n",
+                                  l, error))
+        << error;
+    EXPECT_EQ(l.Find(1)->height, 4);
     // A layout that is not there is a clear failure, not an empty form.
     EXPECT_FALSE(FormLayout::Load("no_such_form_vo", l, error));
     EXPECT_NE(error.find("no_such_form_vo.layout"), std::string::npos);
@@ -144,7 +154,9 @@ TEST_F(FormTest, ControlsStandAtTheirPixelPlaces)
         Control* control = form.ControlByID(c.id);
         ASSERT_NE(control, nullptr) << c.id;
         const QRect g = widgetFromHwnd(control->Handle())->geometry();
-        EXPECT_EQ(g, QRect(px(c.x, base.cx, 4), px(c.y, base.cy, 8), px(c.width, base.cx, 4), px(c.height, base.cy, 8))) << c.name;
+        EXPECT_EQ(g, QRect(px(c.x, base.cx, 4), px(c.y, base.cy, 8), px(c.width, base.cx, 4),
+                           px(c.height, base.cy, 8)))
+            << c.name;
     }
     const RECT canvas = form.CanvasArea();
     EXPECT_EQ(canvas.right, px(200, base.cx, 4));
@@ -169,7 +181,8 @@ TEST_F(FormTest, ControlsStandAtTheirPixelPlaces)
 
 TEST_F(FormTest, AFormThatBindsAnIdItsLayoutLacksIsFound)
 {
-    struct Wrong : DialogWindow {
+    struct Wrong : DialogWindow
+    {
         Wrong() : DialogWindow(nullptr, "testForm_vo", false)
         {
             Bind<PushButton>(101);
@@ -213,7 +226,8 @@ TEST_F(FormTest, EditsCheckBoxesAndMouseNotifyTheOwner)
     EXPECT_NE(std::find(form.log.begin(), form.log.end(), "editfocus in SLEZAHL"), form.log.end());
 
     // BM_SETCHECK reaches the box's Dispatch, whoever sets the state.
-    struct Spy : CheckBox {
+    struct Spy : CheckBox
+    {
         using CheckBox::CheckBox;
         int setChecks = 0;
         LRESULT Dispatch(Event& e) override
@@ -237,9 +251,13 @@ TEST_F(FormTest, EditsCheckBoxesAndMouseNotifyTheOwner)
     EXPECT_EQ(form.oDCMleErgebnis->LineCount(), 3);
     EXPECT_EQ(form.oDCMleErgebnis->GetLine(2), "zwei");
 
-    // The mouse entering a control notifies the owner with the control's id (status-bar texts).
+    // The mouse entering a control notifies the owner with the control's id (status-bar texts),
+    // through the tooltips: only while they are on.
     form.log.clear();
     QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(widgetFromHwnd(form.oCCButBeenden->Handle()), &enter);
+    EXPECT_TRUE(form.log.empty());
+    EnableToolTips(form, true);
     QApplication::sendEvent(widgetFromHwnd(form.oCCButBeenden->Handle()), &enter);
     EXPECT_EQ(form.log, (std::vector<std::string>{"notify 101"}));
 }
@@ -302,7 +320,8 @@ TEST_F(FormTest, LayoutFilesAreReadFromTheLayoutFolder)
 {
     const std::string folder = testing::TempDir() + "mvk_layouts/";
     std::system(("mkdir -p '" + folder + "'").c_str());
-    std::ofstream(folder + "fileform_vo.layout") << "form FILEFORM_VO\nsize 0 0 100 50\ncontrol 7 FixedText FTXT \"Text\" 1 1 50 8\n";
+    std::ofstream(folder + "fileform_vo.layout")
+        << "form FILEFORM_VO\nsize 0 0 100 50\ncontrol 7 FixedText FTXT \"Text\" 1 1 50 8\n";
     SetLayoutFolder(folder);
     DialogWindow form(nullptr, "FileForm_VO", false);
     SetLayoutFolder("");
@@ -316,19 +335,24 @@ TEST_F(FormTest, LayoutFilesAreReadFromTheLayoutFolder)
 namespace {
 
 // A self-painting button as the class library builds one: owner-drawn, sees its own messages.
-class FaceButton : public PushButton {
-public:
+class FaceButton : public PushButton
+{
+  public:
     using PushButton::PushButton;
     LRESULT Dispatch(Event& e) override
     {
         if (e.uMsg != WM_PAINT)
-            messages.push_back(e.uMsg == WM_USER ? 0x10000 + static_cast<int>(e.wParam) : static_cast<int>(e.uMsg));
+            messages.push_back(e.uMsg == WM_USER ? 0x10000 + static_cast<int>(e.wParam)
+                                                 : static_cast<int>(e.uMsg));
         return PushButton::Dispatch(e);
     }
     void Expose(Event&) override { ++exposes; }
     std::vector<int> messages;
     int exposes = 0;
-    bool saw(int message) const { return std::find(messages.begin(), messages.end(), message) != messages.end(); }
+    bool saw(int message) const
+    {
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
 };
 
 TEST_F(FormTest, OwnerDrawnControlsSeeTheirMessagesAndShowTheirSurface)
@@ -370,9 +394,9 @@ TEST_F(FormTest, OwnerDrawnControlsSeeTheirMessagesAndShowTheirSurface)
 namespace {
 
 // Counts every BM_SETCHECK that reaches a button, as the class library's extension does.
-template <class Base>
-class CheckSpy : public Base {
-public:
+template <class Base> class CheckSpy : public Base
+{
+  public:
     using Base::Base;
     LRESULT Dispatch(Event& e) override
     {
@@ -435,6 +459,97 @@ TEST_F(FormTest, CaptionsOfButtonsAreTheirTextCaptionsOfEditsTheirLabel)
     // The window's own caption is its title.
     form.Caption("Analyse");
     EXPECT_EQ(widgetFromHwnd(form.Handle())->windowTitle(), QStringLiteral("Analyse"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormTest, TheWindowUnderTheCursorIsFound)
+{
+    TestForm form(nullptr);
+    form.Show();
+    QWidget* button = widgetFromHwnd(form.oCCButBeenden->Handle());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetFromHwnd(form.Handle())));
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    QCursor::setPos(centre);
+    POINT p;
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(p.x, centre.x());
+    EXPECT_EQ(p.y, centre.y());
+    EXPECT_EQ(WindowFromPoint(p), form.oCCButBeenden->Handle());
+    EXPECT_EQ(WindowFromPoint(POINT{-500, -500}), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormTest, AnOwnedDialogCountsItsOriginFromItsOwnersCanvas)
+{
+    TopAppWindow shell;
+    shell.Size(SIZE{800, 600});
+    shell.Origin(POINT{100, 100});
+    shell.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetFromHwnd(shell.Handle())));
+    TestForm dialog(&shell);
+    dialog.Origin(POINT{20, 30});
+    dialog.Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.Origin().x, 20);
+    EXPECT_EQ(dialog.Origin().y, 30);
+    QWidget* sw = widgetFromHwnd(shell.Handle());
+    const QPoint clientBottomLeft = sw->mapToGlobal(QPoint(0, sw->height() - 1));
+    const QRect frame = widgetFromHwnd(dialog.Handle())->frameGeometry();
+    EXPECT_EQ(frame.left(), clientBottomLeft.x() + 20);
+    EXPECT_EQ(frame.bottom(), clientBottomLeft.y() - 30);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormTest, SlidersAndListBoxesNotifyOnUserChangesOnly)
+{
+    struct Owner : TopAppWindow
+    {
+        std::vector<std::string> log;
+        void HorizontalSlide(Event& e) override
+        {
+            log.push_back("slide " +
+                          std::to_string(static_cast<HorizontalSlider*>(e.Control())->ThumbPosition()));
+        }
+        void ListBoxSelect(Event& e) override
+        {
+            log.push_back("select " + static_cast<ListBox*>(e.Control())->CurrentItem());
+        }
+    } owner;
+    owner.Size(SIZE{300, 300});
+    owner.Show();
+    HorizontalSlider slider(&owner, 1, POINT{10, 250}, SIZE{200, 20});
+    ListBox list(&owner, 2, POINT{10, 10}, SIZE{200, 200});
+    slider.Range(0, 20);
+    slider.ThumbPosition(5); // set by the program: no notification
+    EXPECT_EQ(slider.ThumbPosition(), 5);
+    EXPECT_EQ(list.AddItem("eins"), 1);
+    EXPECT_EQ(list.AddItem("zwei"), 2);
+    list.CurrentItemNo(1);
+    EXPECT_EQ(list.CurrentItem(), "eins");
+    EXPECT_TRUE(owner.log.empty());
+    QCoreApplication::processEvents();
+    QWidget* s = widgetFromHwnd(slider.Handle());
+    s->setFocus();
+    QTest::keyClick(s, Qt::Key_Right);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"slide 6"}));
+    owner.log.clear();
+    QWidget* l = widgetFromHwnd(list.Handle());
+    l->setFocus();
+    QTest::keyClick(l, Qt::Key_Down);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"select zwei"}));
+    EXPECT_EQ(list.ItemCount(), 2);
+    list.DeleteAll();
+    EXPECT_EQ(list.ItemCount(), 0);
+    EXPECT_EQ(list.CurrentItemNo(), 0);
 }
 
 } // namespace

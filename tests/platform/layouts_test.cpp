@@ -10,15 +10,17 @@
 
 namespace {
 
-class ProgramLayouts : public ::testing::Test {
-protected:
+class ProgramLayouts : public ::testing::Test
+{
+  protected:
     void SetUp() override { SetLayoutFolder(MVK_SOURCE_DIR "/resources/layouts/"); }
     void TearDown() override { SetLayoutFolder(""); }
 };
 
 TEST_F(ProgramLayouts, EveryLayoutReadsAndItsControlsLieInsideTheForm)
 {
-    const QStringList files = QDir(QStringLiteral(MVK_SOURCE_DIR "/resources/layouts")).entryList({QStringLiteral("*.layout")});
+    const QStringList files =
+        QDir(QStringLiteral(MVK_SOURCE_DIR "/resources/layouts")).entryList({QStringLiteral("*.layout")});
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
         const std::string name = file.chopped(7).toStdString();

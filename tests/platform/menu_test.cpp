@@ -12,8 +12,9 @@
 
 namespace {
 
-class Shell : public TopAppWindow {
-public:
+class Shell : public TopAppWindow
+{
+  public:
     Shell()
     {
         Commands().Add("PROBEENDEN", [this]() { log.push_back("proBeenden"); });
@@ -93,6 +94,17 @@ TEST(MenuTest, ItemsRunTheirCommandsAndShowTheirState)
     // The popup title can be switched off too.
     menu->DisableItem(24501);
     EXPECT_FALSE(bar->actions().at(0)->isEnabled());
+
+    // Attaching the menu again (after new captions) keeps the marks and states.
+    menu->CheckItem(24504);
+    menu->RegisterItem(24504, HyperLabel{"PRODRUCKEN", "&Print\tCtrl+P", "Prints", ""});
+    SetWindowMenu(shell, menu.get());
+    QAction* print = actionOf(shell, "&Print\tCtrl+P");
+    ASSERT_NE(print, nullptr);
+    EXPECT_TRUE(print->isChecked());
+    EXPECT_FALSE(surfaceWidgetOf(shell)->menuBar()->actions().at(0)->isEnabled());
+    menu->UncheckItem(24504);
+    bar = surfaceWidgetOf(shell)->menuBar();
 
     // Hovering an item hands its description to the window.
     shell.log.clear();

@@ -25,8 +25,9 @@ void touch(const QString& path)
     f.write("x");
 }
 
-class DialogTest : public ::testing::Test {
-protected:
+class DialogTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -154,8 +155,9 @@ TEST(StandardDialogs, ColourAndFontDialogsThroughTheirDrivers)
 }
 
 // Prints two pages with a text each and a black square on the first.
-class TwoPages : public Printer {
-public:
+class TwoPages : public Printer
+{
+  public:
     using Printer::Printer;
     bool PrinterExpose(Event& page) override
     {
@@ -243,11 +245,14 @@ TEST(Help, RequestsReachTheSinkOrTheViewer)
     const QString html = dir.filePath("morvaskel_d.html");
     QFile f(html);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<html><head><title>Hilfe</title></head><body><p>Start</p><a name=\"a_morvaskel\"></a><h1>Morvaskel</h1></body></html>");
+    f.write("<html><head><title>Hilfe</title></head><body><p>Start</p><a "
+            "name=\"a_morvaskel\"></a><h1>Morvaskel</h1></body></html>");
     f.close();
 
     std::vector<std::string> requests;
-    SetHelpViewerSink([&](const std::string& file, const std::string& keyword) { requests.push_back(file + "#" + keyword); });
+    SetHelpViewerSink([&](const std::string& file, const std::string& keyword) {
+        requests.push_back(file + "#" + keyword);
+    });
     HelpDisplay help(dir.filePath("morvaskel_d.chm").toStdString());
     EXPECT_TRUE(help.IsValid());
     EXPECT_TRUE(help.Show("a_morvaskel"));

@@ -24,8 +24,9 @@ void pump()
 }
 
 // Records every event method call as a short text.
-class Recorder : public TopAppWindow {
-public:
+class Recorder : public TopAppWindow
+{
+  public:
     std::vector<std::string> log;
     bool allowClose = true;
 
@@ -35,7 +36,8 @@ public:
             log.push_back("user " + std::to_string(e.uMsg - WM_USER) + "/" + std::to_string(e.wParam) + "/" +
                           std::to_string(e.lParam));
         if (e.uMsg == WM_TIMER)
-            log.push_back("timer " + std::to_string(e.wParam) + " at " + std::to_string(TimerClock::Now() - start));
+            log.push_back("timer " + std::to_string(e.wParam) + " at " +
+                          std::to_string(TimerClock::Now() - start));
         if (e.uMsg == WM_SYSCOMMAND)
             log.push_back("syscommand " + std::to_string(e.wParam));
         return Window::Dispatch(e) + (e.uMsg == WM_USER + 7 ? 42 : 0);
@@ -45,7 +47,10 @@ public:
         const RECT r = e.ExposedArea();
         log.push_back("expose " + std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
     }
-    void Resize(Event& e) override { log.push_back("resize " + std::to_string(e.Size().cx) + "x" + std::to_string(e.Size().cy)); }
+    void Resize(Event& e) override
+    {
+        log.push_back("resize " + std::to_string(e.Size().cx) + "x" + std::to_string(e.Size().cy));
+    }
     bool QueryClose(Event&) override
     {
         log.push_back("queryclose");
@@ -54,17 +59,22 @@ public:
     void Close(Event&) override { log.push_back("close"); }
     void MouseMove(Event& e) override
     {
-        log.push_back("mousemove " + std::to_string(e.Position().x) + "," + std::to_string(e.Position().y) + " canvas " +
-                      std::to_string(e.CanvasPosition().x) + "," + std::to_string(e.CanvasPosition().y));
+        log.push_back("mousemove " + std::to_string(e.Position().x) + "," + std::to_string(e.Position().y) +
+                      " canvas " + std::to_string(e.CanvasPosition().x) + "," +
+                      std::to_string(e.CanvasPosition().y));
     }
-    void MouseButtonDown(Event& e) override { log.push_back("buttondown " + std::to_string(e.KeyState() & MK_LBUTTON)); }
+    void MouseButtonDown(Event& e) override
+    {
+        log.push_back("buttondown " + std::to_string(e.KeyState() & MK_LBUTTON));
+    }
 
     bool has(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
     std::uint64_t start = TimerClock::Now();
 };
 
-class WindowTest : public ::testing::Test {
-protected:
+class WindowTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { TimerClock::UseManual(true); }
     void TearDown() override { TimerClock::UseManual(false); }
 };
@@ -76,7 +86,8 @@ TEST_F(WindowTest, ShowResizeAndCloseReachTheirMethods)
     w.Show();
     pump();
     const RECT canvas = w.CanvasArea();
-    const std::string fullExpose = "expose " + std::to_string(canvas.right) + "x" + std::to_string(canvas.bottom);
+    const std::string fullExpose =
+        "expose " + std::to_string(canvas.right) + "x" + std::to_string(canvas.bottom);
     EXPECT_TRUE(w.has(fullExpose));
     // Several exposes requested before the loop runs arrive as one.
     w.log.clear();
@@ -145,8 +156,8 @@ TEST_F(WindowTest, TimersTickOnTheManualClock)
     EXPECT_EQ(SetTimer(w.Handle(), 1, 333, nullptr), 1u);
     EXPECT_EQ(SetTimer(w.Handle(), 2, 500, nullptr), 2u);
     EXPECT_EQ(TimerClock::Advance(1000), 5);
-    EXPECT_EQ(w.log, (std::vector<std::string>{"timer 1 at 333", "timer 2 at 500", "timer 1 at 666", "timer 1 at 999",
-                                               "timer 2 at 1000"}));
+    EXPECT_EQ(w.log, (std::vector<std::string>{"timer 1 at 333", "timer 2 at 500", "timer 1 at 666",
+                                               "timer 1 at 999", "timer 2 at 1000"}));
     // Setting an id again replaces its interval, from now on.
     w.log.clear();
     SetTimer(w.Handle(), 1, 100, nullptr);
@@ -160,7 +171,8 @@ TEST_F(WindowTest, TimersTickOnTheManualClock)
     EXPECT_EQ(TimerClock::Advance(1000), 0);
     // Windowless timers run their callback.
     static int calls = 0;
-    const std::uintptr_t id = SetTimer(nullptr, 0, 50, [](HWND, UINT msg, std::uintptr_t, DWORD) { calls += msg == WM_TIMER ? 1 : 0; });
+    const std::uintptr_t id = SetTimer(
+        nullptr, 0, 50, [](HWND, UINT msg, std::uintptr_t, DWORD) { calls += msg == WM_TIMER ? 1 : 0; });
     EXPECT_NE(id, 0u);
     TimerClock::Advance(120);
     EXPECT_EQ(calls, 2);
@@ -174,7 +186,9 @@ TEST_F(WindowTest, TimersRunOnRealTimeOutsideTheManualClock)
     SetTimer(w.Handle(), 5, 10, nullptr);
     QTest::qWait(80);
     KillTimer(w.Handle(), 5);
-    EXPECT_GE(std::count_if(w.log.begin(), w.log.end(), [](const std::string& s) { return s.rfind("timer 5", 0) == 0; }), 2);
+    EXPECT_GE(std::count_if(w.log.begin(), w.log.end(),
+                            [](const std::string& s) { return s.rfind("timer 5", 0) == 0; }),
+              2);
 }
 
 TEST_F(WindowTest, OriginAndSizeUseTheLowerLeftCornerWithYUpward)
@@ -305,7 +319,8 @@ TEST_F(WindowTest, TheSurfaceIsWhatTheWindowShows)
 TEST_F(WindowTest, DeleteOnDestroyReleasesTheObject)
 {
     static bool deleted = false;
-    struct Owned : TopAppWindow {
+    struct Owned : TopAppWindow
+    {
         ~Owned() override { deleted = true; }
     };
     auto* w = new Owned;
@@ -315,6 +330,14 @@ TEST_F(WindowTest, DeleteOnDestroyReleasesTheObject)
     EXPECT_FALSE(deleted);
     pump();
     EXPECT_TRUE(deleted);
+    // Deleted by its owner before the event loop comes round: deleted once.
+    deleted = false;
+    auto* early = new Owned;
+    early->SetDeleteOnDestroy(true);
+    early->EndWindow();
+    delete early;
+    EXPECT_TRUE(deleted);
+    pump();
 }
 
 } // namespace
@@ -327,7 +350,8 @@ TEST_F(WindowTest, AResizeTheLayerDidNotAskForIsADragThatEndsWhenItRests)
     w.Size(SIZE{300, 200});
     w.Show();
     pump();
-    struct Drag : Recorder {
+    struct Drag : Recorder
+    {
         int sizing = 0;
         int exits = 0;
         LRESULT Dispatch(Event& e) override
@@ -365,7 +389,8 @@ TEST_F(WindowTest, SpyShapeAndBackground)
     std::vector<std::string> seen;
     SetMessageSpy([&](HWND h, const Event& e, bool posted) {
         EXPECT_EQ(h, w.Handle());
-        seen.push_back((posted ? "post " : "send ") + std::to_string(e.uMsg - WM_USER) + "/" + std::to_string(e.wParam));
+        seen.push_back((posted ? "post " : "send ") + std::to_string(e.uMsg - WM_USER) + "/" +
+                       std::to_string(e.wParam));
     });
     PostMessage(w.Handle(), WM_USER, 225, 0);
     SendMessage(w.Handle(), WM_USER, 144, 0);
@@ -394,12 +419,14 @@ namespace {
 
 TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
 {
-    struct Counting : ChildAppWindow {
+    struct Counting : ChildAppWindow
+    {
         using ChildAppWindow::ChildAppWindow;
         int activations = 0;
         void Activate(Event&) override { ++activations; }
     };
-    struct Top : TopAppWindow {
+    struct Top : TopAppWindow
+    {
         int activations = 0;
         void Activate(Event&) override { ++activations; }
     } top;
@@ -412,6 +439,32 @@ TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
     pump();
     EXPECT_GE(top.activations, 1);
     EXPECT_EQ(child.activations, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowTest, DrawingOnTheSurfaceAsksForNoExpose)
+{
+    Recorder w;
+    w.Show();
+    pump();
+    w.log.clear();
+    // What the window draws is shown by the paint event alone; no expose comes back from it, so a
+    // window that draws in Expose never loops.
+    QImage* surface = gdiWindowSurfaceHooks().surface(w.Handle());
+    surface->fill(Qt::red);
+    gdiWindowSurfaceHooks().changed(w.Handle(), nullptr);
+    widgetFromHwnd(w.Handle())->repaint();
+    pump();
+    EXPECT_TRUE(w.log.empty());
+    // Showing the window again exposes it.
+    w.Hide();
+    w.Show();
+    pump();
+    ASSERT_FALSE(w.log.empty());
+    EXPECT_EQ(w.log.back().rfind("expose", 0), 0u);
 }
 
 } // namespace

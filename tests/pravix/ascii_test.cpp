@@ -154,7 +154,7 @@ TEST(AsciiReader, RefusesBrokenFilesWithTheirError)
         {"node line of five numbers", replace("16 54", "16 54 1 2 3"), Code::AsciiNode},
         {"node line with text", replace("16 54", "16 abc"), Code::AsciiNode},
         {"too few nodes", replace("1.5 -2,5e-1 0 0\nEND", "END"), Code::AsciiNode},
-        {"file ends inside the nodes", good.substr(0, good.find("16 54")), Code::AsciiMissing},
+        {"file ends inside the nodes", good.substr(0, good.find("16 54")), Code::AsciiNodesMissing},
         {"text after END", good + "MORE\n", Code::AsciiTrailing},
         {"GS_COUNT not rows x columns", replace("GS_COUNT 4", "GS_COUNT 3"), Code::GridCount},
         {"unterminated quote", replace("RS_MNE\nSYSTEM_T", "\"RS_MNE\nSYSTEM_T"), Code::AsciiString},
@@ -178,4 +178,40 @@ TEST(AsciiReader, ToleratesMissingEndAndCutsLongValues)
     LoadedFile f = loadOk(text);
     EXPECT_EQ(f.file.overview.systemF, "RS_MNE_T");
     EXPECT_EQ(f.file.fixUps.size(), 2u);
+}
+
+// Lines that cross the reader's block boundaries, and a line longer than any block, read the same.
+TEST(AsciiReader, BlockBoundariesDoNotMatter)
+{
+    pravixtest::TempDir dir;
+    std::string path = dir / "long.gsa";
+    std::string text = kFixedColumns;
+    text.insert(text.find("GS_COUNT"), "# " + std::string(3000, 'x') + "\r\n");
+    pravixtest::writeBytes(path, text);
+    LoadedFile expected = loadOk(text);
+    for (size_t block : {size_t(2), size_t(7), size_t(64), size_t(1) << 22}) {
+        SCOPED_TRACE(block);
+        struct Collect final : AsciiSink {
+            std::vector<Node> all;
+            bool nodes(const GridFile&, size_t, const Node* n, size_t count, Error&) override
+            {
+                all.insert(all.end(), n, n + count);
+                return true;
+            }
+        } sink;
+        GridFile file;
+        Error error;
+        ASSERT_TRUE(readAscii(path, file, sink, error, block)) << errorText(error, Language::English);
+        ASSERT_EQ(sink.all.size(), expected.nodes[0].size());
+        EXPECT_EQ(0, std::memcmp(sink.all.data(), expected.nodes[0].data(), sink.all.size() * sizeof(Node)));
+        EXPECT_EQ(binaryOverviewBytes(file, 1), binaryOverviewBytes(expected.file, 1));
+    }
+    // A line over 1 MB is refused.
+    text.insert(0, "# " + std::string(size_t(1) << 20, 'y') + "\n");
+    pravixtest::writeBytes(path, text);
+    GridFile file;
+    Error error;
+    AsciiSink none;
+    EXPECT_FALSE(readAscii(path, file, none, error, 64));
+    EXPECT_EQ(error.code, Code::AsciiLongLine);
 }

@@ -35,13 +35,14 @@ TEST(BinaryReader, LenientVariantsDecodeAndComeBackCanonical)
     struct Case {
         const char* what;
         Craft craft;
+        bool noted = true; // the reading is noted in the header text
     };
     std::vector<Case> cases;
-    cases.push_back({"canonical", Craft()});
+    cases.push_back({"canonical", Craft(), false});
     {
         Craft c;
         c.bigEndian = true;
-        cases.push_back({"big-endian", c});
+        cases.push_back({"big-endian", c, false}); // named in the file format line instead
     }
     {
         Craft c;
@@ -57,7 +58,7 @@ TEST(BinaryReader, LenientVariantsDecodeAndComeBackCanonical)
     {
         Craft c;
         c.gsType = "seconds"; // lower case
-        cases.push_back({"lower-case GS_TYPE", c});
+        cases.push_back({"lower-case GS_TYPE", c, false});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,6 +69,8 @@ TEST(BinaryReader, LenientVariantsDecodeAndComeBackCanonical)
         EXPECT_EQ(g.cols, 4);
         EXPECT_EQ(loaded.nodes[0][5].v[0], 5.0f);
         EXPECT_EQ(loaded.nodes[0][5].v[1], -2.5f);
+        EXPECT_EQ(loaded.file.fixUps.empty(), !c.noted);
+        EXPECT_EQ(overviewText(loaded.file, Language::English).find("Note: ") != std::string::npos, c.noted);
         if (c.craft.gsType == "SECONDS") {
             EXPECT_EQ(binaryBytes(loaded), canonical);
         }
@@ -96,6 +99,12 @@ TEST(BinaryReader, DatumKeysAreKeptAndUnitsConverted)
     // The key spelling survives the canonical writer.
     std::string again = binaryBytes(loaded);
     EXPECT_EQ(again.substr(80, 8), "DATUM_F ");
+    // Shifts in minutes: node (row 1, column 1) at 1N 2E carries 5' north and -2.5' (west) = 2.5' east.
+    auto transformer = Transformer::fromLoaded(std::move(loaded));
+    double x, y;
+    ASSERT_TRUE(transformer->forward(2.0, 1.0, x, y, true));
+    EXPECT_DOUBLE_EQ(x, 2.0 + 2.5 / 60);
+    EXPECT_DOUBLE_EQ(y, 1.0 + 5.0 / 60);
 }
 
 TEST(BinaryReader, OddBytesInValuesAndNulPaddedNames)

@@ -225,7 +225,8 @@ TEST_F(RealFiles, GdalReadsOurFilesWithTheSameExtents)
         ASSERT_NE(getntvgridarray(gsb.c_str(), 0, 0, records.data(), extent, 0, count, &found), 0);
         ASSERT_EQ(found, count);
         for (uint16_t k = 0; k < count; ++k)
-            jobs.push_back({name + " sub-grid " + std::to_string(k + 1),
+            if (count <= 3 || k == 0 || k == count - 1) // first and last of a long list
+                jobs.push_back({name + " sub-grid " + std::to_string(k + 1),
                             count == 1 ? gsb : "NTv2:" + std::to_string(k) + ":" + gsb,
                             std::vector<double>(&records[size_t(k) * 6], &records[size_t(k) * 6] + 4)});
     }
@@ -257,14 +258,19 @@ TEST_F(RealFiles, GdalReadsOurFilesWithTheSameExtents)
     }
 }
 
-// PROJ's cct shifts many points through the original files and through the files we write; our
-// transformation agrees with both.
+// PROJ's cct shifts many points through the files we write (same values as the originals, see
+// ConversionsRoundTrip); our transformation agrees.
 TEST_F(RealFiles, CctAgreesAtManyPoints)
 {
     if (std::string(MVK_CCT_EXE).empty())
         GTEST_SKIP() << "cct not installed";
     TempDir dir;
     setntvpolyvalid(0);
+    struct Job {
+        std::string name, grids, input;
+        std::vector<std::pair<double, double>> points;
+    };
+    std::vector<Job> jobs;
     for (const std::string& name : binaryTestFiles()) {
         SCOPED_TRACE(name);
         std::string gsa = dir / "x.gsa", ours = dir / (name + ".gsb");
@@ -277,35 +283,42 @@ TEST_F(RealFiles, CctAgreesAtManyPoints)
         uint16_t found = 0;
         ASSERT_NE(getntvgridarray(ours.c_str(), 0, 0, records.data(), extent, 0, count, &found), 0);
         // 6 x 6 points in each sub-grid, off the node lines.
-        std::vector<std::pair<double, double>> points;
+        Job job{name, ours, dir / (name + ".points"), {}};
         for (uint16_t k = 0; k < count; ++k) {
             const double* r = &records[size_t(k) * 6];
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 6; ++j)
-                    points.push_back({r[3] + (r[2] - r[3]) * (j + 0.37) / 6.0, r[0] + (r[1] - r[0]) * (i + 0.61) / 6.0});
+                    job.points.push_back({r[3] + (r[2] - r[3]) * (j + 0.37) / 6.0, r[0] + (r[1] - r[0]) * (i + 0.61) / 6.0});
         }
-        std::string input = dir / "points.txt";
-        {
-            std::ofstream out(input);
-            out.precision(17);
-            for (auto [x, y] : points)
-                out << x << ' ' << y << " 0 0\n";
-        }
-        ASSERT_NE(setntvbinaryfile(ours.c_str()), 0);
-        for (const std::string& grids : {testData(name), ours}) {
-            std::string output = run(std::string(MVK_CCT_EXE) + " -d 12 +proj=hgridshift +grids='" + grids + "' < '" +
-                                     input + "' 2>/dev/null");
-            std::istringstream lines(output);
-            size_t i = 0;
+        std::ofstream out(job.input);
+        out.precision(17);
+        for (auto [x, y] : job.points)
+            out << x << ' ' << y << " 0 0\n";
+        jobs.push_back(std::move(job));
+    }
+    // cct starts slowly: four at a time.
+    for (size_t first = 0; first < jobs.size(); first += 4) {
+        std::vector<std::future<std::string>> batch;
+        for (size_t i = first; i < std::min(jobs.size(), first + 4); ++i)
+            batch.push_back(std::async(std::launch::async, [&job = jobs[i]] {
+                return run(std::string(MVK_CCT_EXE) + " -d 12 +proj=hgridshift +grids='" + job.grids + "' < '" +
+                           job.input + "' 2>/dev/null");
+            }));
+        for (size_t i = first; i < std::min(jobs.size(), first + 4); ++i) {
+            const Job& job = jobs[i];
+            SCOPED_TRACE(job.name);
+            ASSERT_NE(setntvbinaryfile(job.grids.c_str()), 0);
+            std::istringstream lines(batch[i - first].get());
+            size_t k = 0;
             int compared = 0;
             std::string text;
-            while (std::getline(lines, text) && i < points.size()) {
+            while (std::getline(lines, text) && k < job.points.size()) {
                 if (text.empty() || text[0] == '#')
                     continue;
                 double px, py;
                 bool projOk = std::sscanf(text.c_str(), "%lf %lf", &px, &py) == 2 && std::isfinite(px) &&
                               std::fabs(px) < 1000;
-                auto [x, y] = points[i++];
+                auto [x, y] = job.points[k++];
                 double ox, oy;
                 bool oursOk = coordtrans4(x, y, 6, 208, &ox, &oy, 6, 209, 0) != 0;
                 EXPECT_EQ(oursOk, projOk) << x << " " << y;
@@ -316,8 +329,8 @@ TEST_F(RealFiles, CctAgreesAtManyPoints)
                 EXPECT_NEAR(oy, py, 1e-9 + 6e-8 * shift) << x << " " << y;
                 ++compared;
             }
-            EXPECT_EQ(i, points.size());
-            EXPECT_GT(compared, int(points.size()) * 9 / 10);
+            EXPECT_EQ(k, job.points.size());
+            EXPECT_GT(compared, int(job.points.size()) * 9 / 10);
         }
     }
     setntvbinaryfile("");

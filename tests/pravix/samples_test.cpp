@@ -56,6 +56,25 @@ TEST(Samples, ConversionsReproduceTheTwins)
         ASSERT_NE(convntvbin2ascii(gsb.c_str(), gsa.c_str()), 0) << lastError();
         EXPECT_EQ(readBytes(gsa), readBytes(sample(c.source)));
     }
+    // Children written before their parents come back in canonical order.
+    {
+        std::string text = readBytes(sample("nested.gsa"));
+        std::vector<std::string> blocks;
+        for (size_t at = 0;;) {
+            size_t next = text.find("\nSUB_NAME", at + 1);
+            blocks.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            if (next == std::string::npos)
+                break;
+            at = next;
+        }
+        ASSERT_EQ(blocks.size(), 5u); // overview, PARENT1, CHILD1, GRAND1, PARENT2 + END
+        std::string last = blocks[4].substr(0, blocks[4].rfind("END"));
+        std::string reordered = blocks[0] + blocks[3] + blocks[1] + blocks[2] + last + "END\n";
+        std::string gsa = dir / "reordered.gsa", gsb = dir / "reordered.gsb";
+        writeBytes(gsa, reordered);
+        ASSERT_NE(convntvascii2bin(gsa.c_str(), gsb.c_str()), 0) << lastError();
+        EXPECT_EQ(readBytes(gsb), readBytes(sample("nested.gsb")));
+    }
     // The big-endian copy comes back little-endian and canonical.
     std::string gsa = dir / "be.gsa", gsb = dir / "be.gsb";
     ASSERT_NE(convntvbin2ascii(sample("simple_be.gsb").c_str(), gsa.c_str()), 0) << lastError();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pravix;
@@ -87,6 +88,19 @@ TEST(Texts, SubGridHeaderLimitsParseInBothLanguages)
             for (size_t g = 0; g < count; ++g)
                 for (size_t k = 0; k < 4; ++k) // south, north, east, west
                     EXPECT_NEAR(values[4 * g + k], records[6 * g + k], 1e-12) << g << " " << k;
+            // The detail labels: increments in degrees and the node count, behind the limits.
+            const bool de = language == 1;
+            std::vector<double> latInc = bordersOf(all, de ? "Breite [Grad]: " : "latitude [degree]: ");
+            std::vector<double> lonInc = bordersOf(all, de ? "L\u00e4nge [Grad]: " : "longitude [degree]: ");
+            std::vector<double> nodes = bordersOf(all, de ? "Gitterwerte: " : "grid values: ");
+            ASSERT_EQ(latInc.size(), count);
+            ASSERT_EQ(lonInc.size(), count);
+            ASSERT_EQ(nodes.size(), count);
+            for (size_t g = 0; g < count; ++g) {
+                EXPECT_NEAR(latInc[g], records[6 * g + 4], 1e-12);
+                EXPECT_NEAR(lonInc[g], records[6 * g + 5], 1e-12);
+                EXPECT_GE(nodes[g], 4);
+            }
             // One sub-grid alone gives its own four limits.
             ASSERT_NE(getntvgridheader(file.c_str(), 0, count, &text), 0);
             EXPECT_EQ(bordersOf(text, label), std::vector<double>(values.end() - 4, values.end()));
@@ -162,6 +176,21 @@ TEST(Api, EventHookRunsOnlyWhileTheEventLoopIsOn)
     seteventloop(1);
     ASSERT_NE(convntvbin2ascii(sample("nested.gsb").c_str(), (dir / "b.gsa").c_str()), 0);
     EXPECT_GE(calls, 1);
+    // A hook that calls into the library and switches the event loop off, as a window's message
+    // handling may do, leaves the running call intact.
+    static std::string nested;
+    pravix_seteventhook(
+        [](void*) {
+            const char* text = nullptr;
+            getntvheader(sample("simple.gsb").c_str(), 0, &text);
+            nested = text;
+            seteventloop(0);
+        },
+        nullptr);
+    seteventloop(1);
+    ASSERT_NE(convntvbin2ascii(sample("nested.gsb").c_str(), (dir / "c.gsa").c_str()), 0);
+    EXPECT_NE(nested.find("NUM_FILE): 1"), std::string::npos);
+    EXPECT_EQ(readBytes(dir / "c.gsa"), readBytes(sample("nested.gsa")));
     seteventloop(0);
     pravix_seteventhook(nullptr, nullptr);
 }
@@ -211,4 +240,28 @@ TEST(Api, CoordTransChecksCodesAndLoadedFile)
     EXPECT_NEAR(by, 46.5, 1e-12);
     EXPECT_EQ(setntvbinaryfile(sample("nested.gsa").c_str()), 0); // binary files only
     EXPECT_EQ(coordtrans4(10.5, 46.5, 6, 208, &x, &y, 6, 209, 0), 0);
+}
+
+// The program hands file names on in lower case: they reach files and folders whose names differ
+// only in letter case; a new target keeps the name it was given. Special files are refused.
+TEST(Api, FileNamesMatchTheLetterCaseOnDisk)
+{
+    setdllinit();
+    TempDir dir;
+    fs::create_directories(dir.path() / "Grids" / "DE");
+    std::string source = (dir.path() / "Grids" / "DE" / "Nested.GSB").string();
+    writeBytes(source, readBytes(sample("nested.gsb")));
+    std::string lower = (dir.path() / "grids" / "de" / "nested.gsb").string();
+    const char* text = nullptr;
+    ASSERT_NE(getntvheader(lower.c_str(), 0, &text), 0) << lastError();
+    std::string target = (dir.path() / "grids" / "de" / "new.gsa").string();
+    ASSERT_NE(convntvbin2ascii(lower.c_str(), target.c_str()), 0) << lastError();
+    EXPECT_TRUE(fs::exists(dir.path() / "Grids" / "DE" / "new.gsa"));
+    EXPECT_EQ(convntvbin2area(lower.c_str(), source.c_str(), 10, 16, 46, 50), 0); // still the same file
+    // A folder or a FIFO is no NTv2 file, and reading one does not block.
+    std::string fifo = dir / "pipe.gsa";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(getntvheader(fifo.c_str(), 1, &text), 0);
+    EXPECT_EQ(getntvheader(fifo.c_str(), 0, &text), 0);
+    EXPECT_EQ(getntvheader(dir.path().string().c_str(), 1, &text), 0);
 }

@@ -69,9 +69,10 @@ template <class Body> int32_t guarded(Body body)
     }
 }
 
+// A file name from the caller, its letter case matched to the disk.
 std::string text(const char* s)
 {
-    return s ? std::string(s) : std::string();
+    return s ? resolvePathCase(std::string(s)) : std::string();
 }
 
 bool kindOf(int32_t kind, FileKind& out, Error& error)
@@ -155,19 +156,20 @@ int32_t getdllversion(const char** out)
     return giveText(out, "Pravix 1.0.0 (NTv2)");
 }
 
+// First line: title; second line: kept as it stands by the about window; the rest is re-wrapped.
 int32_t getdisclaimer(const char** out)
 {
     if (state().language == Language::German)
         return giveText(out, "Pravix - NTv2-Bibliothek\r\n"
-                             "Version 1.0.0, Bibliothek für NTv2-Gitterdateien (binär und ASCII).\r\n"
-                             "Die Bibliothek liest, prüft, wandelt und transformiert NTv2-Dateien nach bestem Wissen.\r\n"
-                             "Für die Richtigkeit der Ergebnisse wird keine Gewähr übernommen; prüfen Sie\r\n"
-                             "Ergebnisse, die Sie amtlich oder vertraglich verwenden, mit den Angaben des\r\n"
+                             "Version 1.0.0 - Bibliothek für NTv2-Gitterdateien (binär und ASCII)\r\n"
+                             "Pravix liest, prüft, wandelt und transformiert NTv2-Dateien nach bestem Wissen.\r\n"
+                             "Für die Richtigkeit der Ergebnisse wird keine Gewähr übernommen. Prüfen Sie\r\n"
+                             "Ergebnisse, die Sie amtlich oder vertraglich verwenden, an den Angaben des\r\n"
                              "Herausgebers der Gitterdatei.\r\n");
     return giveText(out, "Pravix - NTv2 library\r\n"
-                         "Version 1.0.0, library for NTv2 grid files (binary and ASCII).\r\n"
-                         "The library reads, checks, converts and transforms NTv2 files to the best of its knowledge.\r\n"
-                         "No warranty is given for the correctness of the results; check results that\r\n"
+                         "Version 1.0.0 - library for NTv2 grid files (binary and ASCII)\r\n"
+                         "Pravix reads, checks, converts and transforms NTv2 files to the best of its knowledge.\r\n"
+                         "No warranty is given for the correctness of the results. Check results that\r\n"
                          "you use officially or under contract against the data of the publisher of\r\n"
                          "the grid file.\r\n");
 }

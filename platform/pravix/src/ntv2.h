@@ -23,7 +23,7 @@ enum class Code : int {
     FileOpen = 100, FileRead, FileWrite, FileRename, SameFile, FileTooShort, FileEmptyName,
     BinaryByteOrder = 200, BinaryKey, BinaryNumOrec, BinaryNumSrec, BinaryNumFile, BinaryGsType,
     BinaryTruncated, BinaryIsAscii,
-    AsciiKey = 300, AsciiValue, AsciiNode, AsciiMissing, AsciiTrailing, AsciiIsBinary, AsciiString,
+    AsciiKey = 300, AsciiValue, AsciiNode, AsciiMissing, AsciiTrailing, AsciiIsBinary, AsciiString, AsciiLongLine, AsciiNodesMissing,
     GridIncrement = 400, GridLimits, GridAlignment, GridCount, GridTooBig, GridParentMissing,
     GridParentLoop, GridNotFinite, GridNoTopLevel, GridNoData,
     AreaNothing = 500, AreaInvalid, GridNumber, ImportOverlap, ImportDuplicate, ImportUnits,
@@ -82,6 +82,12 @@ struct SubGrid {
 
 enum class FileKind { Binary = 0, Ascii = 1 };
 
+// What the lenient readers accepted that a strict reader would not; shown as notes in the header text.
+struct FixUp {
+    enum Kind { NoIntPads, EndNotCanonical, EndMissing, BlankParent, ValueCut } kind;
+    std::string arg; // sub-grid number or line number where it applies
+};
+
 struct GridFile {
     Overview overview;
     std::vector<SubGrid> grids; // file order; a sub-grid is identified by its position
@@ -90,7 +96,7 @@ struct GridFile {
     bool bigEndian = false;
     bool intPads = true;       // binary: 4 pad bytes after each integer value
     uint64_t fileSize = 0;
-    std::vector<std::string> fixUps; // lenient readings, for the record
+    std::vector<FixUp> fixUps;
 
     double toDegrees() const;     // header angle unit -> degrees
     double shiftToSeconds() const; // node shift unit -> arc-seconds
@@ -166,7 +172,8 @@ struct AsciiSink {
     virtual bool wantsNodes() const { return true; }
     virtual bool overviewOnly() const { return false; }
 };
-bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error);
+// block: bytes read at a time (the buffer grows for longer lines, up to 1 MB a line).
+bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error, size_t block = 1 << 22);
 bool readAsciiMemory(std::string_view text, GridFile& file, AsciiSink& sink, Error& error);
 
 // Validation shared by both readers.
@@ -196,6 +203,11 @@ bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& p
 // In memory, for tests and fuzzing.
 std::string binaryBytes(const LoadedFile& loaded);
 std::string asciiText(const LoadedFile& loaded);
+
+// The path as it exists on disk when it differs only in the letter case of its parts (the program
+// hands paths on in lower case, as on a case-insensitive file system); unchanged otherwise. A part
+// that does not exist (a new target file) is kept as given.
+std::string resolvePathCase(const std::string& path);
 
 // Refuses target == source (same file) and empty names.
 bool checkTarget(const std::string& source, const std::string& target, Error& error);

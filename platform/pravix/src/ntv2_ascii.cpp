@@ -22,6 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits>
 #include <unistd.h>
 
@@ -32,8 +33,8 @@ namespace {
 // Lines from a file (read in blocks, so memory does not grow with the file) or from memory.
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : _cView(text) {}
-    explicit LineReader(int fd) : _nFd(fd) { _aBuffer.resize(kBlock); }
+    explicit LineReader(std::string_view text) : _cView(text), _nEnd(text.size()) {}
+    LineReader(int fd, size_t block) : _nFd(fd) { _aBuffer.resize(std::max<size_t>(block, 2)); }
 
     // Next line without its line end; false at the end of the input.
     bool next(std::string_view& line, Error& error)
@@ -66,20 +67,23 @@ public:
     bool failed() const { return _bFailed; }
 
 private:
-    static constexpr size_t kBlock = 1 << 22;
+    static constexpr size_t kMaxLine = 1 << 20;
     const char* data() const { return _nFd < 0 ? _cView.data() : _aBuffer.data(); }
     bool refill(Error& error)
     {
         size_t keep = _nEnd - _nPos;
-        if (keep >= kBlock / 2) {
-            _bFailed = true;
-            return error.set(Code::AsciiValue, std::to_string(_nLine + 1), "line too long");
+        if (keep >= _aBuffer.size() / 2) { // a long line: more room, up to a limit
+            if (keep >= kMaxLine) {
+                _bFailed = true;
+                return error.set(Code::AsciiLongLine, std::to_string(_nLine + 1));
+            }
+            _aBuffer.resize(_aBuffer.size() * 2);
         }
         std::memmove(_aBuffer.data(), _aBuffer.data() + _nPos, keep);
         _nPos = 0;
         _nEnd = keep;
-        while (_nEnd < kBlock) {
-            ssize_t r = ::read(_nFd, _aBuffer.data() + _nEnd, kBlock - _nEnd);
+        while (_nEnd < _aBuffer.size()) {
+            ssize_t r = ::read(_nFd, _aBuffer.data() + _nEnd, _aBuffer.size() - _nEnd);
             if (r < 0) {
                 _bFailed = true;
                 return error.set(Code::FileRead, "");
@@ -101,9 +105,6 @@ private:
     size_t _nLine = 0;
     bool _bEof = false;
     bool _bFailed = false;
-
-public:
-    void initMemory() { _nEnd = _cView.size(); }
 };
 
 bool isBlank(char c)
@@ -222,7 +223,7 @@ bool parseHeaderLine(std::string_view line, size_t lineNo, const RecordDef& def,
     else if (def.alias && sameKey(key.data(), key.size(), def.alias))
         out.key = def.alias;
     else
-        return error.set(Code::AsciiKey, where, trimmed(def.key) + " / " + printableValue(std::string(key)));
+        return error.set(Code::AsciiKey, where, trimmed(def.key));
     switch (def.type) {
     case RecType::Int:
         if (!parseInt(value, out.i))
@@ -248,7 +249,7 @@ bool parseHeaderLine(std::string_view line, size_t lineNo, const RecordDef& def,
             text.assign(tokenEnd > 8 ? v : lead);
         }
         if (text.size() > 8) {
-            file.fixUps.push_back("line " + where + ": value longer than 8 characters cut");
+            file.fixUps.push_back({FixUp::ValueCut, where});
             text.resize(8);
         }
         out.text = canonicalString(text.data(), text.size());
@@ -298,6 +299,16 @@ inline bool parseNodeLine(std::string_view line, Node& node)
     return n == 4;
 }
 
+// The slow path for files written with a decimal comma ("1,5 -2,25").
+bool parseNodeLineWithCommas(std::string_view line, Node& node)
+{
+    if (line.find(',') == std::string_view::npos)
+        return false;
+    std::string dotted(line);
+    std::replace(dotted.begin(), dotted.end(), ',', '.');
+    return parseNodeLine(dotted, node);
+}
+
 bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& error)
 {
     file = GridFile();
@@ -308,7 +319,7 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
             if (!isSkippable(line))
                 return true;
         if (!reader.failed())
-            error.set(Code::AsciiMissing, expected);
+            error.set(Code::AsciiMissing, trimmed(expected));
         return false;
     };
 
@@ -377,27 +388,13 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
         for (uint64_t k = 0; k < count; ++k) {
             if (!reader.next(line, error)) {
                 if (!reader.failed())
-                    error.set(Code::AsciiMissing, "GS_COUNT", std::to_string(g + 1));
+                    error.set(Code::AsciiNodesMissing, std::to_string(g + 1),
+                              std::to_string(k) + " / GS_COUNT " + std::to_string(count));
                 return false;
             }
             Node node;
-            if (!parseNodeLine(line, node)) {
-                if (line.find(',') != std::string_view::npos) { // decimal comma
-                    std::string dotted(line);
-                    std::replace(dotted.begin(), dotted.end(), ',', '.');
-                    if (parseNodeLine(dotted, node)) {
-                        if (!wants)
-                            continue;
-                        chunk.push_back(node);
-                        if (chunk.size() == kNodeChunk) {
-                            if (!sink.nodes(file, g, chunk.data(), chunk.size(), error))
-                                return false;
-                            chunk.clear();
-                        }
-                        continue;
-                    }
-                }
-                if (isSkippable(line)) {
+            if (!parseNodeLine(line, node) && !parseNodeLineWithCommas(line, node)) {
+                if (isSkippable(line)) { // blank or comment line between nodes
                     --k;
                     continue;
                 }
@@ -433,7 +430,7 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
     if (reader.failed())
         return false;
     if (!sawEnd)
-        file.fixUps.push_back("END line missing");
+        file.fixUps.push_back({FixUp::EndMissing, {}});
     return resolveParents(file, error);
 }
 
@@ -551,14 +548,18 @@ size_t formatNodes(const Node* nodes, size_t count, char* out)
 
 } // namespace
 
-bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error)
+bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error, size_t block)
 {
     if (path.empty())
         return error.set(Code::FileEmptyName);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         return error.set(Code::FileOpen, path);
-    LineReader reader(fd);
+    }
+    LineReader reader(fd, block);
     bool ok = readAsciiLines(reader, file, sink, error);
     if (!ok && error.code == Code::FileRead)
         error.arg1 = path;
@@ -569,7 +570,6 @@ bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& 
 bool readAsciiMemory(std::string_view text, GridFile& file, AsciiSink& sink, Error& error)
 {
     LineReader reader(text);
-    reader.initMemory();
     return readAsciiLines(reader, file, sink, error);
 }
 
@@ -583,7 +583,6 @@ bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& p
     if (!out.write(head.data(), head.size(), error))
         return false;
     std::vector<Node> chunk;
-    std::vector<char> text;
     for (size_t index : order) {
         const SubGrid& g = file.grids[index];
         std::string gh = asciiGridHeader(g);
@@ -595,10 +594,15 @@ bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& p
             chunk.resize(n);
             if (!provider.nodes(index, first, n, chunk.data(), error))
                 return false;
-            text.resize(n * 4 * 40);
-            size_t used = formatNodes(chunk.data(), n, text.data());
-            if (!out.write(text.data(), used, error))
-                return false;
+            // Formatted straight into the write buffer, a block of nodes at a time.
+            constexpr size_t kBlock = 512, kMaxNode = 4 * 24;
+            for (size_t at = 0; at < n; at += kBlock) {
+                size_t m = std::min(kBlock, n - at);
+                char* room = out.space(m * kMaxNode, error);
+                if (!room)
+                    return false;
+                out.advance(formatNodes(chunk.data() + at, m, room));
+            }
             pulse();
         }
     }

@@ -24,7 +24,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, Error& err
         error.set(Code::FileEmptyName);
         return nullptr;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block
     if (fd < 0) {
         error.set(Code::FileOpen, path);
         return nullptr;
@@ -63,6 +63,17 @@ bool FileSource::read(uint64_t offset, void* buffer, size_t length)
 // Header records.
 namespace {
 
+// "KEY" (byte n) for the error texts.
+std::string foundKeyAt(const char* key, uint64_t offset)
+{
+    std::string text(1, '"');
+    text += printableValue(std::string(key, 8));
+    text += "\" (byte ";
+    text += std::to_string(offset);
+    text += ')';
+    return text;
+}
+
 struct RecordValues {
     int32_t ints[11] = {};
     std::string strings[11];
@@ -90,7 +101,7 @@ bool parseRecords(const unsigned char* buf, uint64_t base, const RecordDef* defs
             out.keys[i] = defs[i].alias;
         else
             return error.set(Code::BinaryKey, trimmed(defs[i].key),
-                             printableValue(std::string(key, 8)) + " @ " + std::to_string(base + at));
+                             foundKeyAt(key, base + at));
         const unsigned char* value = buf + at + 8;
         switch (defs[i].type) {
         case RecType::Int:
@@ -126,7 +137,7 @@ bool readBinaryOverview(ByteSource& source, GridFile& file, Error& error)
         // An ASCII file starts with a key followed by a blank or the value.
         if (std::all_of(probe, probe + 20, [](unsigned char c) { return c == '\n' || c == '\r' || c == '\t' || (c >= 32 && c < 127); }))
             return error.set(Code::BinaryIsAscii);
-        return error.set(Code::BinaryKey, "NUM_OREC", printableValue(std::string(reinterpret_cast<char*>(probe), 8)) + " @ 0");
+        return error.set(Code::BinaryKey, "NUM_OREC", foundKeyAt(reinterpret_cast<const char*>(probe), 0));
     }
     if (load32(probe + 8, false) == 11)
         file.bigEndian = false;
@@ -139,7 +150,7 @@ bool readBinaryOverview(ByteSource& source, GridFile& file, Error& error)
     // Files without the 4 pad bytes after integer values have the next key right after the value.
     file.intPads = !sameKey(reinterpret_cast<const char*>(probe + 12), 8, "NUM_SREC");
     if (!file.intPads)
-        file.fixUps.push_back("integer records without pad bytes");
+        file.fixUps.push_back({FixUp::NoIntPads, {}});
     size_t size = headerSize(kOverviewRecords, file.intPads);
     unsigned char buf[176];
     if (!source.read(0, buf, size))
@@ -204,12 +215,13 @@ bool readBinaryHeaders(ByteSource& source, GridFile& file, Error& error)
     }
     // Whatever follows the last node block is the END record in one of its forms (16 bytes,
     // 8 bytes, garbage filler or none): not needed, not checked.
-    unsigned char end[8] = {};
-    if (fileSize - offset >= 8 && source.read(offset, end, 8)) {
-        if (!sameKey(reinterpret_cast<const char*>(end), 8, "END     "))
-            file.fixUps.push_back("END record not canonical");
-    } else {
-        file.fixUps.push_back("END record missing");
+    unsigned char end[16] = {};
+    const uint64_t rest = fileSize - offset;
+    if (rest < 8 || !source.read(offset, end, size_t(std::min<uint64_t>(rest, 16)))) {
+        file.fixUps.push_back({FixUp::EndMissing, {}});
+    } else if (!sameKey(reinterpret_cast<const char*>(end), 8, "END     ") || rest != 16 ||
+               std::any_of(end + 8, end + 16, [](unsigned char c) { return c != 0; })) {
+        file.fixUps.push_back({FixUp::EndNotCanonical, {}});
     }
     return resolveParents(file, error);
 }

@@ -63,7 +63,12 @@ class TargetFile {
 public:
     bool open(const std::string& target, Error& error);
     bool write(const void* data, size_t length, Error& error);
+    // Room for `length` bytes in the write buffer (flushing first when needed); advance() then
+    // takes the bytes actually filled in. length must not exceed kBufferSize.
+    char* space(size_t length, Error& error);
+    void advance(size_t length) { _nUsed += length; }
     bool commit(Error& error);
+    static constexpr size_t kBufferSize = 1 << 18;
     ~TargetFile();
 
 private:

@@ -2,9 +2,12 @@
 #include "ntv2_io.h"
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,8 +192,8 @@ bool validateGridHeader(GridFile& file, size_t grid, Error& error)
     if (rows * cols > kMaxNodesPerGrid)
         return error.set(Code::GridTooBig, number);
     if (int64_t(g.gsCount) != rows * cols)
-        return error.set(Code::GridCount, number, std::to_string(g.gsCount) + " / " + std::to_string(rows) + " x " +
-                                                      std::to_string(cols));
+        return error.set(Code::GridCount, number,
+                         std::to_string(g.gsCount) + " \u2260 " + std::to_string(rows) + " x " + std::to_string(cols));
     g.rows = int32_t(rows);
     g.cols = int32_t(cols);
     return true;
@@ -210,45 +213,57 @@ static std::string upperTrim(const std::string& s)
 bool resolveParents(GridFile& file, Error& error)
 {
     const size_t n = file.grids.size();
-    std::vector<std::string> names(n);
+    // Positions of each name, in file order.
+    std::map<std::string, std::vector<size_t>> byName;
     for (size_t i = 0; i < n; ++i)
-        names[i] = upperTrim(file.grids[i].name);
+        byName[upperTrim(file.grids[i].name)].push_back(i);
     for (size_t i = 0; i < n; ++i) {
         SubGrid& g = file.grids[i];
         std::string parent = upperTrim(g.parent);
         g.parentIndex = -1;
         if (parent.empty()) {
-            file.fixUps.push_back("blank PARENT of sub-grid " + std::to_string(i + 1) + " read as NONE");
+            file.fixUps.push_back({FixUp::BlankParent, std::to_string(i + 1)});
             continue;
         }
         if (parent == "NONE")
             continue;
         // The nearest grid of that name before the child; else the nearest after it.
-        for (size_t k = i; k-- > 0;)
-            if (names[k] == parent) {
-                g.parentIndex = int(k);
-                break;
-            }
-        if (g.parentIndex < 0)
-            for (size_t k = i + 1; k < n; ++k)
-                if (names[k] == parent) {
-                    g.parentIndex = int(k);
-                    break;
-                }
+        auto found = byName.find(parent);
+        if (found != byName.end()) {
+            const std::vector<size_t>& at = found->second;
+            auto after = std::upper_bound(at.begin(), at.end(), i);
+            auto before = std::lower_bound(at.begin(), at.end(), i);
+            if (before != at.begin())
+                g.parentIndex = int(*(before - 1));
+            else if (after != at.end())
+                g.parentIndex = int(*after);
+        }
         if (g.parentIndex < 0)
             return error.set(Code::GridParentMissing, std::to_string(i + 1), printableValue(g.parent));
     }
-    // No loops: every chain of parents must end at a top-level grid.
+    // No loops: every chain of parents must end at a top-level grid (each grid visited once).
+    enum : char { Unseen, OnPath, Done };
+    std::vector<char> state(n, Unseen);
     bool anyTop = false;
+    std::vector<size_t> path;
     for (size_t i = 0; i < n; ++i) {
-        int p = file.grids[i].parentIndex;
-        anyTop |= p < 0;
-        size_t steps = 0;
-        while (p >= 0) {
-            if (++steps > n)
-                return error.set(Code::GridParentLoop, std::to_string(i + 1));
-            p = file.grids[size_t(p)].parentIndex;
+        anyTop |= file.grids[i].parentIndex < 0;
+        path.clear();
+        size_t k = i;
+        for (;;) {
+            if (state[k] == Done)
+                break;
+            if (state[k] == OnPath) // came back to a grid of this very chain
+                return error.set(Code::GridParentLoop, std::to_string(k + 1));
+            state[k] = OnPath;
+            path.push_back(k);
+            int p = file.grids[k].parentIndex;
+            if (p < 0)
+                break;
+            k = size_t(p);
         }
+        for (size_t v : path)
+            state[v] = Done;
     }
     if (!anyTop)
         return error.set(Code::GridNoTopLevel);
@@ -303,13 +318,74 @@ void setPulse(Pulse p)
 
 void pulse()
 {
-    if (!g_pulse)
+    // The hook may call into the library again (even switch the event loop off): it runs on a copy,
+    // and never inside itself.
+    static bool inPulse = false;
+    if (!g_pulse || inPulse)
         return;
     auto now = std::chrono::steady_clock::now();
     if (now - g_lastPulse < std::chrono::milliseconds(100))
         return;
     g_lastPulse = now;
-    g_pulse();
+    Pulse hook = g_pulse;
+    inPulse = true;
+    hook();
+    inPulse = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Letter case of paths.
+static bool sameIgnoringCase(const std::string& a, const char* b)
+{
+    size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string resolvePathCase(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0)
+        return path;
+    std::string resolved = path[0] == '/' ? "/" : "";
+    size_t at = path[0] == '/' ? 1 : 0;
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        std::string part = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        at = slash == std::string::npos ? path.size() + 1 : slash + 1;
+        if (part.empty())
+            continue;
+        std::string candidate = resolved + part;
+        if (::lstat(candidate.c_str(), &st) != 0) {
+            // The one entry of the folder that matches but for the letter case, if there is one.
+            DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
+            std::string match;
+            int matches = 0;
+            while (dir) {
+                dirent* entry = ::readdir(dir);
+                if (!entry)
+                    break;
+                if (sameIgnoringCase(part, entry->d_name)) {
+                    match = entry->d_name;
+                    ++matches;
+                }
+            }
+            if (dir)
+                ::closedir(dir);
+            if (matches == 1)
+                candidate = resolved + match;
+        }
+        resolved = candidate;
+        if (at <= path.size())
+            resolved += '/';
+    }
+    return resolved;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,7 +416,7 @@ bool TargetFile::open(const std::string& target, Error& error)
         return error.set(Code::FileWrite, target);
     _cTemp = name.data();
     ::fchmod(_nFd, 0644);
-    _aBuffer.resize(1 << 20);
+    _aBuffer.resize(kBufferSize);
     _nUsed = 0;
     return true;
 }
@@ -371,6 +447,13 @@ bool TargetFile::write(const void* data, size_t length, Error& error)
         length -= n;
     }
     return true;
+}
+
+char* TargetFile::space(size_t length, Error& error)
+{
+    if (_aBuffer.size() - _nUsed < length && !flush(error))
+        return nullptr;
+    return _aBuffer.data() + _nUsed;
 }
 
 bool TargetFile::commit(Error& error)

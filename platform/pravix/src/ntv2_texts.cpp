@@ -30,8 +30,8 @@ const ErrorEntry kErrors[] = {
     {Code::FileEmptyName, "Es wurde kein Dateiname angegeben.", "No file name was given."},
     {Code::BinaryByteOrder, "Keine binäre NTv2-Datei: NUM_OREC ist weder als Little- noch als Big-Endian 11.",
      "Not a binary NTv2 file: NUM_OREC is 11 neither little-endian nor big-endian."},
-    {Code::BinaryKey, "Ungültiger Satz in der binären NTv2-Datei: {1} erwartet, gefunden \"{2}\".",
-     "Invalid record in the binary NTv2 file: {1} expected, found \"{2}\"."},
+    {Code::BinaryKey, "Ungültiger Satz in der binären NTv2-Datei: {1} erwartet, gefunden {2}.",
+     "Invalid record in the binary NTv2 file: {1} expected, found {2}."},
     {Code::BinaryNumOrec, "NUM_OREC ist {1}, erwartet 11.", "NUM_OREC is {1}, expected 11."},
     {Code::BinaryNumSrec, "NUM_SREC ist {1}, erwartet 11.", "NUM_SREC is {1}, expected 11."},
     {Code::BinaryNumFile, "Ungültige Anzahl der Teilgitter NUM_FILE: {1} (erlaubt 1 bis 65535).",
@@ -42,11 +42,14 @@ const ErrorEntry kErrors[] = {
      "The file is incomplete ({1} bytes): sub-grid {2} is missing in whole or in part."},
     {Code::BinaryIsAscii, "Die Datei ist keine binäre NTv2-Datei (sie sieht wie eine ASCII-NTv2-Datei aus).",
      "The file is not a binary NTv2 file (it looks like an ASCII NTv2 file)."},
-    {Code::AsciiKey, "Zeile {1}: falscher Schlüssel ({2}).", "Line {1}: wrong key ({2})."},
+    {Code::AsciiKey, "Zeile {1}: falscher Schlüssel, erwartet wird {2}.", "Line {1}: wrong key, {2} expected."},
     {Code::AsciiValue, "Zeile {1}: ungültiger Wert für {2}.", "Line {1}: invalid value for {2}."},
     {Code::AsciiNode, "Zeile {1}: ungültige Knotenzeile (erwartet 2 oder 4 Zahlen).",
      "Line {1}: invalid node line (2 or 4 numbers expected)."},
-    {Code::AsciiMissing, "Die ASCII-NTv2-Datei endet zu früh: {1} fehlt {2}.", "The ASCII NTv2 file ends too early: {1} missing {2}."},
+    {Code::AsciiMissing, "Die ASCII-NTv2-Datei endet zu früh: es fehlt {1}.", "The ASCII NTv2 file ends too early: {1} is missing."},
+    {Code::AsciiNodesMissing, "Die ASCII-NTv2-Datei endet zu früh: in Teilgitter {1} fehlen Knoten (gelesen {2}).",
+     "The ASCII NTv2 file ends too early: nodes of sub-grid {1} are missing (read {2})."},
+    {Code::AsciiLongLine, "Zeile {1}: die Zeile ist zu lang.", "Line {1}: the line is too long."},
     {Code::AsciiTrailing, "Zeile {1}: unerwarteter Text nach dem letzten Teilgitter.", "Line {1}: unexpected text after the last sub-grid."},
     {Code::AsciiIsBinary, "Die Datei ist keine ASCII-NTv2-Datei (sie sieht wie eine binäre NTv2-Datei aus).",
      "The file is not an ASCII NTv2 file (it looks like a binary NTv2 file)."},
@@ -110,6 +113,26 @@ std::string unitName(Units u, Language l)
     case Units::Degrees: return de ? "Grad" : "degrees";
     }
     return "";
+}
+
+std::string fixUpText(const FixUp& f, Language language)
+{
+    const bool de = language == Language::German;
+    switch (f.kind) {
+    case FixUp::NoIntPads:
+        return de ? "Ganzzahlige Sätze ohne Füllbytes (12 statt 16 Bytes) gelesen."
+                  : "Integer records without pad bytes (12 instead of 16 bytes) read.";
+    case FixUp::EndNotCanonical:
+        return de ? "Der END-Satz ist nicht in Normalform (\"END\" mit 8 Nullbytes)."
+                  : "The END record is not in canonical form (\"END\" with 8 zero bytes).";
+    case FixUp::EndMissing: return de ? "Der END-Satz fehlt." : "The END record is missing.";
+    case FixUp::BlankParent:
+        return de ? "Teilgitter " + f.arg + ": PARENT ist leer und wurde als NONE gelesen."
+                  : "Sub-grid " + f.arg + ": PARENT is blank and was read as NONE.";
+    case FixUp::ValueCut:
+        return de ? "Zeile " + f.arg + ": Wert auf 8 Zeichen gekürzt." : "Line " + f.arg + ": value cut to 8 characters.";
+    }
+    return {};
 }
 
 } // namespace
@@ -185,6 +208,8 @@ std::string overviewText(const GridFile& file, Language language)
         formatFixed(o.majorT));
     add(de ? "Kleine Halbachse Zielellipsoid [m] (MINOR_T): " : "Semi-minor axis, target ellipsoid [m] (MINOR_T): ",
         formatFixed(o.minorT));
+    for (const FixUp& f : file.fixUps)
+        add(de ? "Hinweis: " : "Note: ", fixUpText(f, language));
     return t;
 }
 

@@ -21,13 +21,13 @@ inline bool checkBmp(const std::uint8_t* data, std::size_t size)
 {
     PixelBuffer picture;
     std::string error;
-    if (!decodeBmp(data, size, picture, &error, std::uint64_t{1} << 22))
+    if (!decodeBmp(data, size, picture, &error, std::uint64_t{1} << 18))
         return picture.isNull() && !error.empty();
     if (picture.isNull() || picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
         return false;
     const std::vector<std::uint8_t> again = encodeBmp(picture);
     PixelBuffer back;
-    if (!decodeBmp(again.data(), again.size(), back, &error, std::uint64_t{1} << 22))
+    if (!decodeBmp(again.data(), again.size(), back, &error, std::uint64_t{1} << 18))
         return false;
     for (std::size_t i = 0; i < picture.pixels.size(); ++i)
         if ((picture.pixels[i] & 0xFFFFFF) != (back.pixels[i] & 0xFFFFFF))

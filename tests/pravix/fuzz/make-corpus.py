@@ -132,6 +132,9 @@ def main():
         "bin_end_garbage.gsb": binary(end=b"END \x7c\x29\x82\x75" + b"\0" * 8),
         "bin_nested_child_first.gsb": binary(grids=[nested[1], nested[0], nested[2]]),
         "bin_nested.gsb": binary(grids=nested),
+        # 50 grids, each the parent of the one before it: children before parents, depth 50.
+        "bin_chain_reversed.gsb": binary(grids=[grid("G%d" % i, "G%d" % (i + 1) if i < 49 else "NONE")
+                                                for i in range(50)]),
         "bin_nan_nodes.gsb": good[:-32] + b"\xff\xff\xff\xff" + good[-28:],
         "bad_truncated_nodes.gsb": good[:-40],
         "bad_truncated_header.gsb": good[:200],

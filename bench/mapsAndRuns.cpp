@@ -1,0 +1,247 @@
+// Speed of the map drawing loops and of an operation run against the bare library work.
+//  - validity map of 1000 x 1000 meshes vs the bare coordtrans4 loop over the same mesh centres
+//  - shift map of the same grid vs the bare loop over its cells
+//  - ASCII-to-binary conversion of a 4-million-node file through the run vs convntvascii2bin alone
+// The drawing target counts the rectangles (the painting itself belongs to the drawing context).
+// Run by hand: bench_mapsAndRuns; the ratios are printed at the end.
+#include "foundation/programState.h"
+#include "operations/operationRun.h"
+#include "views/gridArray.h"
+#include "views/mapDrawing.h"
+#include "views/mapWorld.h"
+
+#include "pravix.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class CountingTarget : public KartenZiel {
+public:
+    void setWorldSystem(double, double) override {}
+    void setWorldOrigin(double, double) override {}
+    void setLineColor(COLORREF c) override { last ^= c; }
+    void setFillColor(COLORREF c) override { last ^= c; }
+    void paintRectangle(double x, double y, double, double, bool, int) override
+    {
+        ++rects;
+        sum += x + y;
+    }
+    void paintRectangleAligned(double, double, double, double, bool) override { ++rects; }
+    long rects = 0;
+    double sum = 0;
+    COLORREF last = 0;
+};
+
+void rec(std::string& out, const char* key, const void* value)
+{
+    char k[8];
+    std::memset(k, ' ', 8);
+    std::memcpy(k, key, std::min<size_t>(8, std::strlen(key)));
+    out.append(k, 8);
+    out.append(static_cast<const char*>(value), 8);
+}
+void recInt(std::string& out, const char* key, int32_t v)
+{
+    char b[8] = {};
+    std::memcpy(b, &v, 4);
+    rec(out, key, b);
+}
+void recDbl(std::string& out, const char* key, double v) { rec(out, key, &v); }
+void recTxt(std::string& out, const char* key, const char* v)
+{
+    char b[8];
+    std::memset(b, ' ', 8);
+    std::memcpy(b, v, std::min<size_t>(8, std::strlen(v)));
+    rec(out, key, b);
+}
+
+// A binary grid of rows x cols nodes, 36" increments, from 40 N / 0 E.
+std::string writeGrid(int rows, int cols)
+{
+    const std::string path = "/tmp/mvk_bench_" + std::to_string(rows) + "x" + std::to_string(cols) + ".gsb";
+    if (::access(path.c_str(), F_OK) == 0)
+        return path;
+    std::string out;
+    recInt(out, "NUM_OREC", 11);
+    recInt(out, "NUM_SREC", 11);
+    recInt(out, "NUM_FILE", 1);
+    recTxt(out, "GS_TYPE", "SECONDS");
+    recTxt(out, "VERSION", "NTv2.0");
+    recTxt(out, "SYSTEM_F", "BENCH_A");
+    recTxt(out, "SYSTEM_T", "BENCH_B");
+    recDbl(out, "MAJOR_F", 6378137.0);
+    recDbl(out, "MINOR_F", 6356752.314);
+    recDbl(out, "MAJOR_T", 6378137.0);
+    recDbl(out, "MINOR_T", 6356752.314);
+    recTxt(out, "SUB_NAME", "BENCH");
+    recTxt(out, "PARENT", "NONE");
+    recTxt(out, "CREATED", "20260101");
+    recTxt(out, "UPDATED", "20260101");
+    const double inc = 36.0;
+    recDbl(out, "S_LAT", 40 * 3600.0);
+    recDbl(out, "N_LAT", 40 * 3600.0 + (rows - 1) * inc);
+    recDbl(out, "E_LONG", -((cols - 1) * inc));
+    recDbl(out, "W_LONG", 0.0);
+    recDbl(out, "LAT_INC", inc);
+    recDbl(out, "LONG_INC", inc);
+    recInt(out, "GS_COUNT", rows * cols);
+    out.reserve(out.size() + static_cast<size_t>(rows) * cols * 16 + 16);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            float v[4] = {0.5f + 0.001f * static_cast<float>(r % 100), -1.0f + 0.001f * static_cast<float>(c % 100),
+                          0.01f, 0.01f};
+            out.append(reinterpret_cast<const char*>(v), 16);
+        }
+    char end[8] = {};
+    rec(out, "END", end);
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+KartenLauf& polyLauf()
+{
+    static KartenLauf lauf = [] {
+        KartenLauf l(KartenArt::Poly);
+        const std::string f = writeGrid(1001, 1001);
+        GitterArray a;
+        std::string err;
+        if (!ladeGitterArray(f, false, a, err))
+            std::fprintf(stderr, "grid: %s\n", err.c_str());
+        l.setGitter(a);
+        l.setDatei(f);
+        return l;
+    }();
+    return lauf;
+}
+
+std::map<std::string, double> gTimes;
+
+void record(const std::string& name, benchmark::State& state, double seconds)
+{
+    gTimes[name] = seconds / static_cast<double>(state.iterations());
+}
+
+void BM_BareCoordtransLoop(benchmark::State& st)
+{
+    KartenLauf& l = polyLauf();
+    const GitterZeile g = l.gitter().aZeilen[1];
+    double total = 0;
+    for (auto _ : st) {
+        auto t0 = std::chrono::steady_clock::now();
+        setntvbinaryfile(l.datei().c_str());
+        setntvpolyvalid(1);
+        long valid = 0;
+        const int cols = static_cast<int>((g[2] - g[3]) / g[5] + 0.5), rows = static_cast<int>((g[1] - g[0]) / g[4] + 0.5);
+        for (int c = 1; c <= cols; ++c)
+            for (int r = 1; r <= rows; ++r) {
+                double x = 0, y = 0;
+                valid += coordtrans4(g[3] + (c - 0.5) * g[5], g[0] + (r - 0.5) * g[4], 6, 208, &x, &y, 6, 209, 0) != 0;
+            }
+        setntvbinaryfile("");
+        benchmark::DoNotOptimize(valid);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    record("bare", st, total);
+}
+
+void BM_ValidityMap(benchmark::State& st)
+{
+    KartenLauf& l = polyLauf();
+    const KartenWelt w = berechneWelt(l.gitter(), 1000, 1000, 20);
+    double total = 0;
+    for (auto _ : st) {
+        auto t0 = std::chrono::steady_clock::now();
+        CountingTarget t;
+        KartenZahlen n = malePolyKarte(l, w, t);
+        benchmark::DoNotOptimize(n);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    record("poly", st, total);
+}
+
+void BM_ShiftMap(benchmark::State& st)
+{
+    KartenLauf& l = polyLauf();
+    const KartenWelt w = berechneWelt(l.gitter(), 1000, 1000, 74);
+    double total = 0;
+    for (auto _ : st) {
+        auto t0 = std::chrono::steady_clock::now();
+        CountingTarget t;
+        KartenZahlen n = maleShiftKarte(l, w, 1000, 1000, 24, 50, t);
+        benchmark::DoNotOptimize(n);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    record("shift", st, total);
+}
+
+const std::string& asciiSource()
+{
+    static const std::string path = [] {
+        const std::string gsa = "/tmp/mvk_bench_2000x2000.gsa";
+        if (::access(gsa.c_str(), F_OK) != 0)
+            convntvbin2ascii(writeGrid(2000, 2000).c_str(), gsa.c_str());
+        return gsa;
+    }();
+    return path;
+}
+
+void BM_ConvertLibraryAlone(benchmark::State& st)
+{
+    const std::string& src = asciiSource();
+    double total = 0;
+    for (auto _ : st) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(convntvascii2bin(src.c_str(), "/tmp/mvk_bench_out_lib.gsb"));
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    record("convlib", st, total);
+}
+
+void BM_ConvertThroughRun(benchmark::State& st)
+{
+    const std::string& src = asciiSource();
+    LaufUmgebung u;
+    u.fragen = [](const std::string&) { return true; };
+    u.zeigeErgebnis = [](const std::string& t) { benchmark::DoNotOptimize(t.size()); };
+    std::vector<std::string> texte(100, "text #");
+    double total = 0;
+    for (auto _ : st) {
+        OperationRun run(Operation::Ascii);
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(run.aktualisieren(LaufParameter::paar(src, "/tmp/mvk_bench_out_run.gsb"), texte, u));
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    record("convrun", st, total);
+}
+
+} // namespace
+
+BENCHMARK(BM_BareCoordtransLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ValidityMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShiftMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertLibraryAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ConvertThroughRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    setdllinit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto ratio = [](const char* a, const char* b) {
+        if (gTimes.count(a) && gTimes.count(b) && gTimes[b] > 0)
+            std::printf("ratio %s / %s = %.3f\n", a, b, gTimes[a] / gTimes[b]);
+    };
+    ratio("poly", "bare");
+    ratio("shift", "bare");
+    ratio("convrun", "convlib");
+    return 0;
+}

@@ -1,0 +1,12 @@
+// GDATAWINDOW: the kit's base of data windows built from a dialog layout that paint their background
+// (the tools window). As GDialogWindow, with a light grey background (7) to start with; the form's
+// controls sit directly on the window, so the end of a drag needs no scrolling back.
+#pragma once
+
+#include "graphics/gWindowBase.h"
+#include "platform/gui/formWindow.h"
+
+class GDataWindow : public GFormWindowT<DataWindow> {
+public:
+    GDataWindow(Window* owner, const std::string& layoutName);
+};

@@ -1,0 +1,119 @@
+// The shared parts of the graphic window bases: the kept window DC, the child walk and the messages
+// and redraws the bases hand their children.
+#include "graphics/gWindowBase.h"
+
+#include "platform/gui/controlBackground.h"
+#include "platform/gui/controls.h"
+
+void WindowCanvasDc::attach(HWND window)
+{
+    release();
+    _hWnd = window;
+    _hDc = window ? GetDC(window) : nullptr;
+    _nWidth = -1;
+    _nHeight = -1;
+}
+
+void WindowCanvasDc::release()
+{
+    if (_hDc)
+        ReleaseDC(_hWnd, _hDc);
+    _hDc = nullptr;
+    _hWnd = nullptr;
+}
+
+HDC WindowCanvasDc::dc(LONG width, LONG height)
+{
+    if (!_hDc)
+        return nullptr;
+    if (width != _nWidth || height != _nHeight) {
+        // The kit's upward mapping: logical (x, y) is column x, row h - 1 - y of the surface.
+        const LONG w = width > 0 ? width : 1;
+        const LONG h = height > 0 ? height : 1;
+        SetMapMode(_hDc, MM_ANISOTROPIC);
+        SetWindowOrgEx(_hDc, 0, 0, nullptr);
+        SetWindowExtEx(_hDc, w, -h, nullptr);
+        SetViewportOrgEx(_hDc, 0, h - 1, nullptr);
+        SetViewportExtEx(_hDc, w, h, nullptr);
+        _nWidth = width;
+        _nHeight = height;
+    }
+    return _hDc;
+}
+
+namespace gwindow {
+
+std::vector<Window*> childWalk(HWND parent)
+{
+    std::vector<Window*> children;
+    if (!parent)
+        return children;
+    for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        Window* w = GetObjectByHandle(h);
+        if (!w)
+            break;
+        children.push_back(w);
+    }
+    return children;
+}
+
+BoundingBox boxOfChild(const Window& child)
+{
+    const POINT o = child.Origin();
+    const SIZE s = child.Size();
+    return BoundingBox(o.x, o.y, o.x + s.cx, o.y + s.cy);
+}
+
+BoundingBox exposedBox(const Event& event, LONG canvasHeight)
+{
+    const RECT r = event.ExposedArea();
+    return BoundingBox(r.left, canvasHeight - r.bottom, r.right, canvasHeight - r.top);
+}
+
+bool answersPaintNew(Window* window) { return dynamic_cast<PaintNewTarget*>(window) != nullptr; }
+
+void sendBackgroundNew(Window* child)
+{
+    if (child && child->Handle())
+        SendMessage(child->Handle(), WM_USER, HINTERGRUNDNEU, 0);
+}
+
+void redrawChildAndItsChildren(Window* child)
+{
+    if (!child || !child->Handle())
+        return;
+    constexpr UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
+    for (HWND h = GetWindow(child->Handle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        RedrawWindow(h, nullptr, nullptr, flags);
+    RedrawWindow(child->Handle(), nullptr, nullptr, flags);
+}
+
+bool isFixedText(Window* w) { return dynamic_cast<FixedText*>(w) != nullptr; }
+bool isCheckOrRadio(Window* w) { return dynamic_cast<CheckBox*>(w) != nullptr || dynamic_cast<RadioButton*>(w) != nullptr; }
+bool isSlider(Window* w) { return dynamic_cast<HorizontalSlider*>(w) != nullptr; }
+bool isImageOrScrollBar(Window* w)
+{
+    return dynamic_cast<FixedIcon*>(w) != nullptr || dynamic_cast<FixedBitmap*>(w) != nullptr || isSlider(w);
+}
+bool isEdit(Window* w) { return dynamic_cast<SingleLineEdit*>(w) != nullptr || dynamic_cast<MultiLineEdit*>(w) != nullptr; }
+
+void applyControlColours(Window& window, bool transparent, bool backgroundColor, COLORREF background)
+{
+    auto* control = dynamic_cast<Control*>(&window);
+    if (!control || isEdit(control))
+        return; // edits keep the platform's colours whatever the switches
+    const bool staticKind = isFixedText(control) || isCheckOrRadio(control) || dynamic_cast<GroupBox*>(control) != nullptr;
+    if (isImageOrScrollBar(control)) {
+        if (transparent && backgroundColor)
+            control->BackgroundColor(background);
+        else
+            ControlPlatformBackground(*control);
+    } else if (staticKind) {
+        if (transparent)
+            ControlSeeThroughBackground(*control);
+        else
+            ControlPlatformBackground(*control);
+    }
+}
+
+} // namespace gwindow

@@ -1,0 +1,565 @@
+// What the graphic window bases share: the screen device every one of them is for its drawing
+// context (a window DC on the window's surface with the kit's upward mapping), the messages they send
+// their children, the child walk, and the PAINT / PAINTNEW protocol of the application windows
+// (GChildAppWindow, GTopAppWindow) as one template over the platform window class.
+//
+// A program window that paints its own content:
+//
+//   class CawGitter : public GChildAppWindow {
+//   public:
+//       explicit CawGitter(Window* owner) : GChildAppWindow(owner) {}
+//       void paint() override { _oGraphics->paintSpotCanvas().paintLine(0, 0, 100, 100); }
+//   };
+//
+// - Draw the whole content in paint(), only through _oGraphics (what bypasses the context never
+//   reaches the backing bitmap and is lost at the next expose).
+// - After the data or the colours changed, call paintNew(); Repaint() would only copy the backing
+//   bitmap back.
+// - Overrides of Dispatch, Expose and Destroy call the base (Dispatch returns the base's result).
+// - Periodic work: setTimer(ms) and override timerEvent(ms); setTimer(0) or Destroy stops it.
+#pragma once
+
+#include "graphics/graphics.h"
+#include "graphics/graphicsUtil.h"
+#include "platform/gui/window.h"
+
+#include <utility>
+#include <vector>
+
+// wParam of WM_USER: the background under a self-painting child was repainted (sent, lParam 0).
+constexpr WPARAM HINTERGRUNDNEU = 144;
+// wParam of WM_USER: a check box or radio button (lParam: its handle) is about to change its state.
+constexpr WPARAM AUSWAHLNEU = 225;
+constexpr DWORD WS_EX_TRANSPARENT = 0x20;
+
+// A window object that "answers PAINTNEW": a self-painting control or a graphic window. The graphic
+// window bases send such children HINTERGRUNDNEU instead of redrawing them.
+class PaintNewTarget {
+public:
+    virtual ~PaintNewTarget() = default;
+    virtual void paintNew() = 0;
+};
+
+// The window DC of a graphic window, kept for the window's life, with the kit's upward mapping for
+// the current height of the window's surface (renewed when that height changes).
+class WindowCanvasDc {
+public:
+    WindowCanvasDc() = default;
+    WindowCanvasDc(const WindowCanvasDc&) = delete;
+    WindowCanvasDc& operator=(const WindowCanvasDc&) = delete;
+    ~WindowCanvasDc() { release(); }
+
+    void attach(HWND window);
+    void release();
+    // The DC mapped for a surface of that size; null when the window has none.
+    HDC dc(LONG width, LONG height);
+
+private:
+    HWND _hWnd = nullptr;
+    HDC _hDc = nullptr;
+    LONG _nWidth = -1;
+    LONG _nHeight = -1;
+};
+
+namespace gwindow {
+
+// The child walk: the window's child windows in the window manager's order (GW_CHILD, GW_HWNDNEXT),
+// ending at the first child without a window object.
+std::vector<Window*> childWalk(HWND parent);
+// The box of a child window in its owner's canvas (y up), from its origin and size.
+BoundingBox boxOfChild(const Window& child);
+// The exposed area of an expose event as a canvas box (y up) of a canvas that high.
+BoundingBox exposedBox(const Event& event, LONG canvasHeight);
+bool answersPaintNew(Window* window);
+// Sends HINTERGRUNDNEU to the child, synchronously.
+void sendBackgroundNew(Window* child);
+// RedrawWindow with RDW_INVALIDATE | RDW_ERASE | RDW_FRAME on every child of the child (no object
+// look-up), then on the child itself.
+void redrawChildAndItsChildren(Window* child);
+bool isFixedText(Window* w);
+bool isCheckOrRadio(Window* w);
+bool isSlider(Window* w);
+bool isImageOrScrollBar(Window* w);
+bool isEdit(Window* w);
+
+} // namespace gwindow
+
+// The PAINT / PAINTNEW protocol of the graphic application windows on a platform window class.
+template <class PlatformBase>
+class GAppWindowT : public PlatformBase, public GraphicsDevice, public PaintNewTarget {
+public:
+    ~GAppWindowT() override { releaseKit(); }
+
+    // ---- Published fields ----
+    Graphics* _oGraphics = nullptr; // the window's drawing context; null after Destroy
+    int _nDeviceTyp = 0;            // always 0 (screen window)
+
+    // ---- The kit's protocol ----
+    // Empty hook: a subclass draws its whole content here through _oGraphics.
+    virtual void paint() {}
+    // Full redraw now: new canvas size, clip to the canvas, paint(), then the children.
+    void paintNew() override;
+    // Starts (nonzero) or stops (0) window timer 1.
+    virtual void setTimer(UINT milliseconds);
+    // Empty hook: every tick of timer 1, with its interval.
+    virtual void timerEvent(UINT milliseconds) {}
+    // Expose with an optional event (null: only a size change repaints).
+    void exposeWith(const Event* event);
+
+    // ---- Platform overrides ----
+    LRESULT Dispatch(Event& event) override;
+    void Expose(Event& event) override { exposeWith(&event); }
+    void Destroy() override
+    {
+        releaseKit();
+        PlatformBase::Destroy();
+    }
+
+    // ---- Device protocol ----
+    int deviceType() const override { return _nDeviceTyp; }
+    BoundingBox canvasArea() const override
+    {
+        const RECT r = this->CanvasArea();
+        return BoundingBox(0, 0, r.right - r.left, r.bottom - r.top);
+    }
+    void draw(ObjectShape& object) override
+    {
+        const RECT r = this->CanvasArea();
+        object.drawWith(_oCanvasDc.dc(r.right - r.left, r.bottom - r.top));
+    }
+    void setBackground(COLORREF color) override
+    {
+        if (!_lBackgroundSet || color != _nBackground) {
+            _lBackgroundSet = true;
+            _nBackground = color;
+            this->Background(color);
+        }
+    }
+
+    LONG lastWidth() const { return _nLastWidth; }
+    LONG lastHeight() const { return _nLastHeight; }
+    UINT timerInterval() const { return _nTimerInterval; }
+    bool isSizing() const { return _lSizing; }
+
+protected:
+    template <class... Args>
+    explicit GAppWindowT(Args&&... args) : PlatformBase(std::forward<Args>(args)...)
+    {
+        _nDeviceTyp = 0;
+        _oCanvasDc.attach(this->Handle());
+        _oGraphics = new Graphics(this);
+        _nLastWidth = -1;
+        _nLastHeight = -1;
+        _lSizing = false;
+    }
+
+    LONG _nLastWidth = -1;
+    LONG _nLastHeight = -1;
+    UINT _nTimerInterval = 0;
+    bool _lSizing = false;
+
+private:
+    void releaseKit()
+    {
+        if (_oGraphics) {
+            _oGraphics->destroy();
+            delete _oGraphics;
+            _oGraphics = nullptr;
+        }
+        setTimerQuietly(0);
+        _oCanvasDc.release();
+    }
+    void setTimerQuietly(UINT ms)
+    {
+        _nTimerInterval = ms;
+        if (HWND h = this->Handle()) {
+            if (ms != 0)
+                SetTimer(h, 1, ms, nullptr);
+            else
+                KillTimer(h, 1);
+        }
+    }
+
+    WindowCanvasDc _oCanvasDc;
+    COLORREF _nBackground = 0;
+    bool _lBackgroundSet = false;
+    bool _lInPaintNew = false;
+    bool _lPaintAgain = false;
+};
+
+template <class PlatformBase>
+void GAppWindowT<PlatformBase>::setTimer(UINT milliseconds)
+{
+    setTimerQuietly(milliseconds);
+}
+
+template <class PlatformBase>
+void GAppWindowT<PlatformBase>::paintNew()
+{
+    if (!_oGraphics)
+        return;
+    if (_lInPaintNew) {
+        // A paint that hands messages on was asked to start again: once it is done.
+        _lPaintAgain = true;
+        return;
+    }
+    _lInPaintNew = true;
+    _oGraphics->internSetDevPar();
+    if (_oGraphics->_oDim.cx > 10 && _oGraphics->_oDim.cy > 10) {
+        _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
+        if (!this->IsIconic() && this->IsVisible())
+            paint();
+        for (Window* child : gwindow::childWalk(this->Handle())) {
+            if (!child->IsVisible())
+                continue;
+            if (gwindow::answersPaintNew(child))
+                gwindow::sendBackgroundNew(child);
+            else
+                RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        }
+    }
+    _lInPaintNew = false;
+    if (_lPaintAgain) {
+        _lPaintAgain = false;
+        _nLastWidth = -1; // the next expose paints in full
+        this->Repaint();
+    }
+}
+
+template <class PlatformBase>
+void GAppWindowT<PlatformBase>::exposeWith(const Event* event)
+{
+    if (event)
+        PlatformBase::Expose(*const_cast<Event*>(event));
+    if (_lSizing || !_oGraphics)
+        return;
+    const RECT area = this->CanvasArea();
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    if (_oGraphics->_pRefreshMemDc == nullptr || width != _nLastWidth || height != _nLastHeight) {
+        paintNew();
+        _nLastWidth = width;
+        _nLastHeight = height;
+        return;
+    }
+    if (!event)
+        return;
+    const BoundingBox box = gwindow::exposedBox(*event, height);
+    _oGraphics->internRefresh(box);
+    for (Window* child : gwindow::childWalk(this->Handle())) {
+        if (!child->IsVisible())
+            continue;
+        const BoundingBox cb = gwindow::boxOfChild(*child);
+        const bool shares = CONTROLSHARESAREA(child->Origin(), child->Size(), box);
+        if (gwindow::answersPaintNew(child)) {
+            if (shares)
+                gwindow::sendBackgroundNew(child);
+        } else if ((gwindow::isFixedText(child) || gwindow::isCheckOrRadio(child)) && shares) {
+            _oGraphics->internRefresh(cb);
+            RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        }
+    }
+}
+
+template <class PlatformBase>
+LRESULT GAppWindowT<PlatformBase>::Dispatch(Event& event)
+{
+    const LRESULT result = PlatformBase::Dispatch(event);
+    switch (event.uMsg) {
+    case WM_SIZING:
+        _lSizing = true;
+        break;
+    case WM_EXITSIZEMOVE:
+        if (_lSizing)
+            this->Repaint();
+        _lSizing = false;
+        break;
+    case WM_SYSCOMMAND:
+        if (event.wParam == SC_RESTORE || event.wParam == SC_MAXIMIZE)
+            this->Repaint();
+        break;
+    case WM_TIMER:
+        if (event.wParam == 1 && _nTimerInterval != 0)
+            timerEvent(_nTimerInterval);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+// The transparent form windows (GDialogWindow, GDataWindow) on a form window class: the same PAINT /
+// PAINTNEW protocol, and controls that show the painted background through them.
+//
+// Transparency: fixed texts, check boxes, radio buttons and group frames show the window's painted
+// background; images and sliders are filled with the background colour while _lBackgroundColor is
+// set, else they keep the platform's colours; edits always keep theirs. With _lTransparent FALSE every
+// control keeps the platform's colours. applyTransparency() puts the switches into effect on the
+// controls; setTransparent and postInit call it.
+template <class PlatformBase>
+class GFormWindowT : public PlatformBase, public GraphicsDevice, public PaintNewTarget {
+public:
+    ~GFormWindowT() override { releaseKit(); }
+
+    // ---- Published fields ----
+    Graphics* _oGraphics = nullptr;
+    HBRUSH _pTransBrush = nullptr; // the stock hollow brush
+    bool _lTransparent = true;
+    bool _lBackgroundColor = true;
+    int _nDeviceTyp = 0;
+    bool _lHasFocus = true;
+
+    // ---- The kit's protocol ----
+    virtual void paint() {}
+    void paintNew() override;
+    virtual void setTimer(UINT milliseconds) { setTimerQuietly(milliseconds); }
+    virtual void timerEvent(UINT milliseconds) {}
+    void exposeWith(const Event* event);
+    // Sets the two switches (a missing argument is TRUE) and repaints a visible window.
+    virtual void setTransparent(bool transparent = true, bool backgroundColor = true)
+    {
+        _lTransparent = transparent;
+        _lBackgroundColor = backgroundColor;
+        applyTransparency();
+        if (this->IsVisible())
+            this->Repaint();
+    }
+    // Runs once the form's controls exist (call it at the end of the form's constructor, after the
+    // binds; an override calls the base).
+    virtual void postInit();
+    // The switches applied to the controls now.
+    void applyTransparency();
+    // GDataWindow: the form's scroll bars switched off (nothing to do for forms without them).
+    virtual void disableScrollBars() {}
+
+    // ---- Platform overrides ----
+    LRESULT Dispatch(Event& event) override;
+    void Expose(Event& event) override { exposeWith(&event); }
+    void Activate(Event& event) override
+    {
+        _lHasFocus = true;
+        PlatformBase::Activate(event);
+    }
+    void Deactivate(Event& event) override
+    {
+        _lHasFocus = false;
+        PlatformBase::Deactivate(event);
+    }
+    void Destroy() override
+    {
+        releaseKit();
+        PlatformBase::Destroy();
+    }
+
+    // ---- Device protocol ----
+    int deviceType() const override { return _nDeviceTyp; }
+    BoundingBox canvasArea() const override
+    {
+        const RECT r = this->CanvasArea();
+        return BoundingBox(0, 0, r.right - r.left, r.bottom - r.top);
+    }
+    void draw(ObjectShape& object) override
+    {
+        const RECT r = this->CanvasArea();
+        object.drawWith(_oCanvasDc.dc(r.right - r.left, r.bottom - r.top));
+    }
+    void setBackground(COLORREF color) override
+    {
+        if (!_lBackgroundSet || color != _nBackground) {
+            _lBackgroundSet = true;
+            _nBackground = color;
+            this->Background(color);
+            if (_lApplied)
+                applyTransparency();
+        }
+    }
+
+    LONG lastWidth() const { return _nLastWidth; }
+    LONG lastHeight() const { return _nLastHeight; }
+    UINT timerInterval() const { return _nTimerInterval; }
+    bool isSizing() const { return _lSizing; }
+
+protected:
+    // backgroundCode: the colour code the drawing context's background starts with.
+    template <class... Args>
+    explicit GFormWindowT(int backgroundCode, Args&&... args) : PlatformBase(std::forward<Args>(args)...)
+    {
+        _nDeviceTyp = 0;
+        _oCanvasDc.attach(this->Handle());
+        _oGraphics = new Graphics(this);
+        _oGraphics->setBackgroundColor(backgroundCode);
+        _pTransBrush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        _nLastWidth = -1;
+        _nLastHeight = -1;
+        _lSizing = false;
+        _lTransparent = true;
+        _lBackgroundColor = true;
+        _lHasFocus = true;
+    }
+    // What the form does at the end of a size or move drag before it repaints.
+    virtual void endOfDrag() {}
+
+    LONG _nLastWidth = -1;
+    LONG _nLastHeight = -1;
+    UINT _nTimerInterval = 0;
+    bool _lSizing = false;
+
+private:
+    void releaseKit()
+    {
+        if (_pTransBrush) {
+            DeleteObject(_pTransBrush);
+            _pTransBrush = nullptr;
+        }
+        if (_oGraphics) {
+            _oGraphics->destroy();
+            delete _oGraphics;
+            _oGraphics = nullptr;
+        }
+        setTimerQuietly(0);
+        _oCanvasDc.release();
+    }
+    void setTimerQuietly(UINT ms)
+    {
+        _nTimerInterval = ms;
+        if (HWND h = this->Handle()) {
+            if (ms != 0)
+                SetTimer(h, 1, ms, nullptr);
+            else
+                KillTimer(h, 1);
+        }
+    }
+
+    WindowCanvasDc _oCanvasDc;
+    COLORREF _nBackground = 0;
+    bool _lBackgroundSet = false;
+    bool _lApplied = false;
+    bool _lInPaintNew = false;
+    bool _lPaintAgain = false;
+};
+
+namespace gwindow {
+// The colours of one control of a transparent form window (see GFormWindowT).
+void applyControlColours(Window& control, bool transparent, bool backgroundColor, COLORREF background);
+} // namespace gwindow
+
+template <class PlatformBase>
+void GFormWindowT<PlatformBase>::applyTransparency()
+{
+    _lApplied = true;
+    const COLORREF bg = _oGraphics ? _oGraphics->_nBackgrColor : _nBackground;
+    for (Window* child : gwindow::childWalk(this->Handle()))
+        gwindow::applyControlColours(*child, _lTransparent, _lBackgroundColor, bg);
+}
+
+template <class PlatformBase>
+void GFormWindowT<PlatformBase>::postInit()
+{
+    // Check boxes and radio buttons take the transparent extended style (kept as the platform keeps
+    // style bits); the platform's fixed texts already draw their text without a box.
+    for (Window* child : gwindow::childWalk(this->Handle()))
+        if (gwindow::isCheckOrRadio(child))
+            child->SetExStyle(WS_EX_TRANSPARENT, true);
+    applyTransparency();
+}
+
+template <class PlatformBase>
+void GFormWindowT<PlatformBase>::paintNew()
+{
+    if (!_oGraphics)
+        return;
+    if (_lInPaintNew) {
+        _lPaintAgain = true;
+        return;
+    }
+    _lInPaintNew = true;
+    disableScrollBars();
+    _oGraphics->internSetDevPar();
+    if (_oGraphics->_oDim.cx > 10 && _oGraphics->_oDim.cy > 10) {
+        _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
+        if (!this->IsIconic())
+            paint();
+        for (Window* child : gwindow::childWalk(this->Handle())) {
+            if (!child->IsVisible())
+                continue;
+            gwindow::redrawChildAndItsChildren(child);
+            if (gwindow::isSlider(child))
+                SendMessage(child->Handle(), WM_SIZE, 0, 0);
+        }
+    }
+    _lInPaintNew = false;
+    if (_lPaintAgain) {
+        _lPaintAgain = false;
+        _nLastWidth = -1;
+        this->Repaint();
+    }
+}
+
+template <class PlatformBase>
+void GFormWindowT<PlatformBase>::exposeWith(const Event* event)
+{
+    if (event)
+        PlatformBase::Expose(*const_cast<Event*>(event));
+    if (_lSizing || !_oGraphics)
+        return;
+    const RECT area = this->CanvasArea();
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    if (_oGraphics->_pRefreshMemDc == nullptr || width != _nLastWidth || height != _nLastHeight) {
+        paintNew();
+        _nLastWidth = width;
+        _nLastHeight = height;
+        return;
+    }
+    if (!event)
+        return;
+    const BoundingBox box = gwindow::exposedBox(*event, height);
+    _oGraphics->internRefresh(box);
+    for (Window* child : gwindow::childWalk(this->Handle()))
+        if (child->IsVisible() && CONTROLSHARESAREA(child->Origin(), child->Size(), box))
+            gwindow::redrawChildAndItsChildren(child);
+}
+
+template <class PlatformBase>
+LRESULT GFormWindowT<PlatformBase>::Dispatch(Event& event)
+{
+    LRESULT result = PlatformBase::Dispatch(event);
+    switch (event.uMsg) {
+    case WM_SIZING:
+        _lSizing = true;
+        if (GNVOVERSION >= 27)
+            result = 0;
+        break;
+    case WM_EXITSIZEMOVE:
+        endOfDrag();
+        this->Repaint();
+        _lSizing = false;
+        break;
+    case WM_NCACTIVATE:
+        if (event.wParam != 0)
+            this->Repaint();
+        break;
+    case WM_SYSCOMMAND:
+        if (event.wParam == SC_RESTORE || event.wParam == SC_MAXIMIZE)
+            this->Repaint();
+        break;
+    case WM_USER:
+        if (event.wParam == AUSWAHLNEU) {
+            Window* control = GetObjectByHandle(reinterpret_cast<HWND>(event.lParam));
+            if (control && !control->HasFocus() && control->IsVisible())
+                RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        }
+        break;
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+        result = 1;
+        break;
+    case WM_TIMER:
+        if (event.wParam == 1 && _nTimerInterval != 0)
+            timerEvent(_nTimerInterval);
+        break;
+    default:
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,159 @@
+// The runs of the six operation dialogs without their windows: the common run sequence (busy
+// guard, same-parameters question, busy state, library steps with the result text growing, the
+// report of a failure, success and failure ends, return to idle in one place) and the steps of
+// the analysis, the two conversions, the area extraction and the sub-grid export and import.
+// A dialog keeps one OperationRun and calls aktualisieren() from its own aktualisieren with its
+// window texts and a LaufUmgebung made of its own controls and of the program's services.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Operation { Analyse, Ascii, Binary, Extract, Export, Import };
+
+// The parameters of one run, in the order of the dialog's aktualisieren. The analysis keeps its
+// file in cQuelle.
+struct LaufParameter {
+    std::string cQuelle;
+    std::string cZiel;
+    double fWest = 0.0;
+    double fOst = 0.0;
+    double fNord = 0.0;
+    double fSued = 0.0;
+    std::uint16_t nGitter = 0;
+
+    // The parameters of each dialog's aktualisieren, in its order.
+    static LaufParameter datei(const std::string& file) { return paar(file, {}); }
+    static LaufParameter paar(const std::string& quelle, const std::string& ziel)
+    {
+        LaufParameter p;
+        p.cQuelle = quelle;
+        p.cZiel = ziel;
+        return p;
+    }
+    static LaufParameter gebiet(const std::string& quelle, const std::string& ziel, double west, double ost,
+                                double nord, double sued)
+    {
+        LaufParameter p = paar(quelle, ziel);
+        p.fWest = west;
+        p.fOst = ost;
+        p.fNord = nord;
+        p.fSued = sued;
+        return p;
+    }
+    static LaufParameter gitter(const std::string& quelle, const std::string& ziel, std::uint16_t n)
+    {
+        LaufParameter p = paar(quelle, ziel);
+        p.nGitter = n;
+        return p;
+    }
+};
+
+// What a run needs of its dialog and of the program. Missing functions are skipped; a missing
+// question counts as the answer No.
+struct LaufUmgebung {
+    std::function<bool(const std::string& frage)> fragen;       // modal Yes/No, title gcProgramm
+    std::function<void(const std::string& text)> zeigeErgebnis;  // the result field MLEDATEIPARA
+    std::function<void()> controlsAusschalten;                  // the dialog's CONTROLSAUSSCHALTEN
+    std::function<void()> controlsEinschalten;                  // the dialog's CONTROLSEINSCHALTEN
+    std::function<void()> timerStart;                           // timer 1, 333 ms, on the dialog
+    std::function<void()> timerStop;                            // KillTimer 1
+    std::function<void(const std::string& text, bool force)> meldungFehler;
+    std::function<void(const std::string& text)> meldungErfolg;
+    std::function<void(const std::string& text)> schreibeProto; // DtaCalcTools::schreibeProto
+};
+
+// What one call of aktualisieren did.
+enum class LaufAusgang {
+    Beschaeftigt, // glBusy was set: nothing happened
+    Verneint,     // the repeat question was not answered Yes: nothing happened
+    Erfolg,
+    Fehler
+};
+
+// The window texts of a dialog that the common sequence uses.
+struct LaufTexte {
+    int nFrage;      // question before a repeated run
+    int nErsteZeile; // first line of the result
+    int nErfolg;     // success message
+    int nFehler;     // failure message (unforced)
+};
+LaufTexte laufTexte(Operation op);
+
+// Registry id, registry name, Window-menu item, settings section and help topic of a dialog.
+struct DialogDaten {
+    Operation op;
+    const char* cKlasse;  // "DLGANALYSE"
+    const char* cId;      // "ANALYSE"
+    const char* cName;    // "mvk_Analyse"
+    const char* cMenue;   // "MENUE1_3_1"
+    const char* cSektion; // "Analyse"
+    const char* cHilfe;   // "a_ntv2analyse"
+    bool lBlinkt;         // the tools window's icon button blinks during its runs
+};
+const DialogDaten& dialogDaten(Operation op);
+const std::vector<DialogDaten>& alleDialoge();
+
+// The run of one dialog with its parameter fields (latest run and same-parameters markers).
+class OperationRun {
+public:
+    explicit OperationRun(Operation op);
+
+    Operation operation() const { return _op; }
+
+    // The dialog's aktualisieren: runs the operation once with these parameters.
+    LaufAusgang aktualisieren(const LaufParameter& p, const std::vector<std::string>& texte, const LaufUmgebung& u);
+
+    // The dialog's language change, after it has loaded its new texts: a dialog that has run
+    // before runs again with its latest parameters, without the repeat question. The import does
+    // not import a second time: it rebuilds its result text from the read-only steps (no work
+    // call, no protocol entry, no success box). Returns nullopt when nothing was run.
+    std::optional<LaufAusgang> spracheNeu(const std::vector<std::string>& texte, const LaufUmgebung& u);
+
+    // TRUE when every parameter equals its marker (the run would ask the repeat question).
+    bool gleicheParameter(const LaufParameter& p) const;
+    bool hatGelaufen() const { return !_aktuell.cQuelle.empty(); }
+
+    const LaufParameter& aktuell() const { return _aktuell; }
+    const LaufParameter& letzt() const { return _letzt; }
+    // The result text of the latest run ("" after a failure and before the first run).
+    const std::string& ergebnis() const { return _cErgebnis; }
+    // Import: the number of the imported sub-grid in the target (0 before a successful import).
+    std::uint16_t neueNummer() const { return _nNeu; }
+
+private:
+    bool schritte(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
+    bool analyse(const std::vector<std::string>& t, const LaufUmgebung& u);
+    bool konvertiere(const std::vector<std::string>& t, const LaufUmgebung& u);
+    bool extrahiere(const std::vector<std::string>& t, const LaufUmgebung& u);
+    bool uebertrage(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
+    void melde(const std::string& datei, const LaufUmgebung& u);
+    void zeige(const LaufUmgebung& u) const;
+
+    Operation _op;
+    LaufParameter _aktuell;
+    LaufParameter _letzt;
+    std::string _cErgebnis;
+    std::string _cText; // the result text while a run builds it
+    std::uint16_t _nNeu = 0;
+    bool _lImportErfolg = false;
+};
+
+// One area of the extraction: south, north, east, west in degrees.
+struct GitterGrenzen {
+    // Row 0 is the union of all sub-grids (south, north, east, west); rows 1.. one per sub-grid
+    // in the order of the text, 4 values (7 with the detail switch). A value the text does not
+    // give is NaN.
+    std::vector<std::vector<double>> aZeilen;
+    bool vollstaendig() const; // the union row holds four numbers
+};
+
+// DLGEXTRACT:TEXT2GITTER: the limits of the sub-grids read from a sub-grid header text of the
+// library, with the labels of the interface language (state.gcSprache "ger" or another).
+GitterGrenzen text2Gitter(const std::string& text, bool detail);
+
+// A bound line of the extraction: label, ": ", the value, a blank, the unit and a line break.
+std::string grenzZeile(const std::string& label, double value, const std::string& unit);

@@ -1,0 +1,308 @@
+// The graphic window bases: first expose paints, same-size exposes restore from the backing bitmap,
+// small canvases are not painted, drags paint once, timer 1 ticks, children hear HINTERGRUNDNEU;
+// the transparent form windows show their painted background through their texts.
+#include "graphics/gChildAppWindow.h"
+#include "graphics/gDataWindow.h"
+#include "graphics/gDialogWindow.h"
+#include "graphics/gTopAppWindow.h"
+#include "platform/gui/controlBackground.h"
+#include "platform/gui/timerClock.h"
+#include "platform/gui/window_qt.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+}
+
+QImage& surfaceOf(Window& w) { return surfaceWidgetOf(w)->surface(); }
+
+// Paints its canvas red with a blue box at 10/10 (y up), and counts its paints.
+template <class Base>
+class Painter : public Base {
+public:
+    using Base::Base;
+    int paints = 0;
+    int ticks = 0;
+    UINT lastInterval = 0;
+    void paint() override
+    {
+        ++paints;
+        this->_oGraphics->setFillColor(Color(255, 0, 0)).setLineColor(Color(255, 0, 0));
+        this->_oGraphics->paintRectangle(0, 0, this->_oGraphics->_oDim.cx, this->_oGraphics->_oDim.cy, 1);
+        this->_oGraphics->setFillColor(Color(0, 0, 255)).setLineColor(Color(0, 0, 255));
+        this->_oGraphics->paintRectangle(10, 10, 20, 20, 1);
+    }
+    void timerEvent(UINT ms) override
+    {
+        ++ticks;
+        lastInterval = ms;
+    }
+};
+
+// A self-painting child: counts the HINTERGRUNDNEU messages it gets.
+class SelfPainting : public ChildAppWindow, public PaintNewTarget {
+public:
+    explicit SelfPainting(Window* owner) : ChildAppWindow(owner) {}
+    int notes = 0;
+    void paintNew() override {}
+    LRESULT Dispatch(Event& e) override
+    {
+        if (e.uMsg == WM_USER && e.wParam == HINTERGRUNDNEU)
+            ++notes;
+        return ChildAppWindow::Dispatch(e);
+    }
+};
+
+class GWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { TimerClock::UseManual(true); }
+    void TearDown() override { TimerClock::UseManual(false); }
+};
+
+// Pixel of the surface at canvas point (x, y), y up.
+QRgb canvasPixel(Window& w, int x, int y)
+{
+    QImage& s = surfaceOf(w);
+    return s.pixel(x, s.height() - 1 - y) & 0xFFFFFFu;
+}
+
+TEST_F(GWindowTest, FirstExposePaintsAndSameSizeExposesRestoreFromTheBackingBitmap)
+{
+    Painter<GTopAppWindow> w(nullptr);
+    w.Size(SIZE{200, 150});
+    w.Show();
+    pump();
+    ASSERT_EQ(w.paints, 1);
+    const RECT client = w.CanvasArea();
+    EXPECT_EQ(w.lastWidth(), client.right);
+    EXPECT_EQ(w.lastHeight(), client.bottom);
+    EXPECT_EQ(canvasPixel(w, 15, 15), 0x0000FFu);
+    EXPECT_EQ(canvasPixel(w, 50, 50), 0xFF0000u);
+    // Spoil the surface behind the kit's back, then expose: restored by copying, without paint().
+    const QImage painted = surfaceOf(w).copy();
+    surfaceOf(w).fill(Qt::green);
+    w.Repaint();
+    pump();
+    EXPECT_EQ(w.paints, 1);
+    EXPECT_EQ(surfaceOf(w), painted);
+    // Part of the window: only that area comes back.
+    surfaceOf(w).fill(Qt::green);
+    RECT part{0, 0, 30, 20};
+    InvalidateRect(w.Handle(), &part, TRUE);
+    pump();
+    EXPECT_EQ(w.paints, 1);
+    EXPECT_EQ(surfaceOf(w).pixel(5, 5) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(surfaceOf(w).pixel(100, 100) & 0xFFFFFFu, 0x00FF00u);
+    // paintNew paints again at once.
+    w.paintNew();
+    EXPECT_EQ(w.paints, 2);
+}
+
+TEST_F(GWindowTest, CanvasesOfTenPixelsOrLessAreNotPainted)
+{
+    struct Case {
+        int w, h;
+        int paints;
+    };
+    for (const Case c : {Case{10, 200, 0}, Case{200, 10, 0}, Case{11, 11, 1}}) {
+        Painter<GChildAppWindow> w(nullptr);
+        w.Show();
+        pump();
+        const int before = w.paints;
+        surfaceWidgetOf(w)->setFixedSize(c.w, c.h);
+        pump();
+        EXPECT_EQ(w.paints - before, c.paints) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(GWindowTest, ADragPaintsOnceAtItsEndAndRestoreRepaints)
+{
+    Painter<GTopAppWindow> w(nullptr);
+    w.Size(SIZE{200, 150});
+    w.Show();
+    pump();
+    ASSERT_EQ(w.paints, 1);
+    Event sizing(WM_SIZING, 0, 0);
+    w.Dispatch(sizing);
+    EXPECT_TRUE(w.isSizing());
+    surfaceWidgetOf(w)->resize(220, 170);
+    pump();
+    EXPECT_EQ(w.paints, 1); // nothing while the drag runs
+    Event exit(WM_EXITSIZEMOVE, 0, 0);
+    w.Dispatch(exit);
+    pump();
+    EXPECT_EQ(w.paints, 2);
+    EXPECT_FALSE(w.isSizing());
+    // A move alone (no WM_SIZING) paints nothing.
+    w.Dispatch(exit);
+    pump();
+    EXPECT_EQ(w.paints, 2);
+    // Restore and maximise only copy back (the size is unchanged).
+    Event restore(WM_SYSCOMMAND, SC_RESTORE, 0);
+    w.Dispatch(restore);
+    pump();
+    EXPECT_EQ(w.paints, 2);
+}
+
+TEST_F(GWindowTest, TimerOneTicksUntilStopped)
+{
+    Painter<GChildAppWindow> w(nullptr);
+    w.Show();
+    pump();
+    w.setTimer(333);
+    TimerClock::Advance(1000);
+    pump();
+    EXPECT_EQ(w.ticks, 3);
+    EXPECT_EQ(w.lastInterval, 333u);
+    // A WM_TIMER of another id does not tick.
+    Event other(WM_TIMER, 2, 0);
+    w.Dispatch(other);
+    EXPECT_EQ(w.ticks, 3);
+    w.setTimer(0);
+    TimerClock::Advance(1000);
+    pump();
+    EXPECT_EQ(w.ticks, 3);
+    w.setTimer(100);
+    w.Destroy();
+    EXPECT_EQ(w._oGraphics, nullptr);
+    EXPECT_EQ(w.timerInterval(), 0u);
+    TimerClock::Advance(1000);
+    pump();
+    EXPECT_EQ(w.ticks, 3);
+}
+
+TEST_F(GWindowTest, SelfPaintingChildrenHearOfANewBackground)
+{
+    Painter<GTopAppWindow> w(nullptr);
+    w.Size(SIZE{300, 200});
+    auto inside = std::make_unique<SelfPainting>(&w);
+    auto outside = std::make_unique<SelfPainting>(&w);
+    auto hidden = std::make_unique<SelfPainting>(&w);
+    inside->Origin(POINT{10, 10});
+    inside->Size(SIZE{20, 20});
+    outside->Origin(POINT{200, 150});
+    outside->Size(SIZE{20, 20});
+    hidden->Origin(POINT{10, 10});
+    hidden->Size(SIZE{20, 20});
+    inside->Show();
+    outside->Show();
+    w.Show();
+    pump();
+    hidden->Hide();
+    const int i0 = inside->notes, o0 = outside->notes, h0 = hidden->notes;
+    w.paintNew();
+    EXPECT_EQ(inside->notes, i0 + 1);
+    EXPECT_EQ(outside->notes, o0 + 1);
+    EXPECT_EQ(hidden->notes, h0);
+    // An expose of the lower-left corner: only the child there.
+    const RECT client = w.CanvasArea();
+    Event expose(WM_PAINT, 0, 0);
+    expose.rcArea = RECT{0, client.bottom - 50, 50, client.bottom};
+    w.Expose(expose);
+    EXPECT_EQ(w.paints, 2);
+    EXPECT_EQ(inside->notes, i0 + 2);
+    EXPECT_EQ(outside->notes, o0 + 1);
+    EXPECT_EQ(hidden->notes, h0);
+}
+
+const char* const kForm = R"(form GWINTEST_VO
+caption "Test"
+font "MS Shell Dlg" 8
+size 0 0 200 120
+control 101 FixedText FTXTHINWEIS "Hinweis" 10 10 100 12
+control 102 CheckBox CBXWAHL "Wahl" 10 30 80 12
+control 103 HorizontalSlider SLIDER "" 10 50 100 14
+control 104 MultiLineEdit MLETEXT "" 10 70 100 30 readonly
+)";
+
+// Paints a green background.
+template <class Base>
+class FormPainter : public Base {
+public:
+    using Base::Base;
+    int paints = 0;
+    void paint() override
+    {
+        ++paints;
+        this->_oGraphics->setFillColor(Color(0, 160, 0)).setLineColor(Color(0, 160, 0));
+        this->_oGraphics->paintRectangle(0, 0, this->_oGraphics->_oDim.cx, this->_oGraphics->_oDim.cy, 1);
+    }
+};
+
+TEST_F(GWindowTest, FormWindowsShowTheirBackgroundThroughTexts)
+{
+    RegisterLayoutText("GWINTEST_VO", kForm);
+    FormPainter<GDialogWindow> d(nullptr, "GWINTEST_VO", false);
+    ASSERT_TRUE(d.LayoutError().empty()) << d.LayoutError();
+    EXPECT_EQ(d._oGraphics->_nBackgrColor, RGB(255, 255, 255));
+    d.postInit();
+    d.Show();
+    pump();
+    ASSERT_EQ(d.paints, 1);
+    Control* text = d.ControlByID(101);
+    Control* check = d.ControlByID(102);
+    Control* slider = d.ControlByID(103);
+    Control* edit = d.ControlByID(104);
+    ASSERT_TRUE(text && check && slider && edit);
+    EXPECT_EQ(check->GetExStyle() & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
+    EXPECT_FALSE(ControlFillsBackground(*text));
+    EXPECT_TRUE(ControlFillsBackground(*slider)); // the background colour
+    // The text's widget shows the green surface where it has no glyphs (top-left corner pixel).
+    QWidget* window = widgetOf(d);
+    const QImage shot = window->grab().toImage();
+    QWidget* label = widgetOf(*text);
+    const QPoint corner = label->mapTo(window, QPoint(label->width() - 1, 0));
+    EXPECT_EQ(shot.pixel(corner) & 0xFFFFFFu, 0x00A000u);
+
+    d.setTransparent(true, false); // images and sliders back to the platform's colours
+    EXPECT_FALSE(ControlFillsBackground(*text));
+    EXPECT_TRUE(ControlFillsBackground(*slider));
+    d.setTransparent(false, true); // every control opaque
+    EXPECT_TRUE(ControlFillsBackground(*text));
+    const QImage opaque = window->grab().toImage();
+    EXPECT_NE(opaque.pixel(corner) & 0xFFFFFFu, 0x00A000u);
+    d.setTransparent();
+    EXPECT_TRUE(d._lTransparent);
+    EXPECT_TRUE(d._lBackgroundColor);
+
+    // WM_ERASEBKGND and WM_PAINT answer 1; activation repaints; focus flag follows activation.
+    Event erase(WM_ERASEBKGND, 0, 0);
+    EXPECT_EQ(d.Dispatch(erase), 1);
+    Event deact(WM_ACTIVATE, WA_INACTIVE, 0);
+    d.Dispatch(deact);
+    EXPECT_FALSE(d._lHasFocus);
+    Event act(WM_ACTIVATE, WA_ACTIVE, 0);
+    d.Dispatch(act);
+    EXPECT_TRUE(d._lHasFocus);
+    // A pure move repaints a form window (copy from the backing, no paint()).
+    Event exit(WM_EXITSIZEMOVE, 0, 0);
+    d.Dispatch(exit);
+    pump();
+    EXPECT_EQ(d.paints, 1);
+    d.Destroy();
+    EXPECT_EQ(d._oGraphics, nullptr);
+    EXPECT_EQ(d._pTransBrush, nullptr);
+}
+
+TEST_F(GWindowTest, DataWindowsStartLightGrey)
+{
+    RegisterLayoutText("GWINTEST_VO", kForm);
+    FormPainter<GDataWindow> d(nullptr, "GWINTEST_VO");
+    EXPECT_EQ(d._oGraphics->_nBackgrColor, RGB(192, 192, 192));
+    EXPECT_EQ(d._nDeviceTyp, 0);
+    d.postInit();
+    d.Show();
+    pump();
+    EXPECT_EQ(d.paints, 1);
+    EXPECT_EQ(surfaceOf(d).pixel(2, 2) & 0xFFFFFFu, 0x00A000u);
+}
+
+} // namespace

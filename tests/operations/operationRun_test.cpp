@@ -1,0 +1,418 @@
+// The operation runs: exact result texts from a test language file on the sample grids, protocol
+// entries, failures, the busy state and the repeat question.
+#include "foundation/language.h"
+#include "foundation/programState.h"
+#include "operations/operationRun.h"
+#include "tests/foundation/tempDir.h"
+
+#include "pravix.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const CRLF = "\r\n";
+
+bool fFileExistsForTest(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
+
+std::string sample(const std::string& name) { return std::string(MVK_SOURCE_DIR) + "/resources/samples/" + name; }
+
+std::string lib(int32_t ok, const char* text)
+{
+    EXPECT_NE(ok, 0);
+    return text ? text : "";
+}
+std::string hdr(const std::string& f, int kind)
+{
+    const char* t = nullptr;
+    const int32_t ok = getntvheader(f.c_str(), kind, &t);
+    return lib(ok, t);
+}
+std::string grid(const std::string& f, int kind, int n)
+{
+    const char* t = nullptr;
+    const int32_t ok = getntvgridheader(f.c_str(), kind, static_cast<uint16_t>(n), &t);
+    return lib(ok, t);
+}
+
+// A language file whose texts name their class and number: "<ANALYSE 7 #>".
+std::string testSprachDatei()
+{
+    std::string s = "[LANGUAGE]\r\nLANG_ISO=eng\r\nLANG_TEXT=Test\r\n";
+    for (const char* cls : {"DLGANALYSE", "DLGASCII", "DLGBINARY", "DLGEXTRACT", "DLGEXPORT", "DLGIMPORT"}) {
+        s += std::string("[") + cls + "_STRING]\r\n";
+        for (int n = 1; n <= 17; ++n) {
+            char key[16];
+            std::snprintf(key, sizeof key, "STRING_%03d", n);
+            // The success texts of export and import carry two placeholders.
+            const bool zwei = n == 9 && (std::string(cls) == "DLGEXPORT" || std::string(cls) == "DLGIMPORT");
+            s += std::string(key) + "=<" + (cls + 3) + " " + std::to_string(n) + (zwei ? " # #>" : " #>") + "\r\n";
+        }
+    }
+    return s;
+}
+
+struct Recorder {
+    std::vector<std::string> events;
+    std::string feld;
+    std::string proto;
+    int errorsForced = 0;
+    int errorsUnforced = 0;
+    bool answer = true;
+    bool busyDuringRun = false;
+    LaufUmgebung env()
+    {
+        LaufUmgebung u;
+        u.fragen = [this](const std::string& q) {
+            events.push_back("ask " + q);
+            return answer;
+        };
+        u.zeigeErgebnis = [this](const std::string& t) {
+            feld = t;
+            busyDuringRun = busyDuringRun || state.glBusy;
+        };
+        u.controlsAusschalten = [this] { events.push_back("off"); };
+        u.controlsEinschalten = [this] { events.push_back("on"); };
+        u.timerStart = [this] { events.push_back("timer"); };
+        u.timerStop = [this] { events.push_back("kill"); };
+        u.meldungFehler = [this](const std::string& t, bool force) {
+            events.push_back(std::string(force ? "ERROR " : "error ") + t);
+            (force ? errorsForced : errorsUnforced)++;
+        };
+        u.meldungErfolg = [this](const std::string& t) { events.push_back("success " + t); };
+        u.schreibeProto = [this](const std::string& t) { proto += t + CRLF; };
+        return u;
+    }
+};
+
+class OperationRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetProgramState();
+        writeFile(dir / "mvk_eng.lng", testSprachDatei());
+        state.gaSprachen = spracheTabelleLaden(dir.path());
+        state.gcSprache = "eng";
+        setdllinit();
+        setlanguage(2);
+    }
+    void TearDown() override { resetProgramState(); }
+    std::vector<std::string> texte(const char* cls) { return getSprachFileText(cls); }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(OperationRunTest, AnalysisOfBinaryAndAsciiFile)
+{
+    for (const char* name : {"nested.gsb", "nested.gsa"}) {
+        SCOPED_TRACE(name);
+        const std::string f = sample(name);
+        const int kind = std::string(name).find(".gsa") != std::string::npos ? 1 : 0;
+        OperationRun run(Operation::Analyse);
+        Recorder r;
+        LaufParameter p;
+        p.cQuelle = f;
+        EXPECT_EQ(run.aktualisieren(p, texte("DLGANALYSE"), r.env()), LaufAusgang::Erfolg);
+        const std::string expect = std::string("<ANALYSE 2 #>") + CRLF + CRLF + (kind ? "<ANALYSE 4 #>" : "<ANALYSE 3 #>") +
+                                   CRLF + CRLF + "<ANALYSE 5 #>: " + f + CRLF + CRLF + hdr(f, kind) + CRLF +
+                                   "<ANALYSE 6 #>" + CRLF + grid(f, kind, 0);
+        EXPECT_EQ(r.feld, expect);
+        EXPECT_EQ(run.ergebnis(), expect);
+        EXPECT_EQ(r.proto, expect + CRLF + CRLF);
+        ASSERT_FALSE(r.events.empty());
+        EXPECT_EQ(r.events.back(), "kill");
+        EXPECT_EQ(r.events, (std::vector<std::string>{"timer", "off", "success <ANALYSE 7 " + f + ">", "on", "kill"}));
+        EXPECT_TRUE(r.busyDuringRun);
+        EXPECT_FALSE(state.glBusy);
+    }
+}
+
+TEST_F(OperationRunTest, FailureGivesOneForcedErrorAndEmptyResult)
+{
+    writeFile(dir / "junk.gsb", "no grid");
+    OperationRun run(Operation::Analyse);
+    Recorder r;
+    LaufParameter p;
+    p.cQuelle = dir / "junk.gsb";
+    EXPECT_EQ(run.aktualisieren(p, texte("DLGANALYSE"), r.env()), LaufAusgang::Fehler);
+    EXPECT_EQ(r.errorsForced, 1);
+    EXPECT_EQ(r.errorsUnforced, 1); // the failure text, which the message service drops
+    EXPECT_EQ(r.feld, "");
+    EXPECT_EQ(r.proto, "");
+    EXPECT_FALSE(state.glBusy);
+    const std::string head = p.cQuelle + ":" + CRLF;
+    bool found = false;
+    for (const auto& e : r.events)
+        if (e.rfind("ERROR " + head, 0) == 0)
+            found = e.size() > 6 + head.size();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(r.events.back(), "kill");
+    // The parameters were stored: the same file asks the question next time.
+    EXPECT_TRUE(run.gleicheParameter(p));
+}
+
+TEST_F(OperationRunTest, ConversionsBothWaysAndRoundTrip)
+{
+    const std::string gsa = sample("nested.gsa");
+    const std::string gsb = dir / "out.gsb";
+    const std::string back = dir / "back.gsa";
+    OperationRun a2b(Operation::Ascii);
+    Recorder r;
+    LaufParameter p;
+    p.cQuelle = gsa;
+    p.cZiel = gsb;
+    const std::string srcHeader = hdr(gsa, 1);
+    ASSERT_EQ(a2b.aktualisieren(p, texte("DLGASCII"), r.env()), LaufAusgang::Erfolg);
+    EXPECT_EQ(r.feld, std::string("<ASCII 2 #>") + CRLF + CRLF + "<ASCII 3 #>" + CRLF + srcHeader + CRLF +
+                          "<ASCII 4 #>" + CRLF + hdr(gsb, 0));
+    EXPECT_EQ(r.proto, r.feld + CRLF + CRLF);
+    EXPECT_EQ(readFile(gsb), readFile(sample("nested.gsb")));
+
+    OperationRun b2a(Operation::Binary);
+    Recorder r2;
+    p.cQuelle = gsb;
+    p.cZiel = back;
+    ASSERT_EQ(b2a.aktualisieren(p, texte("DLGBINARY"), r2.env()), LaufAusgang::Erfolg);
+    EXPECT_EQ(r2.feld, std::string("<BINARY 2 #>") + CRLF + CRLF + "<BINARY 3 #>" + CRLF + hdr(gsb, 0) + CRLF +
+                           "<BINARY 4 #>" + CRLF + hdr(back, 1));
+    EXPECT_EQ(r2.events[2], "success <BINARY 5 " + gsb + ">");
+
+    // A binary source given to the ASCII conversion fails at the source header; the target is
+    // not touched.
+    OperationRun bad(Operation::Ascii);
+    Recorder r3;
+    p.cQuelle = gsb;
+    p.cZiel = dir / "never.gsb";
+    EXPECT_EQ(bad.aktualisieren(p, texte("DLGASCII"), r3.env()), LaufAusgang::Fehler);
+    EXPECT_EQ(r3.errorsForced, 1);
+    EXPECT_FALSE(fFileExistsForTest(dir / "never.gsb"));
+}
+
+TEST_F(OperationRunTest, RepeatQuestionMatrix)
+{
+    const std::string gsa = sample("simple.gsa");
+    OperationRun run(Operation::Ascii);
+    LaufParameter p;
+    p.cQuelle = gsa;
+    p.cZiel = dir / "a.gsb";
+    Recorder r;
+    // The first run never asks.
+    EXPECT_EQ(run.aktualisieren(p, texte("DLGASCII"), r.env()), LaufAusgang::Erfolg);
+    EXPECT_EQ(r.events.front(), "timer");
+    // Same pair: asked; No leaves everything as it was.
+    Recorder no;
+    no.answer = false;
+    const std::string before = run.ergebnis();
+    EXPECT_EQ(run.aktualisieren(p, texte("DLGASCII"), no.env()), LaufAusgang::Verneint);
+    EXPECT_EQ(no.events, (std::vector<std::string>{"ask <ASCII 7 #>"}));
+    EXPECT_EQ(run.ergebnis(), before);
+    // Yes runs again.
+    Recorder yes;
+    EXPECT_EQ(run.aktualisieren(p, texte("DLGASCII"), yes.env()), LaufAusgang::Erfolg);
+    EXPECT_EQ(yes.events.front(), "ask <ASCII 7 #>");
+    // Another target, or a target differing only in case: no question.
+    LaufParameter q = p;
+    q.cZiel = dir / "A.gsb";
+    EXPECT_FALSE(run.gleicheParameter(q));
+
+    // Extraction: all six parameters; one bound differing asks nothing.
+    OperationRun ex(Operation::Extract);
+    LaufParameter e{"s", "t", 1, 2, 3, 4, 0};
+    EXPECT_FALSE(ex.gleicheParameter(e));
+    LaufParameter marker{"XXX", "XXX", 1000, 1000, 1000, 1000, 0};
+    EXPECT_TRUE(ex.gleicheParameter(marker));
+    // Export and import: empty source, "XXX" target and 0 before the first run.
+    OperationRun exp(Operation::Export);
+    EXPECT_TRUE(exp.gleicheParameter(LaufParameter{"", "XXX", 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(exp.gleicheParameter(LaufParameter{"", "XXX", 0, 0, 0, 0, 1}));
+
+    // Busy: nothing at all.
+    state.glBusy = true;
+    Recorder busy;
+    EXPECT_EQ(run.aktualisieren(q, texte("DLGASCII"), busy.env()), LaufAusgang::Beschaeftigt);
+    EXPECT_TRUE(busy.events.empty());
+    EXPECT_TRUE(state.glBusy);
+    state.glBusy = false;
+}
+
+TEST_F(OperationRunTest, ExtractionTextOverlapAndLimits)
+{
+    const std::string src = sample("nested.gsb");
+    const std::vector<std::string> t = texte("DLGEXTRACT");
+    GitterGrenzen srcExt = text2Gitter(grid(src, 0, 0), false);
+    ASSERT_TRUE(srcExt.vollstaendig());
+    const double S = srcExt.aZeilen[0][0], N = srcExt.aZeilen[0][1], E = srcExt.aZeilen[0][2],
+                 W = srcExt.aZeilen[0][3];
+
+    // Exactly the source's extent overlaps.
+    OperationRun run(Operation::Extract);
+    Recorder r;
+    LaufParameter p{src, dir / "cut.gsb", W, E, N, S, 0};
+    ASSERT_EQ(run.aktualisieren(p, t, r.env()), LaufAusgang::Erfolg) << (r.events.size() > 2 ? r.events[2] : "");
+    const std::string dst = p.cZiel;
+    GitterGrenzen dstExt = text2Gitter(grid(dst, 0, 0), false);
+    auto lines = [](double w, double e, double s, double n) {
+        return grenzZeile("<EXTRACT 9 #>", w, "<EXTRACT 8 #>") + grenzZeile("<EXTRACT 10 #>", e, "<EXTRACT 8 #>") +
+               grenzZeile("<EXTRACT 11 #>", s, "<EXTRACT 8 #>") + grenzZeile("<EXTRACT 12 #>", n, "<EXTRACT 8 #>");
+    };
+    const auto& d = dstExt.aZeilen[0];
+    const std::string expect = std::string("<EXTRACT 2 #>") + CRLF + CRLF + "<EXTRACT 13 #>" + CRLF +
+                               lines(W, E, S, N) + CRLF + "<EXTRACT 3 #>" + CRLF + hdr(src, 0) + CRLF +
+                               "<EXTRACT 14 #>" + CRLF + lines(W, E, S, N) + CRLF + "<EXTRACT 4 #>" + CRLF +
+                               hdr(dst, 0) + CRLF + "<EXTRACT 15 #>" + CRLF + lines(d[3], d[2], d[0], d[1]);
+    EXPECT_EQ(r.feld, expect);
+    EXPECT_EQ(r.proto, expect + CRLF + CRLF);
+
+    // A request whose west bound equals the source's east limit does not overlap: text 16 forced,
+    // no extraction.
+    OperationRun touch(Operation::Extract);
+    Recorder r2;
+    LaufParameter q{src, dir / "touch.gsb", E, E + 1, N, S, 0};
+    EXPECT_EQ(touch.aktualisieren(q, t, r2.env()), LaufAusgang::Fehler);
+    EXPECT_EQ(r2.errorsForced, 1);
+    EXPECT_NE(std::find(r2.events.begin(), r2.events.end(), "ERROR <EXTRACT 16 #>"), r2.events.end());
+    EXPECT_FALSE(fFileExistsForTest(dir / "touch.gsb"));
+    EXPECT_EQ(r2.feld, "");
+    EXPECT_EQ(r2.events.back(), "kill");
+    EXPECT_FALSE(state.glBusy);
+
+    // An ASCII source fails at the source header.
+    OperationRun asc(Operation::Extract);
+    Recorder r3;
+    LaufParameter a{sample("nested.gsa"), dir / "x.gsb", W, E, N, S, 0};
+    EXPECT_EQ(asc.aktualisieren(a, t, r3.env()), LaufAusgang::Fehler);
+    EXPECT_EQ(r3.errorsForced, 1);
+}
+
+TEST_F(OperationRunTest, BoundLineNumbers)
+{
+    EXPECT_EQ(grenzZeile("W", 10.5, "deg"), "W: 10.5 deg\r\n");
+    EXPECT_EQ(grenzZeile("W", 7, "deg"), "W: 7.0 deg\r\n");
+    EXPECT_EQ(grenzZeile("S", -6.25, "deg"), "S: -6.25 deg\r\n");
+}
+
+TEST_F(OperationRunTest, Text2GitterBothLanguages)
+{
+    const std::string en = std::string("Sub-grid 1 #x: south border [degree]: 47.5") + CRLF +
+                           "north border [degree]: 55" + CRLF + "east border [degree]: 15.25" + CRLF +
+                           "west border [degree]: 5" + CRLF + "latitude [degree]: 0.1 longitude [degree]: 0.2" +
+                           CRLF + "grid values: 12" + CRLF + CRLF + "south border [degree]: 48" + CRLF +
+                           "north border [degree]: 56.5 east border [degree]: 14 west border [degree]: -6.5 " +
+                           "latitude [degree]: 0.5 longitude [degree]: 0.25 grid values: 30";
+    state.gcSprache = "eng";
+    GitterGrenzen g = text2Gitter(en, false);
+    ASSERT_EQ(g.aZeilen.size(), 3u);
+    EXPECT_EQ(g.aZeilen[0], (std::vector<double>{47.5, 56.5, 15.25, -6.5}));
+    EXPECT_EQ(g.aZeilen[2], (std::vector<double>{48, 56.5, 14, -6.5}));
+    GitterGrenzen d = text2Gitter(en, true);
+    ASSERT_EQ(d.aZeilen.size(), 3u);
+    EXPECT_EQ(d.aZeilen[1], (std::vector<double>{47.5, 55, 15.25, 5, 0.1, 0.2, 12}));
+    // The German label is not looked for under another language.
+    state.gcSprache = "fra";
+    const std::string de = "Süd-Begrenzung [Grad]: 1 Nord-Begrenzung [Grad]: 2 Ost-Begrenzung [Grad]: 4 "
+                           "West-Begrenzung [Grad]: 3";
+    EXPECT_FALSE(text2Gitter(de, false).vollstaendig());
+    state.gcSprache = "ger";
+    EXPECT_EQ(text2Gitter(de, false).aZeilen[0], (std::vector<double>{1, 2, 4, 3}));
+
+    // The engine's own text in both languages.
+    const std::string f = sample("nested.gsb");
+    setlanguage(1);
+    GitterGrenzen ger = text2Gitter(grid(f, 0, 0), true);
+    setlanguage(2);
+    state.gcSprache = "eng";
+    GitterGrenzen eng = text2Gitter(grid(f, 0, 0), true);
+    ASSERT_TRUE(ger.vollstaendig());
+    EXPECT_EQ(ger.aZeilen, eng.aZeilen);
+    uint16_t count = 0;
+    ASSERT_NE(getntvgridcount(f.c_str(), 0, &count), 0);
+    std::vector<double> rec(count * 6u);
+    double ext[4];
+    uint16_t found = 0;
+    ASSERT_NE(getntvgridarray(f.c_str(), 0, 0, rec.data(), ext, 0, count, &found), 0);
+    ASSERT_EQ(eng.aZeilen.size(), found + 1u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(eng.aZeilen[0][static_cast<size_t>(i)], ext[i], 1e-9);
+    for (unsigned j = 0; j < found; ++j)
+        for (unsigned c = 0; c < 6; ++c)
+            EXPECT_NEAR(eng.aZeilen[j + 1][c], rec[j * 6 + c], 1e-9);
+}
+
+TEST_F(OperationRunTest, ExportAndImportTextsAndLanguageRerun)
+{
+    const std::string src = sample("nested.gsb");
+    const std::string exported = dir / "one#grid.gsb";
+    uint16_t count = 0;
+    ASSERT_NE(getntvgridcount(src.c_str(), 0, &count), 0);
+    ASSERT_GE(count, 2);
+
+    OperationRun ex(Operation::Export);
+    Recorder r;
+    LaufParameter p{src, exported, 0, 0, 0, 0, 2};
+    ASSERT_EQ(ex.aktualisieren(p, texte("DLGEXPORT"), r.env()), LaufAusgang::Erfolg);
+    const std::string expect = std::string("<EXPORT 3 #>") + CRLF + CRLF + "--- <EXPORT 4 #> ---" + CRLF +
+                               "<EXPORT 5 #>: " + src + CRLF + CRLF + hdr(src, 0) + CRLF + "<EXPORT 6 #>" + CRLF +
+                               grid(src, 0, 2) + CRLF + "--- <EXPORT 7 #> ---" + CRLF + "<EXPORT 5 #>: " +
+                               exported + CRLF + CRLF + hdr(exported, 0) + CRLF + "<EXPORT 8 #>" + CRLF +
+                               grid(exported, 0, 0);
+    EXPECT_EQ(r.feld, expect);
+    EXPECT_EQ(r.events[2], "success <EXPORT 9 " + src + " " + exported + ">");
+
+    // Import a top-level sub-grid of another file into a copy of the simple grid.
+    const std::string target = dir / "target.gsb";
+    writeFile(target, readFile(sample("simple.gsb")));
+    const std::string before = readFile(target);
+    OperationRun im(Operation::Import);
+    Recorder ri;
+    LaufParameter q{exported, target, 0, 0, 0, 0, 1};
+    LaufAusgang a = im.aktualisieren(q, texte("DLGIMPORT"), ri.env());
+    EXPECT_EQ(a, LaufAusgang::Erfolg) << (ri.events.size() > 2 ? ri.events[2] : "");
+    if (a == LaufAusgang::Erfolg) {
+        EXPECT_GT(im.neueNummer(), 0);
+        // The source name holds "#": the second replacement takes that one, as the text is built.
+        EXPECT_EQ(ri.events[2], "success <IMPORT 9 " + dir.path() + "one" + target + "grid.gsb #>");
+        const std::string after = readFile(target);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(ri.feld.substr(ri.feld.size() - grid(target, 0, im.neueNummer()).size()),
+                  grid(target, 0, im.neueNummer()));
+        // The language change rebuilds the text without importing again.
+        Recorder rl;
+        auto again = im.spracheNeu(texte("DLGIMPORT"), rl.env());
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(*again, LaufAusgang::Erfolg);
+        EXPECT_EQ(readFile(target), after);
+        EXPECT_EQ(rl.feld, ri.feld);
+        EXPECT_EQ(rl.proto, "");
+    } else {
+        // The engine refuses this geometry (partial overlap): one forced box naming the source.
+        EXPECT_EQ(ri.errorsForced, 1);
+        EXPECT_EQ(readFile(target), before);
+    }
+
+    // The language change of the export runs it again without the question and writes a new entry.
+    Recorder rl;
+    auto rerun = ex.spracheNeu(texte("DLGEXPORT"), rl.env());
+    ASSERT_TRUE(rerun.has_value());
+    EXPECT_EQ(*rerun, LaufAusgang::Erfolg);
+    EXPECT_EQ(rl.events.front(), "timer");
+    EXPECT_EQ(rl.proto, expect + CRLF + CRLF);
+    // ... and a later start with the same parameters asks again.
+    EXPECT_TRUE(ex.gleicheParameter(p));
+    // A language change while another run is busy: nothing runs, the file markers stay "XXX", so
+    // the next start with the same parameters asks nothing.
+    state.glBusy = true;
+    Recorder busy;
+    auto skipped = ex.spracheNeu(texte("DLGEXPORT"), busy.env());
+    ASSERT_TRUE(skipped.has_value());
+    EXPECT_EQ(*skipped, LaufAusgang::Beschaeftigt);
+    EXPECT_TRUE(busy.events.empty());
+    state.glBusy = false;
+    EXPECT_FALSE(ex.gleicheParameter(p));
+    // A dialog that has not run only relabels.
+    OperationRun fresh(Operation::Analyse);
+    Recorder rf;
+    EXPECT_FALSE(fresh.spracheNeu(texte("DLGANALYSE"), rf.env()).has_value());
+}

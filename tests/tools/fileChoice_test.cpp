@@ -1,0 +1,231 @@
+// The file choices: the acceptance and refusal matrix, the target test, the whole procedure.
+#include "foundation/programState.h"
+#include "tools/fileChoice.h"
+#include "tools/protocol.h"
+#include "toolsTestSupport.h"
+
+#include "pravix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string sample(const std::string& name) { return std::string(MVK_SOURCE_DIR) + "/resources/samples/" + name; }
+
+class FileChoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetProgramState();
+        setdllinit();
+        setlanguage(2);
+        state.gcPfadProto = dir.path();
+        for (const auto& k : ProgramState::pfadKeys())
+            if (std::string(k.key) != "PfadProto")
+                state.*k.member = dir.path();
+        texte = markerTexte({6, 7, 20});
+        // Files with capitals in their names: the case is kept.
+        copy(sample("nested.gsb"), dir / "Nested.GSB");
+        copy(sample("nested.gsa"), dir / "Nested.gsa");
+        writeFile(dir / "garbage.gsb", "this is no NTv2 file at all, neither binary nor ASCII\n");
+        writeFile(Protokoll::pfad(), "protocol");
+    }
+    void TearDown() override { resetProgramState(); }
+    static void copy(const std::string& from, const std::string& to) { writeFile(to, readFile(from)); }
+    TempDir dir;
+    std::vector<std::string> texte;
+};
+
+struct MatrixRow {
+    const char* member;
+    const char* file;
+    int box;       // 0 accepted, 1 error, 2 notice
+    const char* text; // expected box text start (the path follows where the text has "#")
+};
+
+} // namespace
+
+TEST_F(FileChoiceTest, AcceptanceAndRefusalMatrix)
+{
+    const MatrixRow rows[] = {
+        {"BUTANALYSEOPEN", "Nested.GSB", 0, ""},
+        {"BUTANALYSEOPEN", "Nested.gsa", 0, ""},
+        {"BUTANALYSEOPEN", "garbage.gsb", 1, "T6 "},
+        {"BUTANALYSEOPEN", "protocol_mvk.log", 1, "T5"},
+        {"BUTGITTEROPEN", "Nested.gsa", 0, ""},
+        {"BUTPOLYOPEN", "Nested.GSB", 0, ""},
+        {"BUTPOLYOPEN", "Nested.gsa", 2, "T20 "},
+        {"BUTSHIFTOPEN", "Nested.gsa", 2, "T20 "},
+        {"BUTEXPORTOPENQUELL", "Nested.gsa", 2, "T20 "},
+        {"BUTIMPORTOPENQUELL", "Nested.gsa", 2, "T20 "},
+        {"BUTIMPORTOPENZIEL", "Nested.gsa", 2, "T20 "},
+        {"BUTEXTRACTOPEN", "Nested.gsa", 2, "T20 "},
+        {"BUTASCIIOPEN", "Nested.gsa", 0, ""},
+        {"BUTASCIIOPEN", "Nested.GSB", 1, "T6 "},
+        {"BUTBINARYOPEN", "Nested.GSB", 0, ""},
+        {"BUTBINARYOPEN", "Nested.gsa", 1, "T6 "},
+        {"BUTEXTRACTOPEN", "protocol_mvk.log", 1, "T5"},
+    };
+    for (const MatrixRow& r : rows) {
+        SCOPED_TRACE(std::string(r.member) + " " + r.file);
+        const DateiFeld* f = dateiFeld(r.member);
+        ASSERT_NE(f, nullptr);
+        const std::string path = dir / r.file;
+        WahlPruefung p = pruefeNtv2Datei(*f, path, texte);
+        EXPECT_EQ(p.nBox, r.box);
+        EXPECT_EQ(p.lAngenommen, r.box == 0);
+        if (r.box == 0) {
+            EXPECT_EQ(p.cProtokoll, "T7 " + path + " #\r\n\r\n");
+            EXPECT_EQ(p.cOrdner, dir.path());
+        } else if (std::string(r.text) == "T6 ") {
+            // The path, ":", a line break and the library's error text.
+            const std::string head = "T6 " + path + " #:\r\n";
+            ASSERT_GT(p.cMeldung.size(), head.size());
+            EXPECT_EQ(p.cMeldung.substr(0, head.size()), head);
+        } else if (std::string(r.text) == "T20 ") {
+            EXPECT_EQ(p.cMeldung, "T20 " + path + " #");
+        } else {
+            EXPECT_EQ(p.cMeldung, r.text);
+        }
+    }
+}
+
+TEST_F(FileChoiceTest, TargetTestAgainstLockedFileAndMissingFile)
+{
+    const DateiFeld* f = dateiFeld("BUTEXTRACTCREATE");
+    ASSERT_NE(f, nullptr);
+    texte[23] = "T24 locked";
+
+    // A new name passes and nothing is created.
+    WahlPruefung neu = pruefeZielDatei(*f, dir / "new.gsb", texte);
+    EXPECT_TRUE(neu.lAngenommen);
+    EXPECT_FALSE(fFileExists(dir / "new.gsb"));
+
+    // An existing writable file passes and keeps its content.
+    writeFile(dir / "old.gsb", "content");
+    EXPECT_TRUE(pruefeZielDatei(*f, dir / "old.gsb", texte).lAngenommen);
+    EXPECT_EQ(readFile(dir / "old.gsb"), "content");
+
+    // Held with an exclusive lock by another open file description: refused with the clear text.
+    int fd = ::open((dir / "old.gsb").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    WahlPruefung locked = pruefeZielDatei(*f, dir / "old.gsb", texte);
+    EXPECT_FALSE(locked.lAngenommen);
+    EXPECT_EQ(locked.nBox, 1);
+    EXPECT_EQ(locked.cMeldung, "T24 locked");
+    ::close(fd);
+
+    // Write-protected: the system's description.
+    ::chmod((dir / "old.gsb").c_str(), 0444);
+    if (::geteuid() != 0) {
+        WahlPruefung ro = pruefeZielDatei(*f, dir / "old.gsb", texte);
+        EXPECT_FALSE(ro.lAngenommen);
+        EXPECT_EQ(ro.cMeldung, "Permission denied");
+    }
+    // A named pipe without a reader does not block the choice.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    EXPECT_FALSE(pruefeZielDatei(*f, dir / "pipe", texte).lAngenommen);
+    // The protocol file is refused whatever the folder is called.
+    EXPECT_EQ(pruefeZielDatei(*f, Protokoll::pfad(), texte).cMeldung, "T5");
+}
+
+TEST_F(FileChoiceTest, WholeChoiceBusyQuestionCancelAcceptRefuse)
+{
+    const DateiFeld* f = dateiFeld("BUTPOLYOPEN");
+    std::string field;
+    std::string variable;
+    std::vector<std::string> log;
+    std::string answer;
+    bool yes = true;
+    DateiDialogAnfrage seen;
+    DateiWahlUmgebung u;
+    u.fragen = [&](const std::string& q) {
+        log.push_back("ask " + q);
+        return yes;
+    };
+    u.dialog = [&](const DateiDialogAnfrage& a) {
+        seen = a;
+        log.push_back("dialog");
+        return answer;
+    };
+    u.meldungFehler = [&](const std::string& t) { log.push_back("error " + t); };
+    u.meldungHinweis = [&](const std::string& t) { log.push_back("notice " + t); };
+    u.schreibeProto = [&](const std::string& t) { log.push_back("proto " + t); };
+    u.fokus = [&] { log.push_back("focus"); };
+
+    // Busy: nothing at all, glBusy stays set, the focus does not move.
+    state.glBusy = true;
+    EXPECT_EQ(dateiWaehlen(*f, field, variable, texte, u), WahlAusgang::Beschaeftigt);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(state.glBusy);
+    state.glBusy = false;
+
+    // Empty field: no question; the dialog opens in the remembered folder.
+    state.gcPfadPoly = dir / "start/";
+    answer = dir / "Nested.GSB";
+    EXPECT_EQ(dateiWaehlen(*f, field, variable, texte, u), WahlAusgang::Angenommen);
+    EXPECT_EQ(seen.cStartName, dir / "start/.");
+    EXPECT_EQ(seen.cStartOrdner, dir / "start/");
+    EXPECT_EQ(seen.cCaption, "Morvaskel -- T2");
+    ASSERT_EQ(seen.aFilter.size(), 2u);
+    EXPECT_EQ(seen.aFilter[0], (std::pair<std::string, std::string>{"*.gsb;*.gsa", "T3"}));
+    EXPECT_EQ(seen.aFilter[1], (std::pair<std::string, std::string>{"*.*", "T4"}));
+    EXPECT_TRUE(seen.lOeffnen);
+    EXPECT_EQ(field, dir / "Nested.GSB");
+    EXPECT_EQ(variable, field);
+    EXPECT_EQ(state.gcPfadPoly, dir.path());
+    EXPECT_EQ(log, (std::vector<std::string>{"dialog", "proto T7 " + field + " #\r\n\r\n", "focus"}));
+    EXPECT_FALSE(state.glBusy);
+
+    // Filled field, answer No: nothing changes.
+    log.clear();
+    yes = false;
+    EXPECT_EQ(dateiWaehlen(*f, field, variable, texte, u), WahlAusgang::Verneint);
+    EXPECT_EQ(log, (std::vector<std::string>{"ask T1", "focus"}));
+    EXPECT_EQ(field, dir / "Nested.GSB");
+
+    // Yes, then cancel: nothing changes.
+    yes = true;
+    answer = "  ";
+    EXPECT_EQ(dateiWaehlen(*f, field, variable, texte, u), WahlAusgang::Abgebrochen);
+    EXPECT_EQ(field, dir / "Nested.GSB");
+
+    // Yes, then a file that is refused: the field is emptied, the folder stays.
+    log.clear();
+    state.gcPfadPoly = dir / "kept/";
+    answer = dir / "Nested.gsa";
+    EXPECT_EQ(dateiWaehlen(*f, field, variable, texte, u), WahlAusgang::Verweigert);
+    EXPECT_EQ(field, "");
+    EXPECT_EQ(variable, "");
+    EXPECT_EQ(state.gcPfadPoly, dir / "kept/");
+    EXPECT_EQ(log, (std::vector<std::string>{"ask T1", "dialog", "notice T20 " + answer + " #", "focus"}));
+    EXPECT_FALSE(state.glBusy);
+}
+
+TEST_F(FileChoiceTest, TargetChoiceProposesNameInSaveMode)
+{
+    const DateiFeld* f = dateiFeld("BUTASCIICREATE");
+    std::string field;
+    std::string variable;
+    DateiDialogAnfrage seen;
+    std::string proto;
+    DateiWahlUmgebung u;
+    u.dialog = [&](const DateiDialogAnfrage& a) {
+        seen = a;
+        return dir / "out.gsb";
+    };
+    u.schreibeProto = [&](const std::string& t) { proto = t; };
+    EXPECT_EQ(dateiWaehlen(*f, field, variable, texte, u), WahlAusgang::Angenommen);
+    EXPECT_FALSE(seen.lOeffnen);
+    EXPECT_TRUE(seen.lUeberschreibFrage);
+    EXPECT_EQ(seen.cStartName, dir / "NTv2_a2b.gsb");
+    EXPECT_EQ(seen.aFilter[0], (std::pair<std::string, std::string>{"*.gsb", "T9"}));
+    EXPECT_EQ(field, dir / "out.gsb");
+    EXPECT_EQ(proto, "T7 " + field + " #\r\n\r\n");
+    EXPECT_FALSE(fFileExists(dir / "out.gsb"));
+}

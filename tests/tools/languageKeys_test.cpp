@@ -1,0 +1,106 @@
+// Every caption key and text number the tools window, the operation dialogs, the map views and the
+// output dialog ask for exists in the German and the English language file, and every help
+// keyword they show has its section in both help pages.
+#include "foundation/language.h"
+#include "foundation/programState.h"
+#include "foundation/iniFunc.h"
+#include "operations/operationRun.h"
+#include "tests/foundation/tempDir.h"
+#include "tools/toolsFormTable.h"
+#include "views/gridArray.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kLang = std::string(MVK_SOURCE_DIR) + "/resources/lang/";
+const std::string kHelp = std::string(MVK_SOURCE_DIR) + "/resources/help/";
+
+void expectKey(const std::string& section, const std::string& key)
+{
+    for (const char* f : {"mvk_ger.lng", "mvk_eng.lng"})
+        EXPECT_FALSE(getIniString(section, key, kLang + f, 1000).empty()) << f << " [" << section << "] " << key;
+}
+
+void expectTexts(const std::string& cls, int count)
+{
+    for (int n = 1; n <= count; ++n) {
+        const std::string num = std::to_string(n);
+        expectKey(cls + "_STRING", "STRING_" + std::string(3 - num.size(), '0') + num);
+    }
+}
+
+} // namespace
+
+TEST(LanguageKeys, ToolsWindow)
+{
+    for (const FormControl& c : toolsFormControls()) {
+        const bool caption = c.art != FormArt::DateiFeld && c.art != FormArt::NummerFeld && c.art != FormArt::IconKnopf;
+        const bool description = c.art != FormArt::Rahmen && c.art != FormArt::Notiz && c.art != FormArt::NotizRechts;
+        if (caption)
+            expectKey("DTACALCTOOLS_CONTROL", std::string(c.cName) + "_C");
+        if (description)
+            expectKey("DTACALCTOOLS_CONTROL", std::string(c.cName) + "_D");
+    }
+    EXPECT_EQ(toolsFormControls().size(), 72u);
+    expectTexts("DTACALCTOOLS", 26);
+}
+
+TEST(LanguageKeys, DialogsViewsAndOutput)
+{
+    const std::pair<Operation, int> counts[] = {{Operation::Analyse, 9}, {Operation::Ascii, 7}, {Operation::Binary, 7},
+                                                {Operation::Extract, 17}, {Operation::Export, 10},
+                                                {Operation::Import, 10}};
+    for (auto [op, count] : counts) {
+        const std::string cls = dialogDaten(op).cKlasse;
+        expectTexts(cls, count);
+        expectKey(cls + "_CONTROL", "MLEDATEIPARA_D");
+        for (const char* b : {"BUTHILFE", "BUTBEENDEN"}) {
+            expectKey(cls + "_CONTROL", std::string(b) + "_C");
+            expectKey(cls + "_CONTROL", std::string(b) + "_D");
+        }
+    }
+    for (KartenArt art : {KartenArt::Gitter, KartenArt::Poly, KartenArt::Shift}) {
+        const std::string cls = kartenDaten(art).cKlasse;
+        expectTexts(cls, 7);
+        for (const char* b : {"BUTHILFE", "BUTBEENDEN"}) {
+            expectKey(cls + "_CONTROL", std::string(b) + "_C");
+            expectKey(cls + "_CONTROL", std::string(b) + "_D");
+        }
+    }
+    expectTexts("DLGFENOUT", 5);
+    for (const char* b : {"SELECTHILFE", "SELECTABBRECHEN", "SELECTWEITER"}) {
+        expectKey("DLGFENOUT_CONTROL", std::string(b) + "_C");
+        expectKey("DLGFENOUT_CONTROL", std::string(b) + "_D");
+    }
+}
+
+TEST(LanguageKeys, GermanFileDecodesThroughItsCodePage)
+{
+    resetProgramState();
+    state.gaSprachen = spracheTabelleLaden(kLang);
+    state.gcSprache = "ger";
+    std::vector<ControlText> t = getSprachFileControl("DTACALCTOOLS", {"SLEEXTRACTSOUTH", "BUTBINARYCREATE"});
+    EXPECT_EQ(t[0].cCaption, "Süden");
+    EXPECT_EQ(t[1].cDescription, "Wählt den Namen der neuen ASCII-NTv2-Datei");
+    std::vector<std::string> texte = getSprachFileText("DTACALCTOOLS");
+    EXPECT_EQ(texte[6], "NTv2-Datei gewählt: #");
+    EXPECT_EQ(texte[25], "Die Nummer des Teilgitters muss zwischen 1 und 999 liegen.");
+    state.gcSprache = "eng";
+    EXPECT_EQ(getSprachFileText("CAWSHIFT")[5], "cells");
+    resetProgramState();
+}
+
+TEST(LanguageKeys, HelpKeywords)
+{
+    std::vector<std::string> keys = {"a_morvaskel", "a_auswahldrucken", "a_auswahlspeichern"};
+    for (const DialogDaten& d : alleDialoge())
+        keys.push_back(d.cHilfe);
+    for (KartenArt art : {KartenArt::Gitter, KartenArt::Poly, KartenArt::Shift})
+        keys.push_back(kartenDaten(art).cHilfe);
+    for (const char* f : {"morvaskel_d.html", "morvaskel_e.html"}) {
+        const std::string page = readFile(kHelp + f);
+        for (const std::string& k : keys)
+            EXPECT_NE(page.find("id=\"" + k + "\""), std::string::npos) << f << " " << k;
+    }
+}

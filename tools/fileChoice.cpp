@@ -1,0 +1,227 @@
+// The file choices of the tools window.
+#include "tools/fileChoice.h"
+
+#include "foundation/fileFunc.h"
+#include "tools/protocol.h"
+
+#include "pravix.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using P = ProgramState;
+
+// Window texts of the tools window used by the choices.
+constexpr int kFrage = 1;
+constexpr int kCaption = 2;
+constexpr int kAlleDateien = 4;
+constexpr int kProtokollDatei = 5;
+constexpr int kUnlesbar = 6;
+constexpr int kProtokollZeile = 7;
+constexpr int kNurAscii = 20;
+constexpr int kGesperrt = 24;
+
+std::string libFehler()
+{
+    const char* text = nullptr;
+    geterrorcode(&text);
+    return text ? std::string(text) : std::string();
+}
+
+} // namespace
+
+const std::vector<DateiFeld>& ntv2DateiFelder()
+{
+    static const std::vector<DateiFeld> felder = {
+        {"BUTANALYSEOPEN", 101, "SLEANALYSEDATEI", 110, "_cDateiAnalyse", &P::gcPfadAnalyse, "PfadAnalyse",
+         "*.gsb;*.gsa", 3, {0, 1}, 2, false, nullptr},
+        {"BUTGITTEROPEN", 120, "SLEGITTERDATEI", 118, "_cDateiGitter", &P::gcPfadGitter, "PfadGitter", "*.gsb;*.gsa",
+         3, {0, 1}, 2, false, nullptr},
+        {"BUTPOLYOPEN", 121, "SLEPOLYDATEI", 112, "_cDateiPoly", &P::gcPfadPoly, "PfadPoly", "*.gsb;*.gsa", 3, {0, 1},
+         2, true, nullptr},
+        {"BUTASCIIOPEN", 125, "SLEASCIIASCDATEI", 126, "_cDateiAsciiAsc", &P::gcPfadAsciiAsc, "PfadAsciiAsc",
+         "*.gsa;*.asc", 8, {1, 0}, 1, false, nullptr},
+        {"BUTBINARYOPEN", 132, "SLEBINARYBINDATEI", 135, "_cDateiBinaryBin", &P::gcPfadBinaryBin, "PfadBinaryBin",
+         "*.gsb", 9, {0, 0}, 1, false, nullptr},
+        {"BUTSHIFTOPEN", 150, "SLESHIFTDATEI", 151, "_cDateiShift", &P::gcPfadShift, "PfadShift", "*.gsb;*.gsa", 3,
+         {0, 1}, 2, true, nullptr},
+        {"BUTEXPORTOPENQUELL", 155, "SLEEXPORTQUELLDATEI", 157, "_cDateiExportQuell", &P::gcPfadExportQuell,
+         "PfadExportQuell", "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
+        {"BUTIMPORTOPENQUELL", 164, "SLEIMPORTQUELLDATEI", 166, "_cDateiImportQuell", &P::gcPfadImportQuell,
+         "PfadImportQuell", "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
+        {"BUTIMPORTOPENZIEL", 163, "SLEIMPORTZIELDATEI", 165, "_cDateiImportZiel", &P::gcPfadImportZiel,
+         "PfadImportZiel", "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
+        {"BUTEXTRACTOPEN", 138, "SLEEXTRACTAKTDATEI", 141, "_cDateiExtractAkt", &P::gcPfadExtractAkt,
+         "PfadExtractAkt", "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
+    };
+    return felder;
+}
+
+const std::vector<DateiFeld>& zielDateiFelder()
+{
+    static const std::vector<DateiFeld> felder = {
+        {"BUTASCIICREATE", 127, "SLEASCIIBINDATEI", 128, "_cDateiAsciiBin", &P::gcPfadAsciiBin, "PfadAsciiBin",
+         "*.gsb", 9, {0, 0}, 0, false, "NTv2_a2b.gsb"},
+        {"BUTBINARYCREATE", 131, "SLEBINARYASCDATEI", 134, "_cDateiBinaryAsc", &P::gcPfadBinaryAsc, "PfadBinaryAsc",
+         "*.gsa;*.asc", 8, {0, 0}, 0, false, "NTv2_b2a.gsa"},
+        {"BUTEXPORTCREATEZIEL", 156, "SLEEXPORTZIELDATEI", 158, "_cDateiExportZiel", &P::gcPfadExportZiel,
+         "PfadExportZiel", "*.gsb;*.gsa", 3, {0, 0}, 0, false, "NTv2_export.gsb"},
+        {"BUTEXTRACTCREATE", 139, "SLEEXTRACTNEWDATEI", 142, "_cDateiExtractNew", &P::gcPfadExtractNew,
+         "PfadExtractNew", "*.gsb;*.gsa", 3, {0, 0}, 0, false, "NTv2_extract.gsb"},
+    };
+    return felder;
+}
+
+const DateiFeld* dateiFeld(const std::string& methode)
+{
+    for (const auto* table : {&ntv2DateiFelder(), &zielDateiFelder()})
+        for (const DateiFeld& f : *table)
+            if (methode == f.cMethode)
+                return &f;
+    return nullptr;
+}
+
+bool istProtokollDatei(const std::string& path)
+{
+    const std::string proto = Protokoll::pfad();
+    if (path == proto)
+        return true;
+    struct stat a {};
+    struct stat b {};
+    return ::stat(path.c_str(), &a) == 0 && ::stat(proto.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>& texte, std::string& fehler)
+{
+    fehler.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        // A dangling link or a missing file: nothing exists that could be held by another program.
+        return true;
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        fehler = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ok = false;
+        const std::string gesperrt = fensterText(texte, kGesperrt);
+        fehler = (errno == EWOULDBLOCK && !gesperrt.empty() && gesperrt != "-") ? gesperrt : std::strerror(errno);
+    } else {
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return ok;
+}
+
+WahlPruefung pruefeNtv2Datei(const DateiFeld& feld, const std::string& path, const std::vector<std::string>& texte)
+{
+    WahlPruefung p;
+    if (istProtokollDatei(path)) {
+        p.nBox = 1;
+        p.cMeldung = fensterText(texte, kProtokollDatei);
+        return p;
+    }
+    bool read[2] = {false, false};
+    int gelesen = -1;
+    for (int i = 0; i < feld.nArten; ++i) {
+        const char* header = nullptr;
+        const int kind = feld.aArten[i];
+        if (getntvheader(path.c_str(), kind, &header) != 0) {
+            read[kind] = true;
+            gelesen = kind;
+            break;
+        }
+    }
+    if (gelesen < 0) {
+        p.nBox = 1;
+        p.cMeldung = ersetzeErstes(fensterText(texte, kUnlesbar), path) + ":" + kCrLf + libFehler();
+        return p;
+    }
+    if (feld.lNurAsciiVerweigert && !read[0] && read[1]) {
+        p.nBox = 2;
+        p.cMeldung = ersetzeErstes(fensterText(texte, kNurAscii), path);
+        return p;
+    }
+    p.lAngenommen = true;
+    p.cOrdner = getPathAlone(path);
+    p.cProtokoll = ersetzeErstes(fensterText(texte, kProtokollZeile), path) + kCrLf + kCrLf;
+    return p;
+}
+
+WahlPruefung pruefeZielDatei(const DateiFeld& feld, const std::string& path, const std::vector<std::string>& texte)
+{
+    (void)feld;
+    WahlPruefung p;
+    if (istProtokollDatei(path)) {
+        p.nBox = 1;
+        p.cMeldung = fensterText(texte, kProtokollDatei);
+        return p;
+    }
+    std::string fehler;
+    if (!exklusivSchreibbar(path, texte, fehler)) {
+        p.nBox = 1;
+        p.cMeldung = fehler;
+        return p;
+    }
+    p.lAngenommen = true;
+    p.cOrdner = getPathAlone(path);
+    p.cProtokoll = ersetzeErstes(fensterText(texte, kProtokollZeile), path) + kCrLf + kCrLf;
+    return p;
+}
+
+WahlAusgang dateiWaehlen(const DateiFeld& feld, std::string& feldText, std::string& variable,
+                         const std::vector<std::string>& texte, const DateiWahlUmgebung& u)
+{
+    if (state.glBusy)
+        return WahlAusgang::Beschaeftigt;
+    state.glBusy = true;
+    WahlAusgang ausgang = WahlAusgang::Abgebrochen;
+    const bool ziel = feld.cVorschlag != nullptr;
+
+    if (!istLeer(feldText) && !(u.fragen && u.fragen(fensterText(texte, kFrage)))) {
+        ausgang = WahlAusgang::Verneint;
+    } else {
+        const std::string ordner = state.*feld.pOrdner;
+        DateiDialogAnfrage a;
+        a.lOeffnen = !ziel;
+        a.cStartName = ordner + (ziel ? feld.cVorschlag : ".");
+        a.cStartOrdner = ordner;
+        a.cCaption = state.gcProgramm + " -- " + fensterText(texte, kCaption);
+        a.aFilter = {{feld.cMaske, fensterText(texte, feld.nFilterText)}, {"*.*", fensterText(texte, kAlleDateien)}};
+        a.lUeberschreibFrage = ziel;
+        const std::string path = u.dialog ? u.dialog(a) : std::string();
+        if (!istLeer(path)) {
+            WahlPruefung p = ziel ? pruefeZielDatei(feld, path, texte) : pruefeNtv2Datei(feld, path, texte);
+            if (p.nBox == 1 && u.meldungFehler)
+                u.meldungFehler(p.cMeldung);
+            else if (p.nBox == 2 && u.meldungHinweis)
+                u.meldungHinweis(p.cMeldung);
+            if (p.lAngenommen) {
+                variable = path;
+                state.*feld.pOrdner = p.cOrdner;
+                feldText = variable;
+                if (u.schreibeProto)
+                    u.schreibeProto(p.cProtokoll);
+                ausgang = WahlAusgang::Angenommen;
+            } else {
+                variable.clear();
+                feldText.clear();
+                ausgang = WahlAusgang::Verweigert;
+            }
+        }
+    }
+    if (u.fokus)
+        u.fokus();
+    state.glBusy = false;
+    return ausgang;
+}

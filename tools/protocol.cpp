@@ -1,0 +1,168 @@
+// The protocol file.
+#include "tools/protocol.h"
+
+#include "foundation/iniFunc.h"
+#include "foundation/programState.h"
+#include "foundation/settings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const char* const kName = "protocol_mvk.log";
+
+bool schreibeAlles(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string Protokoll::pfad() { return state.gcPfadProto + kName; }
+
+void Protokoll::loeschen()
+{
+    struct stat st {};
+    if (::stat(pfad().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(pfad().c_str());
+}
+
+bool Protokoll::schreibe(const std::string& text)
+{
+    _cFehler.clear();
+    const std::string path = pfad();
+    int fd = -1;
+    if (!_lErzeugt) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            _lErzeugt = true;
+    } else {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        _cFehler = std::strerror(errno);
+        return false;
+    }
+    bool ok = ::lseek(fd, 0, SEEK_END) >= 0 && schreibeAlles(fd, text + "\r\n");
+    if (!ok)
+        _cFehler = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        _cFehler = std::strerror(errno);
+    }
+    return ok;
+}
+
+std::string Protokoll::fehlerText(const std::string& fensterText, const std::string& pfad,
+                                  const std::string& systemText)
+{
+    std::string t = fensterText;
+    size_t at = t.find('#');
+    if (at != std::string::npos)
+        t.replace(at, 1, pfad);
+    return t + ":\r\n" + systemText;
+}
+
+bool schreibeProtoGemeldet(Protokoll& protokoll, const std::string& text, const std::vector<std::string>& toolsTexte,
+                           const std::function<void(const std::string&)>& meldungFehler)
+{
+    if (protokoll.schreibe(text))
+        return true;
+    if (meldungFehler) {
+        const std::string t = toolsTexte.size() >= 23 ? toolsTexte[22] : std::string("#");
+        meldungFehler(Protokoll::fehlerText(t, Protokoll::pfad(), protokoll.fehler()));
+    }
+    return false;
+}
+
+std::vector<std::string> viewerArgumente(const std::string& setting)
+{
+    std::vector<std::string> args;
+    std::string cur;
+    bool inQuotes = false;
+    bool have = false;
+    for (char c : setting) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            have = true;
+        } else if ((c == ' ' || c == '\t') && !inQuotes) {
+            if (have)
+                args.push_back(cur);
+            cur.clear();
+            have = false;
+        } else {
+            cur += c;
+            have = true;
+        }
+    }
+    if (have)
+        args.push_back(cur);
+    return args;
+}
+
+ProtokollAnzeige ProtokollAnzeige::standard()
+{
+    ProtokollAnzeige a;
+    a.starte = [](const std::string& program, const std::vector<std::string>& args) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& s : args)
+            argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        // The viewer runs on its own: an intermediate child starts it and ends at once, so that
+        // no finished viewer is left behind as a zombie. Its exit code tells whether the start
+        // succeeded.
+        pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            pid_t pid = 0;
+            int rc = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+            ::_exit(rc == 0 ? 0 : 1);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    a.oeffne = [a](const std::string& file) { return a.starte("xdg-open", {file}); };
+    return a;
+}
+
+bool zeigeProtokoll(const ProtokollAnzeige& anzeige)
+{
+    const std::string path = Protokoll::pfad();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::string viewer = getIniString("Config", "TextEditor", userIniFile());
+    if (!viewer.empty() && anzeige.starte) {
+        std::vector<std::string> args = viewerArgumente(viewer);
+        if (!args.empty()) {
+            std::string program = args.front();
+            args.erase(args.begin());
+            args.push_back(path);
+            if (anzeige.starte(program, args))
+                return true;
+        }
+    }
+    return anzeige.oeffne && anzeige.oeffne(path);
+}

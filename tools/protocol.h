@@ -1,0 +1,62 @@
+// The protocol file "protocol_mvk.log": what the user did in one program run. The tools window
+// owns one Protokoll object; every writer hands its entry to schreibe(). The file of the previous
+// run is erased when the tools window is built; the first entry of a run creates the file anew,
+// later entries append to it (they never create it again). A write that fails is reported to the
+// caller with a text for the error box; nothing is lost silently.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class Protokoll {
+public:
+    // gcPfadProto + "protocol_mvk.log", formed anew at each use.
+    static std::string pfad();
+
+    // Erase at start: deletes the file of the previous run when it exists (not reported).
+    void loeschen();
+
+    // Appends the text and CR LF. FALSE when the entry could not be written; fehler() then holds
+    // the system's description of the failure.
+    bool schreibe(const std::string& text);
+
+    bool erzeugt() const { return _lErzeugt; }
+    const std::string& fehler() const { return _cFehler; }
+
+    // The error-box text of a failed entry: the tools window's text with "#" replaced by the
+    // protocol path, ":", a line break and the system's description.
+    static std::string fehlerText(const std::string& fensterText, const std::string& pfad,
+                                  const std::string& systemText);
+
+private:
+    bool _lErzeugt = false; // the file has been created in this run
+    std::string _cFehler;
+};
+
+// The tools window's schreibeProto: appends the entry; when it cannot be written the error box
+// shows the tools window's text 23 with the protocol path, ":", a line break and the system's
+// description. Returns whether the entry was written.
+bool schreibeProtoGemeldet(Protokoll& protokoll, const std::string& text, const std::vector<std::string>& toolsTexte,
+                           const std::function<void(const std::string&)>& meldungFehler);
+
+// Showing the protocol file in a viewer. The viewer program is started with the program and the
+// file as separate arguments, never through a shell command line.
+struct ProtokollAnzeige {
+    // Starts a program with its arguments; TRUE when it could be started.
+    std::function<bool(const std::string& program, const std::vector<std::string>& args)> starte;
+    // Opens a file with the desktop's default application; TRUE on success.
+    std::function<bool(const std::string& file)> oeffne;
+
+    // The standard ways: posix_spawnp for programs, "xdg-open" for the desktop.
+    static ProtokollAnzeige standard();
+};
+
+// Splits a viewer setting ("TextEditor") into program and arguments at blanks, keeping text in
+// double quotes together; the file is appended as one further argument.
+std::vector<std::string> viewerArgumente(const std::string& setting);
+
+// Shows the protocol file: the viewer of the "TextEditor" setting (section "Config" of the user
+// settings file) when it is set, else a plain text editor, else the desktop's default application.
+// FALSE when the file does not exist or no way succeeded: the caller reports window text 19.
+bool zeigeProtokoll(const ProtokollAnzeige& anzeige);

@@ -1,0 +1,323 @@
+// The drawing of the three maps.
+#include "views/mapDrawing.h"
+
+#include "foundation/programState.h"
+
+#include "pravix.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+std::string libFehler()
+{
+    const char* text = nullptr;
+    geterrorcode(&text);
+    return text ? std::string(text) : std::string();
+}
+
+int ganz(double v) { return static_cast<int>(std::lround(v)); }
+
+BYTE kanal(double f) { return static_cast<BYTE>(std::clamp(ganz(f * 255.0), 0, 255)); }
+
+// Column and row count of a sub-grid's meshes: the extent over the increment, rounded down after
+// adding one half. A sub-grid without a positive increment has none.
+int anzahl(double extent, double increment)
+{
+    if (!(increment > 0) || !std::isfinite(extent))
+        return 0;
+    return static_cast<int>(std::floor(std::fabs(extent) / increment + 0.5));
+}
+
+// Sub-grid r lies inside an earlier one (all four limits inclusive).
+bool innerhalb(const GitterArray& a, size_t r)
+{
+    const GitterZeile& g = a.aZeilen[r];
+    for (size_t j = 1; j < r; ++j) {
+        const GitterZeile& e = a.aZeilen[j];
+        if (g[0] >= e[0] && g[1] <= e[1] && g[3] >= e[3] && g[2] <= e[2])
+            return true;
+    }
+    return false;
+}
+
+void umrisse(const GitterArray& a, KartenZiel& z)
+{
+    z.setLineColor(kFarbeUmriss);
+    for (size_t r = 1; r < a.aZeilen.size(); ++r) {
+        const GitterZeile& g = a.aZeilen[r];
+        z.paintRectangleAligned(g[3], g[0], g[2], g[1], false);
+    }
+}
+
+} // namespace
+
+void setzeWelt(const KartenWelt& welt, KartenZiel& ziel)
+{
+    ziel.setWorldSystem(welt.fPixProGradX, welt.fPixProGradY);
+    ziel.setWorldOrigin(welt.fOriginX, welt.fOriginY);
+}
+
+GitterSchraffur gitterSchraffur(size_t k)
+{
+    const int w = 50 + 10 * static_cast<int>((k - 1) % 13 + 1);
+    const BYTE c = static_cast<BYTE>(255 - w);
+    return {RGB(255, c, c), (k % 2 == 1) ? 131 : 130};
+}
+
+KartenZahlen maleGitterKarte(const GitterArray& array, const KartenWelt& welt, KartenZiel& ziel)
+{
+    setzeWelt(welt, ziel);
+    KartenZahlen n;
+    if (array.leer())
+        return n;
+    ziel.setLineColor(kFarbeUmriss);
+    for (size_t r = 1; r < array.aZeilen.size(); ++r) {
+        const GitterSchraffur s = gitterSchraffur(r);
+        ziel.setFillHatchColor(s.farbe);
+        ziel.setFillHatch(s.code);
+        const GitterZeile& g = array.aZeilen[r];
+        ziel.paintRectangleAligned(g[3], g[0], g[2], g[1], true);
+    }
+    n.fGitter = static_cast<double>(array.gitterAnzahl());
+    return n;
+}
+
+COLORREF polyFuellFarbe(size_t k)
+{
+    const int step = 20 * static_cast<int>((k - 1) % 7 + 1);
+    return RGB(0, static_cast<BYTE>(255 - step), 255);
+}
+
+KartenZahlen malePolyKarte(KartenLauf& lauf, const KartenWelt& welt, KartenZiel& ziel)
+{
+    setzeWelt(welt, ziel);
+    const GitterArray& a = lauf.gitter();
+    KartenZahlen n;
+    n.fGitter = static_cast<double>(a.gitterAnzahl());
+    if (a.leer())
+        return n;
+    if (setntvbinaryfile(lauf.datei().c_str()) == 0) {
+        lauf.setLadeFehler(libFehler());
+        setntvbinaryfile("");
+        return n;
+    }
+    setntvpolyvalid(1);
+    int step = 0;
+    bool ungueltig = false;
+    for (size_t r = 1; r < a.aZeilen.size(); ++r) {
+        const GitterZeile& g = a.aZeilen[r];
+        const double dLat = g[4], dLon = g[5];
+        step += 20;
+        const COLORREF fill = RGB(0, static_cast<BYTE>(255 - step), 255);
+        const bool klein = dLon * welt.fPixProGradX <= 4 || dLat * welt.fPixProGradY <= 4;
+        const COLORREF line = klein ? fill : RGB(0, static_cast<BYTE>(255 - step - 20), 255);
+        if (step >= 130)
+            step = 0;
+        ziel.setFillColor(fill);
+        ziel.setLineColor(line);
+        if (!ungueltig && innerhalb(a, r)) {
+            ziel.paintRectangleAligned(g[3], g[0], g[2], g[1], true);
+            continue;
+        }
+        const int spalten = anzahl(g[2] - g[3], dLon);
+        const int zeilen = anzahl(g[1] - g[0], dLat);
+        for (int c = 1; c <= spalten; ++c) {
+            ziel.pumpMessages();
+            if (state.glStop)
+                break;
+            const double lon = g[3] + (c - 0.5) * dLon;
+            for (int z = 1; z <= zeilen; ++z) {
+                const double lat = g[0] + (z - 0.5) * dLat;
+                double x = 0, y = 0;
+                if (coordtrans4(lon, lat, 6, 208, &x, &y, 6, 209, 0) != 0) {
+                    ziel.paintRectangle(lon, lat, dLon, dLat, true, 10);
+                    n.fMaschen += 1;
+                } else {
+                    ungueltig = true;
+                }
+            }
+        }
+        if (state.glStop)
+            break;
+    }
+    setntvbinaryfile("");
+    if (!state.glStop)
+        umrisse(a, ziel);
+    return n;
+}
+
+void shiftLeiste(bool mitDaten, int canvasHeight, int buttonHeight, int& ueberlagerung, int& legende)
+{
+    if (!mitDaten) {
+        ueberlagerung = 0;
+        legende = 0;
+        return;
+    }
+    ueberlagerung = buttonHeight + 4;
+    legende = ganz(canvasHeight * 0.05);
+}
+
+COLORREF legendenFarbe(int k)
+{
+    if (k >= 300)
+        return RGB(255, 0, 0);
+    if (k < 100) {
+        const double f = (k - 1) / 100.0;
+        return RGB(0, kanal(f), 255);
+    }
+    if (k < 200) {
+        const double f = (k - 100) / 100.0;
+        return RGB(0, 255, static_cast<BYTE>(255 - kanal(f)));
+    }
+    const double f = (k - 200) / 100.0;
+    return RGB(kanal(f), static_cast<BYTE>(255 - kanal(f)), 0);
+}
+
+COLORREF shiftFarbe(double s, double t1, double t2, double t3, double t4)
+{
+    const double third = t2 - t1;
+    if (s < t1)
+        return RGB(0, 0, 255);
+    if (s < t2)
+        return RGB(0, kanal((s - t1) / third), 255);
+    if (s < t3)
+        return RGB(0, 255, static_cast<BYTE>(255 - kanal((s - t2) / third)));
+    if (s < t4) {
+        const BYTE r = kanal((s - t3) / third);
+        return RGB(r, static_cast<BYTE>(255 - r), 0);
+    }
+    return RGB(255, 0, 0);
+}
+
+std::string legendenText(int k, double low, double high)
+{
+    const double v = low + (high - low) * (k - 1) / 299.0;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    std::string t(buf, r.ptr);
+    if (t == "-0.00")
+        t = "0.00";
+    return t;
+}
+
+KartenZahlen maleShiftKarte(KartenLauf& lauf, const KartenWelt& welt, int canvasWidth, int canvasHeight,
+                            int bandUeberlagerung, int bandLegende, KartenZiel& ziel)
+{
+    const GitterArray& a = lauf.gitter();
+    const bool daten = !a.leer();
+    KartenZahlen n;
+    n.fGitter = static_cast<double>(a.gitterAnzahl());
+    double low = -15.0, high = 15.0;
+    if (daten) {
+        double lo = 0, hi = 0;
+        if (getntvminmaxshift(lauf.datei().c_str(), 0, 0, &lo, &hi) != 0) {
+            low = lo;
+            high = hi;
+        }
+        // Legend under a world system of its own: 300 steps over 97 % of the width.
+        const double fx = canvasWidth / 300.0 * (1.0 - 2 * 0.015);
+        const double fy = canvasHeight / 300.0;
+        ziel.setWorldSystem(fx, fy);
+        ziel.setWorldOrigin(0.015 * 300 * fx, 0);
+        const double ovH = ganz(bandUeberlagerung / fy);
+        const double legH = ganz(bandLegende / fy);
+        ziel.setStringFont(32, 2.5, 6, 0, 1, 0.0, 4);
+        ziel.setStringColor(kFarbeSchwarz);
+        for (int k = 1; k <= 300; ++k) {
+            const COLORREF c = legendenFarbe(k);
+            ziel.setFillColor(c);
+            ziel.setLineColor(c);
+            ziel.paintRectangle(k - 1, ovH, 1, 0.4 * legH, true, 0);
+            if (k == 1 || k % 30 == 0) {
+                const double tick = k == 1 ? 0 : k == 300 ? 300 : ganz(k - 0.5);
+                ziel.setLineColor(kFarbeSchwarz);
+                ziel.paintLine(tick, ovH, tick, ovH + 0.6 * legH);
+                ziel.paintString(k - 0.5, ovH + 0.6 * legH, legendenText(k, low, high),
+                                 k == 1 ? 0 : k == 300 ? 6 : 7);
+            }
+        }
+    }
+    setzeWelt(welt, ziel);
+    if (!daten)
+        return n;
+
+    const double third = (high - low) / 3.0;
+    const double t1 = low, t2 = low + third, t3 = high - third, t4 = high;
+    if (setntvbinaryfile(lauf.datei().c_str()) == 0) {
+        lauf.setLadeFehler(libFehler());
+        setntvbinaryfile("");
+        return n;
+    }
+    setntvpolyvalid(1);
+    bool fehler = false;
+    for (size_t r = 1; r < a.aZeilen.size(); ++r) {
+        const GitterZeile& g = a.aZeilen[r];
+        if (!fehler && innerhalb(a, r))
+            continue;
+        const int spalten = anzahl(g[2] - g[3], g[5]) + 1;
+        const int zeilen = anzahl(g[1] - g[0], g[4]) + 1;
+        if (!(g[5] > 0) || !(g[4] > 0))
+            continue;
+        const double cw = (g[2] - g[3]) / spalten;
+        const double ch = (g[1] - g[0]) / zeilen;
+        for (int c = 1; c <= spalten; ++c) {
+            ziel.pumpMessages();
+            if (state.glStop)
+                break;
+            const double x0 = g[3] + (c - 1) * cw;
+            double sx = x0;
+            if (c == 1)
+                sx += 1e-4 * cw;
+            if (c == spalten)
+                sx -= 1e-4 * cw;
+            for (int z = 1; z <= zeilen; ++z) {
+                const double y0 = g[0] + (z - 1) * ch;
+                double sy = y0;
+                if (z == 1)
+                    sy += 1e-4 * ch;
+                if (z == zeilen)
+                    sy -= 1e-4 * ch;
+                double tx = 0, ty = 0;
+                if (coordtrans4(sx, sy, 6, 208, &tx, &ty, 6, 209, 0) != 0) {
+                    const double dx = (sx - tx) * 3600.0, dy = (sy - ty) * 3600.0;
+                    const COLORREF col = shiftFarbe(std::sqrt(dx * dx + dy * dy), t1, t2, t3, t4);
+                    ziel.setFillColor(col);
+                    ziel.setLineColor(col);
+                    ziel.paintRectangle(x0, y0, cw, ch, true, 0);
+                    if (!(c == 1 || z == zeilen))
+                        n.fMaschen += 1;
+                } else {
+                    fehler = true;
+                }
+            }
+        }
+        if (state.glStop)
+            break;
+    }
+    // The arrow field: a shift of `high` arc seconds along one axis is one arrow cell long. Without
+    // a positive high value there is no scale and no arrow is drawn.
+    if (!state.glStop && high > 0) {
+        ziel.setLineColor(kFarbeSchwarz);
+        ziel.setMarker(5, 6);
+        const double aw = (welt.fOst - welt.fWest) / 12.0;
+        const double ah = (welt.fNord - welt.fSued) / 12.0;
+        for (int c = 1; c <= 12; ++c) {
+            for (int z = 1; z <= 12; ++z) {
+                const double x = welt.fWest + (c - 0.5) * aw;
+                const double y = welt.fSued + (z - 0.5) * ah;
+                double tx = 0, ty = 0;
+                if (coordtrans4(x, y, 6, 208, &tx, &ty, 6, 209, 0) == 0)
+                    continue;
+                ziel.paintMarker(x, y);
+                ziel.paintLine(x, y, x + (tx - x) * 3600.0 * aw / high, y + (ty - y) * 3600.0 * ah / high);
+            }
+        }
+    }
+    setntvbinaryfile("");
+    if (!state.glStop)
+        umrisse(a, ziel);
+    return n;
+}
