@@ -325,3 +325,23 @@ TEST(CodecEmf, ObjectsAndSavedStatesStayBalancedOnHostileInput)
     EXPECT_EQ(result.skipped, 8);
     EXPECT_EQ(sink.calls("Rectangle").size(), 1u);
 }
+
+TEST(CodecEmf, PenWidthsScaleExceptCosmeticOnes)
+{
+    emf::Writer w(screenHeader());
+    const std::vector<std::pair<emf::Pen, std::string>> pens = {
+        {emf::Pen{emf::PS_SOLID, 0, 0, emf::BS_SOLID, 0, {}}, "pen 0 0 0"},                       // one pixel always
+        {emf::Pen{emf::PS_SOLID, 3, 0, emf::BS_SOLID, 0, {}}, "pen 0 9 0"},
+        {emf::Pen{emf::PS_COSMETIC | emf::PS_USERSTYLE, 1, 0, emf::BS_SOLID, 0, {2, 2}}, "pen 7 1 0"},
+        {emf::Pen{emf::PS_GEOMETRIC | emf::PS_ENDCAP_FLAT, 4, 0, emf::BS_SOLID, 0, {}}, "pen 66048 12 0"},
+    };
+    for (const auto& [pen, text] : pens)
+        w.SelectObject(w.CreatePenIndirect(pen));
+    w.Rectangle(0, 0, 100, 100);
+    const LogSink sink = playLogged(parsed(w.finish()), RECT{0, 0, 300, 300}); // three times the size
+    std::vector<std::string> expected;
+    for (const auto& p : pens)
+        expected.push_back("SelectObject " + p.second);
+    const std::vector<std::string> selected = sink.calls("SelectObject pen");
+    EXPECT_EQ(selected, expected);
+}
