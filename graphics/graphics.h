@@ -6,6 +6,7 @@
 
 #include "graphics/colorTable.h"
 #include "graphics/graphicsTypes.h"
+#include "graphics/imageSource.h"
 #include "graphics/objectShape.h"
 #include "platform/gdi/gdi.h"
 
@@ -143,6 +144,31 @@ public:
     Graphics& paintString3D(double x, double y, const std::string& text, int align = 0);
     Graphics& paintSpotArea(double x, double y, double width, double height, std::optional<double> intensity = {},
                             int align = 0, std::optional<int> mode = {});
+
+    // ---- Picture files and pictures ----
+    // The canvas (or an area in world units, lower-left corner or reference point align) written as a
+    // BMP file, through the picture service, or as a GIF file. They do nothing on a printer.
+    Graphics& setBmpCanvasToFile(const std::string& file);
+    Graphics& setBmpAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0);
+    Graphics& setImgCanvasToFile(const std::string& file);
+    Graphics& setImgAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0);
+    Graphics& setGifCanvasToFile(const std::string& file);
+    Graphics& setGifAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0);
+    // A bitmap (see ImageSource) stretched over the canvas, tiled over it, at its own size at the world
+    // origin, at its own size at a point, or stretched to a box. transColor is an RGB value (9999: the
+    // picture's upper-left pixel); turn 0 to 5 (+10: colours inverted first).
+    Graphics& paintBmpCanvas(const ImageSource& source, bool transparent = false, std::uint32_t transColor = 9999, int turn = 0);
+    Graphics& paintBmpRepeat(const ImageSource& source, bool transparent = false, std::uint32_t transColor = 9999, int turn = 0);
+    Graphics& paintBmpRestore(const ImageSource& source, bool transparent = false, std::uint32_t transColor = 9999, int turn = 0);
+    Graphics& paintBmpOriginal(double x, double y, const ImageSource& source, int align = 0, bool transparent = false,
+                               std::uint32_t transColor = 9999, int turn = 0);
+    Graphics& paintBmpStretched(double x, double y, double width, double height, const ImageSource& source, int align = 0,
+                                bool transparent = false, std::uint32_t transColor = 9999, int turn = 0);
+    // A picture file rendered straight into the canvas (size 0: its own size at the device's resolution).
+    Graphics& paintBmpDirect(double x, double y, double width, double height, const std::string& file, int align = 0);
+    // An enhanced metafile played into a box (size 0: the whole canvas) or over the whole canvas.
+    Graphics& paintEnhMetaArea(double x, double y, double width, double height, const std::string& file, int align = 0);
+    Graphics& paintEnhMetaCanvas(const std::string& file);
 
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);

@@ -1,0 +1,5 @@
+// OBJECTDIRECTBMP (placeholder until the drawing is built).
+#include "graphics/graphics.h"
+#include "graphics/pictureObjects.h"
+
+void ObjectDirectBmp::draw() {}

@@ -1,0 +1,5 @@
+// OBJECTENHMETA (placeholder until the drawing is built).
+#include "graphics/graphics.h"
+#include "graphics/pictureObjects.h"
+
+void ObjectEnhMeta::draw() {}

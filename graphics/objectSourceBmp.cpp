@@ -1,0 +1,5 @@
+// OBJECTSOURCEBMP: bitmap drawing (placeholder until the drawing is built).
+#include "graphics/graphics.h"
+#include "graphics/pictureObjects.h"
+
+void ObjectSourceBmp::draw() {}
