@@ -335,3 +335,79 @@ TEST_F(ShellTest, TheStartMethodRunsTheShellUntilItClosesWithItsSettingsSaved)
 }
 
 } // namespace
+
+namespace {
+
+// A window that records the messages it receives.
+class RecordingWindow : public ChildAppWindow {
+public:
+    RecordingWindow() : ChildAppWindow(nullptr) {}
+    LRESULT Dispatch(Event& e) override
+    {
+        if (e.uMsg == WM_SIZING || e.uMsg == WM_EXITSIZEMOVE || e.uMsg == WM_ACTIVATE)
+            messages.push_back({e.uMsg, e.wParam});
+        return ChildAppWindow::Dispatch(e);
+    }
+    std::vector<std::pair<UINT, WPARAM>> messages;
+};
+
+class ToolsWithWindow : public TestTools {
+public:
+    using TestTools::TestTools;
+    Window* fenster() override { return &window; }
+    RecordingWindow window;
+};
+
+TEST_F(ShellTest, TheStartPictureIsDrawnOnceAndOnlyWhileTheShellIsVisible)
+{
+    int steps = 0;
+    WinShell::setPauseSleep([&](int ms) {
+        EXPECT_EQ(ms, 100);
+        ++steps;
+    });
+    shell = std::make_unique<WinShell>(nullptr);
+    shell->paintNew(); // hidden: nothing drawn, the flag stays FALSE
+    EXPECT_FALSE(shell->startBildGemalt());
+    shell->Show();
+    EXPECT_EQ(steps, 40); // greeting on: 4 s in steps of 100 ms
+    EXPECT_TRUE(shell->startBildGemalt());
+    EXPECT_TRUE(shell->IsEnabled());
+    shell->EndWindow();
+    shell.reset();
+
+    // Greeting off: 0.5 s.
+    writeFile(ini(), "[Config]\nBegruessung=F\n");
+    steps = 0;
+    shell = std::make_unique<WinShell>(nullptr);
+    shell->Show();
+    EXPECT_EQ(steps, 5);
+    EXPECT_TRUE(shell->startBildGemalt());
+}
+
+TEST_F(ShellTest, SizingActivationAndResizeReachTheToolsWindow)
+{
+    Protokoll log;
+    ToolsWithWindow tools(log);
+    // Before the tools window exists only the shell handles the messages.
+    starte();
+    SendMessage(shell->Handle(), WM_SIZING, 1, 0);
+    EXPECT_TRUE(tools.window.messages.empty());
+    WinShell::setTools(&tools);
+    SendMessage(shell->Handle(), WM_SIZING, 2, 0);
+    SendMessage(shell->Handle(), WM_EXITSIZEMOVE, 0, 0);
+    SendMessage(shell->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    SendMessage(shell->Handle(), WM_MOVE, 0, 0);
+    EXPECT_EQ(tools.window.messages, (std::vector<std::pair<UINT, WPARAM>>{{WM_SIZING, 2}, {WM_EXITSIZEMOVE, 0}, {WM_ACTIVATE, WA_ACTIVE}}));
+    const int before = tools.groessen;
+    shell->Size(SIZE{700, 600});
+    QApplication::processEvents();
+    EXPECT_GT(tools.groessen, before);
+    // Closing the shell ends the tools window.
+    answer = IDYES;
+    tools.window.Show();
+    EXPECT_TRUE(shell->EndWindow());
+    EXPECT_FALSE(tools.window.IsValid());
+    EXPECT_EQ(WinShell::tools(), nullptr);
+}
+
+} // namespace
