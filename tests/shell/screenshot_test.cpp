@@ -1,6 +1,6 @@
 // The shell with its start picture as a user sees it: run under Xvfb on the xcb platform (ctest
 // test shell_screenshot); the picture of the screen is kept as build/tests/shell/artifacts/
-// shell_start.png. On any other platform the test is skipped.
+// shell_start.png (and the message boxes as message_boxes.png). On any other platform the test is skipped.
 #include "shellFixture.h"
 
 #include "foundation/iniFunc.h"
@@ -38,6 +38,38 @@ TEST_F(ShellTest, ScreenshotOfTheStartPictureUnderXvfb)
         for (int y = r.top; y < r.bottom; ++y)
             white += screen.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
     EXPECT_GT(white, 1000); // the product name and the four lines
+
+    // The message service's three boxes stacked at the top left, newest on top.
+    state.goDlgMsg->meldungFehler("The file cannot be read:<LF>/data/grids/broken.gsb");
+    state.goDlgMsg->meldungErfolg("The conversion is done.");
+    state.goDlgMsg->meldungHinweis("Please choose a file first.");
+    QTest::qWait(300);
+    const QImage boxes = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_TRUE(boxes.save(QString::fromStdString(folder + "message_boxes.png")));
+    RECT h{};
+    GetWindowRect(state.goDlgMsg->boxHinweis()->Handle(), &h);
+    EXPECT_EQ(h.left, 10);
+    EXPECT_EQ(h.top, 10);
+
+    // The program dialogs as they open (each closed again at once).
+    for (const char* name : {"dialog_colours", "dialog_about", "dialog_language", "dialog_filetools"}) {
+        SetModalDialogDriver([&](DialogWindow& d) {
+            QTest::qWait(200);
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString(folder + name + ".png"));
+            d.EndDialog(0);
+        });
+        const std::string n = name;
+        if (n == "dialog_colours")
+            shell->proFarbenEinstellen();
+        else if (n == "dialog_about")
+            shell->hilUrheberHinweis();
+        else if (n == "dialog_language")
+            shell->proSprache();
+        else
+            shell->proEditorEinstellen();
+        EXPECT_TRUE(std::filesystem::exists(folder + name + ".png")) << name;
+    }
+    SetModalDialogDriver(nullptr);
 
     EXPECT_TRUE(shell->EndWindow());
     EXPECT_EQ(getIniString("Config", "Ansicht", ini()).size(), 20u);
