@@ -411,3 +411,22 @@ TEST_F(ShellTest, SizingActivationAndResizeReachTheToolsWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellTest, TheSwitchesAreOnWhenEmptyOrBeginningWithAnUpperCaseT)
+{
+    const std::pair<const char*, bool> cases[] = {{"T", true}, {"TRUE", true}, {"   ", true}, {"", true},
+                                                  {"t", false}, {"F", false}, {"0", false}, {"no", false}};
+    for (auto [value, on] : cases) {
+        writeFile(ini(), std::string("[Config]\nTooltip=") + value + "\nBegruessung=" + value + "\nEndeNachfrage=" + value + "\n");
+        shell = std::make_unique<WinShell>(nullptr);
+        EXPECT_EQ(state.glTooltip, on) << "'" << value << "'";
+        EXPECT_EQ(state.glBegruessung, on) << "'" << value << "'";
+        EXPECT_EQ(state.glEndeNachfrage, on) << "'" << value << "'";
+        EXPECT_EQ(shell->menue()->isChecked("MENUE1_1_5"), on);
+        shell.reset();
+    }
+}
+
+} // namespace
