@@ -430,3 +430,32 @@ TEST_F(ShellTest, TheSwitchesAreOnWhenEmptyOrBeginningWithAnUpperCaseT)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellTest, WithoutAStoredLanguageTheUsersLanguageIsChosenWhenItsFileExists)
+{
+    starte();
+    auto row = [](const char* code) { return SprachEintrag{code, 2, "", code, 0, false}; };
+    struct Case {
+        unsigned user, system;
+        std::vector<SprachEintrag> table;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x0407, 0x0409, {row("eng"), row("ger")}, "ger"},
+        {0x0000, 0x0407, {row("eng"), row("ger")}, "ger"}, // no user language: the system's
+        {0x0424, 0x0409, {row("eng"), row("ger")}, "eng"}, // Slovenian without its file
+        {0x0424, 0x0409, {row("ger"), row("slv")}, "slv"},
+        {0x0424, 0x0409, {row("fra"), row("ger")}, "fra"}, // neither: the first row
+        {0x040C, 0x0409, {row("ger"), row("eng")}, "eng"},
+    };
+    for (const Case& c : cases) {
+        state.gaSprachen = c.table;
+        WinShell::setLanguageIds([&] { return c.user; }, [&] { return c.system; });
+        EXPECT_EQ(shell->spracheZuweisen(), c.expected) << std::hex << c.user;
+    }
+    WinShell::setLanguageIds([] { return 0x09u; }, [] { return 0x09u; });
+}
+
+} // namespace
