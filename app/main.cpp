@@ -18,15 +18,14 @@ void shellErzeugen(App& app)
     g_shell->Show();
 }
 
-// The tools window DTACALCTOOLS, with the shell as owner. Until its own class is built, a plain
-// stand-in fills the shell's client area; the tools window announces itself to the shell with
-// WinShell::setTools and sets state.goDtaCalcTools.
+// The tools window DTACALCTOOLS, with the shell as owner, over the shell's client area. It is
+// created here once its class exists (it sets state.goDtaCalcTools and announces itself with
+// WinShell::setTools); until then the shell shows its start picture, menu and status bar alone.
 void toolsErzeugen()
 {
     if (!g_shell || g_shell->Handle() == nullptr)
         return;
-    const RECT area = g_shell->CanvasArea();
-    CreatePlaceholderWindow(g_shell->Handle(), "", area.right - area.left, area.bottom - area.top);
+    // g_toolsWindow = std::make_unique<DtaCalcTools>(g_shell.get()); g_toolsWindow->Show();
 }
 
 } // namespace
