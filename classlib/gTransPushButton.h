@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-class GTransPushButton : public PushButton {
+class GTransPushButton : public PushButton, public PaintNewTarget {
 public:
     GTransPushButton(Window* owner, int id, POINT origin, SIZE size, std::optional<std::string> text = {},
                      std::optional<std::string> event = {}, std::optional<int> form = {});
@@ -30,7 +30,7 @@ public:
     void Destroy() override;
 
     // Paints the whole button on its background.
-    void paintNew();
+    void paintNew() override;
     // Draws one outline of the form in a system colour, solid or dotted, inset from the edge.
     void paintPart(HDC dc, int sysColor, bool dotted, int inset);
     // Has the owner repaint its background under the button.

@@ -4,6 +4,7 @@
 #include "classlib/gTransGroupBox.h"
 #include "classlib/gTransPushButton.h"
 #include "classlib/sysColors.h"
+#include "graphics/gChildAppWindow.h"
 
 #include "platform/gui/application.h"
 #include "platform/gui/window_qt.h"
@@ -116,6 +117,41 @@ TEST_F(TransparentControls, ButtonShowsTheBackgroundOutsideItsShapeAndInsideItsF
     EXPECT_EQ(pixelAt(image, l + 40, t + 4), GetSysColor(COLOR_3DDKSHADOW));
     EXPECT_EQ(pixelAt(image, l + 41, t + 4), GradientOwner::rowColor(t + 4));
     EXPECT_EQ(pixelAt(image, l + 40, t + 3), GradientOwner::rowColor(t + 3));
+}
+
+// A graphics-kit window whose painted gradient runs in horizontal bands.
+class KitOwner : public GChildAppWindow {
+public:
+    KitOwner() : GChildAppWindow(nullptr) { Size(SIZE{400, 300}); }
+    void paint() override
+    {
+        // Blue above, red below canvas height 115.
+        _oGraphics->setBackgroundColor(ColorArg(Color{0, 0, 255}));
+        _oGraphics->paintEraseCanvas();
+        _oGraphics->setFillColor(ColorArg(Color{255, 0, 0}));
+        _oGraphics->setLineColor(ColorArg(Color{255, 0, 0}));
+        _oGraphics->paintRectangle(0, 0, 400, 115, 1);
+    }
+};
+
+TEST_F(TransparentControls, ButtonOnAKitWindowTakesItsBackgroundFromTheBackingBitmap)
+{
+    KitOwner owner;
+    GTransPushButton button(&owner, 101, POINT{40, 100}, SIZE{80, 30}, std::string("Hilfe"));
+    EXPECT_TRUE(button.isGraphicsOwner());
+    owner.Show();
+    settle();
+    owner.paintNew(); // repaints the gradient and sends HINTERGRUNDNEU to the button
+    settle();
+    const RECT r = controlRectInOwner(button);
+    const QImage image = grabClient(owner);
+    for (int y : {5, 12, 14, 15, 16, 20, 25}) {
+        const int row = static_cast<int>(r.top) + y;
+        EXPECT_EQ(pixelAt(image, static_cast<int>(r.left) + 5, row), pixelAt(image, static_cast<int>(r.left) - 3, row)) << y;
+    }
+    EXPECT_NE(pixelAt(image, static_cast<int>(r.left) + 5, static_cast<int>(r.top) + 5),
+              pixelAt(image, static_cast<int>(r.left) + 5, static_cast<int>(r.top) + 25));
+    EXPECT_EQ(pixelAt(image, static_cast<int>(r.left) + 40, static_cast<int>(r.top)), GetSysColor(COLOR_3DHILIGHT));
 }
 
 TEST_F(TransparentControls, ButtonStatesAndKeys)
