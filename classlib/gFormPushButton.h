@@ -41,6 +41,12 @@ public:
     COLORREF backColor() const { return _nBackColor; }
     void setImage(const ButtonImage& image);
     void textColor(std::optional<COLORREF> color);
+    // The platform's text colour setter, seen by the painting as well.
+    void TextColor(COLORREF color)
+    {
+        Control::TextColor(color);
+        textColor(color);
+    }
     std::optional<COLORREF> textColor() const { return _nTextColor; }
 
     bool isPressed() const { return _lPressed; }

@@ -34,6 +34,12 @@ public:
 
     // The caption colour (none: the system's button text colour).
     void textColor(std::optional<COLORREF> color);
+    // The platform's text colour setter, seen by the painting as well.
+    void TextColor(COLORREF color)
+    {
+        Control::TextColor(color);
+        textColor(color);
+    }
     int frameWidth() const { return _nWidth; }
     int frameHeight() const { return _nHeight; }
     HFONT captionFont() const { return _pCaptionFont; }

@@ -48,6 +48,12 @@ public:
     void setImage(const ButtonImage& image);
     // The caption colour (none: the disabled grey is used).
     void textColor(std::optional<COLORREF> color);
+    // The platform's text colour setter, seen by the painting as well.
+    void TextColor(COLORREF color)
+    {
+        Control::TextColor(color);
+        textColor(color);
+    }
     std::optional<COLORREF> textColor() const { return _nTextColor; }
 
     bool isPressed() const { return _lPressed; }
