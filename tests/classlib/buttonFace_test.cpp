@@ -145,6 +145,36 @@ TEST(ButtonFace, KeyColourOfABitmapLetsTheFaceShow)
     DeleteDC(mem);
 }
 
+TEST(ButtonFace, CaptionLayout)
+{
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateBitmap(100, 60, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(mem, target);
+    SelectObject(mem, GetStockObject(DEFAULT_GUI_FONT));
+    // A single-line caption has margins 2 whatever the form; pressed moves it one pixel right and down.
+    for (int form : {FORM_ROUNDRECT, FORM_ELLIPSE, FORM_RECTANGLE}) {
+        const RECT r = captionRect(mem, "Abc", form, 100, 60, 10, false, false);
+        EXPECT_EQ(r.left, 2);
+        EXPECT_EQ(r.right, 98);
+        const RECT p = captionRect(mem, "Abc", form, 100, 60, 10, false, true);
+        EXPECT_EQ(p.left, r.left + 1);
+        EXPECT_EQ(p.top, r.top + 1);
+        EXPECT_EQ(p.bottom, r.bottom + 1);
+    }
+    // Centred vertically: top = H / 2 - h / 2.
+    const RECT one = captionRect(mem, "Abc", FORM_RECTANGLE, 100, 60, 10, false, false);
+    const int h = one.bottom - one.top;
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(one.top, 30 - h / 2);
+    // Multi-line on an ellipse: the margin is 1 + the inset at 45 degrees, and long captions wrap.
+    const RECT multi = captionRect(mem, "ein zwei drei vier fuenf sechs", FORM_ELLIPSE, 100, 60, 10, true, false);
+    EXPECT_EQ(multi.left, 1 + static_cast<int>(ellipseInset(100)));
+    EXPECT_GT(multi.bottom - multi.top, h);
+    SelectObject(mem, old);
+    DeleteObject(target);
+    DeleteDC(mem);
+}
+
 TEST(FormPushButton, FaceBevelAndForm)
 {
     Owner owner;
