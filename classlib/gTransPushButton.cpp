@@ -103,10 +103,11 @@ void GTransPushButton::Expose(Event& event)
 {
     HDC dc = GetDC(Handle());
     if (dc != nullptr) {
-        if (_lGraphicsOwner)
+        Graphics* graphics = _lGraphicsOwner ? graphicOwnerScreenGraphics(Owner()) : nullptr;
+        if (graphics != nullptr && graphics->_pRefreshMemDc != nullptr)
             paintRefresh();
         else
-            copyOwnerSurface(dc);
+            copyOwnerSurface(dc); // also a kit window that has no backing bitmap yet
         ReleaseDC(Handle(), dc);
     }
     paintNew();

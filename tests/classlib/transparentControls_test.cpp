@@ -154,6 +154,39 @@ TEST_F(TransparentControls, ButtonOnAKitWindowTakesItsBackgroundFromTheBackingBi
     EXPECT_EQ(pixelAt(image, static_cast<int>(r.left) + 40, static_cast<int>(r.top)), GetSysColor(COLOR_3DHILIGHT));
 }
 
+// Pixels of the button's area in the owner's picture that have exactly the colour.
+int countColour(const QImage& image, const RECT& r, COLORREF color)
+{
+    int n = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+            n += pixelAt(image, static_cast<int>(x), static_cast<int>(y)) == color ? 1 : 0;
+    return n;
+}
+
+TEST_F(TransparentControls, ShadowedCaptionAndItsDisabledLook)
+{
+    GradientOwner owner;
+    GTransPushButton button(&owner, 101, POINT{40, 200}, SIZE{120, 40}, std::string("HHHH"));
+    button.setShadow(true);
+    button.textColor(RGB(200, 0, 0));
+    button.ChangeFont(Font("Arial", 14, true)); // the caption font becomes non-antialiased
+    owner.Show();
+    settle();
+    SendMessage(button.Handle(), WM_USER, HINTERGRUNDNEU, 0);
+    settle();
+    const RECT r = controlRectInOwner(button);
+    QImage image = grabClient(owner);
+    EXPECT_GT(countColour(image, r, RGB(200, 0, 0)), 0);
+    EXPECT_GT(countColour(image, r, RGB(200, 0, 0) ^ 0xFFFFFF), 0); // the complement peeks out
+    button.Disable();
+    settle();
+    image = grabClient(owner);
+    EXPECT_EQ(countColour(image, r, RGB(200, 0, 0)), 0);
+    EXPECT_EQ(countColour(image, r, RGB(200, 0, 0) ^ 0xFFFFFF), 0);
+    EXPECT_GT(countColour(image, r, GetSysColor(COLOR_GRAYTEXT)), 0);
+}
+
 TEST_F(TransparentControls, ButtonStatesAndKeys)
 {
     GradientOwner owner;
