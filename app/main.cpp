@@ -1,36 +1,32 @@
-// Morvaskel: entry point. The application object runs the start method; the shell and the tools
-// window are stand-ins until their own windows exist.
+// Morvaskel: entry point. The application object runs the start method: the shell window, then the
+// tools window over its client area, then the event loop until the shell closes.
 #include "foundation/appStart.h"
-#include "foundation/language.h"
 #include "foundation/programState.h"
-#include "foundation/settings.h"
-#include "foundation/windowPlacement.h"
 #include "platform/gui/application.h"
+#include "shell/winShell.h"
+
+#include <memory>
 
 namespace {
 
-// Stand-in for the shell: builds the language table, reads the settings and shows an empty
-// window placed as the settings say.
-HWND g_shell = nullptr;
+std::unique_ptr<WinShell> g_shell;
 
-void shellErzeugen(App&)
+// The shell: built with the application as owner and shown (start picture and start pause).
+void shellErzeugen(App& app)
 {
-    state.gaSprachen = spracheTabelleLaden(state.gcProgPfad);
-    Ansicht ansicht;
-    const std::string standard = isSprache("ger") ? "ger" : state.gaSprachen.front().cCode;
-    bool gespeichert = konfigLaden(userIniFile(), standard, ansicht);
-    if (!gespeichert)
-        ansicht = Ansicht{50, 50, 796, 678};
-    const std::string caption = state.gcProgramm + " " + state.gcVersion;
-    g_shell = CreatePlaceholderWindow(nullptr, caption.c_str(), ansicht.width, ansicht.height);
-    fenAufFenPositionieren(g_shell, ansicht.x, ansicht.y, ansicht.width, ansicht.height, !gespeichert);
+    g_shell = std::make_unique<WinShell>(&app);
+    g_shell->Show();
 }
 
-// Stand-in for the tools window, inside the shell.
+// The tools window DTACALCTOOLS, with the shell as owner. Until its own class is built, a plain
+// stand-in fills the shell's client area; the tools window announces itself to the shell with
+// WinShell::setTools and sets state.goDtaCalcTools.
 void toolsErzeugen()
 {
-    if (g_shell != nullptr)
-        CreatePlaceholderWindow(g_shell, "", 760, 600);
+    if (!g_shell || g_shell->Handle() == nullptr)
+        return;
+    const RECT area = g_shell->CanvasArea();
+    CreatePlaceholderWindow(g_shell->Handle(), "", area.right - area.left, area.bottom - area.top);
 }
 
 } // namespace
@@ -42,5 +38,6 @@ int main(int argc, char** argv)
     schritte.shellErzeugen = shellErzeugen;
     schritte.toolsErzeugen = toolsErzeugen;
     appStart(app, schritte);
+    g_shell.reset();
     return 0;
 }

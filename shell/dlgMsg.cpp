@@ -1,0 +1,134 @@
+// The message service.
+#include "shell/dlgMsg.h"
+
+#include "foundation/language.h"
+#include "foundation/programState.h"
+#include "foundation/systemFunc.h"
+#include "platform/gui/winapi.h"
+
+namespace {
+
+constexpr int kSekunden = 15;
+constexpr int kBreite = 300;
+
+std::string text(const std::vector<std::string>& t, size_t n) { return n >= 1 && n <= t.size() ? t[n - 1] : std::string(); }
+
+} // namespace
+
+DlgMsg::DlgMsg()
+{
+    sprache();
+    _cSprache = state.gcSprache;
+    _oBoxFehler = std::make_unique<MsgWaitBox>(text(_aTexte, 1), kSekunden, kBreite, "bmpFehler");
+    _oBoxErfolg = std::make_unique<MsgWaitBox>(text(_aTexte, 2), kSekunden, kBreite, "bmpErfolg");
+    _oBoxHinweis = std::make_unique<MsgWaitBox>(text(_aTexte, 3), kSekunden, kBreite, "bmpHinweis");
+}
+
+DlgMsg::~DlgMsg()
+{
+    if (state.goDlgMsg == this)
+        state.goDlgMsg = nullptr;
+}
+
+DlgMsg& DlgMsg::sprache()
+{
+    _aTexte = getSprachFileText("DLGMSG");
+    return *this;
+}
+
+void DlgMsg::spracheGeaendert()
+{
+    if (state.gcSprache != _cSprache) {
+        sprache();
+        _cSprache = state.gcSprache;
+    }
+}
+
+void DlgMsg::zeige(MsgWaitBox* box, std::string& last, const std::string& newText, MsgWaitBox* second,
+                   MsgWaitBox* third, const std::string& sound)
+{
+    if (box == nullptr)
+        return;
+    if (!box->IsVisible() || last != newText) {
+        box->textValue(newText);
+        last = newText;
+    }
+    box->resetTimer();
+    // Top left of the screen, on top, without taking the focus; the other visible boxes below.
+    int y = 10;
+    for (MsgWaitBox* b : {box, second, third}) {
+        if (b == nullptr || (b != box && !b->IsVisible()))
+            continue;
+        SetWindowPos(b->Handle(), nullptr, 10, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        if (!b->IsVisible())
+            ShowWindow(b->Handle(), SW_SHOWNOACTIVATE);
+        b->ToTop();
+        RECT r{};
+        GetWindowRect(b->Handle(), &r);
+        y += r.bottom - r.top;
+    }
+    ton(sound);
+}
+
+DlgMsg& DlgMsg::meldungFehler(const std::string& newText, const std::string& sound, bool force)
+{
+    spracheGeaendert();
+    if (!force && _lFehlerGezeigt)
+        return *this;
+    zeige(_oBoxFehler.get(), _cLetzterFehler, newText, _oBoxErfolg.get(), _oBoxHinweis.get(), sound);
+    _lFehlerGezeigt = true;
+    return *this;
+}
+
+DlgMsg& DlgMsg::meldungErfolg(const std::string& newText, const std::string& sound)
+{
+    spracheGeaendert();
+    zeige(_oBoxErfolg.get(), _cLetzterErfolg, newText, _oBoxHinweis.get(), _oBoxFehler.get(), sound);
+    return *this;
+}
+
+DlgMsg& DlgMsg::meldungHinweis(const std::string& newText, const std::string& sound)
+{
+    spracheGeaendert();
+    zeige(_oBoxHinweis.get(), _cLetzterHinweis, newText, _oBoxErfolg.get(), _oBoxFehler.get(), sound);
+    return *this;
+}
+
+bool DlgMsg::statusFehler(std::optional<bool> flag)
+{
+    if (flag)
+        _lFehlerGezeigt = *flag;
+    return _lFehlerGezeigt;
+}
+
+DlgMsg& DlgMsg::hideFehler()
+{
+    if (_oBoxFehler)
+        _oBoxFehler->Hide();
+    return *this;
+}
+
+DlgMsg& DlgMsg::hideErfolg()
+{
+    if (_oBoxErfolg)
+        _oBoxErfolg->Hide();
+    return *this;
+}
+
+DlgMsg& DlgMsg::hideHinweis()
+{
+    if (_oBoxHinweis)
+        _oBoxHinweis->Hide();
+    return *this;
+}
+
+DlgMsg& DlgMsg::destroy()
+{
+    _oBoxFehler.reset();
+    _oBoxErfolg.reset();
+    _oBoxHinweis.reset();
+    _aTexte.clear();
+    if (state.goDlgMsg == this)
+        state.goDlgMsg = nullptr;
+    return *this;
+}

@@ -1,0 +1,57 @@
+// DLGMSG: the program's message service. Three non-modal boxes, one each for errors, successes and
+// notices; a message shows its box at the top left of the screen without taking the focus, stacks
+// the other visible boxes below it and plays a system sound. Each box counts down 15 seconds in its
+// caption and then hides. Held in state.goDlgMsg from the shell's construction to its close.
+#pragma once
+
+#include "shell/msgWaitBox.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DlgMsg {
+public:
+    DlgMsg();
+    ~DlgMsg();
+    DlgMsg(const DlgMsg&) = delete;
+    DlgMsg& operator=(const DlgMsg&) = delete;
+
+    // An error; with lForce FALSE nothing happens once an error has been shown.
+    DlgMsg& meldungFehler(const std::string& text, const std::string& sound = "SystemHand", bool force = true);
+    DlgMsg& meldungErfolg(const std::string& text, const std::string& sound = "SystemAsterisk");
+    DlgMsg& meldungHinweis(const std::string& text, const std::string& sound = "SystemExclamation");
+    // The text last put into the error box ("xxx" before the first).
+    const std::string& getFehler() const { return _cLetzterFehler; }
+    // With a value the error-shown flag takes it; returns the flag.
+    bool statusFehler(std::optional<bool> flag = std::nullopt);
+    DlgMsg& hideFehler();
+    DlgMsg& hideErfolg();
+    DlgMsg& hideHinweis();
+    // Reloads the box captions' texts of the current language.
+    DlgMsg& sprache();
+    // Destroys the boxes and clears state.goDlgMsg.
+    DlgMsg& destroy();
+
+    // The boxes (tests, screenshots).
+    MsgWaitBox* boxFehler() const { return _oBoxFehler.get(); }
+    MsgWaitBox* boxErfolg() const { return _oBoxErfolg.get(); }
+    MsgWaitBox* boxHinweis() const { return _oBoxHinweis.get(); }
+    const std::vector<std::string>& texte() const { return _aTexte; }
+
+private:
+    void zeige(MsgWaitBox* box, std::string& last, const std::string& text, MsgWaitBox* second, MsgWaitBox* third,
+               const std::string& sound);
+    void spracheGeaendert();
+
+    std::vector<std::string> _aTexte;
+    bool _lFehlerGezeigt = false;
+    std::string _cSprache;
+    std::string _cLetzterFehler = "xxx";
+    std::string _cLetzterErfolg = "xxx";
+    std::string _cLetzterHinweis = "xxx";
+    std::unique_ptr<MsgWaitBox> _oBoxFehler;
+    std::unique_ptr<MsgWaitBox> _oBoxErfolg;
+    std::unique_ptr<MsgWaitBox> _oBoxHinweis;
+};

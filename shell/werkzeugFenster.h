@@ -1,0 +1,55 @@
+// WERKZEUGFENSTER: the operations every tool window (operation dialog, graphic view) answers by
+// name, so that the shell, the tools window, the colour dialog and the output dialog can drive any
+// of them through the shell's registry without knowing its class. And DtaCalcToolsDienste: what the
+// shell asks of the tools window, which lives in a subsystem built on top of the shell.
+#pragma once
+
+#include "platform/gui/window.h"
+
+#include <string>
+
+class WerkzeugFenster {
+public:
+    virtual ~WerkzeugFenster() = default;
+
+    // The window itself (placing, iconising, raising).
+    virtual Window* fenster() = 0;
+
+    // TRUE when the window answers the operation of that name ("SPRACHE", "TOOLTIPNEU",
+    // "FARBENNEU", "BUTBEENDEN", "AKTUALISIEREN"). Every broadcast asks first.
+    virtual bool hatMethode(const std::string& name) const
+    {
+        return name == "BUTBEENDEN" || name == "SPRACHE" || name == "TOOLTIPNEU" || name == "FARBENNEU" ||
+               name == "AKTUALISIEREN";
+    }
+
+    // Closes the window; it leaves the registry (REMOVECHILD) while it closes, before this returns.
+    virtual void butBeenden() = 0;
+    // Applies the current language (state.gcSprache).
+    virtual void sprache() {}
+    // Switches the tooltips of its controls after state.glTooltip.
+    virtual void tooltipNeu() {}
+    // Applies the current colour settings.
+    virtual void farbenNeu() {}
+    // Runs or redraws with the operation's parameters.
+    virtual void aktualisieren() {}
+};
+
+// The tools window DTACALCTOOLS as the shell drives it. The tools window derives from this class
+// and announces itself with WinShell::setTools (and clears it again when it goes).
+class DtaCalcToolsDienste {
+public:
+    virtual ~DtaCalcToolsDienste() = default;
+
+    virtual Window* fenster() = 0;
+    // Fits the tools window into the shell's client area.
+    virtual void groessenNeu() = 0;
+    virtual void sprache() = 0;
+    virtual void tooltipNeu() = 0;
+    virtual void farbenNeu() = 0;
+    // Shows the protocol file in the chosen viewer.
+    virtual void butEditProtoDatei() = 0;
+    // Opens the operation window of the id ("ANALYSE", "GITTER", "POLY", "SHIFT", "ASCII", "BINARY",
+    // "EXTRACT", "EXPORT", "IMPORT"): BUTANALYSESTART ... BUTIMPORTSTART.
+    virtual void butStart(const std::string& id) = 0;
+};

@@ -1,0 +1,144 @@
+// WINSHELL: the program's top-level window. It shows the start picture, carries the menu bar and
+// the status bar, owns the printing device, the message service, the help viewer and (through the
+// start-up) the tools window, keeps the registry of open tool windows and drives them, loads and
+// saves the general settings, holds the language table and switches the language, and opens the
+// colour, file-tools, language and About dialogs. One object for the run, in state.goWinShell.
+#pragma once
+
+#include "foundation/programState.h"
+#include "platform/gui/helpDisplay.h"
+#include "platform/gui/menu.h"
+#include "shell/shellBasis.h"
+#include "shell/shellMenue.h"
+#include "shell/werkzeugFenster.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class App;
+class DlgMsg;
+class PrintingDevice;
+
+// The output dialog's modes.
+enum AusgabeModus { AUSGABE_DRUCKFEN = 0, AUSGABE_SPEICHFEN = 1, AUSGABE_DRUCKERG = 2, AUSGABE_SPEICHERG = 3 };
+
+class WinShell : public ShellTopWindow {
+public:
+    // app: the application object, told to quit when the shell closes (null: nobody).
+    explicit WinShell(App* app);
+    ~WinShell() override;
+
+    // ---- Window (showing, start picture, events, exit) ----
+    // Shows the shell, disabled for the start pause (4 s with the greeting, else 0.5 s) while
+    // pending messages are handled every 100 ms.
+    void Show() override;
+    void paint() override;
+    void Activate(Event& event) override;
+    void Resize(Event& event) override;
+    LRESULT Dispatch(Event& event) override;
+    bool QueryClose(Event& event) override;
+    void Close(Event& event) override;
+    void menueShell();
+    void proBeenden();
+
+    // ---- Child-window registry ----
+    void registerChild(WerkzeugFenster* window, const std::string& id, int level, const std::string& name, int kind);
+    void removeChild(WerkzeugFenster* window);
+    bool winGet(const std::string& id, WerkzeugFenster*& window) const;
+    int winCount() const;
+    // Row n (from 1): TRUE and the row's values; FALSE outside 1..winCount.
+    bool winIndex(int n, FensterEintrag& row) const;
+    void winInit();
+    void winExit();
+    void fenFensterAnordnen();
+    void fenFensterSchliessen();
+    // Window-menu commands: close the window of the id when it is open, else let the tools window
+    // open it.
+    void proStart(const std::string& id);
+    // Broadcasts to the tools window and the registered windows.
+    void tooltipNeuAnAlle();
+    void farbenNeuAnAlle();
+
+    // ---- Menu and commands ----
+    void setMenueItems();
+    ShellMenue* menue() const { return _oMenue.get(); }
+    const std::vector<MenueZeile>& aMenue() const { return _aMenue; }
+    void hilMorvaskel();
+    void hilHandbuchIndex();
+    void hilSchlagwort();
+    void hilUrheberHinweis();
+    void proDruckFen();
+    void proSpeichFen();
+    void proDruckErg();
+    void proSpeichErg();
+    void proDateiBearbProto();
+    void proFarbenEinstellen();
+    void proEditorEinstellen();
+    void proTooltipEinstellen();
+    void proBegruessung();
+    void proEndeNachfrage();
+    void wwwOnlineInfo();
+    void wwwFaq();
+    void wwwReferenz1();
+    void wwwHistorie();
+    // Opens a web address in the default browser.
+    void openUrl(const std::string& address);
+    // The address of a web page of the site by language ("p_mvka_d.htm" / "p_mvka_e.htm").
+    static std::string webSeite(const std::string& germanPage, const std::string& otherPage, bool pdf = false);
+    // Shows a help topic by keyword.
+    void zeigeHilfe(const std::string& keyword);
+
+    // ---- Settings ----
+    void profilLaden();
+    void profilSichern();
+
+    // ---- Languages ----
+    void sprachenLaden();
+    std::string spracheZuweisen() const;
+    void proSprache();
+    void sprache();
+    const std::vector<std::string>& aSpr() const { return _aSpr; }
+    // Text n of the shell (from 1), "" when there is none.
+    std::string spr(size_t n) const;
+    HelpDisplay* helpDisplay() const { return _oHelp.get(); }
+    StatusBar* statusBar() const { return _oStatus.get(); }
+
+    // ---- Printer and folder ----
+    bool proDruckerEinstellen(bool lMessage = false);
+    std::string getFolder();
+
+    bool startBildGemalt() const { return _lStartBild; }
+    bool fensterIkonisiert() const { return _lFensterIkonisiert; }
+    int standardBreite() const { return _nStandardBreite; }
+    int standardHoehe() const { return _nStandardHoehe; }
+
+    // ---- Neighbours built elsewhere ----
+    // The tools window announces itself here (null when it goes).
+    static void setTools(DtaCalcToolsDienste* tools);
+    static DtaCalcToolsDienste* tools();
+    // The output dialog DLGFENOUT (owner, mode), shown modally; set by the subsystem that builds it.
+    static void setAusgabeDialog(std::function<void(WinShell&, int)> factory);
+    // Test seams: the 100 ms sleep of the start pause, and the user's and system's language ids.
+    static void setPauseSleep(std::function<void(int)> sleep);
+    static void setLanguageIds(std::function<unsigned()> user, std::function<unsigned()> system);
+
+private:
+    void befehle();
+    void broadcastSprache();
+
+    App* _pApp;
+    std::vector<MenueZeile> _aMenue;
+    bool _lFensterIkonisiert = false;
+    int _nStandardBreite = 796;
+    int _nStandardHoehe = 678;
+    std::vector<std::string> _aSpr;
+    bool _lStartBild = false; // the start-picture flag: once per run
+    bool _lClosing = false;
+    std::unique_ptr<ShellMenue> _oMenue;
+    std::unique_ptr<StatusBar> _oStatus;
+    std::unique_ptr<HelpDisplay> _oHelp;
+    std::unique_ptr<PrintingDevice> _oDrucker;
+    std::unique_ptr<DlgMsg> _oDlgMsg;
+};

@@ -1,0 +1,308 @@
+// The shell window: settings written at the close (golden files), exit question, registry and
+// broadcasts recorded by test windows, arrange, Window menu, switches, web pages, language switch.
+#include "shellFixture.h"
+
+#include "foundation/iniFunc.h"
+#include "platform/gui/window_qt.h"
+#include "platform/gui/winapi.h"
+#include "shell/dlgSprache.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+std::string golden(const std::string& name) { return readFile(std::string(MVK_SOURCE_DIR) + "/tests/shell/golden/" + name); }
+
+// The written file with the temporary user folder replaced by "<USER>/".
+std::string normalised(const std::string& text, const std::string& user)
+{
+    std::string s = text;
+    for (size_t at = 0; (at = s.find(user, at)) != std::string::npos;)
+        s.replace(at, user.size(), "<USER>/");
+    return s;
+}
+
+TEST_F(ShellTest, AFirstStartOpensWithTheDefaultsAndWritesTheSettingsAtTheClose)
+{
+    starte();
+    EXPECT_EQ(state.goWinShell, shell.get());
+    EXPECT_EQ(state.gcSprache, "eng");
+    EXPECT_EQ(shell->Caption(), "Morvaskel 7.01");
+    EXPECT_TRUE(shell->IsEnabled());
+    EXPECT_TRUE(shell->startBildGemalt() || !shell->IsVisible());
+    const SIZE size = shell->Size();
+    EXPECT_EQ(size.cx, 796);
+    EXPECT_EQ(size.cy, 678);
+    EXPECT_EQ(shell->Origin().x, 50);
+    EXPECT_EQ(shell->Origin().y, 50);
+    EXPECT_TRUE(shell->menue()->isChecked("MENUE1_1_5"));
+    EXPECT_TRUE(shell->menue()->isChecked("MENUE1_1_6"));
+    EXPECT_TRUE(shell->menue()->isChecked("MENUE1_1_7"));
+    EXPECT_EQ(state.gcPfadProto, userPfad() + "UserData/");
+    ASSERT_NE(state.goDlgMsg, nullptr);
+
+    EXPECT_TRUE(shell->EndWindow());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Do you really want to end Morvaskel?"});
+    EXPECT_EQ(state.goWinShell, shell.get()); // the object lives on; its window is gone
+    EXPECT_EQ(state.goDlgMsg, nullptr);
+    EXPECT_EQ(state.goDrucker, nullptr);
+    EXPECT_FALSE(state.glFensterAngelegt);
+    EXPECT_EQ(normalised(readFile(ini()), userPfad()), golden("config_first_close.ini"));
+}
+
+TEST_F(ShellTest, AMinimisedShellKeepsItsStoredPlaceAndWritesEverythingElse)
+{
+    writeFile(ini(), "[Config]\r\nAnsicht=00100001200080000700\r\nSprache=ger\r\nFarben=abc\r\nGradient=abc\r\n"
+                     "Tooltip=t\r\nBegruessung=F\r\nEndeNachfrage=F\r\nPfadProto=/no/such/folder/\r\n");
+    starte();
+    EXPECT_EQ(state.gcSprache, "ger");
+    EXPECT_EQ(shell->Origin().x, 100);
+    EXPECT_EQ(shell->Origin().y, 120);
+    EXPECT_EQ(state.gnGradient, 0); // a value that is not a number reads as 0
+    EXPECT_EQ(state.gnGradDir, 7);
+    EXPECT_FALSE(state.glTooltip);
+    EXPECT_FALSE(state.glBegruessung);
+    EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_5"));
+    EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_6"));
+    EXPECT_EQ(state.gaFarben[3], kFarbenStandard[3]);
+    EXPECT_EQ(shell->menue()->itemText("MENUE1_1_9"), "&Beenden\tCtrl+B");
+
+    ShowWindow(shell->Handle(), SW_SHOWMINIMIZED);
+    QApplication::processEvents();
+    ASSERT_TRUE(shell->IsIconic());
+    EXPECT_TRUE(shell->EndWindow()); // no question: the switch is off
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(normalised(readFile(ini()), userPfad()), golden("config_minimised_close.ini"));
+}
+
+TEST_F(ShellTest, TheStoredPlaceSurvivesRepeatedStarts)
+{
+    writeFile(ini(), "[Config]\r\nAnsicht=00200001500070000600\r\nEndeNachfrage=F\r\n");
+    for (int run = 0; run < 3; ++run) {
+        starte();
+        EXPECT_TRUE(shell->EndWindow());
+        shell.reset();
+        EXPECT_EQ(getIniString("Config", "Ansicht", ini()), "00200001500070000600") << "run " << run;
+    }
+}
+
+TEST_F(ShellTest, NoToTheExitQuestionChangesNothing)
+{
+    Protokoll log;
+    starte();
+    TestWerkzeug a(log, "A", "ANALYSE");
+    answer = IDNO;
+    EXPECT_FALSE(shell->EndWindow());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(shell->IsValid());
+    EXPECT_FALSE(std::filesystem::exists(ini()) && readFile(ini()).find("[Config]") != std::string::npos);
+    EXPECT_EQ(shell->winCount(), 1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_NE(state.goDlgMsg, nullptr);
+    // Yes closes the tool windows, the last first, after the settings.
+    TestWerkzeug b(log, "B", "ASCII");
+    answer = IDYES;
+    shell->proBeenden();
+    EXPECT_FALSE(shell->IsValid());
+    EXPECT_EQ(log, (Protokoll{"B:BUTBEENDEN", "A:BUTBEENDEN"}));
+    EXPECT_NE(readFile(ini()).find("[Config]"), std::string::npos);
+}
+
+TEST_F(ShellTest, TheRegistryKeepsOrderAndFindsWindowsById)
+{
+    Protokoll log;
+    starte();
+    TestWerkzeug a(log, "A", "ANALYSE"), g(log, "G", "GITTER"), x(log, "X", "ASCII");
+    ASSERT_EQ(shell->winCount(), 3);
+    WerkzeugFenster* found = nullptr;
+    EXPECT_TRUE(shell->winGet("GITTER", found));
+    EXPECT_EQ(found, &g);
+    found = &a;
+    EXPECT_FALSE(shell->winGet("gitter", found)); // case counts
+    EXPECT_EQ(found, &a);
+    FensterEintrag row;
+    EXPECT_FALSE(shell->winIndex(0, row));
+    EXPECT_FALSE(shell->winIndex(4, row));
+    ASSERT_TRUE(shell->winIndex(3, row));
+    EXPECT_EQ(row.cId, "ASCII");
+    EXPECT_EQ(row.cName, "mvk_X");
+    // Removing the middle one closes the gap; removing an unknown window removes nothing.
+    shell->removeChild(&g);
+    ASSERT_EQ(shell->winCount(), 2);
+    EXPECT_TRUE(shell->winIndex(2, row));
+    EXPECT_EQ(row.oWindow, &x);
+    shell->removeChild(&g);
+    EXPECT_EQ(shell->winCount(), 2);
+
+    // Window menu: an open window closes, a closed one is opened by the tools window.
+    TestTools tools(log);
+    WinShell::setTools(&tools);
+    shell->Commands().Call("PROANALYSESTART");
+    shell->Commands().Call("PROANALYSESTART");
+    shell->Commands().Call("FENFENSTERSCHLIESSEN");
+    shell->Commands().Call("FENFENSTERSCHLIESSEN"); // nothing left: nothing happens
+    EXPECT_EQ(log, (Protokoll{"A:BUTBEENDEN", "tools:START ANALYSE", "X:BUTBEENDEN"}));
+    EXPECT_EQ(shell->winCount(), 0);
+}
+
+TEST_F(ShellTest, BroadcastsFollowTheirOrdersAndFilters)
+{
+    Protokoll log;
+    starte();
+    TestTools tools(log);
+    WinShell::setTools(&tools);
+    TestWerkzeug a(log, "A", "ANALYSE", 1), g(log, "G", "GITTER", 3), x(log, "X", "ASCII", 2);
+    x.ohne = {"TOOLTIPNEU", "FARBENNEU"};
+    a.ohne = {"SPRACHE"};
+
+    shell->proTooltipEinstellen();
+    EXPECT_FALSE(state.glTooltip);
+    EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_5"));
+    shell->farbenNeuAnAlle();
+    EXPECT_EQ(log, (Protokoll{"tools:TOOLTIPNEU", "A:TOOLTIPNEU", "G:TOOLTIPNEU", "tools:FARBENNEU", "A:FARBENNEU"}));
+
+    // The greeting and exit-question switches change only their value and check mark.
+    log.clear();
+    shell->proBegruessung();
+    shell->proEndeNachfrage();
+    EXPECT_FALSE(state.glBegruessung);
+    EXPECT_FALSE(state.glEndeNachfrage);
+    EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_6"));
+    EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_7"));
+    shell->proBegruessung();
+    EXPECT_TRUE(shell->menue()->isChecked("MENUE1_1_6"));
+    EXPECT_TRUE(log.empty());
+
+    // Output commands go to the output dialog with their modes; the protocol file to the tools window.
+    std::vector<int> modes;
+    WinShell::setAusgabeDialog([&](WinShell& owner, int mode) {
+        EXPECT_EQ(&owner, shell.get());
+        modes.push_back(mode);
+    });
+    for (const char* c : {"PRODRUCKFEN", "PROSPEICHFEN", "PRODRUCKERG", "PROSPEICHERG", "PRODATEIBEARBPROTO"})
+        shell->Commands().Call(c);
+    WinShell::setAusgabeDialog(nullptr);
+    EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(log, (Protokoll{"tools:BUTEDITPROTODATEI"}));
+}
+
+TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
+{
+    Protokoll log;
+    starte();
+    TestTools tools(log);
+    WinShell::setTools(&tools);
+    TestWerkzeug a(log, "A", "ANALYSE"), g(log, "G", "GITTER");
+    g.ohne = {"SPRACHE"};
+    EXPECT_EQ(shell->menue()->itemText("MENUE1_1_1"), "&Language ...");
+    shell->hilHandbuchIndex();
+
+    // The chooser preselects English; the driver picks German and accepts.
+    int preselected = 0;
+    SetModalDialogDriver([&](DialogWindow& d) {
+        auto* chooser = dynamic_cast<DlgSprache*>(&d);
+        ASSERT_NE(chooser, nullptr);
+        preselected = chooser->oDCComChoose->CurrentItemNo();
+        for (int i = 1; i <= chooser->oDCComChoose->ItemCount(); ++i)
+            if (chooser->oDCComChoose->GetItem(i) == "Deutsch")
+                chooser->oDCComChoose->CurrentItemNo(i);
+        chooser->oCCChooseWeiter->Click();
+    });
+    shell->Commands().Call("PROSPRACHE");
+    EXPECT_EQ(state.gaSprachen[static_cast<size_t>(preselected - 1)].cCode, "eng");
+    EXPECT_EQ(state.gcSprache, "ger");
+    EXPECT_EQ(log, (Protokoll{"tools:SPRACHE &Sprache ...", "A:SPRACHE"}));
+    EXPECT_EQ(shell->menue()->itemText("MENUE1_4_2"), "&Inhalt\tF1");
+    EXPECT_EQ(shell->spr(11), "Wollen Sie Morvaskel wirklich beenden?");
+    shell->hilHandbuchIndex();
+    EXPECT_EQ(help, (std::vector<std::string>{"morvaskel_e.html#HelpContents", "morvaskel_d.html#HelpContents"}));
+
+    // Choosing the language in use again changes nothing.
+    log.clear();
+    SetModalDialogDriver([](DialogWindow& d) { dynamic_cast<DlgSprache&>(d).oCCChooseWeiter->Click(); });
+    shell->Commands().Call("PROSPRACHE");
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ShellTest, WebPagesFollowTheLanguage)
+{
+    starte();
+    for (const char* c : {"WWWONLINEINFO", "WWWFAQ", "WWWREFERENZ1", "WWWHISTORIE"})
+        shell->Commands().Call(c);
+    state.gcSprache = "ger";
+    shell->Commands().Call("WWWHISTORIE");
+    state.gcSprache = "slv";
+    shell->Commands().Call("WWWREFERENZ1");
+    ASSERT_EQ(opened.size(), 6u);
+    const std::string site = opened[0].substr(0, opened[0].find("p_mvka_e.htm"));
+    EXPECT_EQ(opened, (std::vector<std::string>{site + "p_mvka_e.htm", site + "s_faq_e.htm#morvaskel", site + "t_1807_e.htm",
+                                                site + "pdf/hist_mvk_e.pdf", site + "pdf/hist_mvk_d.pdf",
+                                                site + "t_1807_e.htm"}));
+}
+
+TEST_F(ShellTest, ArrangeCascadesVisibleWindowsAndPutsTheShellInFront)
+{
+    Protokoll log;
+    starte();
+    TestWerkzeug a(log, "A", "ANALYSE"), h(log, "H", "ASCII"), g(log, "G", "GITTER");
+    a.fenster()->Show();
+    g.fenster()->Show();
+    h.fenster()->Hide();
+    ShowWindow(h.fenster()->Handle(), SW_HIDE);
+    RECT before{};
+    GetWindowRect(h.fenster()->Handle(), &before);
+    shell->fenFensterAnordnen();
+    RECT r{};
+    GetWindowRect(a.fenster()->Handle(), &r);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 10);
+    GetWindowRect(g.fenster()->Handle(), &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right - r.left, 300);
+    RECT after{};
+    GetWindowRect(h.fenster()->Handle(), &after);
+    EXPECT_EQ(after.left, before.left);
+    GetWindowRect(shell->Handle(), &r);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 50);
+    EXPECT_EQ(r.right - r.left, 796);
+    EXPECT_EQ(r.bottom - r.top, 678);
+}
+
+TEST_F(ShellTest, IconisingTheShellIconisesTheToolWindowsAndRestoringRestoresThem)
+{
+    Protokoll log;
+    starte();
+    TestWerkzeug a(log, "A", "ANALYSE"), g(log, "G", "GITTER");
+    a.fenster()->Show();
+    g.fenster()->Show();
+    ShowWindow(g.fenster()->Handle(), SW_SHOWMINIMIZED);
+    QApplication::processEvents();
+    ShowWindow(shell->Handle(), SW_SHOWMINIMIZED);
+    QApplication::processEvents();
+    EXPECT_TRUE(shell->fensterIkonisiert());
+    EXPECT_TRUE(a.fenster()->IsIconic());
+    ShowWindow(shell->Handle(), SW_SHOWNORMAL);
+    QApplication::processEvents();
+    EXPECT_FALSE(shell->fensterIkonisiert());
+    EXPECT_FALSE(a.fenster()->IsIconic());
+    EXPECT_FALSE(g.fenster()->IsIconic()); // restored as well
+}
+
+TEST_F(ShellTest, CtrlBEndsTheProgramAndF1ShowsTheHelpContents)
+{
+    starte();
+    QWidget* w = widgetFromHwnd(shell->Handle());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_F1);
+    QTest::keyClick(w, Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(help, (std::vector<std::string>{"morvaskel_e.html#HelpContents", "morvaskel_e.html#HelpIndex"}));
+    QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(shell->IsValid());
+}
+
+} // namespace
