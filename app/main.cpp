@@ -4,6 +4,7 @@
 #include "foundation/programState.h"
 #include "platform/gui/application.h"
 #include "shell/winShell.h"
+#include "views/dlgFenOut.h"
 
 #include <memory>
 
@@ -15,6 +16,7 @@ std::unique_ptr<WinShell> g_shell;
 void shellErzeugen(App& app)
 {
     g_shell = std::make_unique<WinShell>(&app);
+    DlgFenOut::anmelden(); // the shell's four output commands open the output dialog
     g_shell->Show();
 }
 
