@@ -5,6 +5,7 @@
 #include "platform/gui/application.h"
 #include "shell/winShell.h"
 #include "views/dlgFenOut.h"
+#include "views/dlgFenOut.h"
 
 #include <memory>
 
@@ -35,6 +36,8 @@ void toolsErzeugen()
 int main(int argc, char** argv)
 {
     App app(argc, argv);
+    // The shell's four output commands open the output dialog.
+    DlgFenOut::anmelden();
     StartSchritte schritte = StartSchritte::standard();
     schritte.shellErzeugen = shellErzeugen;
     schritte.toolsErzeugen = toolsErzeugen;
