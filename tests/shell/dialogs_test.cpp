@@ -295,3 +295,29 @@ TEST_F(ShellTest, TheFileToolsSearchButtonsFillTheFieldsFromTheFileAndFolderDial
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellTest, GetFolderStartsInTheProtocolFolderAndReturnsTheChoiceWithASlash)
+{
+    starte();
+    const std::string proto = userPfad() + "Proto/";
+    std::filesystem::create_directories(proto);
+    std::filesystem::create_directories(userPfad() + "Out");
+    state.gcPfadProto = proto;
+    std::string start, caption;
+    SetFileDialogDriver([&](FileDialogView& v) {
+        start = v.Directory();
+        caption = v.Caption();
+        v.Choose({userPfad() + "Out"});
+        v.Accept();
+    });
+    EXPECT_EQ(shell->getFolder(), userPfad() + "Out/");
+    EXPECT_EQ(start, proto);
+    EXPECT_EQ(caption, "Morvaskel -- Choose a folder");
+    SetFileDialogDriver([](FileDialogView& v) { v.Reject(); });
+    EXPECT_EQ(shell->getFolder(), "");
+    SetFileDialogDriver(nullptr);
+}
+
+} // namespace
