@@ -93,7 +93,7 @@ bool DlgOperation::hatMethode(const std::string& name) const
 
 void DlgOperation::butBeenden()
 {
-    if (!IsCloseBoxEnabled())
+    if ((GetWindowStyleBits(Handle()) & WS_SYSMENU) == 0)
         return; // never while its own run is active
     beenden();
     EndDialog();

@@ -102,7 +102,7 @@ bool CawFenster::hatMethode(const std::string& name) const
 
 void CawFenster::butBeenden()
 {
-    if (!IsCloseBoxEnabled())
+    if ((GetWindowStyleBits(Handle()) & WS_SYSMENU) == 0)
         return; // never while its own run is active
     beenden();
     EndWindow();
