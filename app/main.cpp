@@ -5,6 +5,7 @@
 #include "platform/gui/application.h"
 #include "shell/winShell.h"
 #include "tools/dtaCalcTools.h"
+#include "views/dlgFenOut.h"
 #include "views/fensterFabrik.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ std::unique_ptr<DtaCalcTools> g_tools;
 void shellErzeugen(App& app)
 {
     g_shell = std::make_unique<WinShell>(&app);
+    DlgFenOut::anmelden(); // the shell's four output commands open the output dialog
     g_shell->Show();
 }
 

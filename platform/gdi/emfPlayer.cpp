@@ -229,7 +229,10 @@ private:
         case EMR_EXTCREATEPEN: {
             Pen pen;
             pen.style = r.u32(28);
-            pen.width = std::abs(scaleX(static_cast<double>(r.u32(32))));
+            // A cosmetic pen keeps its width in pixels whatever the scale.
+            const bool cosmetic = (pen.style & PS_TYPE_MASK) == PS_COSMETIC;
+            pen.width = cosmetic ? static_cast<int>(std::min<std::uint32_t>(r.u32(32), 1u << 16))
+                                 : std::abs(scaleX(static_cast<double>(r.u32(32))));
             pen.brushStyle = r.u32(36);
             pen.colour = r.u32(40);
             pen.hatch = r.i32(44);

@@ -3,7 +3,8 @@
 //
 // The player hands the sink every coordinate and size already mapped into the sink's logical units
 // (see emf.h), so it never calls the mapping functions of the sink; they are part of the interface for
-// the writer. Pen widths and font sizes are scaled with the picture; a pen width of 0 stays 0.
+// the writer. Pen widths and font sizes are scaled with the picture; a pen width of 0 stays 0, and so
+// does the width of a cosmetic extended pen.
 //
 // Objects: at each selection the player creates the sink object from the metafile's object table
 // (CreatePenIndirect, CreateBrushIndirect, CreateFontIndirect, or GetStockObject for stock objects)

@@ -428,8 +428,27 @@ bool Control::IsOwnerDraw() const
     return Record()->ownerDraw;
 }
 
+namespace {
+std::function<void(Control&, const Event&)>& controlMessageHook()
+{
+    static std::function<void(Control&, const Event&)> hook;
+    return hook;
+}
+void runControlMessageHook(Control& control, const Event& e)
+{
+    if (controlMessageHook())
+        controlMessageHook()(control, e);
+}
+} // namespace
+
+void SetControlMessageHook(std::function<void(Control& control, const Event& message)> hook)
+{
+    controlMessageHook() = std::move(hook);
+}
+
 LRESULT Control::Dispatch(Event& e)
 {
+    runControlMessageHook(*this, e);
     if (e.uMsg == BM_CLICK) {
         if (auto* b = qobject_cast<QAbstractButton*>(widgetOf(*this)))
             b->click();
@@ -777,6 +796,7 @@ LRESULT CheckBox::Dispatch(Event& e)
 {
     auto* b = qobject_cast<QCheckBox*>(widgetOf(*this));
     if (e.uMsg == BM_SETCHECK && b != nullptr) {
+        runControlMessageHook(*this, e);
         b->setChecked(e.wParam == BST_CHECKED);
         return 0;
     }
@@ -815,6 +835,7 @@ LRESULT RadioButton::Dispatch(Event& e)
 {
     auto* b = qobject_cast<QRadioButton*>(widgetOf(*this));
     if (e.uMsg == BM_SETCHECK && b != nullptr) {
+        runControlMessageHook(*this, e);
         b->setChecked(e.wParam == BST_CHECKED);
         return 0;
     }

@@ -17,6 +17,7 @@
 
 #include "platform/gui/window.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,11 @@ class FixedBitmap : public Control
 // tooltip text, else its HyperLabel's description.
 void EnableToolTips(Window& window, bool on);
 bool ToolTipsEnabled(const Window& window);
+
+// A hook that sees every message a control's Dispatch receives before the control handles it (for
+// check boxes and radio buttons also BM_SETCHECK, before the new state is applied): the class
+// library adds its behaviour of all platform controls here. Null: none.
+void SetControlMessageHook(std::function<void(Control& control, const Event& message)> hook);
 
 // The mouse position on the screen (Windows screen coordinates, y down) and the window there.
 BOOL GetCursorPos(POINT* point);

@@ -325,3 +325,42 @@ TEST(CodecEmf, ObjectsAndSavedStatesStayBalancedOnHostileInput)
     EXPECT_EQ(result.skipped, 8);
     EXPECT_EQ(sink.calls("Rectangle").size(), 1u);
 }
+
+TEST(CodecEmf, PenWidthsScaleExceptCosmeticOnes)
+{
+    emf::Writer w(screenHeader());
+    const std::vector<std::pair<emf::Pen, std::string>> pens = {
+        {emf::Pen{emf::PS_SOLID, 0, 0, emf::BS_SOLID, 0, {}}, "pen 0 0 0"},                       // one pixel always
+        {emf::Pen{emf::PS_SOLID, 3, 0, emf::BS_SOLID, 0, {}}, "pen 0 9 0"},
+        {emf::Pen{emf::PS_COSMETIC | emf::PS_USERSTYLE, 1, 0, emf::BS_SOLID, 0, {2, 2}}, "pen 7 1 0"},
+        {emf::Pen{emf::PS_GEOMETRIC | emf::PS_ENDCAP_FLAT, 4, 0, emf::BS_SOLID, 0, {}}, "pen 66048 12 0"},
+    };
+    for (const auto& [pen, text] : pens)
+        w.SelectObject(w.CreatePenIndirect(pen));
+    w.Rectangle(0, 0, 100, 100);
+    const LogSink sink = playLogged(parsed(w.finish()), RECT{0, 0, 300, 300}); // three times the size
+    std::vector<std::string> expected;
+    for (const auto& p : pens)
+        expected.push_back("SelectObject " + p.second);
+    const std::vector<std::string> selected = sink.calls("SelectObject pen");
+    EXPECT_EQ(selected, expected);
+}
+
+TEST(CodecEmf, MetricAndIsotropicMappingModes)
+{
+    // A frame of 400 x 400 device pixels (0.25 mm each) played at its own size.
+    emf::Writer w(screenHeader(RECT{0, 0, 400 * 25, 400 * 25}));
+    w.SetMapMode(emf::MM_HIMETRIC); // 0.01 mm, y up
+    w.Rectangle(0, 0, 1000, -1000);
+    w.SetMapMode(emf::MM_ISOTROPIC); // the smaller scale for both axes, signs kept
+    w.SetWindowExtEx(100, 50);
+    w.SetViewportExtEx(300, -300);
+    w.Ellipse(0, 0, 100, 50);
+    w.SetMapMode(emf::MM_TEXT);
+    w.SetViewportOrgEx(7, 9);
+    w.LineTo(1, 1);
+    const LogSink sink = playLogged(parsed(w.finish()), RECT{0, 0, 400, 400});
+    EXPECT_EQ(sink.calls("Rectangle"), (std::vector<std::string>{"Rectangle 0 0 40 40"}));
+    EXPECT_EQ(sink.calls("Ellipse"), (std::vector<std::string>{"Ellipse 0 0 300 -150"}));
+    EXPECT_EQ(sink.calls("LineTo"), (std::vector<std::string>{"LineTo 8 10"}));
+}

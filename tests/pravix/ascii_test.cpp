@@ -172,6 +172,10 @@ TEST(AsciiReader, RefusesBrokenFilesWithTheirError)
 
 TEST(AsciiReader, ToleratesMissingEndAndCutsLongValues)
 {
+    // A byte order mark in front and a DOS end-of-file mark behind change nothing.
+    LoadedFile marked = loadOk(std::string("\xEF\xBB\xBF") + kFreeForm + "\x1a");
+    EXPECT_EQ(binaryBytes(marked), binaryBytes(loadOk(kFreeForm)));
+
     std::string text = kFreeForm;
     text.erase(text.find("END"));
     text.replace(text.find("RS_MNE\nSYSTEM_T"), 6, "RS_MNE_TOO_LONG");

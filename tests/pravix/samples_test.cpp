@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace pravixtest;
@@ -135,4 +136,48 @@ TEST(Samples, NestedGridsReadAndTransform)
     EXPECT_NE(coordtrans4(15.5, 47.5, 6, 208, &x, &y, 6, 209, 0), 0);
     setntvbinaryfile("");
     EXPECT_EQ(coordtrans4(10.5, 46.5, 6, 208, &x, &y, 6, 209, 0), 0);
+}
+
+// PROJ agrees with our transformation through the two-level sample, at points on and off the
+// sub-grid edges (no-data cells included: PROJ shifts them as ours does without the validity rule).
+TEST(Samples, CctAgreesOnTheNestedSample)
+{
+    if (std::string(MVK_CCT_EXE).empty())
+        GTEST_SKIP() << "cct not installed";
+    TempDir dir;
+    std::string input = dir / "points.txt";
+    std::vector<std::pair<double, double>> points;
+    for (double lon = 10.0; lon <= 16.0; lon += 0.125)
+        for (double lat = 46.0; lat <= 50.0; lat += 0.125)
+            points.push_back({lon, lat});
+    {
+        std::ofstream out(input);
+        for (auto [x, y] : points)
+            out << x << ' ' << y << " 0 0\n";
+    }
+    std::string command = std::string(MVK_CCT_EXE) + " -d 12 +proj=hgridshift +grids='" + sample("nested.gsb") +
+                          "' < '" + input + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_NE(setntvbinaryfile(sample("nested.gsb").c_str()), 0);
+    setntvpolyvalid(0);
+    char line[512];
+    size_t i = 0;
+    while (std::fgets(line, sizeof line, pipe) && i < points.size()) {
+        if (line[0] == '#')
+            continue;
+        auto [x, y] = points[i++];
+        // A point outside gives a "# Record" line and then a line with the reason in brackets.
+        double px = 0, py = 0, ox, oy;
+        bool proj = std::sscanf(line, "%lf %lf", &px, &py) == 2 && std::fabs(px) < 1000;
+        bool ours = coordtrans4(x, y, 6, 208, &ox, &oy, 6, 209, 0) != 0;
+        ASSERT_EQ(ours, proj) << x << " " << y;
+        if (ours) {
+            EXPECT_NEAR(ox, px, 1e-9) << x << " " << y;
+            EXPECT_NEAR(oy, py, 1e-9) << x << " " << y;
+        }
+    }
+    ::pclose(pipe);
+    setntvbinaryfile("");
+    EXPECT_EQ(i, points.size());
 }

@@ -115,9 +115,9 @@ protected:
             t.pop_back();
         return t;
     }
-    std::string fehlerText() const { return ohneUmbruch(state.goDlgMsg->boxFehler()->shownText()); }
-    std::string hinweisText() const { return ohneUmbruch(state.goDlgMsg->boxHinweis()->shownText()); }
-    std::string erfolgText() const { return ohneUmbruch(state.goDlgMsg->boxErfolg()->shownText()); }
+    std::string fehlerText() const { return ohneUmbruch(state.goDlgMsg->boxFehler()->textControl()->TextValue()); }
+    std::string hinweisText() const { return ohneUmbruch(state.goDlgMsg->boxHinweis()->textControl()->TextValue()); }
+    std::string erfolgText() const { return ohneUmbruch(state.goDlgMsg->boxErfolg()->textControl()->TextValue()); }
     // The names of the enabled controls of the tools window, in id order.
     std::vector<std::string> aktiv() const
     {

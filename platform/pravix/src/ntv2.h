@@ -5,7 +5,6 @@
 #define PRAVIX_NTV2_H
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -147,7 +146,8 @@ private:
     uint64_t _nSize;
 };
 
-// Progress hook: called often during long work; returns false to stop (not used by the C layer).
+// Hand-on hook of long work (the C layer's event hook while the event loop is on); pulse() calls it
+// at most ten times a second, once per block of nodes.
 using Pulse = std::function<void()>;
 void setPulse(Pulse pulse);
 void pulse(); // throttled call of the installed pulse

@@ -61,6 +61,8 @@ public:
         ++_nLine;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (_nLine == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") // byte order mark of UTF-8 editors
+            line.remove_prefix(3);
         return true;
     }
     size_t lineNumber() const { return _nLine; }
@@ -107,9 +109,10 @@ private:
     bool _bFailed = false;
 };
 
+// White space, and the end-of-file mark (Ctrl-Z) some DOS tools append.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
 std::string_view trimView(std::string_view s)
@@ -330,6 +333,7 @@ bool readAsciiLines(LineReader& reader, GridFile& file, AsciiSink& sink, Error& 
             return false;
         if (i == 0 && line.find('\0') != std::string_view::npos)
             return error.set(Code::AsciiIsBinary);
+
         if (!parseHeaderLine(line, reader.lineNumber(), kOverviewRecords[i], h[i], file, error)) {
             if (i == 0 && line.size() >= 8 && sameKey(line.data(), 8, "NUM_OREC") &&
                 std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 9; }))

@@ -1,0 +1,111 @@
+#include "classlib/controlExtensions.h"
+
+#include "classlib/buttonFace.h"
+#include "graphics/gChildAppWindow.h"
+#include "graphics/gDataWindow.h"
+#include "graphics/gDialogWindow.h"
+#include "graphics/gTopAppWindow.h"
+#include "graphics/graphics.h"
+#include "platform/gui/controls.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The kit's graphic windows: the application windows and the form windows, on the screen.
+Graphics* kitScreenGraphics(Window* w)
+{
+    if (auto* a = dynamic_cast<GAppWindowT<ChildAppWindow>*>(w))
+        return a->_nDeviceTyp == 0 ? a->_oGraphics : nullptr;
+    if (auto* a = dynamic_cast<GAppWindowT<TopAppWindow>*>(w))
+        return a->_nDeviceTyp == 0 ? a->_oGraphics : nullptr;
+    if (auto* f = dynamic_cast<GFormWindowT<DialogWindow>*>(w))
+        return f->_nDeviceTyp == 0 ? f->_oGraphics : nullptr;
+    if (auto* f = dynamic_cast<GFormWindowT<DataWindow>*>(w))
+        return f->_nDeviceTyp == 0 ? f->_oGraphics : nullptr;
+    return nullptr;
+}
+
+Graphics* kitTransparentForm(Window* w)
+{
+    if (auto* f = dynamic_cast<GFormWindowT<DialogWindow>*>(w))
+        return f->_lTransparent ? f->_oGraphics : nullptr;
+    if (auto* f = dynamic_cast<GFormWindowT<DataWindow>*>(w))
+        return f->_lTransparent ? f->_oGraphics : nullptr;
+    return nullptr;
+}
+
+GraphicOwnerAccess& ownerAccess()
+{
+    static GraphicOwnerAccess access{kitScreenGraphics, kitTransparentForm};
+    return access;
+}
+
+void controlMessage(Control& control, const Event& e)
+{
+    const bool checkable = dynamic_cast<CheckBox*>(&control) != nullptr || dynamic_cast<RadioButton*>(&control) != nullptr;
+    if (e.uMsg == BM_SETCHECK && checkable) {
+        Window* owner = control.Owner();
+        if (owner != nullptr && owner->IsVisible() && control.IsVisible())
+            SendMessage(owner->Handle(), WM_USER, AUSWAHLNEU, reinterpret_cast<LPARAM>(control.Handle()));
+        return;
+    }
+    if (e.uMsg == WM_ENABLE && (checkable || dynamic_cast<FixedText*>(&control) != nullptr)) {
+        // The control's enabled state has changed: the owner's background is restored under it, then
+        // the control paints its new look on it.
+        Graphics* graphics = graphicOwnerTransparentForm(control.Owner());
+        if (graphics == nullptr)
+            return;
+        const POINT origin = control.Origin();
+        const SIZE size = control.Size();
+        graphics->internRefresh(BoundingBox(origin.x, origin.y, origin.x + size.cx, origin.y + size.cy));
+        control.Repaint();
+    }
+}
+
+} // namespace
+
+void installControlExtensions()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    SetControlMessageHook(controlMessage);
+}
+
+LOGFONT getLogFontStruct(const Font& font)
+{
+    LOGFONT lf;
+    lf.lfHeight = font.lfHeight;
+    lf.lfWidth = font.lfWidth;
+    lf.lfEscapement = static_cast<std::uint16_t>(font.lfEscapement);
+    lf.lfOrientation = static_cast<std::uint16_t>(font.lfOrientation);
+    lf.lfWeight = static_cast<std::uint16_t>(font.lfWeight);
+    lf.lfItalic = font.lfItalic;
+    lf.lfUnderline = font.lfUnderline;
+    lf.lfStrikeOut = font.lfStrikeOut;
+    lf.lfCharSet = font.lfCharSet;
+    lf.lfOutPrecision = font.lfOutPrecision;
+    lf.lfClipPrecision = font.lfClipPrecision;
+    lf.lfQuality = font.lfQuality;
+    lf.lfPitchAndFamily = font.lfPitchAndFamily;
+    std::memset(lf.lfFaceName, 0, sizeof(lf.lfFaceName));
+    const std::size_t n = std::min<std::size_t>(font.lfFaceName.size(), LF_FACESIZE - 1);
+    std::memcpy(lf.lfFaceName, font.lfFaceName.data(), n);
+    return lf;
+}
+
+void setGraphicOwnerAccess(GraphicOwnerAccess access) { ownerAccess() = std::move(access); }
+
+Graphics* graphicOwnerScreenGraphics(Window* owner)
+{
+    return (owner != nullptr && ownerAccess().screenGraphics) ? ownerAccess().screenGraphics(owner) : nullptr;
+}
+
+Graphics* graphicOwnerTransparentForm(Window* owner)
+{
+    return (owner != nullptr && ownerAccess().transparentFormGraphics) ? ownerAccess().transparentFormGraphics(owner)
+                                                                        : nullptr;
+}
