@@ -23,6 +23,7 @@ namespace {
 // Per class for the whole program run: the latest WM_NOTIFY id and the blink state.
 std::array<WPARAM, 3> g_letzteNotify{};
 std::array<unsigned char, 3> g_blink{};
+std::array<std::string, 3> g_letzterCursor{};
 
 size_t klasse(KartenArt art) { return static_cast<size_t>(art); }
 
@@ -246,8 +247,31 @@ void CawFenster::paint()
 
 void CawFenster::paintKarte(Graphics& g)
 {
-    g.setBackgroundColor(Color(255, 255, 255));
-    g.paintSpotCanvas(0, 0);
+    KartenFenster f(_oLauf);
+    f.lSichtbar = IsVisible() || g.getDeviceType() != 0;
+    if (Control* b = element(0))
+        f.nButtonHoehe = static_cast<int>(b->Size().cy);
+    f.umgebung = umgebung();
+    f.texte = _aTexte;
+    f.setGitterText = [this](const std::string& t) {
+        if (Control* c = element(3))
+            c->TextValue(t);
+    };
+    f.setMaschenText = [this](const std::string& t) {
+        if (Control* c = element(4))
+            c->TextValue(t);
+    };
+    kartenPaint(f, g, &_oWelt);
+}
+
+void CawFenster::MouseMove(Event& event)
+{
+    GChildAppWindow::MouseMove(event);
+    const POINT p = event.CanvasPosition();
+    const std::string t = cursorAnzeige(_oWelt, p.x, p.y, g_letzterCursor[klasse(art())]);
+    if (!t.empty())
+        if (Control* c = element(2))
+            c->TextValue(t);
 }
 
 LRESULT CawFenster::Dispatch(Event& event)

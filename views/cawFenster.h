@@ -11,14 +11,16 @@
 
 #include "graphics/gChildAppWindow.h"
 #include "tools/dtaCalcTools.h"
+#include "views/grafikAnsicht.h"
 #include "views/gridArray.h"
+#include "views/mapPaint.h"
 #include "views/viewFrame.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class CawFenster : public GChildAppWindow, public StartFenster {
+class CawFenster : public GChildAppWindow, public StartFenster, public GrafikAnsicht {
 public:
     // Builds, registers and places the view (ownerless); does not show it. The object deletes
     // itself when its window is destroyed.
@@ -41,15 +43,19 @@ public:
     void aktualisierenMit(const StartPruefung& p) override;
     // AKTUALISIEREN(cFile): reads the file and repaints.
     LaufAusgang aktualisieren(const std::string& file);
+    // ---- GrafikAnsicht ----
+    Window* ansichtFenster() override { return this; }
     // ISPAINTED: a file has been read.
-    bool isPainted() const { return _oLauf.isPainted(); }
+    bool isPainted() const override { return _oLauf.isPainted(); }
     // PAINT on any drawing context (printer and memory canvases).
-    void paintAuf(Graphics& g) { paintKarte(g); }
+    void paintAuf(Graphics& g) override { paintKarte(g); }
 
     // ---- The drawing of the view class ----
-    // Draws the whole map on the drawing context. The frame's default clears the canvas to the
-    // window background; the views override it.
+    // Draws the whole map on the drawing context: the frame's default is the map paint of the
+    // view's kind (kartenPaint) with this window's texts, overlays and run switches.
     virtual void paintKarte(Graphics& g);
+    // The world of the latest paint on the screen (cursor read-out).
+    const KartenWelt& welt() const { return _oWelt; }
 
     void butHilfe();
     void controlsAusschalten();
@@ -77,6 +83,7 @@ public:
     LRESULT Dispatch(Event& event) override;
     void Expose(Event& event) override;
     void Resize(Event& event) override;
+    void MouseMove(Event& event) override;
     void Destroy() override;
 
 protected:
@@ -87,5 +94,6 @@ protected:
     std::vector<std::unique_ptr<Control>> _aElemente;
     std::vector<Ueberlagerung> _aReihen;
     KartenLauf _oLauf;
+    KartenWelt _oWelt;
     bool _lBeendet = false;
 };
