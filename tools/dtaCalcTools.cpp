@@ -4,6 +4,8 @@
 // the protocol and the plain action buttons.
 #include "tools/dtaCalcTools.h"
 
+#include "classlib/gFormPushButton.h"
+#include "classlib/gTransGroupBox.h"
 #include "classlib/openSaveDialog.h"
 #include "foundation/language.h"
 #include "foundation/resources.h"
@@ -71,7 +73,7 @@ DtaCalcTools_VO::DtaCalcTools_VO(Window* owner) : GDataWindow(owner, "dtaCalcToo
         Control* c = nullptr;
         switch (fc.art) {
         case FormArt::Rahmen:
-            c = Bind<GroupBox>(fc.nId);
+            c = Bind<GTransGroupBox>(fc.nId);
             c->ChangeFont(fRahmen);
             c->TextColor(RGB(1, 0, 0));
             break;
@@ -119,7 +121,7 @@ DtaCalcTools_VO::DtaCalcTools_VO(Window* owner) : GDataWindow(owner, "dtaCalcToo
             break;
         }
         case FormArt::InfoKnopf:
-            c = Bind<PushButton>(fc.nId);
+            c = Bind<GFormPushButton>(fc.nId);
             c->ChangeFont(fInfo);
             break;
         case FormArt::IconKnopf: {
@@ -176,10 +178,8 @@ DtaCalcTools::DtaCalcTools(Window* owner) : DtaCalcTools_VO(owner)
     groessenNeu();
     tooltipNeu();
     sprache();
-    if (Control* info = control("BUTINFO")) {
-        const RECT r = info->CanvasArea();
-        info->SetShape(Window::ShapeEllipse, r);
-    }
+    if (auto* info = dynamic_cast<GFormPushButton*>(control("BUTINFO")))
+        info->setForm(2); // round
     _oProtokoll.loeschen();
     setTransparent(true, false);
     for (const std::string& n : nummerFelder())

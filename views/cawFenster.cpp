@@ -1,6 +1,7 @@
 // The frame of the map views: see cawFenster.h.
 #include "views/cawFenster.h"
 
+#include "classlib/gTransPushButton.h"
 #include "foundation/language.h"
 #include "foundation/resources.h"
 #include "foundation/settings.h"
@@ -73,9 +74,10 @@ CawFenster::CawFenster(KartenArt art) : GChildAppWindow(nullptr), _oLauf(art)
     _aReihen = ueberlagerungen(art, wCursor, wGitter, wMaschen);
     for (const Ueberlagerung& r : _aReihen) {
         if (r.lRechts) {
-            auto b = std::make_unique<PushButton>(this, r.nId, POINT{ueberlagerungX(r, breite), 2},
-                                                  SIZE{r.nBreite, kHoehe}, "");
+            auto b = std::make_unique<GTransPushButton>(this, r.nId, POINT{ueberlagerungX(r, breite), 2},
+                                                        SIZE{r.nBreite, kHoehe}, std::string());
             b->SetHyperLabel(HyperLabel{r.cName, "", "", ""});
+            b->setShadow(true);
             b->ChangeFont(font);
             b->Show();
             _aElemente.push_back(std::move(b));
