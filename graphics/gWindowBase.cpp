@@ -41,6 +41,19 @@ HDC WindowCanvasDc::dc(LONG width, LONG height)
     return _hDc;
 }
 
+Graphics* kitScreenGraphics(Window* window)
+{
+    auto* kit = dynamic_cast<KitWindow*>(window);
+    Graphics* g = kit ? kit->kitGraphics() : nullptr;
+    return g && g->getDeviceType() == 0 ? g : nullptr;
+}
+
+Graphics* kitTransparentFormGraphics(Window* window)
+{
+    auto* kit = dynamic_cast<KitWindow*>(window);
+    return kit && kit->kitTransparentControls() ? kit->kitGraphics() : nullptr;
+}
+
 namespace gwindow {
 
 std::vector<Window*> childWalk(HWND parent)
@@ -75,7 +88,7 @@ bool answersPaintNew(Window* window) { return dynamic_cast<PaintNewTarget*>(wind
 void sendBackgroundNew(Window* child)
 {
     if (child && child->Handle())
-        SendMessage(child->Handle(), WM_USER, HINTERGRUNDNEU, 0);
+        SendMessage(child->Handle(), WM_USER, gwindow::HINTERGRUNDNEU, 0);
 }
 
 void redrawChildAndItsChildren(Window* child)

@@ -26,11 +26,16 @@
 #include <utility>
 #include <vector>
 
+namespace gwindow {
 // wParam of WM_USER: the background under a self-painting child was repainted (sent, lParam 0).
 constexpr WPARAM HINTERGRUNDNEU = 144;
 // wParam of WM_USER: a check box or radio button (lParam: its handle) is about to change its state.
 constexpr WPARAM AUSWAHLNEU = 225;
 constexpr DWORD WS_EX_TRANSPARENT = 0x20;
+} // namespace gwindow
+using gwindow::AUSWAHLNEU;
+using gwindow::HINTERGRUNDNEU;
+using gwindow::WS_EX_TRANSPARENT;
 
 // A window object that "answers PAINTNEW": a self-painting control or a graphic window. The graphic
 // window bases send such children HINTERGRUNDNEU instead of redrawing them.
@@ -39,6 +44,22 @@ public:
     virtual ~PaintNewTarget() = default;
     virtual void paintNew() = 0;
 };
+
+// What every graphic window base answers, whatever its platform class.
+class KitWindow {
+public:
+    virtual ~KitWindow() = default;
+    // The window's drawing context (null after Destroy).
+    virtual Graphics* kitGraphics() const = 0;
+    // TRUE for a form window whose texts, check boxes and radio buttons draw over its painted
+    // background (GDialogWindow, GDataWindow with _lTransparent set).
+    virtual bool kitTransparentControls() const { return false; }
+};
+
+// For the class library's controls: the drawing context of a kit graphic window on the screen
+// (device type 0), and that of a transparent form window; null for any other window.
+Graphics* kitScreenGraphics(Window* window);
+Graphics* kitTransparentFormGraphics(Window* window);
 
 // The window DC of a graphic window, kept for the window's life, with the kit's upward mapping for
 // the current height of the window's surface (renewed when that height changes).
@@ -86,8 +107,9 @@ bool isEdit(Window* w);
 
 // The PAINT / PAINTNEW protocol of the graphic application windows on a platform window class.
 template <class PlatformBase>
-class GAppWindowT : public PlatformBase, public GraphicsDevice, public PaintNewTarget {
+class GAppWindowT : public PlatformBase, public GraphicsDevice, public PaintNewTarget, public KitWindow {
 public:
+    Graphics* kitGraphics() const override { return _oGraphics; }
     ~GAppWindowT() override { releaseKit(); }
 
     // ---- Published fields ----
@@ -297,8 +319,10 @@ LRESULT GAppWindowT<PlatformBase>::Dispatch(Event& event)
 // control keeps the platform's colours. applyTransparency() puts the switches into effect on the
 // controls; setTransparent and postInit call it.
 template <class PlatformBase>
-class GFormWindowT : public PlatformBase, public GraphicsDevice, public PaintNewTarget {
+class GFormWindowT : public PlatformBase, public GraphicsDevice, public PaintNewTarget, public KitWindow {
 public:
+    Graphics* kitGraphics() const override { return _oGraphics; }
+    bool kitTransparentControls() const override { return _lTransparent; }
     ~GFormWindowT() override { releaseKit(); }
 
     // ---- Published fields ----
@@ -459,7 +483,7 @@ void GFormWindowT<PlatformBase>::postInit()
     // style bits); the platform's fixed texts already draw their text without a box.
     for (Window* child : gwindow::childWalk(this->Handle()))
         if (gwindow::isCheckOrRadio(child))
-            child->SetExStyle(WS_EX_TRANSPARENT, true);
+            child->SetExStyle(gwindow::WS_EX_TRANSPARENT, true);
     applyTransparency();
 }
 
@@ -544,7 +568,7 @@ LRESULT GFormWindowT<PlatformBase>::Dispatch(Event& event)
             this->Repaint();
         break;
     case WM_USER:
-        if (event.wParam == AUSWAHLNEU) {
+        if (event.wParam == gwindow::AUSWAHLNEU) {
             Window* control = GetObjectByHandle(reinterpret_cast<HWND>(event.lParam));
             if (control && !control->HasFocus() && control->IsVisible())
                 RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);

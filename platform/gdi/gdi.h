@@ -371,6 +371,10 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* old);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+// Closed polygons filled with the brush (alternate filling) and outlined with the pen; PolyPolygon
+// takes counts[i] points for polygon i, one polygon after the other.
+BOOL Polygon(HDC hdc, const POINT* points, int count);
+BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 // Fills with the brush, in logical units; no pen and no raster operation.
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);

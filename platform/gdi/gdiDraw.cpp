@@ -614,6 +614,57 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     return TRUE;
 }
 
+BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || !points || !counts || polygons <= 0)
+        return FALSE;
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill); // the alternate fill mode
+    std::vector<std::vector<QPoint>> rings;
+    std::size_t at = 0;
+    for (int k = 0; k < polygons; ++k) {
+        if (counts[k] < 2)
+            return FALSE;
+        std::vector<QPoint> ring;
+        for (int i = 0; i < counts[k]; ++i, ++at)
+            ring.push_back(gdiToDevice(hdc, points[at].x, points[at].y));
+        QPolygonF poly;
+        for (const QPoint& q : ring)
+            poly << QPointF(q);
+        path.addPolygon(poly);
+        path.closeSubpath();
+        ring.push_back(ring.front());
+        rings.push_back(std::move(ring));
+    }
+    {
+        Canvas cv(dc);
+        if (!cv.ok())
+            return TRUE;
+        Source fill;
+        if (brushSource(dc, dc->s.brush, fill)) {
+            if (QPainter* p = cv.painter()) {
+                if (fill.type == Source::Solid) {
+                    p->setPen(Qt::NoPen);
+                    p->setBrush(QBrush(QColor::fromRgb(fill.fg)));
+                    p->drawPath(path);
+                    p->setBrush(Qt::NoBrush);
+                }
+            } else {
+                fillPathMask(cv, path, fill, cv.rop());
+            }
+        }
+    }
+    for (const auto& ring : rings)
+        drawPolyline(dc, ring);
+    return TRUE;
+}
+
+BOOL Polygon(HDC hdc, const POINT* points, int count)
+{
+    return count >= 2 ? PolyPolygon(hdc, points, &count, 1) : FALSE;
+}
+
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
     HDC__* dc = lookupDc(hdc);

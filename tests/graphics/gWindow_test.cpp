@@ -55,7 +55,7 @@ public:
     void paintNew() override {}
     LRESULT Dispatch(Event& e) override
     {
-        if (e.uMsg == WM_USER && e.wParam == HINTERGRUNDNEU)
+        if (e.uMsg == WM_USER && e.wParam == gwindow::HINTERGRUNDNEU)
             ++notes;
         return ChildAppWindow::Dispatch(e);
     }
@@ -104,6 +104,9 @@ TEST_F(GWindowTest, FirstExposePaintsAndSameSizeExposesRestoreFromTheBackingBitm
     // paintNew paints again at once.
     w.paintNew();
     EXPECT_EQ(w.paints, 2);
+    // What the class library's controls ask of their owner.
+    EXPECT_EQ(kitScreenGraphics(&w), w._oGraphics);
+    EXPECT_EQ(kitTransparentFormGraphics(&w), nullptr);
 }
 
 TEST_F(GWindowTest, CanvasesOfTenPixelsOrLessAreNotPainted)
@@ -252,7 +255,7 @@ TEST_F(GWindowTest, FormWindowsShowTheirBackgroundThroughTexts)
     Control* slider = d.ControlByID(103);
     Control* edit = d.ControlByID(104);
     ASSERT_TRUE(text && check && slider && edit);
-    EXPECT_EQ(check->GetExStyle() & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
+    EXPECT_EQ(check->GetExStyle() & gwindow::WS_EX_TRANSPARENT, gwindow::WS_EX_TRANSPARENT);
     EXPECT_FALSE(ControlFillsBackground(*text));
     EXPECT_TRUE(ControlFillsBackground(*slider)); // the background colour
     // The text's widget shows the green surface where it has no glyphs (top-left corner pixel).
@@ -265,7 +268,10 @@ TEST_F(GWindowTest, FormWindowsShowTheirBackgroundThroughTexts)
     d.setTransparent(true, false); // images and sliders back to the platform's colours
     EXPECT_FALSE(ControlFillsBackground(*text));
     EXPECT_TRUE(ControlFillsBackground(*slider));
+    EXPECT_EQ(kitTransparentFormGraphics(&d), d._oGraphics);
     d.setTransparent(false, true); // every control opaque
+    EXPECT_EQ(kitTransparentFormGraphics(&d), nullptr);
+    EXPECT_EQ(kitScreenGraphics(&d), d._oGraphics);
     EXPECT_TRUE(ControlFillsBackground(*text));
     const QImage opaque = window->grab().toImage();
     EXPECT_NE(opaque.pixel(corner) & 0xFFFFFFu, 0x00A000u);

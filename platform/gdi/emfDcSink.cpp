@@ -1,0 +1,474 @@
+// The metafile player's sink on a mini-GDI device context.
+#include "platform/gdi/emfDcSink.h"
+
+#include "platform/gdi/bitmapPixels.h"
+#include "platform/gdi/gdiObjects_qt.h"
+#include "platform/gdi/gdi_qt.h"
+
+#include <QRegion>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+struct EnhMetaHandle {
+    emf::EnhMetaFile file;
+};
+
+struct DcEmfSink::Saved {
+    COLORREF textColor, bkColor;
+    int bkMode, rop2, stretchMode;
+    UINT textAlign;
+    HGDIOBJ pen, brush, font;
+    bool hasClip;
+    QRegion clip;
+    POINT cur;
+};
+
+struct DcEmfSink::State {
+    std::vector<Saved> stack;
+    HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr;           // selected now (null: the DC's own)
+    HGDIOBJ origPen = nullptr, origBrush = nullptr, origFont = nullptr; // the DC's own, found at the first select
+    QRegion meta;                                                      // the clip when playing began (device)
+    POINT cur{0, 0};
+};
+
+namespace {
+
+QRegion currentClip(HDC dc)
+{
+    HDC__* d = gdi::lookupDc(dc);
+    if (!d)
+        return QRegion();
+    if (d->s.hasClip)
+        return d->s.clip;
+    return QRegion(QRect(QPoint(0, 0), d->target->size()));
+}
+
+void setClip(HDC dc, const QRegion& r, bool has)
+{
+    if (HDC__* d = gdi::lookupDc(dc)) {
+        d->s.hasClip = has;
+        d->s.clip = has ? r : QRegion();
+        d->painterClipDirty = true;
+    }
+}
+
+QRegion deviceRegion(HDC dc, const std::vector<RECT>& rects)
+{
+    QRegion r;
+    for (const RECT& rc : rects)
+        r += gdiRectToDevice(dc, rc.left, rc.top, rc.right, rc.bottom);
+    return r;
+}
+
+// Points on the ellipse in the box from the angle of (xs, ys) to the angle of (xe, ye), counter-clockwise
+// as the screen shows it (y down).
+std::vector<POINT> arcPoints(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    const double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    double a0 = std::atan2(-(ys - cy), xs - cx);
+    double a1 = std::atan2(-(ye - cy), xe - cx);
+    if (a1 <= a0)
+        a1 += 2 * M_PI;
+    const int steps = std::max(8, static_cast<int>((a1 - a0) / (2 * M_PI) * 64));
+    std::vector<POINT> pts;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = a0 + (a1 - a0) * i / steps;
+        pts.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
+    }
+    return pts;
+}
+
+// Cubic Bezier segments (start, then three points per segment) flattened into a polyline.
+std::vector<POINT> flattenBezier(const std::vector<POINT>& p, POINT start, std::size_t first)
+{
+    std::vector<POINT> out{start};
+    POINT a = start;
+    for (std::size_t i = first; i + 2 < p.size(); i += 3) {
+        const POINT b = p[i], c = p[i + 1], d = p[i + 2];
+        for (int k = 1; k <= 16; ++k) {
+            const double s = k / 16.0, u = 1 - s;
+            const double x = u * u * u * a.x + 3 * u * u * s * b.x + 3 * u * s * s * c.x + s * s * s * d.x;
+            const double y = u * u * u * a.y + 3 * u * u * s * b.y + 3 * u * s * s * c.y + s * s * s * d.y;
+            out.push_back(POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
+        }
+        a = d;
+    }
+    return out;
+}
+
+} // namespace
+
+DcEmfSink::DcEmfSink(HDC dc) : _hDc(dc), _pState(new State)
+{
+    _pState->meta = currentClip(dc);
+}
+
+DcEmfSink::~DcEmfSink()
+{
+    while (!_pState->stack.empty())
+        RestoreDC(-1);
+    delete _pState;
+}
+
+int DcEmfSink::SaveDC()
+{
+    Saved s{};
+    s.textColor = GetTextColor(_hDc);
+    s.bkColor = GetBkColor(_hDc);
+    s.bkMode = GetBkMode(_hDc);
+    s.rop2 = GetROP2(_hDc);
+    s.stretchMode = ::SetStretchBltMode(_hDc, COLORONCOLOR);
+    ::SetStretchBltMode(_hDc, s.stretchMode);
+    s.textAlign = GetTextAlign(_hDc);
+    s.pen = _pState->pen;
+    s.brush = _pState->brush;
+    s.font = _pState->font;
+    HDC__* d = gdi::lookupDc(_hDc);
+    s.hasClip = d && d->s.hasClip;
+    s.clip = d ? d->s.clip : QRegion();
+    s.cur = _pState->cur;
+    _pState->stack.push_back(s);
+    return static_cast<int>(_pState->stack.size());
+}
+
+BOOL DcEmfSink::RestoreDC(int n)
+{
+    const int depth = static_cast<int>(_pState->stack.size());
+    const int level = n < 0 ? depth + n + 1 : n;
+    if (level < 1 || level > depth)
+        return FALSE;
+    const Saved s = _pState->stack[static_cast<std::size_t>(level - 1)];
+    _pState->stack.resize(static_cast<std::size_t>(level - 1));
+    ::SetTextColor(_hDc, s.textColor);
+    ::SetBkColor(_hDc, s.bkColor);
+    ::SetBkMode(_hDc, s.bkMode);
+    ::SetROP2(_hDc, s.rop2);
+    ::SetStretchBltMode(_hDc, s.stretchMode);
+    ::SetTextAlign(_hDc, s.textAlign);
+    ::SelectObject(_hDc, s.pen ? s.pen : _pState->origPen);
+    ::SelectObject(_hDc, s.brush ? s.brush : _pState->origBrush);
+    ::SelectObject(_hDc, s.font ? s.font : _pState->origFont);
+    _pState->pen = s.pen;
+    _pState->brush = s.brush;
+    _pState->font = s.font;
+    setClip(_hDc, s.clip, s.hasClip);
+    _pState->cur = s.cur;
+    ::MoveToEx(_hDc, s.cur.x, s.cur.y, nullptr);
+    return TRUE;
+}
+
+COLORREF DcEmfSink::SetTextColor(COLORREF c) { return ::SetTextColor(_hDc, c); }
+COLORREF DcEmfSink::SetBkColor(COLORREF c) { return ::SetBkColor(_hDc, c); }
+int DcEmfSink::SetBkMode(int m) { return ::SetBkMode(_hDc, m); }
+int DcEmfSink::SetROP2(int m) { return ::SetROP2(_hDc, m); }
+UINT DcEmfSink::SetTextAlign(UINT a) { return ::SetTextAlign(_hDc, a); }
+int DcEmfSink::SetStretchBltMode(int m) { return ::SetStretchBltMode(_hDc, m); }
+BOOL DcEmfSink::SetBrushOrgEx(int x, int y) { return ::SetBrushOrgEx(_hDc, x, y, nullptr); }
+
+HGDIOBJ DcEmfSink::CreatePenIndirect(const emf::Pen& p)
+{
+    const UINT style = p.style & PS_STYLE_MASK;
+    if ((p.style & PS_TYPE_MASK) == PS_GEOMETRIC && style != PS_NULL) {
+        LOGBRUSH lb{};
+        lb.lbStyle = p.brushStyle == emf::BS_NULL ? BS_NULL : BS_SOLID;
+        lb.lbColor = p.colour;
+        const UINT plain = style == 7 ? PS_SOLID : style; // user dash styles drawn solid
+        return ExtCreatePen((p.style & ~PS_STYLE_MASK) | plain, static_cast<DWORD>(std::max(1, p.width)), &lb, 0, nullptr);
+    }
+    return ::CreatePen(static_cast<int>(style > PS_INSIDEFRAME ? PS_SOLID : style), p.width, p.colour);
+}
+
+HGDIOBJ DcEmfSink::CreateBrushIndirect(const emf::Brush& b)
+{
+    switch (b.style) {
+    case emf::BS_NULL:
+        return ::CreateBrushIndirect([] {
+            static LOGBRUSH lb{};
+            lb.lbStyle = BS_NULL;
+            return &lb;
+        }());
+    case emf::BS_HATCHED:
+        return ::CreateHatchBrush(static_cast<int>(b.hatch), b.colour);
+    case emf::BS_DIBPATTERNPT: {
+        if (b.pattern.isNull() || b.pattern.width > 256 || b.pattern.height > 256)
+            return ::CreateSolidBrush(b.colour);
+        std::vector<std::uint8_t> block(sizeof(BITMAPINFOHEADER) + b.pattern.pixels.size() * 4);
+        BITMAPINFOHEADER h{};
+        h.biWidth = b.pattern.width;
+        h.biHeight = b.pattern.height;
+        h.biBitCount = 32;
+        std::memcpy(block.data(), &h, sizeof h);
+        auto* px = reinterpret_cast<std::uint32_t*>(block.data() + sizeof h);
+        for (int y = 0; y < b.pattern.height; ++y) // bottom-up rows
+            std::memcpy(px + static_cast<std::size_t>(y) * b.pattern.width, b.pattern.row(b.pattern.height - 1 - y),
+                        static_cast<std::size_t>(b.pattern.width) * 4);
+        return ::CreateDIBPatternBrushPt(block.data(), DIB_RGB_COLORS);
+    }
+    default:
+        return ::CreateSolidBrush(b.colour);
+    }
+}
+
+HGDIOBJ DcEmfSink::CreateFontIndirect(const emf::Font& f)
+{
+    LOGFONTA lf{};
+    lf.lfHeight = f.height;
+    lf.lfWidth = f.width;
+    lf.lfEscapement = f.escapement;
+    lf.lfOrientation = f.orientation;
+    lf.lfWeight = f.weight;
+    lf.lfItalic = f.italic;
+    lf.lfUnderline = f.underline;
+    lf.lfStrikeOut = f.strikeOut;
+    lf.lfCharSet = f.charSet;
+    lf.lfQuality = f.quality;
+    lf.lfPitchAndFamily = f.pitchAndFamily;
+    std::strncpy(lf.lfFaceName, f.faceName.c_str(), LF_FACESIZE - 1);
+    return ::CreateFontIndirectA(&lf);
+}
+
+HGDIOBJ DcEmfSink::GetStockObject(int n)
+{
+    switch (n) {
+    case WHITE_BRUSH: case LTGRAY_BRUSH: case GRAY_BRUSH: case DKGRAY_BRUSH: case BLACK_BRUSH: case NULL_BRUSH:
+    case WHITE_PEN: case BLACK_PEN: case NULL_PEN: case SYSTEM_FONT: case DEFAULT_GUI_FONT:
+        return ::GetStockObject(n);
+    default:
+        return ::GetStockObject(n >= 10 && n <= 17 ? SYSTEM_FONT : NULL_BRUSH);
+    }
+}
+
+HGDIOBJ DcEmfSink::SelectObject(HGDIOBJ h)
+{
+    const DWORD type = GetObjectType(h);
+    HGDIOBJ old = ::SelectObject(_hDc, h);
+    if (!old)
+        return nullptr;
+    auto track = [&](HGDIOBJ& now, HGDIOBJ& orig) {
+        if (!now && !orig)
+            orig = old;
+        now = h;
+    };
+    if (type == OBJ_PEN)
+        track(_pState->pen, _pState->origPen);
+    else if (type == OBJ_BRUSH)
+        track(_pState->brush, _pState->origBrush);
+    else if (type == OBJ_FONT)
+        track(_pState->font, _pState->origFont);
+    return old;
+}
+
+BOOL DcEmfSink::DeleteObject(HGDIOBJ h) { return ::DeleteObject(h); }
+
+int DcEmfSink::IntersectClipRect(int l, int t, int r, int b)
+{
+    const QRegion next = currentClip(_hDc) & QRegion(gdiRectToDevice(_hDc, l, t, r, b)) & _pState->meta;
+    setClip(_hDc, next, true);
+    return next.isEmpty() ? NULLREGION : COMPLEXREGION;
+}
+
+int DcEmfSink::ExcludeClipRect(int l, int t, int r, int b)
+{
+    const QRegion next = currentClip(_hDc).subtracted(QRegion(gdiRectToDevice(_hDc, l, t, r, b))) & _pState->meta;
+    setClip(_hDc, next, true);
+    return next.isEmpty() ? NULLREGION : COMPLEXREGION;
+}
+
+int DcEmfSink::ExtSelectClipRgn(const std::vector<RECT>& rects, int mode)
+{
+    const QRegion r = deviceRegion(_hDc, rects);
+    QRegion next;
+    if (rects.empty() || mode == RGN_COPY) {
+        next = rects.empty() ? _pState->meta : (r & _pState->meta);
+    } else {
+        const QRegion cur = currentClip(_hDc);
+        switch (mode) {
+        case RGN_AND: next = cur & r; break;
+        case RGN_OR: next = cur | r; break;
+        case RGN_XOR: next = cur ^ r; break;
+        case RGN_DIFF: next = cur.subtracted(r); break;
+        default: next = cur; break;
+        }
+        next &= _pState->meta;
+    }
+    setClip(_hDc, next, true);
+    return next.isEmpty() ? NULLREGION : COMPLEXREGION;
+}
+
+BOOL DcEmfSink::MoveToEx(int x, int y)
+{
+    _pState->cur = POINT{x, y};
+    return ::MoveToEx(_hDc, x, y, nullptr);
+}
+
+BOOL DcEmfSink::LineTo(int x, int y)
+{
+    _pState->cur = POINT{x, y};
+    return ::LineTo(_hDc, x, y);
+}
+
+BOOL DcEmfSink::Rectangle(int l, int t, int r, int b) { return ::Rectangle(_hDc, l, t, r, b); }
+BOOL DcEmfSink::RoundRect(int l, int t, int r, int b, int, int) { return ::Rectangle(_hDc, l, t, r, b); }
+BOOL DcEmfSink::Ellipse(int l, int t, int r, int b) { return ::Ellipse(_hDc, l, t, r, b); }
+
+BOOL DcEmfSink::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    const std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
+    return ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+}
+
+BOOL DcEmfSink::ArcTo(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
+    pts.insert(pts.begin(), _pState->cur);
+    _pState->cur = pts.back();
+    ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+    return ::MoveToEx(_hDc, _pState->cur.x, _pState->cur.y, nullptr);
+}
+
+BOOL DcEmfSink::Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    const std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
+    return ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size()));
+}
+
+BOOL DcEmfSink::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
+    pts.push_back(POINT{(l + r) / 2, (t + b) / 2});
+    return ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size()));
+}
+
+BOOL DcEmfSink::Polyline(const std::vector<POINT>& p)
+{
+    return p.size() >= 2 ? ::Polyline(_hDc, p.data(), static_cast<int>(p.size())) : FALSE;
+}
+
+BOOL DcEmfSink::PolylineTo(const std::vector<POINT>& p)
+{
+    if (p.empty())
+        return FALSE;
+    std::vector<POINT> pts{_pState->cur};
+    pts.insert(pts.end(), p.begin(), p.end());
+    _pState->cur = p.back();
+    ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+    return ::MoveToEx(_hDc, _pState->cur.x, _pState->cur.y, nullptr);
+}
+
+BOOL DcEmfSink::Polygon(const std::vector<POINT>& p)
+{
+    return p.size() >= 2 ? ::Polygon(_hDc, p.data(), static_cast<int>(p.size())) : FALSE;
+}
+
+BOOL DcEmfSink::PolyBezier(const std::vector<POINT>& p)
+{
+    if (p.size() < 4)
+        return FALSE;
+    const std::vector<POINT> pts = flattenBezier(p, p[0], 1);
+    return ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+}
+
+BOOL DcEmfSink::PolyBezierTo(const std::vector<POINT>& p)
+{
+    if (p.size() < 3)
+        return FALSE;
+    const std::vector<POINT> pts = flattenBezier(p, _pState->cur, 0);
+    _pState->cur = pts.back();
+    ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+    return ::MoveToEx(_hDc, _pState->cur.x, _pState->cur.y, nullptr);
+}
+
+BOOL DcEmfSink::PolyPolyline(const std::vector<POINT>& p, const std::vector<int>& counts)
+{
+    std::size_t at = 0;
+    for (int n : counts) {
+        if (n < 0 || at + static_cast<std::size_t>(n) > p.size())
+            return FALSE;
+        if (n >= 2)
+            ::Polyline(_hDc, p.data() + at, n);
+        at += static_cast<std::size_t>(n);
+    }
+    return TRUE;
+}
+
+BOOL DcEmfSink::PolyPolygon(const std::vector<POINT>& p, const std::vector<int>& counts)
+{
+    std::size_t total = 0;
+    for (int n : counts) {
+        if (n < 2)
+            return FALSE;
+        total += static_cast<std::size_t>(n);
+    }
+    if (counts.empty() || total > p.size())
+        return FALSE;
+    return ::PolyPolygon(_hDc, p.data(), counts.data(), static_cast<int>(counts.size()));
+}
+
+COLORREF DcEmfSink::SetPixelV(int x, int y, COLORREF c)
+{
+    ::SetPixelV(_hDc, x, y, c);
+    return c;
+}
+
+BOOL DcEmfSink::FillRgn(const std::vector<RECT>& rects, HGDIOBJ brush)
+{
+    for (const RECT& r : rects)
+        ::FillRect(_hDc, &r, static_cast<HBRUSH>(brush));
+    return TRUE;
+}
+
+BOOL DcEmfSink::ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::string& text, const std::vector<int>&)
+{
+    if (rect && (options & emf::ETO_OPAQUE)) {
+        HBRUSH b = ::CreateSolidBrush(GetBkColor(_hDc));
+        ::FillRect(_hDc, rect, b);
+        ::DeleteObject(b);
+    }
+    if (text.empty())
+        return TRUE;
+    return ::TextOutA(_hDc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+int DcEmfSink::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const PixelBuffer& picture, DWORD rop)
+{
+    HBITMAP bmp = gdiBitmapFromPixels(picture);
+    if (!bmp)
+        return 0;
+    HDC mem = CreateCompatibleDC(_hDc);
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    const BOOL ok = StretchBlt(_hDc, xd, yd, wd, hd, mem, xs, ys, ws, hs, rop);
+    ::SelectObject(mem, old);
+    DeleteDC(mem);
+    ::DeleteObject(bmp);
+    return ok ? hs : 0;
+}
+
+BOOL DcEmfSink::PatBlt(int x, int y, int w, int h, DWORD rop) { return ::PatBlt(_hDc, x, y, w, h, rop); }
+
+HENHMETAFILE GetEnhMetaFileA(const char* file)
+{
+    if (!file)
+        return nullptr;
+    auto* h = new EnhMetaHandle;
+    if (!h->file.load(file)) {
+        delete h;
+        return nullptr;
+    }
+    return h;
+}
+
+BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect)
+{
+    if (!dc || !metafile || !rect || !gdi::lookupDc(dc))
+        return FALSE;
+    DcEmfSink sink(dc);
+    return emf::play(metafile->file, sink, *rect) ? TRUE : FALSE;
+}
+
+BOOL DeleteEnhMetaFile(HENHMETAFILE metafile)
+{
+    delete metafile;
+    return metafile ? TRUE : FALSE;
+}
