@@ -142,6 +142,14 @@ protected:
     TempFolder aus;
 };
 
+// A printed file kept beside the other pictures of the views' tests.
+void behalte(const std::string& file, const std::string& name)
+{
+    std::filesystem::create_directories("views_artifacts");
+    std::error_code ec;
+    std::filesystem::copy_file(file, "views_artifacts/" + name, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
 std::vector<std::string> namen(const DlgFenOut& d)
 {
     std::vector<std::string> n;
@@ -258,6 +266,7 @@ TEST_F(OutputDialogRun, PrintResultsToPdfGivesThePredictedPageCount)
         EXPECT_EQ(sounds.back(), "SystemAsterisk");
         EXPECT_EQ(gewartet, 250);
         ASSERT_TRUE(std::filesystem::exists(pdf));
+        behalte(pdf, quer ? "printed_result_landscape.pdf" : "printed_result_portrait.pdf");
         // The page arithmetic: line step D = (T0 - B0) div (n - 1); page 1 starts 4 steps below
         // T0, later pages 1 step; lines stand while y >= B0 + 2 D.
         const SIZE page = PrinterCanvasSize(state.goDrucker);
@@ -313,5 +322,6 @@ TEST_F(OutputDialogRun, PrintWindowsListsTheMainWindowFirst)
     ausgeben("PRODRUCKERG", [&](DlgFenOut&) {});
     EXPECT_EQ(gitter.paints, 1);
     EXPECT_TRUE(std::filesystem::exists(karte));
+    behalte(karte, "printed_shift_map.pdf");
     EXPECT_EQ(sounds.back(), "SystemAsterisk");
 }
