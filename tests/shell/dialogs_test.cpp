@@ -321,3 +321,38 @@ TEST_F(ShellTest, GetFolderStartsInTheProtocolFolderAndReturnsTheChoiceWithASlas
 }
 
 } // namespace
+
+#include <QApplication>
+
+namespace {
+
+TEST_F(ShellTest, ClickingIntoAColourFieldOpensTheColourChoiceForItsSlot)
+{
+    starte();
+    std::vector<COLORREF> offered;
+    SetColorDialogDriver([&](COLORREF& c) {
+        offered.push_back(c);
+        c = RGB(1, 2, 3);
+        return true;
+    });
+    SetModalDialogDriver([&](DialogWindow& d) {
+        auto& dlg = dynamic_cast<DlgFarben&>(d);
+        Event focus(WM_COMMAND, 0, 0);
+        focus.pControl = dlg.oDCFarbFeld[1];
+        focus.lGotFocus = true;
+        dlg.EditFocusChange(focus);
+        QApplication::processEvents(); // the choice opens from the event loop
+        EXPECT_TRUE(dlg.oCCFarbWeiter->HasFocus() || !dlg.IsVisible());
+        EXPECT_EQ(dlg.farbe(2), RGB(1, 2, 3));
+        focus.lGotFocus = false; // losing the focus opens nothing
+        dlg.EditFocusChange(focus);
+        QApplication::processEvents();
+        dlg.oCCFarbWeiter->Click();
+    });
+    shell->proFarbenEinstellen();
+    SetColorDialogDriver(nullptr);
+    EXPECT_EQ(offered, std::vector<COLORREF>{kFarbenStandard[1]});
+    EXPECT_EQ(state.gaFarben[1], RGB(1, 2, 3));
+}
+
+} // namespace
