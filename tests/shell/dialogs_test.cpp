@@ -144,7 +144,6 @@ TEST_F(ShellTest, TheFileToolsDialogStoresEachValidEntry)
         std::string proto;     // gcPfadProto afterwards
         size_t errors;
     };
-    const std::string startProto = state.gcPfadProto;
     const Case cases[] = {
         {program, folder, true, program, folder + "/", 0},         // a folder without "/" gets one
         {"", "", true, "", "", 0},                                  // both empty are accepted
@@ -154,8 +153,7 @@ TEST_F(ShellTest, TheFileToolsDialogStoresEachValidEntry)
     };
     for (const Case& c : cases) {
         bool closed = false;
-        const std::string last = state.goDlgMsg->getFehler();
-        int errorsBefore = static_cast<int>(sounds.size());
+        const size_t errorsBefore = sounds.size();
         SetModalDialogDriver([&](DialogWindow& d) {
             auto& dlg = dynamic_cast<DlgEditor&>(d);
             dlg.oDCEditText->TextValue(c.viewer);
@@ -169,10 +167,8 @@ TEST_F(ShellTest, TheFileToolsDialogStoresEachValidEntry)
         EXPECT_EQ(closed, c.closes) << c.viewer << " " << c.folder;
         EXPECT_EQ(getIniString("Config", "TextEditor", ini()), c.stored) << c.viewer;
         EXPECT_EQ(state.gcPfadProto, c.proto) << c.folder;
-        EXPECT_EQ(sounds.size() - static_cast<size_t>(errorsBefore), c.errors) << c.viewer << " " << c.folder;
-        (void)last;
+        EXPECT_EQ(sounds.size() - errorsBefore, c.errors) << c.viewer << " " << c.folder;
     }
-    (void)startProto;
 }
 
 TEST_F(ShellTest, TheLanguageChooserAsksBeforeALanguageThatNeedsAnotherCodePage)
@@ -189,8 +185,6 @@ TEST_F(ShellTest, TheLanguageChooserAsksBeforeALanguageThatNeedsAnotherCodePage)
             // A double click on the row accepts it like the button.
             SendMessage(dlg.Handle(), WM_COMMAND, (2u << 16) | 103u, 0);
         });
-        DlgSprache* seen = nullptr;
-        (void)seen;
         shell->proSprache();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].find("\n\n"), std::string::npos); // English in use: text 2 alone
