@@ -277,3 +277,28 @@ TEST_F(ToolsWindow, FileChoiceThroughTheButtonAndTheFileDialog)
     EXPECT_EQ(feld("SLEASCIIBINDATEI"), user("neu.gsb"));
     EXPECT_FALSE(fFileExists(user("neu.gsb")));
 }
+
+// The web buttons open the German page only for "ger"; the help button shows its topic; both also
+// during a run.
+TEST_F(ToolsWindow, WebAndHelpButtonsWorkInEveryStateAndLanguage)
+{
+    tools->controlsAusschalten();
+    tools->button("BUTONLINEINFO")->Click();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("p_mvka_e.htm"));
+    tools->button("BUTHELMERT")->Click();
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("t_1808_e.htm"));
+    tools->button("BUTHILFE")->Click();
+    ASSERT_FALSE(help.empty());
+    EXPECT_THAT(help.back(), ::testing::EndsWith("#a_morvaskel"));
+    tools->controlsEinschalten();
+    state.gcSprache = "ger";
+    tools->button("BUTICON")->Click();
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("t_them_d.htm"));
+    // The download button is off during a run.
+    const size_t n = opened.size();
+    tools->controlsAusschalten();
+    tools->button("BUTDOWNLOAD")->Click();
+    EXPECT_EQ(opened.size(), n);
+    tools->controlsEinschalten();
+}
