@@ -19,7 +19,6 @@ std::unique_ptr<DtaCalcTools> g_tools;
 void shellErzeugen(App& app)
 {
     g_shell = std::make_unique<WinShell>(&app);
-    DlgFenOut::anmelden(); // the shell's four output commands open the output dialog
     g_shell->Show();
 }
 
@@ -39,6 +38,8 @@ void toolsErzeugen()
 int main(int argc, char** argv)
 {
     App app(argc, argv);
+    // The shell's four output commands open the output dialog.
+    DlgFenOut::anmelden();
     StartSchritte schritte = StartSchritte::standard();
     schritte.shellErzeugen = shellErzeugen;
     schritte.toolsErzeugen = toolsErzeugen;
