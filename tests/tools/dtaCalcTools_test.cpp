@@ -6,6 +6,10 @@
 #include "tools/toolsWindowData.h"
 #include "tools/windowText.h"
 
+#include "platform/gui/handle_qt.h"
+
+#include <QCursor>
+#include <QWidget>
 #include <gmock/gmock.h>
 
 namespace {
@@ -301,4 +305,27 @@ TEST_F(ToolsWindow, WebAndHelpButtonsWorkInEveryStateAndLanguage)
     tools->button("BUTDOWNLOAD")->Click();
     EXPECT_EQ(opened.size(), n);
     tools->controlsEinschalten();
+}
+
+// The description of the control under the mouse goes to the shell's status bar once per new
+// notification; a repeated notification changes nothing.
+TEST_F(ToolsWindow, NotificationPutsTheDescriptionUnderTheMouseIntoTheStatusBar)
+{
+    auto zeigeAuf = [&](const char* name) {
+        QWidget* w = widgetFromHwnd(tools->control(name)->Handle());
+        QCursor::setPos(w->mapToGlobal(w->rect().center()));
+    };
+    Control* analyse = tools->control("BUTANALYSESTART");
+    ASSERT_FALSE(analyse->GetHyperLabel().Description.empty());
+    zeigeAuf("BUTANALYSESTART");
+    if (GetObjectByHandle(WindowFromPoint(POINT{QCursor::pos().x(), QCursor::pos().y()})) != analyse)
+        GTEST_SKIP() << "the platform has no cursor position";
+    SendMessage(tools->Handle(), WM_NOTIFY, 116, 0);
+    EXPECT_EQ(shell->statusBar()->GetText(), analyse->GetHyperLabel().Description);
+    shell->statusBar()->SetText("x");
+    SendMessage(tools->Handle(), WM_NOTIFY, 116, 0); // the same notification again
+    EXPECT_EQ(shell->statusBar()->GetText(), "x");
+    zeigeAuf("BUTSTANDARD");
+    SendMessage(tools->Handle(), WM_NOTIFY, 106, 0);
+    EXPECT_EQ(shell->statusBar()->GetText(), tools->control("BUTSTANDARD")->GetHyperLabel().Description);
 }
