@@ -329,3 +329,18 @@ TEST_F(ToolsWindow, NotificationPutsTheDescriptionUnderTheMouseIntoTheStatusBar)
     SendMessage(tools->Handle(), WM_NOTIFY, 106, 0);
     EXPECT_EQ(shell->statusBar()->GetText(), tools->control("BUTSTANDARD")->GetHyperLabel().Description);
 }
+
+// The exit button ends the program through the shell: every operation window is closed first,
+// then the tools window goes.
+TEST_F(ToolsWindow, ExitButtonClosesTheShellWithItsWindows)
+{
+    state.glEndeNachfrage = false;
+    tools->button("BUTANALYSESTART")->Click();
+    tools->button("BUTGITTERSTART")->Click();
+    log.clear();
+    tools->button("BUTBEENDEN")->Click();
+    ProcessPendingMessages();
+    EXPECT_EQ(log, (std::vector<std::string>{"closed GITTER", "closed ANALYSE"}));
+    EXPECT_FALSE(tools->IsValid());
+    EXPECT_EQ(state.goDtaCalcTools, nullptr);
+}
