@@ -98,6 +98,11 @@ TEST_F(ToolsWindow, FormBindsEveryLayoutControlAndStartsClean)
     // Every control fits into the window the shell gives it.
     const RECT area = shell->CanvasArea();
     EXPECT_EQ(tools->Size().cx, area.right - area.left);
+    // Tooltips follow the switch.
+    EXPECT_TRUE(ToolTipsEnabled(*tools));
+    state.glTooltip = false;
+    tools->tooltipNeu();
+    EXPECT_FALSE(ToolTipsEnabled(*tools));
     // Every button runs the window's method of its name.
     for (Control* c : tools->controls()) {
         if (std::string(c->Kind()) == "PushButton") {
