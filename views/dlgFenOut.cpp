@@ -299,7 +299,7 @@ void DlgFenOut::verarbeiten()
     if (folder.empty())
         return;
     bool fehlschlag = false;
-    const bool gif = _nModus == 1 && !_aRadios.empty() && _aRadios.front()->Pressed();
+    const bool gif = _nModus == 1 && !(_aRadios.size() > 1 && _aRadios[1]->Pressed());
     for (size_t i = 0; i < _aEintraege.size(); ++i) {
         if (!tickt(i))
             continue;
