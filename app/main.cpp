@@ -4,31 +4,33 @@
 #include "foundation/programState.h"
 #include "platform/gui/application.h"
 #include "shell/winShell.h"
+#include "tools/dtaCalcTools.h"
 #include "views/dlgFenOut.h"
+#include "views/fensterFabrik.h"
 
 #include <memory>
 
 namespace {
 
 std::unique_ptr<WinShell> g_shell;
+std::unique_ptr<DtaCalcTools> g_tools;
 
 // The shell: built with the application as owner and shown (start picture and start pause).
 void shellErzeugen(App& app)
 {
     g_shell = std::make_unique<WinShell>(&app);
-    DlgFenOut::anmelden(); // the shell's four output commands open the output dialog
     g_shell->Show();
 }
 
-// The tools window DTACALCTOOLS, with the shell as owner. Until its own class is built, a plain
-// stand-in fills the shell's client area; the tools window announces itself to the shell with
-// WinShell::setTools and sets state.goDtaCalcTools.
+// The tools window DTACALCTOOLS over the shell's client area, with the shell as owner; its start
+// buttons open the operation windows made by the registered makers.
 void toolsErzeugen()
 {
     if (!g_shell || g_shell->Handle() == nullptr)
         return;
-    const RECT area = g_shell->CanvasArea();
-    CreatePlaceholderWindow(g_shell->Handle(), "", area.right - area.left, area.bottom - area.top);
+    fensterFabrikenAnmelden();
+    g_tools = std::make_unique<DtaCalcTools>(g_shell.get());
+    g_tools->Show();
 }
 
 } // namespace
@@ -36,10 +38,13 @@ void toolsErzeugen()
 int main(int argc, char** argv)
 {
     App app(argc, argv);
+    // The shell's four output commands open the output dialog.
+    DlgFenOut::anmelden();
     StartSchritte schritte = StartSchritte::standard();
     schritte.shellErzeugen = shellErzeugen;
     schritte.toolsErzeugen = toolsErzeugen;
     appStart(app, schritte);
+    g_tools.reset();
     g_shell.reset();
     return 0;
 }

@@ -65,7 +65,8 @@ public:
     // ---- Menu and commands ----
     void setMenueItems();
     MenuExtra* menue() const { return _oMenue.get(); }
-    const MenueZeilen& aMenue() const { return *_aMenue; }
+    // The menu table as the menu bar completed it (empty once the shell has closed).
+    const MenueZeilen& aMenue() const;
     // The caption an item of the menu shows now ("" when none).
     std::string menueText(const std::string& key) const;
     void hilMorvaskel();

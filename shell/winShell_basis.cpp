@@ -205,6 +205,10 @@ void WinShell::proBeenden() { EndWindow(); }
 
 bool WinShell::QueryClose(Event&)
 {
+    // A close request that arrives while the shell closes (the application's own window sweep
+    // when it quits) is not a second close.
+    if (_lClosing)
+        return false;
     // No close while the start pause runs (the start method would build the tools window on a
     // closed shell) or while an operation runs.
     if (!IsEnabled() || state.glBusy)
@@ -217,6 +221,8 @@ bool WinShell::QueryClose(Event&)
 
 void WinShell::Close(Event& event)
 {
+    if (_lClosing)
+        return;
     _lClosing = true;
     // 1. Settings.
     profilSichern();
@@ -258,14 +264,14 @@ void WinShell::Close(Event& event)
         _oDrucker.reset();
     }
     state.goDrucker = nullptr;
-    // 10. Menu table and texts.
-    SetWindowMenu(*this, nullptr);
-    _oMenue.reset();
+    // 10. Menu table and texts. The menu bar itself goes with the shell object: the command that
+    // closes the shell may run inside the menu's own event handling.
     _aMenue.reset();
     _aSpr.clear();
-    SetWindowStatusBar(*this, nullptr);
-    // 11. and 12. The platform close, then the application quits.
+    // 11. and 12. The platform close, then the application quits. The shell is hidden first: the
+    // application asks every visible window to close when it quits, and the shell is gone already.
     GTopAppWindow::Close(event);
+    Hide();
     if (_pApp != nullptr)
         _pApp->Quit();
 }

@@ -218,3 +218,9 @@ std::string WinShell::menueText(const std::string& key) const
     const HyperLabel* label = id > 0 ? _oMenue->GetHyperLabel(id) : nullptr;
     return label != nullptr ? label->Caption : std::string();
 }
+
+const MenueZeilen& WinShell::aMenue() const
+{
+    static const MenueZeilen empty;
+    return _aMenue ? *_aMenue : empty;
+}

@@ -119,7 +119,7 @@ void WinShell::sprache()
 {
     _aSpr = getSprachFileText("WINSHELL");
     Caption(state.gcProgramm + " " + state.gcVersion);
-    if (_oMenue) {
+    if (_oMenue && _aMenue) {
         std::vector<std::string> names;
         for (const MenueZeile& z : *_aMenue)
             names.push_back(z.lSeparator || z.cEvent.empty() ? std::string("DUMMY") : z.cEvent);

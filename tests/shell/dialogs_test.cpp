@@ -261,3 +261,63 @@ TEST_F(ShellTest, TheAboutWindowShowsItsTextAndOpensTheHomePageByLanguage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellTest, TheFileToolsSearchButtonsFillTheFieldsFromTheFileAndFolderDialogs)
+{
+    starte();
+    const std::string bin = userPfad() + "bin/";
+    std::filesystem::create_directories(bin);
+    writeFile(bin + "viewer", "#!/bin/sh\n");
+    const std::string out = userPfad() + "Out";
+    std::filesystem::create_directories(out);
+    std::vector<std::string> seen;
+    SetFileDialogDriver([&](FileDialogView& v) {
+        seen.push_back(v.Directory() + (v.IsFolderDialog() ? " folder " : " file ") + v.Caption());
+        v.Choose({v.IsFolderDialog() ? out : bin + "viewer"});
+        v.Accept();
+    });
+    SetModalDialogDriver([&](DialogWindow& d) {
+        auto& dlg = dynamic_cast<DlgEditor&>(d);
+        dlg.oDCEditText->TextValue(bin + "other");
+        dlg.oCCButSuchTextEd->Click();
+        EXPECT_EQ(dlg.oDCEditText->TextValue(), bin + "viewer");
+        dlg.oCCButSuchProtoPath->Click();
+        EXPECT_EQ(dlg.oDCEditProto->TextValue(), out + "/"); // case kept, "/" added
+        dlg.EndDialog(0);
+    });
+    shell->proEditorEinstellen();
+    SetFileDialogDriver(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], bin + " file Morvaskel -- Program that shows text files");
+    EXPECT_EQ(seen[1], userPfad() + "UserData/ folder Morvaskel -- Folder of the protocol file");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellTest, GetFolderStartsInTheProtocolFolderAndReturnsTheChoiceWithASlash)
+{
+    starte();
+    const std::string proto = userPfad() + "Proto/";
+    std::filesystem::create_directories(proto);
+    std::filesystem::create_directories(userPfad() + "Out");
+    state.gcPfadProto = proto;
+    std::string start, caption;
+    SetFileDialogDriver([&](FileDialogView& v) {
+        start = v.Directory();
+        caption = v.Caption();
+        v.Choose({userPfad() + "Out"});
+        v.Accept();
+    });
+    EXPECT_EQ(shell->getFolder(), userPfad() + "Out/");
+    EXPECT_EQ(start, proto);
+    EXPECT_EQ(caption, "Morvaskel -- Choose a folder");
+    SetFileDialogDriver([](FileDialogView& v) { v.Reject(); });
+    EXPECT_EQ(shell->getFolder(), "");
+    SetFileDialogDriver(nullptr);
+}
+
+} // namespace

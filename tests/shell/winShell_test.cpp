@@ -459,3 +459,32 @@ TEST_F(ShellTest, WithoutAStoredLanguageTheUsersLanguageIsChosenWhenItsFileExist
 }
 
 } // namespace
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+TEST_F(ShellTest, ExitChosenWithTheMouseFromTheProgramMenuClosesTheShell)
+{
+    writeFile(ini(), "[Config]\nEndeNachfrage=F\n");
+    starte();
+    QMenuBar* bar = surfaceWidgetOf(*shell)->menuBar();
+    ASSERT_NE(bar, nullptr);
+    QMenu* programm = bar->actions().at(0)->menu();
+    ASSERT_NE(programm, nullptr);
+    QAction* exit = nullptr;
+    for (QAction* a : programm->actions())
+        if (a->text().startsWith(QStringLiteral("E")) || a->text().contains(QStringLiteral("&Exit")))
+            exit = a;
+    ASSERT_NE(exit, nullptr);
+    programm->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(programm));
+    QTest::mouseClick(programm, Qt::LeftButton, Qt::NoModifier, programm->actionGeometry(exit).center());
+    QApplication::processEvents();
+    EXPECT_FALSE(shell->IsValid());
+    EXPECT_EQ(getIniString("Config", "Ansicht", ini()), "00050000500079600678");
+}
+
+} // namespace
