@@ -322,6 +322,14 @@ TEST_F(OutputDialogRun, PrintWindowsListsTheMainWindowFirst)
     EXPECT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(sounds.back(), "SystemAsterisk");
 
+    // A PDF file that cannot be written: the print is reported as failed, not as done.
+    SetPrinterSetupDriver([&](PrintingDevice& d) {
+        d.PdfFile(aus.path()); // a folder
+        return true;
+    });
+    ausgeben("PRODRUCKFEN", [&](DlgFenOut&) {});
+    EXPECT_EQ(sounds.back(), "SystemHand");
+
     TestAnsicht gitter(KartenArt::Shift, "SHIFT", "mvk_Shifts", true);
     const std::string karte = aus.path() + "map.pdf";
     SetPrinterSetupDriver([&](PrintingDevice& d) {
