@@ -280,3 +280,34 @@ TEST_F(Dialoge, EndToEndThroughTheToolsWindow)
     EXPECT_EQ(protokoll(), erwartet);
     erwarteRuhe(dialog("IMPORT"));
 }
+
+// A language change after an import rebuilds the text in the new language from the read-only
+// steps: the target is not changed a second time, no protocol entry and no message follow.
+TEST_F(Dialoge, LanguageChangeAfterAnImportNeverImportsAgain)
+{
+    writeFile(user("src.gsb"), readFile(sample("nested.gsb")));
+    writeFile(user("target.gsb"), readFile(sample("simple.gsb")));
+    waehle("BUTEXPORTOPENQUELL", user("src.gsb"));
+    waehle("BUTEXPORTCREATEZIEL", user("one.gsb"));
+    setze("SLEEXPORTGITTER", "2");
+    tools->button("BUTEXPORTSTART")->Click();
+    waehle("BUTIMPORTOPENZIEL", user("target.gsb"));
+    waehle("BUTIMPORTOPENQUELL", user("one.gsb"));
+    setze("SLEIMPORTGITTER", "1");
+    tools->button("BUTIMPORTSTART")->Click();
+    DlgOperation* d = dialog("IMPORT");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(anzahl("SystemHand"), 0u) << fehlerText();
+    const std::string englisch = d->oErgebnis()->TextValue();
+    const std::string ziel = readFile(user("target.gsb"));
+    const std::string proto = protokoll();
+    sounds.clear();
+    state.gcSprache = "ger";
+    d->sprache();
+    EXPECT_EQ(readFile(user("target.gsb")), ziel);
+    EXPECT_EQ(protokoll(), proto);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_FALSE(d->oErgebnis()->TextValue().empty());
+    EXPECT_NE(d->oErgebnis()->TextValue(), englisch);
+    erwarteRuhe(d);
+}

@@ -144,7 +144,6 @@ TEST_F(ShellTest, TheFileToolsDialogStoresEachValidEntry)
         std::string proto;     // gcPfadProto afterwards
         size_t errors;
     };
-    const std::string startProto = state.gcPfadProto;
     const Case cases[] = {
         {program, folder, true, program, folder + "/", 0},         // a folder without "/" gets one
         {"", "", true, "", "", 0},                                  // both empty are accepted
@@ -154,8 +153,7 @@ TEST_F(ShellTest, TheFileToolsDialogStoresEachValidEntry)
     };
     for (const Case& c : cases) {
         bool closed = false;
-        const std::string last = state.goDlgMsg->getFehler();
-        int errorsBefore = static_cast<int>(sounds.size());
+        const size_t errorsBefore = sounds.size();
         SetModalDialogDriver([&](DialogWindow& d) {
             auto& dlg = dynamic_cast<DlgEditor&>(d);
             dlg.oDCEditText->TextValue(c.viewer);
@@ -169,10 +167,8 @@ TEST_F(ShellTest, TheFileToolsDialogStoresEachValidEntry)
         EXPECT_EQ(closed, c.closes) << c.viewer << " " << c.folder;
         EXPECT_EQ(getIniString("Config", "TextEditor", ini()), c.stored) << c.viewer;
         EXPECT_EQ(state.gcPfadProto, c.proto) << c.folder;
-        EXPECT_EQ(sounds.size() - static_cast<size_t>(errorsBefore), c.errors) << c.viewer << " " << c.folder;
-        (void)last;
+        EXPECT_EQ(sounds.size() - errorsBefore, c.errors) << c.viewer << " " << c.folder;
     }
-    (void)startProto;
 }
 
 TEST_F(ShellTest, TheLanguageChooserAsksBeforeALanguageThatNeedsAnotherCodePage)
@@ -189,8 +185,6 @@ TEST_F(ShellTest, TheLanguageChooserAsksBeforeALanguageThatNeedsAnotherCodePage)
             // A double click on the row accepts it like the button.
             SendMessage(dlg.Handle(), WM_COMMAND, (2u << 16) | 103u, 0);
         });
-        DlgSprache* seen = nullptr;
-        (void)seen;
         shell->proSprache();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].find("\n\n"), std::string::npos); // English in use: text 2 alone
@@ -318,6 +312,41 @@ TEST_F(ShellTest, GetFolderStartsInTheProtocolFolderAndReturnsTheChoiceWithASlas
     SetFileDialogDriver([](FileDialogView& v) { v.Reject(); });
     EXPECT_EQ(shell->getFolder(), "");
     SetFileDialogDriver(nullptr);
+}
+
+} // namespace
+
+#include <QApplication>
+
+namespace {
+
+TEST_F(ShellTest, ClickingIntoAColourFieldOpensTheColourChoiceForItsSlot)
+{
+    starte();
+    std::vector<COLORREF> offered;
+    SetColorDialogDriver([&](COLORREF& c) {
+        offered.push_back(c);
+        c = RGB(1, 2, 3);
+        return true;
+    });
+    SetModalDialogDriver([&](DialogWindow& d) {
+        auto& dlg = dynamic_cast<DlgFarben&>(d);
+        Event focus(WM_COMMAND, 0, 0);
+        focus.pControl = dlg.oDCFarbFeld[1];
+        focus.lGotFocus = true;
+        dlg.EditFocusChange(focus);
+        QApplication::processEvents(); // the choice opens from the event loop
+        EXPECT_TRUE(dlg.oCCFarbWeiter->HasFocus() || !dlg.IsVisible());
+        EXPECT_EQ(dlg.farbe(2), RGB(1, 2, 3));
+        focus.lGotFocus = false; // losing the focus opens nothing
+        dlg.EditFocusChange(focus);
+        QApplication::processEvents();
+        dlg.oCCFarbWeiter->Click();
+    });
+    shell->proFarbenEinstellen();
+    SetColorDialogDriver(nullptr);
+    EXPECT_EQ(offered, std::vector<COLORREF>{kFarbenStandard[1]});
+    EXPECT_EQ(state.gaFarben[1], RGB(1, 2, 3));
 }
 
 } // namespace

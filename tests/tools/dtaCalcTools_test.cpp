@@ -6,6 +6,10 @@
 #include "tools/toolsWindowData.h"
 #include "tools/windowText.h"
 
+#include "platform/gui/handle_qt.h"
+
+#include <QCursor>
+#include <QWidget>
 #include <gmock/gmock.h>
 
 namespace {
@@ -94,6 +98,11 @@ TEST_F(ToolsWindow, FormBindsEveryLayoutControlAndStartsClean)
     // Every control fits into the window the shell gives it.
     const RECT area = shell->CanvasArea();
     EXPECT_EQ(tools->Size().cx, area.right - area.left);
+    // Tooltips follow the switch.
+    EXPECT_TRUE(ToolTipsEnabled(*tools));
+    state.glTooltip = false;
+    tools->tooltipNeu();
+    EXPECT_FALSE(ToolTipsEnabled(*tools));
     // Every button runs the window's method of its name.
     for (Control* c : tools->controls()) {
         if (std::string(c->Kind()) == "PushButton") {
@@ -276,4 +285,67 @@ TEST_F(ToolsWindow, FileChoiceThroughTheButtonAndTheFileDialog)
     waehle("BUTASCIICREATE", user("neu.gsb"));
     EXPECT_EQ(feld("SLEASCIIBINDATEI"), user("neu.gsb"));
     EXPECT_FALSE(fFileExists(user("neu.gsb")));
+}
+
+// The web buttons open the German page only for "ger"; the help button shows its topic; both also
+// during a run.
+TEST_F(ToolsWindow, WebAndHelpButtonsWorkInEveryStateAndLanguage)
+{
+    tools->controlsAusschalten();
+    tools->button("BUTONLINEINFO")->Click();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("p_mvka_e.htm"));
+    tools->button("BUTHELMERT")->Click();
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("t_1808_e.htm"));
+    tools->button("BUTHILFE")->Click();
+    ASSERT_FALSE(help.empty());
+    EXPECT_THAT(help.back(), ::testing::EndsWith("#a_morvaskel"));
+    tools->controlsEinschalten();
+    state.gcSprache = "ger";
+    tools->button("BUTICON")->Click();
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("t_them_d.htm"));
+    // The download button is off during a run.
+    const size_t n = opened.size();
+    tools->controlsAusschalten();
+    tools->button("BUTDOWNLOAD")->Click();
+    EXPECT_EQ(opened.size(), n);
+    tools->controlsEinschalten();
+}
+
+// The description of the control under the mouse goes to the shell's status bar once per new
+// notification; a repeated notification changes nothing.
+TEST_F(ToolsWindow, NotificationPutsTheDescriptionUnderTheMouseIntoTheStatusBar)
+{
+    auto zeigeAuf = [&](const char* name) {
+        QWidget* w = widgetFromHwnd(tools->control(name)->Handle());
+        QCursor::setPos(w->mapToGlobal(w->rect().center()));
+    };
+    Control* analyse = tools->control("BUTANALYSESTART");
+    ASSERT_FALSE(analyse->GetHyperLabel().Description.empty());
+    zeigeAuf("BUTANALYSESTART");
+    if (GetObjectByHandle(WindowFromPoint(POINT{QCursor::pos().x(), QCursor::pos().y()})) != analyse)
+        GTEST_SKIP() << "the platform has no cursor position";
+    SendMessage(tools->Handle(), WM_NOTIFY, 116, 0);
+    EXPECT_EQ(shell->statusBar()->GetText(), analyse->GetHyperLabel().Description);
+    shell->statusBar()->SetText("x");
+    SendMessage(tools->Handle(), WM_NOTIFY, 116, 0); // the same notification again
+    EXPECT_EQ(shell->statusBar()->GetText(), "x");
+    zeigeAuf("BUTSTANDARD");
+    SendMessage(tools->Handle(), WM_NOTIFY, 106, 0);
+    EXPECT_EQ(shell->statusBar()->GetText(), tools->control("BUTSTANDARD")->GetHyperLabel().Description);
+}
+
+// The exit button ends the program through the shell: every operation window is closed first,
+// then the tools window goes.
+TEST_F(ToolsWindow, ExitButtonClosesTheShellWithItsWindows)
+{
+    state.glEndeNachfrage = false;
+    tools->button("BUTANALYSESTART")->Click();
+    tools->button("BUTGITTERSTART")->Click();
+    log.clear();
+    tools->button("BUTBEENDEN")->Click();
+    ProcessPendingMessages();
+    EXPECT_EQ(log, (std::vector<std::string>{"closed GITTER", "closed ANALYSE"}));
+    EXPECT_FALSE(tools->IsValid());
+    EXPECT_EQ(state.goDtaCalcTools, nullptr);
 }
