@@ -6,6 +6,7 @@
 // control's current size.
 #pragma once
 
+#include "graphics/gWindowBase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/controls.h"
 
@@ -30,11 +31,9 @@ constexpr DWORD BS_NOTIFY = 0x00004000;
 constexpr DWORD BS_FLAT = 0x00008000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 
-// Messages the self-painting controls answer.
-constexpr WPARAM HINTERGRUNDNEU = 144; // WM_USER with this wParam: the owner repainted its background
-constexpr WPARAM AUSWAHLNEU = 225;     // WM_USER with this wParam and the control's handle
+// Messages the self-painting controls answer besides the kit's HINTERGRUNDNEU and AUSWAHLNEU
+// (gWindowBase.h).
 constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr WPARAM VK_RETURN = 13;
 

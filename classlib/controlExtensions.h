@@ -5,8 +5,8 @@
 // - fixed texts, check boxes and radio buttons on a transparent graphic data or dialog window get the
 //   owner's background restored under them after their enabled state changed, and repaint on it;
 // - fonts yield their logical-font record.
-// The graphic windows are seen through GraphicOwnerAccess, which the graphics kit's window bases
-// fill in (until then no window counts as a graphic window).
+// The graphic windows are the graphics kit's window bases (GChildAppWindow, GTopAppWindow,
+// GDialogWindow, GDataWindow); GraphicOwnerAccess can stand in for them (tests).
 #pragma once
 
 #include "platform/gdi/gdi.h"
@@ -35,6 +35,7 @@ struct GraphicOwnerAccess {
     // radio buttons draw transparently over its painted background; null for any other window.
     std::function<Graphics*(Window*)> transparentFormGraphics;
 };
+// Replaces the look-up (empty functions: no window counts as a graphic window).
 void setGraphicOwnerAccess(GraphicOwnerAccess access);
 Graphics* graphicOwnerScreenGraphics(Window* owner);
 Graphics* graphicOwnerTransparentForm(Window* owner);

@@ -5,13 +5,14 @@
 // given at construction.
 #pragma once
 
+#include "graphics/gWindowBase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/controls.h"
 
 #include <optional>
 #include <string>
 
-class GTransGroupBox : public GroupBox {
+class GTransGroupBox : public GroupBox, public PaintNewTarget {
 public:
     GTransGroupBox(Window* owner, int id, POINT origin, SIZE size, const std::string& caption = {});
     // A box of the owner's dialog layout.
@@ -25,7 +26,7 @@ public:
     void Destroy() override;
 
     // Draws the frame and the caption.
-    void paintNew();
+    void paintNew() override;
     // Has the owner repaint its background under the caption strip (30 pixels high).
     void paintClear();
     // The owner's area paintClear invalidates (owner client coordinates).
@@ -33,6 +34,12 @@ public:
 
     // The caption colour (none: the system's button text colour).
     void textColor(std::optional<COLORREF> color);
+    // The platform's text colour setter, seen by the painting as well.
+    void TextColor(COLORREF color)
+    {
+        Control::TextColor(color);
+        textColor(color);
+    }
     int frameWidth() const { return _nWidth; }
     int frameHeight() const { return _nHeight; }
     HFONT captionFont() const { return _pCaptionFont; }

@@ -103,10 +103,11 @@ void GTransPushButton::Expose(Event& event)
 {
     HDC dc = GetDC(Handle());
     if (dc != nullptr) {
-        if (_lGraphicsOwner)
+        Graphics* graphics = _lGraphicsOwner ? graphicOwnerScreenGraphics(Owner()) : nullptr;
+        if (graphics != nullptr && graphics->_pRefreshMemDc != nullptr)
             paintRefresh();
         else
-            copyOwnerSurface(dc);
+            copyOwnerSurface(dc); // also a kit window that has no backing bitmap yet
         ReleaseDC(Handle(), dc);
     }
     paintNew();
@@ -139,9 +140,29 @@ void GTransPushButton::paintRefresh()
                 : _nForm == FORM_ELLIPSE ? createFormRegion(FORM_ELLIPSE, -1, -1, W + 2, H + 2, 0, 0)
                                          : CreateRectRgn(0, 0, W, H);
     SelectClipRgn(dc, clip);
-    const POINT origin = Origin();
-    for (int i = 0; i < H; ++i)
-        BitBlt(dc, 0, i, W, 1, graphics->_pRefreshMemDc, origin.x, origin.y + H - i, SRCCOPY);
+    // The backing bitmap holds the canvas as the window shows it; its context counts y upward, so the
+    // area under the button is taken in the bitmap's own pixels and the context's mapping is put back
+    // as it was.
+    HDC mem = graphics->_pRefreshMemDc;
+    const int mode = GetMapMode(mem);
+    POINT windowOrg{};
+    POINT viewportOrg{};
+    SIZE windowExt{};
+    SIZE viewportExt{};
+    GetWindowOrgEx(mem, &windowOrg);
+    GetViewportOrgEx(mem, &viewportOrg);
+    GetWindowExtEx(mem, &windowExt);
+    GetViewportExtEx(mem, &viewportExt);
+    SetMapMode(mem, MM_TEXT);
+    SetWindowOrgEx(mem, 0, 0, nullptr);
+    SetViewportOrgEx(mem, 0, 0, nullptr);
+    const RECT r = controlRectInOwner(*this);
+    BitBlt(dc, 0, 0, W, H, mem, r.left, r.top, SRCCOPY);
+    SetMapMode(mem, mode);
+    SetWindowOrgEx(mem, windowOrg.x, windowOrg.y, nullptr);
+    SetWindowExtEx(mem, windowExt.cx, windowExt.cy, nullptr);
+    SetViewportOrgEx(mem, viewportOrg.x, viewportOrg.y, nullptr);
+    SetViewportExtEx(mem, viewportExt.cx, viewportExt.cy, nullptr);
     SelectClipRgn(dc, nullptr);
     ReleaseDC(Handle(), dc);
     DeleteObject(clip);

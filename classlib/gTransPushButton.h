@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-class GTransPushButton : public PushButton {
+class GTransPushButton : public PushButton, public PaintNewTarget {
 public:
     GTransPushButton(Window* owner, int id, POINT origin, SIZE size, std::optional<std::string> text = {},
                      std::optional<std::string> event = {}, std::optional<int> form = {});
@@ -30,7 +30,7 @@ public:
     void Destroy() override;
 
     // Paints the whole button on its background.
-    void paintNew();
+    void paintNew() override;
     // Draws one outline of the form in a system colour, solid or dotted, inset from the edge.
     void paintPart(HDC dc, int sysColor, bool dotted, int inset);
     // Has the owner repaint its background under the button.
@@ -48,6 +48,12 @@ public:
     void setImage(const ButtonImage& image);
     // The caption colour (none: the disabled grey is used).
     void textColor(std::optional<COLORREF> color);
+    // The platform's text colour setter, seen by the painting as well.
+    void TextColor(COLORREF color)
+    {
+        Control::TextColor(color);
+        textColor(color);
+    }
     std::optional<COLORREF> textColor() const { return _nTextColor; }
 
     bool isPressed() const { return _lPressed; }

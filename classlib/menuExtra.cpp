@@ -1,5 +1,6 @@
 #include "classlib/menuExtra.h"
 
+#include "classlib/controlExtensions.h"
 #include "classlib/utf8Chars.h"
 #include "foundation/fastString.h"
 
@@ -105,6 +106,7 @@ MenuExtra::MenuExtra(Window* owner, std::shared_ptr<MenueZeilen> rows, std::opti
                      std::optional<int> hotKeyMode)
     : _aZeilen(rows ? std::move(rows) : std::make_shared<MenueZeilen>()), _oOwner(owner)
 {
+    installControlExtensions();
     MenueZeilen& table = *_aZeilen;
     // Rows without a key (and not marked as separators) are empty rows: they become separators.
     for (MenueZeile& row : table)

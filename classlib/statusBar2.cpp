@@ -1,5 +1,6 @@
 #include "classlib/statusBar2.h"
 
+#include "classlib/controlExtensions.h"
 #include "classlib/utf8Chars.h"
 #include "platform/sys/sound.h"
 
@@ -16,6 +17,7 @@ void messageBeep()
 
 StatusBar2::StatusBar2(Window* owner) : StatusBar(owner)
 {
+    installControlExtensions();
     if (owner != nullptr) {
         if (StatusBar* previous = GetWindowStatusBar(*owner); previous != nullptr && previous != this)
             previous->Destroy();

@@ -60,7 +60,7 @@ TextBoxMB::TextBoxMB(Window* owner, std::optional<std::string> caption, std::opt
     _nWidth = width;
     _nButtonWidth = buttonWidth < 50 ? 100 : buttonWidth;
     Caption(caption.value_or(std::string()));
-    const std::string text = textArg.has_value() ? replaceAll(*textArg, "<LF>", "\r\n") : std::string("Click!");
+    const std::string text = textArg.has_value() ? replaceAll(*textArg, "<LF>", "\r\n") : classLibText("TEXTBOXMB", 1, "Click!");
 
     Background(GetSysColor(COLOR_WINDOW));
 
@@ -93,7 +93,7 @@ TextBoxMB::TextBoxMB(Window* owner, std::optional<std::string> caption, std::opt
             ++count;
     }
     if (count == 0) {
-        captions[0] = "Close";
+        captions[0] = classLibText("TEXTBOXMB", 2, "Close");
         count = 1;
     }
 

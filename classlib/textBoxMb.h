@@ -21,7 +21,8 @@ using BoxButton = std::variant<std::monostate, std::string, int>;
 
 class TextBoxMB : public DialogWindow {
 public:
-    // caption: none gives an empty caption; text: none gives "Click!". prefix starts every
+    // caption: none gives an empty caption; text: none gives "Click!" (texts from the language file's
+    // TEXTBOXMB_STRING: 1 "Click!", 2 "Close"). prefix starts every
     // continuation line of a wrapped source line. width: the wrap width (fitted to the button row).
     // buttonWidth below 50 means 100. Without any button, button 1 is "Close".
     TextBoxMB(Window* owner, std::optional<std::string> caption, std::optional<std::string> text,

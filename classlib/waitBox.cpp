@@ -2,6 +2,7 @@
 
 #include "classlib/sysColors.h"
 #include "classlib/utf8Chars.h"
+#include "foundation/language.h"
 #include "platform/gui/application.h"
 
 #include <algorithm>
@@ -61,6 +62,17 @@ std::string shortenWord(const std::string& word, int width, const std::function<
 }
 
 } // namespace
+
+std::string classLibText(const std::string& windowClass, int number, const std::string& fallback)
+{
+    if (state.gaSprachen.empty())
+        return fallback;
+    const std::vector<std::string> texts = getSprachFileText(windowClass);
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    if (index >= texts.size() || texts[index].empty() || texts[index] == "-")
+        return fallback;
+    return texts[index];
+}
 
 BoxTextLayout layoutBoxText(const std::string& source, int width, const std::function<SIZE(const std::string&)>& measure,
                             const std::string& prefix)
@@ -189,7 +201,7 @@ WaitBox& WaitBox::setText(const std::string& source)
     if (!IsValid() || !_oText)
         return *this;
 
-    const std::string text = isBlank(source) ? std::string("Wait!") : source;
+    const std::string text = isBlank(source) ? classLibText("WAITBOX", 1, "Wait!") : source;
     const BoxTextLayout layout = layoutBoxText(text, _nBoxWidth, [this](const std::string& s) { return SizeText(s); });
 
     const int hasPicture = (_lHasIcon || _lHasBitmap) ? 1 : 0;

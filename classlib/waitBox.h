@@ -44,6 +44,10 @@ struct BoxTextLayout {
 BoxTextLayout layoutBoxText(const std::string& text, int width, const std::function<SIZE(const std::string&)>& measure,
                             const std::string& prefix = {});
 
+// Text n of a class library window's section <cls>_STRING of the current language file; the fallback
+// when no language file has it.
+std::string classLibText(const std::string& windowClass, int number, const std::string& fallback);
+
 class WaitBox : public ChildAppWindow {
 public:
     // owner is accepted and ignored (the box has no owner). caption: none or blank = no caption.
@@ -54,7 +58,7 @@ public:
             bool hideOnClose = false, int minShowSeconds = 0);
     ~WaitBox() override;
 
-    // Lays the box out for a new text (blank: "Wait!") and sizes the window. With a minimum display
+    // Lays the box out for a new text (blank: text 1 of WAITBOX_STRING, "Wait!") and sizes the window. With a minimum display
     // time still running, it first waits for it, handling window messages meanwhile.
     WaitBox& setText(const std::string& text);
     void textValue(const std::string& text) { setText(text); }

@@ -4,6 +4,7 @@
 #include "foundation/getPfade.h"
 #include "platform/gui/application.h"
 #include "platform/gui/messageBox.h"
+#include "platform/gui/window.h"
 #include "pravix.h"
 
 #include <clocale>
@@ -13,7 +14,13 @@ StartSchritte StartSchritte::standard()
 {
     StartSchritte s;
     s.getPfade = [] { return ::getPfade(); };
-    s.setDllInit = [] { return setdllinit(); };
+    s.setDllInit = [] {
+        if (setdllinit() == 0)
+            return 0;
+        // While a run has the library's event loop on, long calls hand pending window messages on.
+        pravix_seteventhook(GuiEventHook, nullptr);
+        return 1;
+    };
     s.getErrorCode = [] {
         const char* text = nullptr;
         geterrorcode(&text);

@@ -33,6 +33,9 @@ constexpr WPARAM HINTERGRUNDNEU = 144;
 constexpr WPARAM AUSWAHLNEU = 225;
 constexpr DWORD WS_EX_TRANSPARENT = 0x20;
 } // namespace gwindow
+using gwindow::AUSWAHLNEU;
+using gwindow::HINTERGRUNDNEU;
+using gwindow::WS_EX_TRANSPARENT;
 
 // A window object that "answers PAINTNEW": a self-painting control or a graphic window. The graphic
 // window bases send such children HINTERGRUNDNEU instead of redrawing them.

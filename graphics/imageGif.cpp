@@ -148,17 +148,21 @@ std::vector<std::uint8_t> encodeFile(int w, int h, const std::uint8_t (&colourTa
     putU16(image + 7, static_cast<unsigned>(h));
     image[9] = 0x07;
 
-    std::vector<std::uint8_t> out;
-    out.reserve(6 + 7 + 768 + 10 + 1 + codeBuffer.size() + 2);
-    const char* signature = "GIF87a";
-    out.insert(out.end(), signature, signature + 6);
-    out.insert(out.end(), screen, screen + 7);
-    out.insert(out.end(), colourTable, colourTable + 768);
-    out.insert(out.end(), image, image + 10);
-    out.push_back(8); // LZW minimum code size
-    out.insert(out.end(), codeBuffer.begin(), codeBuffer.end());
-    out.push_back(0);    // block terminator
-    out.push_back(0x3B); // trailer
+    // Signature, screen descriptor, colour table, image descriptor, code size, data, terminator, trailer.
+    std::vector<std::uint8_t> out(6 + 7 + 768 + 10 + 1 + codeBuffer.size() + 2);
+    std::uint8_t* at = out.data();
+    const auto put = [&at](const std::uint8_t* bytes, std::size_t n) {
+        std::memcpy(at, bytes, n);
+        at += n;
+    };
+    put(reinterpret_cast<const std::uint8_t*>("GIF87a"), 6);
+    put(screen, 7);
+    put(colourTable, 768);
+    put(image, 10);
+    *at++ = 8; // LZW minimum code size
+    put(codeBuffer.data(), codeBuffer.size());
+    *at++ = 0;    // block terminator
+    *at = 0x3B;   // trailer
     gCodeBuffer = nullptr;
     return out;
 }

@@ -1,6 +1,7 @@
 // The file-tools dialog.
 #include "shell/dlgEditor.h"
 
+#include "classlib/openSaveDialog.h"
 #include "foundation/fileFunc.h"
 #include "foundation/iniFunc.h"
 #include "foundation/programState.h"
@@ -75,7 +76,7 @@ void DlgEditor::butSuchTextEd()
         folder = getPathAlone(current);
         name = getPathComponents(current);
     }
-    StandardFileDialog dlg(this, folder + name, true);
+    OpenSaveDialog dlg(this, folder + name, true);
     dlg.SetStyle(OFN_HIDEREADONLY);
     dlg.Caption(state.gcProgramm + " -- " + sprText(_aSpr, 2));
     // Programs have no extension of their own here: the first filter lists every file.

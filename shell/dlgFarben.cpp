@@ -47,7 +47,7 @@ std::string DlgFarben::farbenText(const std::array<COLORREF, 5>& colours)
     return s;
 }
 
-DlgFarben_vo::DlgFarben_vo(Window* owner) : ShellDialogWindow(owner, "DLGFARBEN_VO", true)
+DlgFarben_vo::DlgFarben_vo(Window* owner) : GDialogWindow(owner, "DLGFARBEN_VO", true)
 {
     const Font a("Arial", 10, true);
     const Font b("Arial", 8, true);
@@ -70,6 +70,7 @@ DlgFarben_vo::DlgFarben_vo(Window* owner) : ShellDialogWindow(owner, "DLGFARBEN_
     oDCGradientSlider = Bind<HorizontalSlider>(116);
     oDCGradientSlider->Range(0, 20);
     Caption("Farben");
+    postInit();
 }
 
 DlgFarben::DlgFarben(Window* owner) : DlgFarben_vo(owner)

@@ -4,13 +4,13 @@
 // and the registered windows (FARBENNEU); cancelling stores nothing.
 #pragma once
 
-#include "shell/shellBasis.h"
+#include "graphics/gDialogWindow.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
-class DlgFarben_vo : public ShellDialogWindow {
+class DlgFarben_vo : public GDialogWindow {
 public:
     explicit DlgFarben_vo(Window* owner);
     std::array<SingleLineEdit*, 5> oDCFarbFeld{};

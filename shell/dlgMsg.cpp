@@ -19,9 +19,14 @@ DlgMsg::DlgMsg()
 {
     sprache();
     _cSprache = state.gcSprache;
-    _oBoxFehler = std::make_unique<MsgWaitBox>(text(_aTexte, 1), kSekunden, kBreite, "bmpFehler");
-    _oBoxErfolg = std::make_unique<MsgWaitBox>(text(_aTexte, 2), kSekunden, kBreite, "bmpErfolg");
-    _oBoxHinweis = std::make_unique<MsgWaitBox>(text(_aTexte, 3), kSekunden, kBreite, "bmpHinweis");
+    auto box = [](const std::string& caption, const char* picture) {
+        return std::make_unique<WaitBox>(nullptr, caption, std::nullopt, kSekunden, kBreite,
+                                         BoxPicture::bitmap(std::string(":/art/") + picture + ".bmp", 64, 64), true, true,
+                                         true, 0);
+    };
+    _oBoxFehler = box(text(_aTexte, 1), "bmpFehler");
+    _oBoxErfolg = box(text(_aTexte, 2), "bmpErfolg");
+    _oBoxHinweis = box(text(_aTexte, 3), "bmpHinweis");
 }
 
 DlgMsg::~DlgMsg()
@@ -44,8 +49,8 @@ void DlgMsg::spracheGeaendert()
     }
 }
 
-void DlgMsg::zeige(MsgWaitBox* box, std::string& last, const std::string& newText, MsgWaitBox* second,
-                   MsgWaitBox* third, const std::string& sound)
+void DlgMsg::zeige(WaitBox* box, std::string& last, const std::string& newText, WaitBox* second,
+                   WaitBox* third, const std::string& sound)
 {
     if (box == nullptr)
         return;
@@ -56,7 +61,7 @@ void DlgMsg::zeige(MsgWaitBox* box, std::string& last, const std::string& newTex
     box->resetTimer();
     // Top left of the screen, on top, without taking the focus; the other visible boxes below.
     int y = 10;
-    for (MsgWaitBox* b : {box, second, third}) {
+    for (WaitBox* b : {box, second, third}) {
         if (b == nullptr || (b != box && !b->IsVisible()))
             continue;
         SetWindowPos(b->Handle(), nullptr, 10, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);

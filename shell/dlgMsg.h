@@ -4,7 +4,7 @@
 // caption and then hides. Held in state.goDlgMsg from the shell's construction to its close.
 #pragma once
 
-#include "shell/msgWaitBox.h"
+#include "classlib/waitBox.h"
 
 #include <memory>
 #include <optional>
@@ -35,13 +35,13 @@ public:
     DlgMsg& destroy();
 
     // The boxes (tests, screenshots).
-    MsgWaitBox* boxFehler() const { return _oBoxFehler.get(); }
-    MsgWaitBox* boxErfolg() const { return _oBoxErfolg.get(); }
-    MsgWaitBox* boxHinweis() const { return _oBoxHinweis.get(); }
+    WaitBox* boxFehler() const { return _oBoxFehler.get(); }
+    WaitBox* boxErfolg() const { return _oBoxErfolg.get(); }
+    WaitBox* boxHinweis() const { return _oBoxHinweis.get(); }
     const std::vector<std::string>& texte() const { return _aTexte; }
 
 private:
-    void zeige(MsgWaitBox* box, std::string& last, const std::string& text, MsgWaitBox* second, MsgWaitBox* third,
+    void zeige(WaitBox* box, std::string& last, const std::string& text, WaitBox* second, WaitBox* third,
                const std::string& sound);
     void spracheGeaendert();
 
@@ -51,7 +51,7 @@ private:
     std::string _cLetzterFehler = "xxx";
     std::string _cLetzterErfolg = "xxx";
     std::string _cLetzterHinweis = "xxx";
-    std::unique_ptr<MsgWaitBox> _oBoxFehler;
-    std::unique_ptr<MsgWaitBox> _oBoxErfolg;
-    std::unique_ptr<MsgWaitBox> _oBoxHinweis;
+    std::unique_ptr<WaitBox> _oBoxFehler;
+    std::unique_ptr<WaitBox> _oBoxErfolg;
+    std::unique_ptr<WaitBox> _oBoxHinweis;
 };

@@ -8,8 +8,9 @@
 #include "foundation/programState.h"
 #include "platform/gui/helpDisplay.h"
 #include "platform/gui/menu.h"
-#include "shell/shellBasis.h"
-#include "shell/shellMenue.h"
+#include "classlib/menuExtra.h"
+#include "classlib/statusBar2.h"
+#include "graphics/gTopAppWindow.h"
 #include "shell/werkzeugFenster.h"
 
 #include <functional>
@@ -24,7 +25,7 @@ class PrintingDevice;
 // The output dialog's modes.
 enum AusgabeModus { AUSGABE_DRUCKFEN = 0, AUSGABE_SPEICHFEN = 1, AUSGABE_DRUCKERG = 2, AUSGABE_SPEICHERG = 3 };
 
-class WinShell : public ShellTopWindow {
+class WinShell : public GTopAppWindow {
 public:
     // app: the application object, told to quit when the shell closes (null: nobody).
     explicit WinShell(App* app);
@@ -63,8 +64,11 @@ public:
 
     // ---- Menu and commands ----
     void setMenueItems();
-    ShellMenue* menue() const { return _oMenue.get(); }
-    const std::vector<MenueZeile>& aMenue() const { return _aMenue; }
+    MenuExtra* menue() const { return _oMenue.get(); }
+    // The menu table as the menu bar completed it (empty once the shell has closed).
+    const MenueZeilen& aMenue() const;
+    // The caption an item of the menu shows now ("" when none).
+    std::string menueText(const std::string& key) const;
     void hilMorvaskel();
     void hilHandbuchIndex();
     void hilSchlagwort();
@@ -103,7 +107,7 @@ public:
     // Text n of the shell (from 1), "" when there is none.
     std::string spr(size_t n) const;
     HelpDisplay* helpDisplay() const { return _oHelp.get(); }
-    StatusBar* statusBar() const { return _oStatus.get(); }
+    StatusBar2* statusBar() const { return _oStatus.get(); }
 
     // ---- Printer and folder ----
     bool proDruckerEinstellen(bool lMessage = false);
@@ -129,15 +133,15 @@ private:
     void broadcastSprache();
 
     App* _pApp;
-    std::vector<MenueZeile> _aMenue;
+    std::shared_ptr<MenueZeilen> _aMenue;
     bool _lFensterIkonisiert = false;
     int _nStandardBreite = 796;
     int _nStandardHoehe = 678;
     std::vector<std::string> _aSpr;
     bool _lStartBild = false; // the start-picture flag: once per run
     bool _lClosing = false;
-    std::unique_ptr<ShellMenue> _oMenue;
-    std::unique_ptr<StatusBar> _oStatus;
+    std::unique_ptr<MenuExtra> _oMenue;
+    std::unique_ptr<StatusBar2> _oStatus;
     std::unique_ptr<HelpDisplay> _oHelp;
     std::unique_ptr<PrintingDevice> _oDrucker;
     std::unique_ptr<DlgMsg> _oDlgMsg;

@@ -40,7 +40,7 @@ void WinShell::setTools(DtaCalcToolsDienste* tools) { g_tools = tools; }
 DtaCalcToolsDienste* WinShell::tools() { return g_tools; }
 void WinShell::setPauseSleep(std::function<void(int)> sleep) { g_sleep = std::move(sleep); }
 
-WinShell::WinShell(App* app) : ShellTopWindow(nullptr), _pApp(app)
+WinShell::WinShell(App* app) : GTopAppWindow(nullptr), _pApp(app)
 {
     // 2. The program's one shell.
     state.goWinShell = this;
@@ -50,7 +50,7 @@ WinShell::WinShell(App* app) : ShellTopWindow(nullptr), _pApp(app)
     _oDrucker = std::make_unique<PrintingDevice>();
     state.goDrucker = _oDrucker.get();
     // 5. Status bar with the day's date (written once) and the clock.
-    _oStatus = std::make_unique<StatusBar>(this);
+    _oStatus = std::make_unique<StatusBar2>(this);
     SetWindowStatusBar(*this, _oStatus.get());
     _oStatus->SetMessage("", 1);
     _oStatus->AddItem("SB_DATE", 65);
@@ -77,7 +77,7 @@ WinShell::WinShell(App* app) : ShellTopWindow(nullptr), _pApp(app)
     // 12. to 14. Menu table, menu bar (hot keys on every item), check marks.
     befehle();
     setMenueItems();
-    _oMenue = std::make_unique<ShellMenue>(this, _aMenue);
+    _oMenue = std::make_unique<MenuExtra>(this, _aMenue, 0, std::vector<MenueTextSatz>{}, std::nullopt, std::nullopt, 2);
     menueShell();
     // 15. Texts, caption, menu captions, help viewer.
     sprache();
@@ -87,12 +87,6 @@ WinShell::WinShell(App* app) : ShellTopWindow(nullptr), _pApp(app)
 
 WinShell::~WinShell()
 {
-    if (!_lClosing && Handle() != nullptr) {
-        // Destroyed without closing (tests, error exit): drop what the shell owns.
-        if (_oMenue)
-            _oMenue->detach();
-        SetWindowStatusBar(*this, nullptr);
-    }
     if (_oDlgMsg)
         _oDlgMsg->destroy();
     if (state.goDlgMsg == _oDlgMsg.get())
@@ -101,10 +95,10 @@ WinShell::~WinShell()
         state.goDrucker = nullptr;
     if (state.goWinShell == this)
         state.goWinShell = nullptr;
-    if (_oMenue)
-        _oMenue->detach();
-    if (Handle() != nullptr)
+    if (Handle() != nullptr) {
+        SetWindowMenu(*this, nullptr);
         SetWindowStatusBar(*this, nullptr);
+    }
 }
 
 void WinShell::menueShell()
@@ -121,7 +115,7 @@ void WinShell::menueShell()
 
 void WinShell::Show()
 {
-    ShellTopWindow::Show();
+    GTopAppWindow::Show();
     Disable();
     const int pause = state.glBegruessung ? 4000 : 500;
     for (int t = 1; t <= pause; t += 100) {
@@ -164,14 +158,14 @@ void WinShell::paint()
 
 void WinShell::Activate(Event& event)
 {
-    ShellTopWindow::Activate(event);
+    GTopAppWindow::Activate(event);
     if (g_tools != nullptr && g_tools->fenster() != nullptr)
         g_tools->fenster()->SetFocus();
 }
 
 void WinShell::Resize(Event& event)
 {
-    ShellTopWindow::Resize(event);
+    GTopAppWindow::Resize(event);
     if (g_tools != nullptr)
         g_tools->groessenNeu();
     const bool iconic = IsIconic();
@@ -200,7 +194,7 @@ void WinShell::Resize(Event& event)
 
 LRESULT WinShell::Dispatch(Event& event)
 {
-    const LRESULT result = ShellTopWindow::Dispatch(event);
+    const LRESULT result = GTopAppWindow::Dispatch(event);
     if ((event.uMsg == WM_SIZING || event.uMsg == WM_EXITSIZEMOVE || event.uMsg == WM_ACTIVATE) && g_tools != nullptr &&
         g_tools->fenster() != nullptr)
         SendMessage(g_tools->fenster()->Handle(), event.uMsg, event.wParam, event.lParam);
@@ -211,6 +205,10 @@ void WinShell::proBeenden() { EndWindow(); }
 
 bool WinShell::QueryClose(Event&)
 {
+    // A close request that arrives while the shell closes (the application's own window sweep
+    // when it quits) is not a second close.
+    if (_lClosing)
+        return false;
     // No close while the start pause runs (the start method would build the tools window on a
     // closed shell) or while an operation runs.
     if (!IsEnabled() || state.glBusy)
@@ -223,6 +221,8 @@ bool WinShell::QueryClose(Event&)
 
 void WinShell::Close(Event& event)
 {
+    if (_lClosing)
+        return;
     _lClosing = true;
     // 1. Settings.
     profilSichern();
@@ -264,16 +264,14 @@ void WinShell::Close(Event& event)
         _oDrucker.reset();
     }
     state.goDrucker = nullptr;
-    // 10. Menu table and texts.
-    if (_oMenue) {
-        _oMenue->detach();
-        _oMenue.reset();
-    }
-    _aMenue.clear();
+    // 10. Menu table and texts. The menu bar itself goes with the shell object: the command that
+    // closes the shell may run inside the menu's own event handling.
+    _aMenue.reset();
     _aSpr.clear();
-    SetWindowStatusBar(*this, nullptr);
-    // 11. and 12. The platform close, then the application quits.
-    ShellTopWindow::Close(event);
+    // 11. and 12. The platform close, then the application quits. The shell is hidden first: the
+    // application asks every visible window to close when it quits, and the shell is gone already.
+    GTopAppWindow::Close(event);
+    Hide();
     if (_pApp != nullptr)
         _pApp->Quit();
 }

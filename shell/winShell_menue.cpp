@@ -61,7 +61,7 @@ void WinShell::befehle()
 void WinShell::setMenueItems()
 {
     using Z = MenueZeile;
-    _aMenue = {
+    _aMenue = std::make_shared<MenueZeilen>(MenueZeilen{
         Z::popup("MENUE1_1", "PROGRAMM", 0),
         Z::item("MENUE1_1_1", "PROSPRACHE"),
         Z::separator(),
@@ -73,7 +73,7 @@ void WinShell::setMenueItems()
         Z::item("MENUE1_1_6", "PROBEGRUESSUNG"),
         Z::item("MENUE1_1_7", "PROENDENACHFRAGE"),
         Z::separator(),
-        Z::item("MENUE1_1_9", "PROBEENDEN", 66, FCONTROL, "Ctrl+B"),
+        Z::item("MENUE1_1_9", "PROBEENDEN", false, false, 66, 8, std::string("Ctrl+B")),
         Z::popup("MENUE1_2", "AKTIONEN", 1),
         Z::item("MENUE1_2_1", "PRODRUCKERG"),
         Z::item("MENUE1_2_2", "PROSPEICHERG"),
@@ -96,8 +96,8 @@ void WinShell::setMenueItems()
         Z::popup("MENUE1_4", "HILFE", 3),
         Z::item("MENUE1_4_1", "HILMORVASKEL"),
         Z::separator(),
-        Z::item("MENUE1_4_2", "HILHANDBUCHINDEX", 112, 0, "F1"),
-        Z::item("MENUE1_4_3", "HILSCHLAGWORT", 112, FCONTROL, "Ctrl+F1"),
+        Z::item("MENUE1_4_2", "HILHANDBUCHINDEX", false, false, 112, 0, std::string("F1")),
+        Z::item("MENUE1_4_3", "HILSCHLAGWORT", false, false, 112, 8, std::string("Ctrl+F1")),
         Z::separator(),
         Z::item("MENUE1_4_4", "HILURHEBERHINWEIS"),
         Z::popup("MENUE1_5", "WWW", 4),
@@ -106,7 +106,7 @@ void WinShell::setMenueItems()
         Z::item("MENUE1_5_3", "WWWREFERENZ1"),
         Z::separator(),
         Z::item("MENUE1_5_4", "WWWHISTORIE"),
-    };
+    });
 }
 
 void WinShell::zeigeHilfe(const std::string& keyword)
@@ -209,3 +209,18 @@ void WinShell::wwwOnlineInfo() { openUrl(webSeite("p_mvka_d.htm", "p_mvka_e.htm"
 void WinShell::wwwFaq() { openUrl(webSeite("s_faq_d.htm#morvaskel", "s_faq_e.htm#morvaskel")); }
 void WinShell::wwwReferenz1() { openUrl(webSeite("t_1807_d.htm", "t_1807_e.htm")); }
 void WinShell::wwwHistorie() { openUrl(webSeite("hist_mvk_d.pdf", "hist_mvk_e.pdf", true)); }
+
+std::string WinShell::menueText(const std::string& key) const
+{
+    if (!_oMenue)
+        return {};
+    const int id = _oMenue->sucheItem(key);
+    const HyperLabel* label = id > 0 ? _oMenue->GetHyperLabel(id) : nullptr;
+    return label != nullptr ? label->Caption : std::string();
+}
+
+const MenueZeilen& WinShell::aMenue() const
+{
+    static const MenueZeilen empty;
+    return _aMenue ? *_aMenue : empty;
+}

@@ -3,6 +3,7 @@
 #include "shell/winShell.h"
 
 #include "foundation/fileFunc.h"
+#include "foundation/iniFunc.h"
 #include "foundation/language.h"
 #include "foundation/settings.h"
 #include "foundation/windowPlacement.h"
@@ -61,8 +62,18 @@ void WinShell::setLanguageIds(std::function<unsigned()> user, std::function<unsi
 void WinShell::profilLaden()
 {
     Ansicht a;
-    if (!konfigLaden(userIniFile(), spracheZuweisen(), a))
+    const std::string file = userIniFile();
+    if (!konfigLaden(file, spracheZuweisen(), a))
         a = Ansicht{50, 50, _nStandardBreite, _nStandardHoehe};
+    // The three switches are on when the value is empty or begins with an upper-case "T" (so "TRUE"
+    // is on as well); anything else is off.
+    auto schalter = [&](const char* key) {
+        const std::string v = getIniString("Config", key, file);
+        return v.empty() || v[0] == 'T';
+    };
+    state.glTooltip = schalter("Tooltip");
+    state.glBegruessung = schalter("Begruessung");
+    state.glEndeNachfrage = schalter("EndeNachfrage");
     fenAufFenPositionieren(Handle(), a.x, a.y, a.width, a.height, false);
     // Without a stored colour text every slot holds a standard colour.
     DlgFarben::standardSlots().fill(state.gcFarben.size() < 45);
@@ -108,10 +119,10 @@ void WinShell::sprache()
 {
     _aSpr = getSprachFileText("WINSHELL");
     Caption(state.gcProgramm + " " + state.gcVersion);
-    if (_oMenue) {
+    if (_oMenue && _aMenue) {
         std::vector<std::string> names;
-        for (const MenueZeile& z : _aMenue)
-            names.push_back(z.isSeparator() ? std::string("DUMMY") : z.cEvent);
+        for (const MenueZeile& z : *_aMenue)
+            names.push_back(z.lSeparator || z.cEvent.empty() ? std::string("DUMMY") : z.cEvent);
         _oMenue->spracheArray(getSprachFileMenue("WINSHELL", names));
     }
     if (_oHelp) {

@@ -677,6 +677,18 @@ void SingleLineEdit::TextLimit(int characters)
         e->setMaxLength(characters > 0 ? characters : 32767);
 }
 
+int SingleLineEdit::CaretPosition() const
+{
+    const auto* e = qobject_cast<const QLineEdit*>(widgetOf(*this));
+    return e != nullptr ? e->cursorPosition() : 0;
+}
+
+void SingleLineEdit::CaretPosition(int position)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(widgetOf(*this)))
+        e->setCursorPosition(position);
+}
+
 void SingleLineEdit::DigitsOnly(bool on)
 {
     if (auto* e = qobject_cast<QLineEdit*>(widgetOf(*this)))

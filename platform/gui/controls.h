@@ -130,6 +130,9 @@ class SingleLineEdit : public Control
     void TextLimit(int characters);
     // Only the digits 0 to 9 can be typed.
     void DigitsOnly(bool on);
+    // The caret position in characters from the start of the text.
+    int CaretPosition() const;
+    void CaretPosition(int position);
 };
 
 class MultiLineEdit : public Control

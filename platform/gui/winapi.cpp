@@ -171,12 +171,6 @@ BOOL IsIconic(HWND hwnd)
 }
 
 // Weak: the window layer's own definition, where it has one, takes precedence.
-__attribute__((weak)) BOOL IsWindowVisible(HWND hwnd)
-{
-    QWidget* w = widgetFromHwnd(hwnd);
-    return w != nullptr && w->isVisible() ? TRUE : FALSE;
-}
-
 HWND GetPlacementOwner(HWND hwnd)
 {
     QWidget* w = widgetFromHwnd(hwnd);

@@ -1277,8 +1277,11 @@ BOOL IsWindow(HWND hwnd)
 
 BOOL IsWindowVisible(HWND hwnd)
 {
-    Window* window = GetObjectByHandle(hwnd);
-    return (window != nullptr && window->IsVisible()) ? TRUE : FALSE;
+    if (Window* window = GetObjectByHandle(hwnd))
+        return window->IsVisible() ? TRUE : FALSE;
+    // A plain widget of the layer without a window object (the start-up's stand-in windows).
+    QWidget* w = widgetFromHwnd(hwnd);
+    return w != nullptr && w->isVisible() ? TRUE : FALSE;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* area, BOOL erase)

@@ -212,6 +212,22 @@ TEST(MenuExtra, AShortcutReachesItsCommand)
     EXPECT_EQ(shell.log.back(), "proDrucken");
 }
 
+TEST(MenuExtra, AnAcceleratorOfARepeatedKeySymbolRunsTheFirstRow)
+{
+    auto rows = std::make_shared<MenueZeilen>();
+    rows->push_back(MenueZeile::popup("P", "DATEI", 0));
+    rows->push_back(MenueZeile::item("DOPPELT", "PRODRUCKEN"));
+    rows->push_back(MenueZeile::item("DOPPELT", "PROBEENDEN", false, false, 66, 8, std::string("Ctrl+B")));
+    Shell shell;
+    MenuExtra menu(&shell, rows, 1, {MenueTextSatz{{"Datei"}, {"Drucken"}, {"Beenden"}}});
+    shell.Show();
+    QWidget* w = widgetFromHwnd(shell.Handle());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"proDrucken"}));
+}
+
 TEST(MenuExtra, ToolBarOfPictureRows)
 {
     auto rows = shellRows();

@@ -140,3 +140,33 @@ TEST(GetMsgString, MappingAndTranslations)
 }
 
 } // namespace
+
+#include "foundation/language.h"
+
+namespace {
+
+TEST(ClassLibTexts, DefaultTextsFollowTheLanguageFile)
+{
+    const std::vector<SprachEintrag> saved = state.gaSprachen;
+    const std::string savedCode = state.gcSprache;
+    state.gaSprachen = spracheTabelleLaden(MVK_SOURCE_DIR "/resources/lang/");
+    state.gcSprache = "eng";
+    {
+        TextBoxMB box(nullptr, std::nullopt, std::nullopt);
+        EXPECT_EQ(box.button(1)->Caption(), "Close");
+        EXPECT_EQ(box.textControl()->Caption(), "Click! \n");
+        WaitBox wait(nullptr, std::nullopt, std::string(""));
+        EXPECT_EQ(wait.textControl()->Caption(), "Wait! \n");
+    }
+    state.gcSprache = "ger";
+    {
+        TextBoxMB box(nullptr, std::nullopt, std::nullopt);
+        EXPECT_EQ(box.button(1)->Caption(), "Schlie\xC3\x9F" "en");
+        WaitBox wait(nullptr, std::nullopt, std::string(""));
+        EXPECT_EQ(wait.textControl()->Caption(), "Bitte warten! \n");
+    }
+    state.gaSprachen = saved;
+    state.gcSprache = savedCode;
+}
+
+} // namespace

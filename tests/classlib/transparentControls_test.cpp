@@ -4,6 +4,7 @@
 #include "classlib/gTransGroupBox.h"
 #include "classlib/gTransPushButton.h"
 #include "classlib/sysColors.h"
+#include "graphics/gChildAppWindow.h"
 
 #include "platform/gui/application.h"
 #include "platform/gui/window_qt.h"
@@ -116,6 +117,74 @@ TEST_F(TransparentControls, ButtonShowsTheBackgroundOutsideItsShapeAndInsideItsF
     EXPECT_EQ(pixelAt(image, l + 40, t + 4), GetSysColor(COLOR_3DDKSHADOW));
     EXPECT_EQ(pixelAt(image, l + 41, t + 4), GradientOwner::rowColor(t + 4));
     EXPECT_EQ(pixelAt(image, l + 40, t + 3), GradientOwner::rowColor(t + 3));
+}
+
+// A graphics-kit window whose painted gradient runs in horizontal bands.
+class KitOwner : public GChildAppWindow {
+public:
+    KitOwner() : GChildAppWindow(nullptr) { Size(SIZE{400, 300}); }
+    void paint() override
+    {
+        // Blue above, red below canvas height 115.
+        _oGraphics->setBackgroundColor(ColorArg(Color{0, 0, 255}));
+        _oGraphics->paintEraseCanvas();
+        _oGraphics->setFillColor(ColorArg(Color{255, 0, 0}));
+        _oGraphics->setLineColor(ColorArg(Color{255, 0, 0}));
+        _oGraphics->paintRectangle(0, 0, 400, 115, 1);
+    }
+};
+
+TEST_F(TransparentControls, ButtonOnAKitWindowTakesItsBackgroundFromTheBackingBitmap)
+{
+    KitOwner owner;
+    GTransPushButton button(&owner, 101, POINT{40, 100}, SIZE{80, 30}, std::string("Hilfe"));
+    EXPECT_TRUE(button.isGraphicsOwner());
+    owner.Show();
+    settle();
+    owner.paintNew(); // repaints the gradient and sends HINTERGRUNDNEU to the button
+    settle();
+    const RECT r = controlRectInOwner(button);
+    const QImage image = grabClient(owner);
+    for (int y : {5, 12, 14, 15, 16, 20, 25}) {
+        const int row = static_cast<int>(r.top) + y;
+        EXPECT_EQ(pixelAt(image, static_cast<int>(r.left) + 5, row), pixelAt(image, static_cast<int>(r.left) - 3, row)) << y;
+    }
+    EXPECT_NE(pixelAt(image, static_cast<int>(r.left) + 5, static_cast<int>(r.top) + 5),
+              pixelAt(image, static_cast<int>(r.left) + 5, static_cast<int>(r.top) + 25));
+    EXPECT_EQ(pixelAt(image, static_cast<int>(r.left) + 40, static_cast<int>(r.top)), GetSysColor(COLOR_3DHILIGHT));
+}
+
+// Pixels of the button's area in the owner's picture that have exactly the colour.
+int countColour(const QImage& image, const RECT& r, COLORREF color)
+{
+    int n = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+            n += pixelAt(image, static_cast<int>(x), static_cast<int>(y)) == color ? 1 : 0;
+    return n;
+}
+
+TEST_F(TransparentControls, ShadowedCaptionAndItsDisabledLook)
+{
+    GradientOwner owner;
+    GTransPushButton button(&owner, 101, POINT{40, 200}, SIZE{120, 40}, std::string("HHHH"));
+    button.setShadow(true);
+    button.textColor(RGB(200, 0, 0));
+    button.ChangeFont(Font("Arial", 14, true)); // the caption font becomes non-antialiased
+    owner.Show();
+    settle();
+    SendMessage(button.Handle(), WM_USER, HINTERGRUNDNEU, 0);
+    settle();
+    const RECT r = controlRectInOwner(button);
+    QImage image = grabClient(owner);
+    EXPECT_GT(countColour(image, r, RGB(200, 0, 0)), 0);
+    EXPECT_GT(countColour(image, r, RGB(200, 0, 0) ^ 0xFFFFFF), 0); // the complement peeks out
+    button.Disable();
+    settle();
+    image = grabClient(owner);
+    EXPECT_EQ(countColour(image, r, RGB(200, 0, 0)), 0);
+    EXPECT_EQ(countColour(image, r, RGB(200, 0, 0) ^ 0xFFFFFF), 0);
+    EXPECT_GT(countColour(image, r, GetSysColor(COLOR_GRAYTEXT)), 0);
 }
 
 TEST_F(TransparentControls, ButtonStatesAndKeys)

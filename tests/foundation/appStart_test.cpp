@@ -4,8 +4,13 @@
 #include "platform/sys/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/messageBox.h"
+#include "platform/gui/window.h"
+#include "pravix.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -118,4 +123,39 @@ TEST_F(AppStartTest, ProgramFolderWithoutDriveKindStopsTheStartWithTheFolderStep
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageBoxRequest::Kind::Info);
     EXPECT_EQ(boxes[0].title, "Morvaskel");
+}
+
+// With the library's event loop on, a library call hands pending window messages on, so a running
+// operation keeps its window alive (timer ticks, repaints).
+namespace {
+class CountingWindow : public TopAppWindow {
+public:
+    int userMessages = 0;
+    LRESULT Dispatch(Event& e) override
+    {
+        if (e.Message() == WM_USER + 7)
+            ++userMessages;
+        return TopAppWindow::Dispatch(e);
+    }
+};
+} // namespace
+
+TEST(AppStartLibrary, LibraryCallsHandPendingMessagesOnWhileTheEventLoopIsOn)
+{
+    ASSERT_NE(StartSchritte::standard().setDllInit(), 0);
+    CountingWindow w;
+    const std::string src = std::string(MVK_SOURCE_DIR) + "/resources/samples/nested.gsb";
+    const std::string dst = (std::filesystem::temp_directory_path() /
+                             ("mvk_eventloop_" + std::to_string(::getpid()) + ".gsa")).string();
+
+    PostMessage(w.Handle(), WM_USER + 7, 0, 0);
+    seteventloop(0);
+    ASSERT_NE(convntvbin2ascii(src.c_str(), dst.c_str()), 0);
+    EXPECT_EQ(w.userMessages, 0);
+
+    seteventloop(1);
+    ASSERT_NE(convntvbin2ascii(src.c_str(), dst.c_str()), 0);
+    seteventloop(0);
+    EXPECT_EQ(w.userMessages, 1);
+    std::filesystem::remove(dst);
 }

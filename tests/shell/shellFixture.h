@@ -113,8 +113,8 @@ public:
     void groessenNeu() override { ++groessen; }
     void sprache() override
     {
-        const std::string caption = state.goWinShell && state.goWinShell->menue()
-                                        ? state.goWinShell->menue()->itemText("MENUE1_1_1")
+        const std::string caption = state.goWinShell
+                                        ? state.goWinShell->menueText("MENUE1_1_1")
                                         : std::string();
         _log.push_back("tools:SPRACHE " + caption);
     }

@@ -66,7 +66,7 @@ TEST_F(ShellTest, AMinimisedShellKeepsItsStoredPlaceAndWritesEverythingElse)
     EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_5"));
     EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_6"));
     EXPECT_EQ(state.gaFarben[3], kFarbenStandard[3]);
-    EXPECT_EQ(shell->menue()->itemText("MENUE1_1_9"), "&Beenden\tCtrl+B");
+    EXPECT_EQ(shell->menueText("MENUE1_1_9"), "&Beenden\tCtrl+B");
 
     ShowWindow(shell->Handle(), SW_SHOWMINIMIZED);
     QApplication::processEvents();
@@ -195,7 +195,7 @@ TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
     WinShell::setTools(&tools);
     TestWerkzeug a(log, "A", "ANALYSE"), g(log, "G", "GITTER");
     g.ohne = {"SPRACHE"};
-    EXPECT_EQ(shell->menue()->itemText("MENUE1_1_1"), "&Language ...");
+    EXPECT_EQ(shell->menueText("MENUE1_1_1"), "&Language ...");
     shell->hilHandbuchIndex();
 
     // The chooser preselects English; the driver picks German and accepts.
@@ -213,7 +213,7 @@ TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
     EXPECT_EQ(state.gaSprachen[static_cast<size_t>(preselected - 1)].cCode, "eng");
     EXPECT_EQ(state.gcSprache, "ger");
     EXPECT_EQ(log, (Protokoll{"tools:SPRACHE &Sprache ...", "A:SPRACHE"}));
-    EXPECT_EQ(shell->menue()->itemText("MENUE1_4_2"), "&Inhalt\tF1");
+    EXPECT_EQ(shell->menueText("MENUE1_4_2"), "&Inhalt\tF1");
     EXPECT_EQ(shell->spr(11), "Wollen Sie Morvaskel wirklich beenden?");
     shell->hilHandbuchIndex();
     EXPECT_EQ(help, (std::vector<std::string>{"morvaskel_e.html#HelpContents", "morvaskel_d.html#HelpContents"}));
@@ -303,6 +303,188 @@ TEST_F(ShellTest, CtrlBEndsTheProgramAndF1ShowsTheHelpContents)
     QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(shell->IsValid());
+}
+
+} // namespace
+
+#include "foundation/appStart.h"
+#include "platform/gui/application.h"
+
+namespace {
+
+TEST_F(ShellTest, TheStartMethodRunsTheShellUntilItClosesWithItsSettingsSaved)
+{
+    writeFile(ini(), "[Config]\nEndeNachfrage=F\n");
+    int argc = 1;
+    char name[] = "test_shell";
+    char* argv[] = {name, nullptr};
+    App app(argc, argv);
+    StartSchritte s = StartSchritte::standard();
+    s.getPfade = [] { return true; };
+    s.setDllInit = [] { return 1; };
+    s.shellErzeugen = [&](App& a) {
+        shell = std::make_unique<WinShell>(&a);
+        shell->Show();
+    };
+    // In place of the tools window: the user closes the shell once the event loop runs.
+    s.toolsErzeugen = [&] { PostMessage(shell->Handle(), WM_CLOSE, 0, 0); };
+    appStart(app, s);
+    EXPECT_FALSE(shell->IsValid());
+    EXPECT_EQ(getIniString("Config", "Ansicht", ini()), "00050000500079600678");
+    EXPECT_EQ(getIniString("Config", "EndeNachfrage", ini()), "F");
+}
+
+} // namespace
+
+namespace {
+
+// A window that records the messages it receives.
+class RecordingWindow : public ChildAppWindow {
+public:
+    RecordingWindow() : ChildAppWindow(nullptr) {}
+    LRESULT Dispatch(Event& e) override
+    {
+        if (e.uMsg == WM_SIZING || e.uMsg == WM_EXITSIZEMOVE || e.uMsg == WM_ACTIVATE)
+            messages.push_back({e.uMsg, e.wParam});
+        return ChildAppWindow::Dispatch(e);
+    }
+    std::vector<std::pair<UINT, WPARAM>> messages;
+};
+
+class ToolsWithWindow : public TestTools {
+public:
+    using TestTools::TestTools;
+    Window* fenster() override { return &window; }
+    RecordingWindow window;
+};
+
+TEST_F(ShellTest, TheStartPictureIsDrawnOnceAndOnlyWhileTheShellIsVisible)
+{
+    int steps = 0;
+    WinShell::setPauseSleep([&](int ms) {
+        EXPECT_EQ(ms, 100);
+        ++steps;
+    });
+    shell = std::make_unique<WinShell>(nullptr);
+    shell->paintNew(); // hidden: nothing drawn, the flag stays FALSE
+    EXPECT_FALSE(shell->startBildGemalt());
+    shell->Show();
+    EXPECT_EQ(steps, 40); // greeting on: 4 s in steps of 100 ms
+    EXPECT_TRUE(shell->startBildGemalt());
+    EXPECT_TRUE(shell->IsEnabled());
+    shell->EndWindow();
+    shell.reset();
+
+    // Greeting off: 0.5 s.
+    writeFile(ini(), "[Config]\nBegruessung=F\n");
+    steps = 0;
+    shell = std::make_unique<WinShell>(nullptr);
+    shell->Show();
+    EXPECT_EQ(steps, 5);
+    EXPECT_TRUE(shell->startBildGemalt());
+}
+
+TEST_F(ShellTest, SizingActivationAndResizeReachTheToolsWindow)
+{
+    Protokoll log;
+    ToolsWithWindow tools(log);
+    // Before the tools window exists only the shell handles the messages.
+    starte();
+    SendMessage(shell->Handle(), WM_SIZING, 1, 0);
+    EXPECT_TRUE(tools.window.messages.empty());
+    WinShell::setTools(&tools);
+    SendMessage(shell->Handle(), WM_SIZING, 2, 0);
+    SendMessage(shell->Handle(), WM_EXITSIZEMOVE, 0, 0);
+    SendMessage(shell->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    SendMessage(shell->Handle(), WM_MOVE, 0, 0);
+    EXPECT_EQ(tools.window.messages, (std::vector<std::pair<UINT, WPARAM>>{{WM_SIZING, 2}, {WM_EXITSIZEMOVE, 0}, {WM_ACTIVATE, WA_ACTIVE}}));
+    const int before = tools.groessen;
+    shell->Size(SIZE{700, 600});
+    QApplication::processEvents();
+    EXPECT_GT(tools.groessen, before);
+    // Closing the shell ends the tools window.
+    answer = IDYES;
+    tools.window.Show();
+    EXPECT_TRUE(shell->EndWindow());
+    EXPECT_FALSE(tools.window.IsValid());
+    EXPECT_EQ(WinShell::tools(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellTest, TheSwitchesAreOnWhenEmptyOrBeginningWithAnUpperCaseT)
+{
+    const std::pair<const char*, bool> cases[] = {{"T", true}, {"TRUE", true}, {"   ", true}, {"", true},
+                                                  {"t", false}, {"F", false}, {"0", false}, {"no", false}};
+    for (auto [value, on] : cases) {
+        writeFile(ini(), std::string("[Config]\nTooltip=") + value + "\nBegruessung=" + value + "\nEndeNachfrage=" + value + "\n");
+        shell = std::make_unique<WinShell>(nullptr);
+        EXPECT_EQ(state.glTooltip, on) << "'" << value << "'";
+        EXPECT_EQ(state.glBegruessung, on) << "'" << value << "'";
+        EXPECT_EQ(state.glEndeNachfrage, on) << "'" << value << "'";
+        EXPECT_EQ(shell->menue()->isChecked("MENUE1_1_5"), on);
+        shell.reset();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellTest, WithoutAStoredLanguageTheUsersLanguageIsChosenWhenItsFileExists)
+{
+    starte();
+    auto row = [](const char* code) { return SprachEintrag{code, 2, "", code, 0, false}; };
+    struct Case {
+        unsigned user, system;
+        std::vector<SprachEintrag> table;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x0407, 0x0409, {row("eng"), row("ger")}, "ger"},
+        {0x0000, 0x0407, {row("eng"), row("ger")}, "ger"}, // no user language: the system's
+        {0x0424, 0x0409, {row("eng"), row("ger")}, "eng"}, // Slovenian without its file
+        {0x0424, 0x0409, {row("ger"), row("slv")}, "slv"},
+        {0x0424, 0x0409, {row("fra"), row("ger")}, "fra"}, // neither: the first row
+        {0x040C, 0x0409, {row("ger"), row("eng")}, "eng"},
+    };
+    for (const Case& c : cases) {
+        state.gaSprachen = c.table;
+        WinShell::setLanguageIds([&] { return c.user; }, [&] { return c.system; });
+        EXPECT_EQ(shell->spracheZuweisen(), c.expected) << std::hex << c.user;
+    }
+    WinShell::setLanguageIds([] { return 0x09u; }, [] { return 0x09u; });
+}
+
+} // namespace
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+TEST_F(ShellTest, ExitChosenWithTheMouseFromTheProgramMenuClosesTheShell)
+{
+    writeFile(ini(), "[Config]\nEndeNachfrage=F\n");
+    starte();
+    QMenuBar* bar = surfaceWidgetOf(*shell)->menuBar();
+    ASSERT_NE(bar, nullptr);
+    QMenu* programm = bar->actions().at(0)->menu();
+    ASSERT_NE(programm, nullptr);
+    QAction* exit = nullptr;
+    for (QAction* a : programm->actions())
+        if (a->text().startsWith(QStringLiteral("E")) || a->text().contains(QStringLiteral("&Exit")))
+            exit = a;
+    ASSERT_NE(exit, nullptr);
+    programm->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(programm));
+    QTest::mouseClick(programm, Qt::LeftButton, Qt::NoModifier, programm->actionGeometry(exit).center());
+    QApplication::processEvents();
+    EXPECT_FALSE(shell->IsValid());
+    EXPECT_EQ(getIniString("Config", "Ansicht", ini()), "00050000500079600678");
 }
 
 } // namespace

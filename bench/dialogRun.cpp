@@ -1,0 +1,145 @@
+// Speed of a conversion started through the ASCII conversion dialog (its window, result field,
+// timer and switches) against convntvascii2bin alone, on a 2000 x 2000 = 4-million-node ASCII file.
+// Runs on the offscreen platform. Run by hand: bench_dialogRun; the ratio is printed at the end.
+#include "foundation/programState.h"
+#include "operations/dlgAscii.h"
+#include "platform/gui/application.h"
+#include "platform/gui/formLayout.h"
+
+#include "pravix.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::map<std::string, double> gZeiten;
+
+void satz(std::string& out, const char* key, const void* value)
+{
+    char k[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::memcpy(k, key, std::min<size_t>(8, std::strlen(key)));
+    out.append(k, 8);
+    out.append(static_cast<const char*>(value), 8);
+}
+void satzInt(std::string& out, const char* key, int v)
+{
+    char b[8] = {};
+    std::memcpy(b, &v, 4);
+    satz(out, key, b);
+}
+void satzDbl(std::string& out, const char* key, double v) { satz(out, key, &v); }
+void satzTxt(std::string& out, const char* key, const char* v)
+{
+    char b[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::memcpy(b, v, std::min<size_t>(8, std::strlen(v)));
+    satz(out, key, b);
+}
+
+// A binary grid of rows x columns nodes, then its ASCII twin through the library.
+const std::string& asciiQuelle()
+{
+    static const std::string gsa = [] {
+        const int rows = 2000, cols = 2000;
+        const std::string gsb = "/tmp/mvk_bench_dialog.gsb";
+        const std::string asc = "/tmp/mvk_bench_dialog.gsa";
+        if (::access(asc.c_str(), F_OK) == 0)
+            return asc;
+        std::string out;
+        satzInt(out, "NUM_OREC", 11);
+        satzInt(out, "NUM_SREC", 11);
+        satzInt(out, "NUM_FILE", 1);
+        satzTxt(out, "GS_TYPE", "SECONDS");
+        satzTxt(out, "VERSION", "NTv2.0");
+        satzTxt(out, "SYSTEM_F", "BENCH_A");
+        satzTxt(out, "SYSTEM_T", "BENCH_B");
+        satzDbl(out, "MAJOR_F", 6378137.0);
+        satzDbl(out, "MINOR_F", 6356752.314);
+        satzDbl(out, "MAJOR_T", 6378137.0);
+        satzDbl(out, "MINOR_T", 6356752.314);
+        satzTxt(out, "SUB_NAME", "BENCH");
+        satzTxt(out, "PARENT", "NONE");
+        satzTxt(out, "CREATED", "20260101");
+        satzTxt(out, "UPDATED", "20260101");
+        const double inc = 36.0;
+        satzDbl(out, "S_LAT", 40 * 3600.0);
+        satzDbl(out, "N_LAT", 40 * 3600.0 + (rows - 1) * inc);
+        satzDbl(out, "E_LONG", -((cols - 1) * inc));
+        satzDbl(out, "W_LONG", 0.0);
+        satzDbl(out, "LAT_INC", inc);
+        satzDbl(out, "LONG_INC", inc);
+        satzInt(out, "GS_COUNT", rows * cols);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const float v[4] = {0.5f + 0.001f * static_cast<float>(r % 100),
+                                    -1.0f + 0.001f * static_cast<float>(c % 100), 0.01f, 0.01f};
+                out.append(reinterpret_cast<const char*>(v), 16);
+            }
+        const char ende[8] = {};
+        satz(out, "END", ende);
+        std::ofstream(gsb, std::ios::binary) << out;
+        convntvbin2ascii(gsb.c_str(), asc.c_str());
+        return asc;
+    }();
+    return gsa;
+}
+
+void BM_KonvertierungBibliothek(benchmark::State& st)
+{
+    const std::string& src = asciiQuelle();
+    double total = 0;
+    for (auto _ : st) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(convntvascii2bin(src.c_str(), "/tmp/mvk_bench_dialog_lib.gsb"));
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    gZeiten["bibliothek"] = total / static_cast<double>(st.iterations());
+}
+
+void BM_KonvertierungDialog(benchmark::State& st)
+{
+    const std::string& src = asciiQuelle();
+    double total = 0;
+    for (auto _ : st) {
+        auto* d = new DlgAscii(); // deletes itself when its window goes
+        d->Show();
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(d->aktualisieren(LaufParameter::paar(src, "/tmp/mvk_bench_dialog_run.gsb")));
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        d->butBeenden();
+        ProcessPendingMessages();
+    }
+    gZeiten["dialog"] = total / static_cast<double>(st.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_KonvertierungBibliothek)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_KonvertierungDialog)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    App app(argc, argv);
+    resetProgramState();
+    state.gcProgPfad = std::string(MVK_SOURCE_DIR) + "/resources/lang/";
+    char folder[] = "/tmp/mvk_bench_user_XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        return 1;
+    state.gcUserPfad = std::string(folder) + "/";
+    SetLayoutFolder(std::string(MVK_SOURCE_DIR) + "/resources/layouts/");
+    setdllinit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gZeiten["bibliothek"] > 0)
+        std::printf("ratio dialog / library = %.3f\n", gZeiten["dialog"] / gZeiten["bibliothek"]);
+    return 0;
+}

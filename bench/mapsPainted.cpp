@@ -1,0 +1,180 @@
+// Speed of the two long maps painted for real: the validity-area map and the shift map of one
+// sub-grid of 1000 x 1000 meshes, drawn through the drawing context on a 1000 x 1000 memory canvas
+// (with the pending messages handed on once per mesh column, as on the screen), against the bare
+// coordtrans4 loop over the same mesh centres. Run by hand: bench_mapsPainted; the ratios are
+// printed at the end (goal: at most 10 each).
+#include "foundation/programState.h"
+#include "graphics/gMemory.h"
+#include "platform/gui/application.h"
+#include "views/gridArray.h"
+#include "views/mapPaint.h"
+
+#include "pravix.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void rec(std::string& out, const char* key, const void* value)
+{
+    char k[8];
+    std::memset(k, ' ', 8);
+    std::memcpy(k, key, std::min<size_t>(8, std::strlen(key)));
+    out.append(k, 8);
+    out.append(static_cast<const char*>(value), 8);
+}
+void recInt(std::string& out, const char* key, int32_t v)
+{
+    char b[8] = {};
+    std::memcpy(b, &v, 4);
+    rec(out, key, b);
+}
+void recDbl(std::string& out, const char* key, double v) { rec(out, key, &v); }
+void recTxt(std::string& out, const char* key, const char* v)
+{
+    char b[8];
+    std::memset(b, ' ', 8);
+    std::memcpy(b, v, std::min<size_t>(8, std::strlen(v)));
+    rec(out, key, b);
+}
+
+// One binary sub-grid of (n + 1) x (n + 1) nodes, 36" increments, from 40 N / 0 E: n x n meshes.
+std::string writeGrid(int n)
+{
+    const std::string path = "/tmp/mvk_bench_painted_" + std::to_string(n) + ".gsb";
+    if (::access(path.c_str(), F_OK) == 0)
+        return path;
+    const int rows = n + 1, cols = n + 1;
+    std::string out;
+    recInt(out, "NUM_OREC", 11);
+    recInt(out, "NUM_SREC", 11);
+    recInt(out, "NUM_FILE", 1);
+    recTxt(out, "GS_TYPE", "SECONDS");
+    recTxt(out, "VERSION", "NTv2.0");
+    recTxt(out, "SYSTEM_F", "BENCH_A");
+    recTxt(out, "SYSTEM_T", "BENCH_B");
+    recDbl(out, "MAJOR_F", 6378137.0);
+    recDbl(out, "MINOR_F", 6356752.314);
+    recDbl(out, "MAJOR_T", 6378137.0);
+    recDbl(out, "MINOR_T", 6356752.314);
+    recTxt(out, "SUB_NAME", "BENCH");
+    recTxt(out, "PARENT", "NONE");
+    recTxt(out, "CREATED", "20260101");
+    recTxt(out, "UPDATED", "20260101");
+    const double inc = 36.0;
+    recDbl(out, "S_LAT", 40 * 3600.0);
+    recDbl(out, "N_LAT", 40 * 3600.0 + (rows - 1) * inc);
+    recDbl(out, "E_LONG", -((cols - 1) * inc));
+    recDbl(out, "W_LONG", 0.0);
+    recDbl(out, "LAT_INC", inc);
+    recDbl(out, "LONG_INC", inc);
+    recInt(out, "GS_COUNT", rows * cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            float v[4] = {0.5f + 0.001f * static_cast<float>(r % 100), -1.0f + 0.001f * static_cast<float>(c % 100),
+                          0.01f, 0.01f};
+            out.append(reinterpret_cast<const char*>(v), 16);
+        }
+    char end[8] = {};
+    rec(out, "END", end);
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+KartenLauf laufFuer(KartenArt art)
+{
+    KartenLauf l(art);
+    const std::string f = writeGrid(1000);
+    GitterArray a;
+    std::string err;
+    if (!ladeGitterArray(f, false, a, err))
+        std::fprintf(stderr, "grid: %s\n", err.c_str());
+    l.setGitter(a);
+    l.setDatei(f);
+    return l;
+}
+
+class Leinwand : public GMemory {
+public:
+    explicit Leinwand(KartenLauf& l) : GMemory(2, 1000, 1000, false), _f(l) { _f.texte = {"", "", "", "", "g", "m"}; }
+    void paint() override { zahlen = kartenPaint(_f, *_oGraphics).zahlen; }
+    KartenZahlen zahlen;
+
+private:
+    KartenFenster _f;
+};
+
+std::map<std::string, double> gTimes;
+
+void BM_BareCoordtransLoop(benchmark::State& st)
+{
+    KartenLauf l = laufFuer(KartenArt::Poly);
+    const GitterZeile g = l.gitter().aZeilen[1];
+    double total = 0;
+    for (auto _ : st) {
+        auto t0 = std::chrono::steady_clock::now();
+        setntvbinaryfile(l.datei().c_str());
+        setntvpolyvalid(1);
+        long valid = 0;
+        const int cols = static_cast<int>((g[2] - g[3]) / g[5] + 0.5), rows = static_cast<int>((g[1] - g[0]) / g[4] + 0.5);
+        for (int c = 1; c <= cols; ++c)
+            for (int r = 1; r <= rows; ++r) {
+                double x = 0, y = 0;
+                valid += coordtrans4(g[3] + (c - 0.5) * g[5], g[0] + (r - 0.5) * g[4], 6, 208, &x, &y, 6, 209, 0) != 0;
+            }
+        setntvbinaryfile("");
+        benchmark::DoNotOptimize(valid);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    gTimes["bare"] = total / static_cast<double>(st.iterations());
+}
+
+void paintBench(benchmark::State& st, KartenArt art, const char* name)
+{
+    KartenLauf l = laufFuer(art);
+    Leinwand canvas(l);
+    double total = 0;
+    for (auto _ : st) {
+        auto t0 = std::chrono::steady_clock::now();
+        canvas.paintNew();
+        benchmark::DoNotOptimize(canvas.zahlen);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    st.counters["meshes"] = canvas.zahlen.fMaschen;
+    gTimes[name] = total / static_cast<double>(st.iterations());
+}
+
+void BM_ValidityMapPainted(benchmark::State& st) { paintBench(st, KartenArt::Poly, "poly"); }
+void BM_ShiftMapPainted(benchmark::State& st) { paintBench(st, KartenArt::Shift, "shift"); }
+
+} // namespace
+
+BENCHMARK(BM_BareCoordtransLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ValidityMapPainted)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ShiftMapPainted)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    App app(argc, argv);
+    setdllinit();
+    state.gaFarben[3] = RGB(222, 240, 222);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto ratio = [](const char* a, const char* b) {
+        if (gTimes.count(a) && gTimes.count(b) && gTimes[b] > 0)
+            std::printf("ratio %s / %s = %.3f\n", a, b, gTimes[a] / gTimes[b]);
+    };
+    ratio("poly", "bare");
+    ratio("shift", "bare");
+    return 0;
+}

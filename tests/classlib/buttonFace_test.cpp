@@ -1,0 +1,219 @@
+// Shaped button face: form codes, regions, image placement and the transparent key colour; the form
+// push button's face, bevel and form over its owner.
+#include "classlib/buttonFace.h"
+#include "classlib/gFormPushButton.h"
+#include "classlib/gTransPushButton.h"
+#include "classlib/sysColors.h"
+
+#include "platform/gui/application.h"
+#include "platform/gui/winapi.h"
+#include "platform/gui/window_qt.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Owner : public TopAppWindow {
+public:
+    Owner()
+    {
+        Size(SIZE{300, 200});
+        Background(RGB(0, 128, 0));
+    }
+    void Expose(Event&) override
+    {
+        HDC dc = GetDC(Handle());
+        HBRUSH brush = CreateSolidBrush(RGB(0, 128, 0));
+        const RECT all = CanvasArea();
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(Handle(), dc);
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        ApplicationExec(EXECWHILEEVENT);
+}
+
+COLORREF grabbedPixel(const Window& owner, int x, int y)
+{
+    WindowWidget* w = surfaceWidgetOf(owner);
+    const QImage image = w->grab(w->clientRect()).toImage();
+    const QRgb p = image.pixel(x, y);
+    return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
+}
+
+TEST(ButtonFace, FormCodes)
+{
+    Owner owner;
+    struct Case {
+        std::optional<int> code;
+        int form;
+        int corner;
+    };
+    for (const Case& c : {Case{3, 0, 10}, Case{4, 0, 10}, Case{7, 0, 10}, Case{-1, 0, 10}, Case{std::nullopt, 0, 10},
+                          Case{1, 1, 10}, Case{5, 5, 10}}) {
+        GTransPushButton b(&owner, 1, POINT{10, 10}, SIZE{80, 20});
+        b.setForm(c.code);
+        EXPECT_EQ(b.form(), c.form) << c.code.value_or(-99);
+        EXPECT_EQ(b.corner(), c.corner);
+    }
+    GTransPushButton capsule(&owner, 2, POINT{10, 10}, SIZE{80, 20}, {}, {}, 6);
+    EXPECT_EQ(capsule.form(), 0);
+    EXPECT_EQ(capsule.corner(), 20);
+    capsule.setForm(0);
+    EXPECT_EQ(capsule.corner(), 10);
+
+    GTransPushButton wide(&owner, 3, POINT{10, 10}, SIZE{80, 20}, {}, {}, 2);
+    EXPECT_EQ(wide.form(), 1);
+    EXPECT_EQ(wide.Size().cx, 20);
+    EXPECT_EQ(wide.Size().cy, 20);
+    EXPECT_EQ(wide.Origin().x, 40);
+    EXPECT_EQ(wide.Origin().y, 10);
+    GFormPushButton tall(&owner, 4, POINT{10, 10}, SIZE{20, 50}, {}, {}, 2);
+    EXPECT_EQ(tall.Size().cx, 20);
+    EXPECT_EQ(tall.Size().cy, 20);
+    EXPECT_EQ(tall.Origin().x, 10);
+    EXPECT_EQ(tall.Origin().y, 25);
+    GFormPushButton square(&owner, 5, POINT{10, 10}, SIZE{30, 30}, {}, {}, 2);
+    EXPECT_EQ(square.Origin().x, 10);
+    EXPECT_EQ(square.Size().cx, 30);
+}
+
+TEST(ButtonFace, ImagePlacement)
+{
+    // Not stretched: a 100 x 10 bitmap on a 60 x 20 button with margin 2 is cut equally.
+    const ImagePlacement p = placeFaceImage(100, 10, 2, FORM_RECTANGLE, 60, 20, 10, false, true);
+    EXPECT_EQ(p.dest.left, 2);
+    EXPECT_EQ(p.dest.top, 5);
+    EXPECT_EQ(p.dest.right - p.dest.left, 56);
+    EXPECT_EQ(p.dest.bottom - p.dest.top, 10);
+    EXPECT_EQ(p.srcOrigin.x, 22);
+    EXPECT_EQ(p.srcOrigin.y, 0);
+    // Stretched on an ellipse: fitted inside the 45-degree points, or the whole box inside the margin.
+    const ImagePlacement fit = placeFaceImage(10, 10, 6, FORM_ELLIPSE, 100, 60, 10, true, true);
+    const int insetX = static_cast<int>(ellipseInset(100));
+    EXPECT_EQ(fit.dest.left, 6 - 2 + insetX);
+    EXPECT_EQ(fit.dest.right, 100 - (6 - 2 + insetX));
+    const ImagePlacement box = placeFaceImage(10, 10, 6, FORM_ELLIPSE, 100, 60, 10, true, false);
+    EXPECT_EQ(box.dest.left, 6);
+    EXPECT_EQ(box.dest.bottom, 54);
+    EXPECT_EQ(box.srcSize.cx, 10);
+}
+
+TEST(ButtonFace, KeyColourOfABitmapLetsTheFaceShow)
+{
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateBitmap(40, 40, 1, 32, nullptr);
+    HGDIOBJ oldTarget = SelectObject(mem, target);
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    const RECT all{0, 0, 40, 40};
+    FillRect(mem, &all, green);
+    DeleteObject(green);
+
+    HDC src = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateBitmap(8, 8, 1, 32, nullptr);
+    HGDIOBJ oldSrc = SelectObject(src, picture);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            SetPixel(src, x, y, (x + y) % 3 == 0 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    SelectObject(src, oldSrc);
+    DeleteDC(src);
+
+    ButtonImage image{ButtonImage::Bitmap, picture, nullptr};
+    paintFaceBitmap(mem, image, 2, FORM_RECTANGLE, 40, 40, 10, true, true);
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const COLORREF c = GetPixel(mem, x, y) & 0xFFFFFF;
+            red += c == RGB(255, 0, 0) ? 1 : 0;
+            blue += c == RGB(0, 0, 255) ? 1 : 0;
+        }
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(blue, 0);
+    EXPECT_EQ(GetPixel(mem, 0, 0) & 0xFFFFFF, RGB(0, 200, 0)); // the margin is untouched
+    // A null handle draws nothing.
+    paintFaceBitmap(mem, ButtonImage{ButtonImage::Bitmap, nullptr, nullptr}, 2, FORM_RECTANGLE, 40, 40, 10, true, true);
+    SelectObject(mem, oldTarget);
+    DeleteObject(picture);
+    DeleteObject(target);
+    DeleteDC(mem);
+}
+
+TEST(ButtonFace, CaptionLayout)
+{
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateBitmap(100, 60, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(mem, target);
+    SelectObject(mem, GetStockObject(DEFAULT_GUI_FONT));
+    // A single-line caption has margins 2 whatever the form; pressed moves it one pixel right and down.
+    for (int form : {FORM_ROUNDRECT, FORM_ELLIPSE, FORM_RECTANGLE}) {
+        const RECT r = captionRect(mem, "Abc", form, 100, 60, 10, false, false);
+        EXPECT_EQ(r.left, 2);
+        EXPECT_EQ(r.right, 98);
+        const RECT p = captionRect(mem, "Abc", form, 100, 60, 10, false, true);
+        EXPECT_EQ(p.left, r.left + 1);
+        EXPECT_EQ(p.top, r.top + 1);
+        EXPECT_EQ(p.bottom, r.bottom + 1);
+    }
+    // Centred vertically: top = H / 2 - h / 2.
+    const RECT one = captionRect(mem, "Abc", FORM_RECTANGLE, 100, 60, 10, false, false);
+    const int h = one.bottom - one.top;
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(one.top, 30 - h / 2);
+    // Multi-line on an ellipse: the margin is 1 + the inset at 45 degrees, and long captions wrap.
+    const RECT multi = captionRect(mem, "ein zwei drei vier fuenf sechs", FORM_ELLIPSE, 100, 60, 10, true, false);
+    EXPECT_EQ(multi.left, 1 + static_cast<int>(ellipseInset(100)));
+    EXPECT_GT(multi.bottom - multi.top, h);
+    SelectObject(mem, old);
+    DeleteObject(target);
+    DeleteDC(mem);
+}
+
+TEST(FormPushButton, FaceBevelAndForm)
+{
+    Owner owner;
+    GFormPushButton button(&owner, 1, POINT{20, 100}, SIZE{80, 40});
+    GFormPushButton circle(&owner, 2, POINT{150, 100}, SIZE{40, 40}, {}, {}, 2);
+    owner.Show();
+    settle();
+    RECT r{};
+    GetWindowRect(button.Handle(), &r);
+    EXPECT_EQ(button.backColor(), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(grabbedPixel(owner, r.left + 40, r.top + 20), GetSysColor(COLOR_BTNFACE));
+    // The raised bevel: highlight at the top left, shadow at the bottom right.
+    EXPECT_EQ(grabbedPixel(owner, r.left + 40, r.top + 1), GetSysColor(COLOR_3DHILIGHT));
+    EXPECT_EQ(grabbedPixel(owner, r.left + 40, r.bottom - 1), GetSysColor(COLOR_BTNSHADOW));
+
+    button.setBackColor(RGB(10, 20, 30));
+    settle();
+    EXPECT_EQ(grabbedPixel(owner, r.left + 40, r.top + 20), RGB(10, 20, 30));
+    button.setBackColor();
+    settle();
+    EXPECT_EQ(button.backColor(), GetSysColor(COLOR_BTNFACE));
+    button.background(nullptr); // nothing changes
+    EXPECT_NE(button.background(), nullptr);
+    button.background(CreateSolidBrush(RGB(200, 0, 200)));
+    settle();
+    EXPECT_EQ(grabbedPixel(owner, r.left + 40, r.top + 20), RGB(200, 0, 200));
+
+    // A circle shows the owner in its outside corners.
+    RECT c{};
+    GetWindowRect(circle.Handle(), &c);
+    EXPECT_EQ(grabbedPixel(owner, c.left, c.top), RGB(0, 128, 0));
+    EXPECT_EQ(grabbedPixel(owner, c.left + 20, c.top + 20), GetSysColor(COLOR_BTNFACE));
+
+    button.setStretch();
+    EXPECT_FALSE(button.stretch());
+    EXPECT_FALSE(button.fitForm());
+    EXPECT_FALSE(button.imageInside());
+    Event erase(WM_ERASEBKGND, 0, 0);
+    EXPECT_EQ(button.Dispatch(erase), 1);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The message service: boxes stacked at the top left in each message's order, the count-down
+// through the test clock, the sounds, the error-shown flag.
+#include "shellFixture.h"
+
+#include "foundation/language.h"
+#include "platform/gui/winapi.h"
+
+#include <QApplication>
+
+namespace {
+
+class DlgMsgTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        TimerClock::UseManual(true);
+        state.gaSprachen = spracheTabelleLaden(state.gcProgPfad);
+        state.gcSprache = "eng";
+        msg = std::make_unique<DlgMsg>();
+        state.goDlgMsg = msg.get();
+    }
+    void TearDown() override
+    {
+        msg.reset();
+        ShellTest::TearDown();
+    }
+    static RECT rect(Window* w)
+    {
+        RECT r{};
+        GetWindowRect(w->Handle(), &r);
+        return r;
+    }
+    std::unique_ptr<DlgMsg> msg;
+};
+
+TEST_F(DlgMsgTest, EachMessageStandsAtTheTopLeftWithTheOtherVisibleBoxesBelowIt)
+{
+    WaitBox* f = msg->boxFehler();
+    WaitBox* e = msg->boxErfolg();
+    WaitBox* h = msg->boxHinweis();
+    EXPECT_FALSE(f->IsVisible() || e->IsVisible() || h->IsVisible());
+    EXPECT_EQ(msg->getFehler(), "xxx");
+
+    msg->meldungErfolg("Done.");
+    msg->meldungFehler("File missing:\r\nnothing.gsb");
+    // Error on top, the success box below it, the notice box hidden.
+    EXPECT_EQ(rect(f).left, 10);
+    EXPECT_EQ(rect(f).top, 10);
+    EXPECT_EQ(rect(e).left, 10);
+    EXPECT_EQ(rect(e).top, rect(f).bottom);
+    EXPECT_FALSE(h->IsVisible());
+    EXPECT_EQ(msg->getFehler(), "File missing:\r\nnothing.gsb");
+
+    // A notice with all three boxes visible: notice, success, error.
+    msg->meldungHinweis("Look here.");
+    EXPECT_EQ(rect(h).top, 10);
+    EXPECT_EQ(rect(e).top, rect(h).bottom);
+    EXPECT_EQ(rect(f).top, rect(e).bottom);
+    // A success: success, notice, error.
+    msg->meldungErfolg("Done again.");
+    EXPECT_EQ(rect(e).top, 10);
+    EXPECT_EQ(rect(h).top, rect(e).bottom);
+    EXPECT_EQ(rect(f).top, rect(h).bottom);
+    EXPECT_EQ(sounds, (std::vector<std::string>{"SystemAsterisk", "SystemHand", "SystemExclamation", "SystemAsterisk"}));
+    // The boxes keep the text column of 300 pixels with the picture right of it.
+    EXPECT_EQ(f->boxWidth(), 300);
+    EXPECT_EQ(f->imageWidth(), 64);
+}
+
+TEST_F(DlgMsgTest, TheBoxCountsDownInItsCaptionAndHidesAfterFifteenSeconds)
+{
+    WaitBox* f = msg->boxFehler();
+    TimerClock::Advance(5000); // the timers run from the start, shown or not
+    msg->meldungFehler("Broken.");
+    EXPECT_EQ(f->Caption(), "Error -- 15");
+    TimerClock::Advance(1000);
+    EXPECT_EQ(f->Caption(), "Error -- 15");
+    TimerClock::Advance(1000);
+    EXPECT_EQ(f->Caption(), "Error -- 14");
+    // The same text again restarts the count-down and plays the sound again.
+    msg->meldungFehler("Broken.");
+    EXPECT_EQ(f->Caption(), "Error -- 15");
+    EXPECT_EQ(sounds.size(), 2u);
+    TimerClock::Advance(15000);
+    EXPECT_TRUE(f->IsVisible());
+    EXPECT_EQ(f->Caption(), "Error -- 1");
+    TimerClock::Advance(1000);
+    EXPECT_FALSE(f->IsVisible()); // the 16th tick after the message
+    EXPECT_EQ(f->timer(), 0);
+    // A hidden box keeps its last text and is shown again by the next message of its kind.
+    msg->meldungFehler("Broken.");
+    EXPECT_TRUE(f->IsVisible());
+}
+
+TEST_F(DlgMsgTest, AnUnforcedErrorIsDroppedOnceAnErrorWasShown)
+{
+    struct Step {
+        std::optional<bool> status; // STATUSFEHLER before the message
+        bool force;
+        bool shown;
+    };
+    const Step steps[] = {
+        {std::nullopt, false, true}, // before any error: shown, and the flag is set
+        {std::nullopt, false, false},
+        {std::nullopt, true, true},
+        {false, false, true},
+        {std::nullopt, false, false},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        if (s.status)
+            msg->statusFehler(*s.status);
+        msg->hideFehler();
+        const size_t before = sounds.size();
+        msg->meldungFehler("Error " + std::to_string(++n), "SystemHand", s.force);
+        EXPECT_EQ(msg->boxFehler()->IsVisible(), s.shown) << "step " << n;
+        EXPECT_EQ(sounds.size(), before + (s.shown ? 1 : 0)) << "step " << n;
+        EXPECT_TRUE(msg->statusFehler());
+    }
+    EXPECT_EQ(msg->getFehler(), "Error 4");
+}
+
+TEST_F(DlgMsgTest, DestroyReleasesTheBoxesAndTheGlobal)
+{
+    msg->meldungHinweis("x");
+    msg->destroy();
+    EXPECT_EQ(state.goDlgMsg, nullptr);
+    EXPECT_EQ(msg->boxHinweis(), nullptr);
+    msg->meldungHinweis("y"); // harmless after destroy
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+// The tools window itself: its form, the start order of its start buttons, the enabled set during
+// a run, the bounds fields, the reset, the stops, the language and the file choices through its
+// buttons and the file dialog.
+#include "tests/tools/toolsTestSupport.h"
+#include "tests/tools/toolsWindowFixture.h"
+#include "tools/toolsWindowData.h"
+#include "tools/windowText.h"
+
+#include "platform/gui/handle_qt.h"
+
+#include <QCursor>
+#include <QWidget>
+#include <gmock/gmock.h>
+
+namespace {
+
+// An operation window as the start buttons see it; it records what happens to it.
+class FakeFenster : public StartFenster {
+public:
+    FakeFenster(std::vector<std::string>& log, std::string id) : _log(log), _id(std::move(id))
+    {
+        _window = std::make_unique<ChildAppWindow>(nullptr);
+        _window->Size(SIZE{200, 200});
+        state.goWinShell->registerChild(this, _id, 1, "mvk_" + _id, 1);
+        _log.push_back("made " + _id);
+    }
+    ~FakeFenster() override
+    {
+        if (state.goWinShell != nullptr)
+            state.goWinShell->removeChild(this);
+    }
+    Window* fenster() override { return _window.get(); }
+    void butBeenden() override
+    {
+        _log.push_back("closed " + _id);
+        state.goWinShell->removeChild(this);
+        _window->Hide();
+    }
+    void aktualisierenMit(const StartPruefung& p) override
+    {
+        std::string s = "run " + _id + " shown=" + (_window->IsVisible() ? "1" : "0");
+        for (const std::string& f : p.aDateien)
+            s += " " + f;
+        if (_id == "EXTRACT")
+            s += " W" + std::to_string(int(p.fWest)) + " E" + std::to_string(int(p.fOst)) + " N" +
+                 std::to_string(int(p.fNord)) + " S" + std::to_string(int(p.fSued));
+        if (_id == "EXPORT" || _id == "IMPORT")
+            s += " #" + std::to_string(p.nGitter);
+        _log.push_back(s);
+    }
+
+private:
+    std::vector<std::string>& _log;
+    std::string _id;
+    std::unique_ptr<ChildAppWindow> _window;
+};
+
+class ToolsWindow : public ToolsWindowTest {
+protected:
+    void SetUp() override
+    {
+        ToolsWindowTest::SetUp();
+        for (const StartEintrag& s : startTabelle()) {
+            const std::string id = s.cId;
+            DtaCalcTools::setFabrik(id, [this, id] {
+                fenster.push_back(std::make_unique<FakeFenster>(log, id));
+                return fenster.back().get();
+            });
+        }
+    }
+    void TearDown() override
+    {
+        fenster.clear();
+        for (const StartEintrag& s : startTabelle())
+            DtaCalcTools::setFabrik(s.cId, nullptr);
+        ToolsWindowTest::TearDown();
+    }
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<FakeFenster>> fenster;
+};
+
+} // namespace
+
+TEST_F(ToolsWindow, FormBindsEveryLayoutControlAndStartsClean)
+{
+    EXPECT_TRUE(MissingLayoutIds(*tools).empty());
+    EXPECT_TRUE(tools->LayoutError().empty()) << tools->LayoutError();
+    ASSERT_EQ(tools->controls().size(), 72u);
+    EXPECT_EQ(state.goDtaCalcTools, tools.get());
+    EXPECT_EQ(WinShell::tools(), tools.get());
+    // English captions from the language file; bounds fields show them, number fields "1".
+    EXPECT_EQ(feld("SLEEXTRACTWEST"), tools->control("SLEEXTRACTWEST")->GetHyperLabel().Caption);
+    EXPECT_FALSE(feld("SLEEXTRACTWEST").empty());
+    EXPECT_EQ(feld("SLEEXPORTGITTER"), "1");
+    EXPECT_EQ(feld("SLEIMPORTGITTER"), "1");
+    EXPECT_TRUE(tools->edit("SLEANALYSEDATEI")->IsReadOnly());
+    EXPECT_EQ(tools->aTexte().size(), 100u);
+    // Every control fits into the window the shell gives it.
+    const RECT area = shell->CanvasArea();
+    EXPECT_EQ(tools->Size().cx, area.right - area.left);
+    // Tooltips follow the switch.
+    EXPECT_TRUE(ToolTipsEnabled(*tools));
+    state.glTooltip = false;
+    tools->tooltipNeu();
+    EXPECT_FALSE(ToolTipsEnabled(*tools));
+    // Every button runs the window's method of its name.
+    for (Control* c : tools->controls()) {
+        if (std::string(c->Kind()) == "PushButton") {
+            EXPECT_TRUE(tools->Commands().Has(c->NameSym())) << c->NameSym();
+        }
+    }
+}
+
+// The window comes first, before any check; exactly one message for a failed check; the run only
+// when every check passed, with the field texts in the table's order.
+TEST_F(ToolsWindow, StartOpensTheWindowBeforeAnyCheckAndShowsOneMessage)
+{
+    tools->button("BUTANALYSESTART")->Click();
+    ASSERT_EQ(log, (std::vector<std::string>{"made ANALYSE"}));
+    EXPECT_TRUE(fenster.back()->fenster()->IsVisible());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"SystemExclamation"}));
+    EXPECT_EQ(hinweisText(), fensterText(tools->aTexte(), 11));
+
+    // Extraction: bounds out of order give error 21 after the window is up; nothing runs.
+    sounds.clear();
+    setze("SLEEXTRACTWEST", "12");
+    setze("SLEEXTRACTEAST", "10");
+    setze("SLEEXTRACTNORTH", "48");
+    setze("SLEEXTRACTSOUTH", "46");
+    tools->button("BUTEXTRACTSTART")->Click();
+    EXPECT_EQ(log.back(), "made EXTRACT");
+    EXPECT_EQ(sounds, (std::vector<std::string>{"SystemHand"}));
+    EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 21));
+
+    // Sub-grid number 0: error 26.
+    sounds.clear();
+    setze("SLEEXPORTGITTER", "0");
+    tools->button("BUTEXPORTSTART")->Click();
+    EXPECT_EQ(log.back(), "made EXPORT");
+    EXPECT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 26));
+
+    // All fields filled: the existing window is raised (not made again) and runs.
+    sounds.clear();
+    setze("SLEEXTRACTWEST", "10");
+    setze("SLEEXTRACTEAST", "12");
+    setze("SLEEXTRACTAKTDATEI", "/a/src.gsb");
+    setze("SLEEXTRACTNEWDATEI", "/a/dst.gsb");
+    tools->button("BUTEXTRACTSTART")->Click();
+    EXPECT_EQ(log.back(), "run EXTRACT shown=1 /a/src.gsb /a/dst.gsb W10 E12 N48 S46");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "made EXTRACT"), 1);
+    EXPECT_TRUE(sounds.empty());
+
+    // The shell's Window menu starts through the tools window when the window is missing.
+    setze("SLEIMPORTQUELLDATEI", "/a/q.gsb");
+    setze("SLEIMPORTZIELDATEI", "/a/z.gsb");
+    setze("SLEIMPORTGITTER", "7");
+    shell->proStart("IMPORT");
+    EXPECT_EQ(log.back(), "run IMPORT shown=1 /a/q.gsb /a/z.gsb #7");
+}
+
+TEST_F(ToolsWindow, EnabledSetDuringARunAndBackAfterIt)
+{
+    tools->controlsAusschalten();
+    EXPECT_EQ(aktiv(), (std::vector<std::string>{"BUTINFO", "BUTHILFE", "BUTONLINEINFO", "BUTICON", "FTXTDAUER",
+                                                 "BUTMERCATOR", "BUTGAUSS", "BUTHELMERT"}));
+    EXPECT_FALSE(shell->IsCloseBoxEnabled());
+    // A disabled start button starts nothing.
+    tools->button("BUTANALYSESTART")->Click();
+    EXPECT_TRUE(log.empty());
+
+    tools->zeigeIcon(false); // a blink tick left the icon hidden
+    tools->controlsEinschalten();
+    EXPECT_EQ(aktiv().size(), 72u);
+    EXPECT_TRUE(tools->control("BUTICON")->IsVisible());
+    EXPECT_TRUE(shell->IsCloseBoxEnabled());
+}
+
+TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
+{
+    SingleLineEdit* w = tools->edit("SLEEXTRACTWEST");
+    const struct {
+        const char* getippt;
+        const char* bleibt;
+    } faelle[] = {{"1,", "1."}, {"12a", "12"}, {"-", "-"}, {"1.5.", "1.5"}};
+    for (const auto& f : faelle) {
+        w->TextValue(f.getippt); // the caret stands after the last character typed
+        EXPECT_EQ(w->TextValue(), f.bleibt) << f.getippt;
+    }
+    w->TextValue("7,50");
+    Event focus(WM_COMMAND, 0, 0);
+    focus.pControl = w;
+    focus.lGotFocus = false;
+    tools->EditFocusChange(focus);
+    EXPECT_EQ(w->TextValue(), "7.5");
+    // File fields are not filtered.
+    setze("SLEANALYSEDATEI", "/x/a,b.gsb");
+    EXPECT_EQ(feld("SLEANALYSEDATEI"), "/x/a,b.gsb");
+}
+
+TEST_F(ToolsWindow, LanguageChangePutsCaptionsIntoUnsetBoundsOnly)
+{
+    setze("SLEEXTRACTWEST", "");
+    setze("SLEEXTRACTEAST", "0.0");
+    setze("SLEEXTRACTNORTH", "12.5");
+    const std::string alt = feld("SLEEXTRACTSOUTH"); // the English caption word
+    state.gcSprache = "ger";
+    tools->sprache();
+    EXPECT_EQ(feld("SLEEXTRACTWEST"), "Westen");
+    EXPECT_EQ(feld("SLEEXTRACTEAST"), "Osten");
+    EXPECT_EQ(feld("SLEEXTRACTNORTH"), "12.5");
+    EXPECT_EQ(feld("SLEEXTRACTSOUTH"), "Süden");
+    EXPECT_NE(alt, "Süden");
+}
+
+TEST_F(ToolsWindow, ResetAsksThenClosesWindowsAndEmptiesFields)
+{
+    setze("SLEANALYSEDATEI", "/a/x.gsb");
+    tools->_cDateiAnalyse = "/a/x.gsb";
+    setze("SLEEXTRACTWEST", "3");
+    setze("SLEEXPORTGITTER", "5");
+    tools->button("BUTANALYSESTART")->Click();
+    ASSERT_EQ(state.gaFenster.size(), 1u);
+
+    answer = IDNO;
+    tools->button("BUTSTANDARD")->Click();
+    EXPECT_EQ(feld("SLEANALYSEDATEI"), "/a/x.gsb");
+    EXPECT_EQ(state.gaFenster.size(), 1u);
+
+    answer = IDYES;
+    tools->button("BUTSTANDARD")->Click();
+    EXPECT_EQ(boxes.back(), fensterText(tools->aTexte(), 12));
+    EXPECT_TRUE(state.gaFenster.empty());
+    EXPECT_EQ(feld("SLEANALYSEDATEI"), "");
+    EXPECT_EQ(feld("SLEEXTRACTWEST"), tools->control("SLEEXTRACTWEST")->GetHyperLabel().Caption);
+    EXPECT_EQ(feld("SLEEXPORTGITTER"), "1");
+    EXPECT_EQ(tools->_cDateiAnalyse, "/a/x.gsb"); // remembered names stay
+}
+
+TEST_F(ToolsWindow, StopButtonsActOnlyWhileTheirMapRuns)
+{
+    state.glBusy = true;
+    tools->button("BUTPOLYSTOP")->Click();
+    EXPECT_FALSE(state.glStop); // no map window
+    FakeFenster poly(log, "POLY");
+    tools->button("BUTSHIFTSTOP")->Click();
+    EXPECT_FALSE(state.glStop);
+    tools->button("BUTPOLYSTOP")->Click();
+    EXPECT_TRUE(state.glStop);
+    state.glBusy = false;
+    state.glStop = false;
+}
+
+// The file choice through the window: the dialog starts in the remembered folder, the accepted
+// file fills field and name and is written to the protocol; a refused file empties both.
+TEST_F(ToolsWindow, FileChoiceThroughTheButtonAndTheFileDialog)
+{
+    writeFile(user("a.gsb"), readFile(sample("simple.gsb")));
+    std::string ordner;
+    SetFileDialogDriver([&](FileDialogView& v) {
+        ordner = v.Directory();
+        v.Choose({user("a.gsb")});
+        v.Accept();
+    });
+    tools->button("BUTANALYSEOPEN")->Click();
+    SetFileDialogDriver(nullptr);
+    EXPECT_EQ(ordner, userPfad() + "UserData/");
+    EXPECT_EQ(feld("SLEANALYSEDATEI"), user("a.gsb"));
+    EXPECT_EQ(tools->_cDateiAnalyse, user("a.gsb"));
+    EXPECT_EQ(protokoll(), ersetzeErstes(fensterText(tools->aTexte(), 7), user("a.gsb")) + "\r\n\r\n\r\n");
+    EXPECT_FALSE(state.glBusy);
+    EXPECT_TRUE(sounds.empty());
+
+    // A text file is refused: error box, field and name emptied, protocol unchanged.
+    writeFile(user("b.gsb"), "no grid here\n");
+    waehle("BUTANALYSEOPEN", user("b.gsb"));
+    EXPECT_EQ(boxes.back(), fensterText(tools->aTexte(), 1)); // replace the chosen file?
+    EXPECT_EQ(anzahl("SystemHand"), 1u);
+    EXPECT_THAT(fehlerText(), ::testing::HasSubstr(user("b.gsb")));
+    EXPECT_EQ(feld("SLEANALYSEDATEI"), "");
+    EXPECT_EQ(tools->_cDateiAnalyse, "");
+    EXPECT_EQ(protokoll(), ersetzeErstes(fensterText(tools->aTexte(), 7), user("a.gsb")) + "\r\n\r\n\r\n");
+
+    // A target: a new name is accepted and not created.
+    waehle("BUTASCIICREATE", user("neu.gsb"));
+    EXPECT_EQ(feld("SLEASCIIBINDATEI"), user("neu.gsb"));
+    EXPECT_FALSE(fFileExists(user("neu.gsb")));
+}
+
+// The web buttons open the German page only for "ger"; the help button shows its topic; both also
+// during a run.
+TEST_F(ToolsWindow, WebAndHelpButtonsWorkInEveryStateAndLanguage)
+{
+    tools->controlsAusschalten();
+    tools->button("BUTONLINEINFO")->Click();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("p_mvka_e.htm"));
+    tools->button("BUTHELMERT")->Click();
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("t_1808_e.htm"));
+    tools->button("BUTHILFE")->Click();
+    ASSERT_FALSE(help.empty());
+    EXPECT_THAT(help.back(), ::testing::EndsWith("#a_morvaskel"));
+    tools->controlsEinschalten();
+    state.gcSprache = "ger";
+    tools->button("BUTICON")->Click();
+    EXPECT_THAT(opened.back(), ::testing::EndsWith("t_them_d.htm"));
+    // The download button is off during a run.
+    const size_t n = opened.size();
+    tools->controlsAusschalten();
+    tools->button("BUTDOWNLOAD")->Click();
+    EXPECT_EQ(opened.size(), n);
+    tools->controlsEinschalten();
+}
+
+// The description of the control under the mouse goes to the shell's status bar once per new
+// notification; a repeated notification changes nothing.
+TEST_F(ToolsWindow, NotificationPutsTheDescriptionUnderTheMouseIntoTheStatusBar)
+{
+    auto zeigeAuf = [&](const char* name) {
+        QWidget* w = widgetFromHwnd(tools->control(name)->Handle());
+        QCursor::setPos(w->mapToGlobal(w->rect().center()));
+    };
+    Control* analyse = tools->control("BUTANALYSESTART");
+    ASSERT_FALSE(analyse->GetHyperLabel().Description.empty());
+    zeigeAuf("BUTANALYSESTART");
+    if (GetObjectByHandle(WindowFromPoint(POINT{QCursor::pos().x(), QCursor::pos().y()})) != analyse)
+        GTEST_SKIP() << "the platform has no cursor position";
+    SendMessage(tools->Handle(), WM_NOTIFY, 116, 0);
+    EXPECT_EQ(shell->statusBar()->GetText(), analyse->GetHyperLabel().Description);
+    shell->statusBar()->SetText("x");
+    SendMessage(tools->Handle(), WM_NOTIFY, 116, 0); // the same notification again
+    EXPECT_EQ(shell->statusBar()->GetText(), "x");
+    zeigeAuf("BUTSTANDARD");
+    SendMessage(tools->Handle(), WM_NOTIFY, 106, 0);
+    EXPECT_EQ(shell->statusBar()->GetText(), tools->control("BUTSTANDARD")->GetHyperLabel().Description);
+}
+
+// The exit button ends the program through the shell: every operation window is closed first,
+// then the tools window goes.
+TEST_F(ToolsWindow, ExitButtonClosesTheShellWithItsWindows)
+{
+    state.glEndeNachfrage = false;
+    tools->button("BUTANALYSESTART")->Click();
+    tools->button("BUTGITTERSTART")->Click();
+    log.clear();
+    tools->button("BUTBEENDEN")->Click();
+    ProcessPendingMessages();
+    EXPECT_EQ(log, (std::vector<std::string>{"closed GITTER", "closed ANALYSE"}));
+    EXPECT_FALSE(tools->IsValid());
+    EXPECT_EQ(state.goDtaCalcTools, nullptr);
+}

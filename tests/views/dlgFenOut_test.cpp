@@ -1,0 +1,344 @@
+// The output dialog from the shell's output commands: the rows it lists, saving results (a map as
+// a 1000 x 1000 BMP file, a result text byte for byte), saving window pictures as GIF and BMP
+// files that an independent decoder reads, printing a 150-line result to a PDF file with the page
+// count the page arithmetic predicts, in both orientations.
+#include "tests/shell/shellFixture.h"
+
+#include "platform/gui/controls.h"
+#include "platform/gui/printerCanvas.h"
+#include "platform/gui/standardDialogs.h"
+#include "views/dlgFenOut.h"
+#include "views/grafikAnsicht.h"
+#include "views/mapPaint.h"
+
+#include "pravix.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+std::string sample(const std::string& name) { return std::string(MVK_SOURCE_DIR) + "/resources/samples/" + name; }
+
+// A map view as the output dialog sees it: a registered window that draws its map on any context.
+class TestAnsicht : public WerkzeugFenster, public GrafikAnsicht {
+public:
+    TestAnsicht(KartenArt art, const std::string& id, const std::string& name, bool laden) : _lauf(art)
+    {
+        _window = std::make_unique<ChildAppWindow>(nullptr);
+        _window->Caption("Map " + id);
+        _window->Size(SIZE{400, 400});
+        _window->Show();
+        if (laden) {
+            GitterArray a;
+            std::string err;
+            EXPECT_TRUE(ladeGitterArray(sample("nested.gsb"), true, a, err)) << err;
+            _lauf.setGitter(a);
+            _lauf.setDatei(sample("nested.gsb"));
+        }
+        state.goWinShell->registerChild(this, id, 1, name, 2);
+    }
+    ~TestAnsicht() override { state.goWinShell->removeChild(this); }
+    Window* fenster() override { return _window.get(); }
+    Window* ansichtFenster() override { return _window.get(); }
+    bool isPainted() const override { return _lauf.isPainted(); }
+    void paintAuf(Graphics& g) override
+    {
+        KartenFenster f(_lauf);
+        f.texte = {"Map", "", "", "", "grids", "meshes"};
+        kartenPaint(f, g);
+        ++paints;
+    }
+    void butBeenden() override {}
+    int paints = 0;
+
+private:
+    KartenLauf _lauf;
+    std::unique_ptr<ChildAppWindow> _window;
+};
+
+// A result dialog: a registered window with its result field.
+class TestErgebnis : public WerkzeugFenster {
+public:
+    TestErgebnis(const std::string& id, const std::string& name, const std::string& text)
+    {
+        _window = std::make_unique<ChildAppWindow>(nullptr);
+        _window->Caption("Result " + id);
+        _window->Size(SIZE{300, 200});
+        feld = new MultiLineEdit(_window.get(), 101, POINT{0, 0}, SIZE{300, 150}, text);
+        feld->NameSym("MLEDATEIPARA");
+        _window->Show();
+        state.goWinShell->registerChild(this, id, 1, name, 1);
+    }
+    ~TestErgebnis() override { state.goWinShell->removeChild(this); }
+    Window* fenster() override { return _window.get(); }
+    bool hatMethode(const std::string& n) const override { return n == "OERGEBNIS" || WerkzeugFenster::hatMethode(n); }
+    void butBeenden() override {}
+    MultiLineEdit* feld = nullptr;
+
+private:
+    std::unique_ptr<ChildAppWindow> _window;
+};
+
+std::string zeilen(int n, const char* trenner)
+{
+    std::string t;
+    for (int i = 1; i <= n; ++i) {
+        t += "Line " + std::to_string(i) + " of the result";
+        if (i < n || std::string(trenner) == "\r\n!")
+            t += "\r\n";
+    }
+    return t;
+}
+
+class OutputDialogRun : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        setdllinit();
+        setlanguage(2);
+        DlgFenOut::anmelden();
+        DlgFenOut::setWarten([this](int ms) { gewartet += ms; });
+        SetFileDialogDriver([this](FileDialogView& v) {
+            if (ordner.empty()) {
+                v.Reject();
+                return;
+            }
+            v.Choose({ordner});
+            v.Accept();
+            if (v.IsOpen())
+                v.Reject();
+        });
+        starte();
+    }
+    void TearDown() override
+    {
+        SetFileDialogDriver(nullptr);
+        SetPrinterSetupDriver(nullptr);
+        DlgFenOut::setWarten(nullptr);
+        WinShell::setAusgabeDialog(nullptr);
+        ShellTest::TearDown();
+    }
+    // Runs an output command; the dialog is worked by `was` (rows, boxes) and then "Ausgeben".
+    void ausgeben(const char* befehl, std::function<void(DlgFenOut&)> was)
+    {
+        SetModalDialogDriver([was](DialogWindow& d) {
+            auto* dlg = dynamic_cast<DlgFenOut*>(&d);
+            if (!dlg) {
+                d.EndDialog(0);
+                return;
+            }
+            was(*dlg);
+            dlg->selectWeiter();
+        });
+        shell->Commands().Call(befehl);
+        SetModalDialogDriver(nullptr);
+    }
+    std::string ordner;
+    int gewartet = 0;
+    TempFolder aus;
+};
+
+// A printed file kept beside the other pictures of the views' tests.
+void behalte(const std::string& file, const std::string& name)
+{
+    std::filesystem::create_directories("views_artifacts");
+    std::error_code ec;
+    std::filesystem::copy_file(file, "views_artifacts/" + name, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+std::vector<std::string> namen(const DlgFenOut& d)
+{
+    std::vector<std::string> n;
+    for (const auto& e : d.eintraege())
+        n.push_back(e.cName);
+    return n;
+}
+
+} // namespace
+
+TEST_F(OutputDialogRun, SaveResultsWritesTheMapAsBmpAndTheTextByteForByte)
+{
+    TestErgebnis leer("ASCII", "mvk_Ascii", " \r\n ");
+    TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(12, ""));
+    TestAnsicht ohne(KartenArt::Poly, "POLY", "mvk_Scopes", false);
+    TestAnsicht gitter(KartenArt::Gitter, "GITTER", "mvk_Grids", true);
+    ordner = aus.path() + "out";
+    std::filesystem::create_directories(ordner);
+    std::vector<std::string> gelistet;
+    ausgeben("PROSPEICHERG", [&](DlgFenOut& d) {
+        gelistet = namen(d);
+        EXPECT_TRUE(d.radios().empty());
+        for (CheckBox* b : d.checkBoxen())
+            b->Checked(true);
+    });
+    // Blank results and views that never drew are not listed; the main window neither.
+    EXPECT_EQ(gelistet, (std::vector<std::string>{"mvk_Analyse", "mvk_Grids"}));
+    EXPECT_EQ(state.gcPfadAusgabe, ordner + "/");
+    std::string erwartet;
+    for (int i = 1; i <= 12; ++i)
+        erwartet += "Line " + std::to_string(i) + " of the result\r\n";
+    EXPECT_EQ(readFile(ordner + "/mvk_Analyse.txt"), erwartet);
+    QImage bild(QString::fromStdString(ordner + "/mvk_Grids.bmp"));
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_EQ(bild.size(), QSize(1000, 1000));
+    EXPECT_EQ(gitter.paints, 1);
+    // The memory canvas's plain background, and a sub-grid outline in dark red somewhere.
+    EXPECT_EQ(QColor(bild.pixel(500, 995)), QColor(GetRValue(state.gaFarben[3]), GetGValue(state.gaFarben[3]),
+                                                   GetBValue(state.gaFarben[3])));
+    EXPECT_EQ(sounds.back(), "SystemAsterisk");
+    EXPECT_EQ(gewartet, 0);
+
+    // Files that cannot be written (folders stand in their place): reported as a failure, not as
+    // success.
+    ordner = aus.path() + "voll";
+    std::filesystem::create_directories(ordner + "/mvk_Analyse.txt");
+    std::filesystem::create_directories(ordner + "/mvk_Grids.bmp");
+    ausgeben("PROSPEICHERG", [&](DlgFenOut& d) {
+        for (CheckBox* b : d.checkBoxen())
+            b->Checked(true);
+    });
+    EXPECT_EQ(sounds.back(), "SystemHand");
+
+    // Cancelling the folder choice ends the dialog without a message.
+    ordner.clear();
+    const size_t vorher = sounds.size();
+    ausgeben("PROSPEICHERG", [&](DlgFenOut& d) { d.checkBoxen().front()->Checked(true); });
+    EXPECT_EQ(sounds.size(), vorher);
+}
+
+TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
+{
+    TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(3, ""));
+    TestAnsicht gitter(KartenArt::Gitter, "GITTER", "mvk_Grids", true);
+    ordner = aus.path();
+    for (bool gif : {true, false}) {
+        std::vector<std::string> gelistet;
+        ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
+            gelistet = namen(d);
+            ASSERT_EQ(d.radios().size(), 2u);
+            EXPECT_TRUE(d.radios()[0]->Pressed());
+            // From the top of the client area: check box i at 19 i - 18, the GIF radio button at
+            // 19 x rows + 6, the BMP one 19 pixels lower (origins count from the bottom).
+            const int hoehe = static_cast<int>(d.CanvasArea().bottom - d.CanvasArea().top);
+            auto top = [&](const Window* w) { return hoehe - static_cast<int>(w->Origin().y) - 18; };
+            ASSERT_EQ(d.checkBoxen().size(), 3u);
+            EXPECT_EQ(top(d.checkBoxen()[0]), 1);
+            EXPECT_EQ(top(d.checkBoxen()[2]), 39);
+            EXPECT_EQ(top(d.radios()[0]), 63);
+            EXPECT_EQ(top(d.radios()[1]), 82);
+            if (!gif)
+                d.radios()[1]->Pressed(true);
+            for (CheckBox* b : d.checkBoxen())
+                b->Checked(true);
+        });
+        EXPECT_EQ(gelistet, (std::vector<std::string>{"mvk_MainWin", "mvk_Analyse", "mvk_Grids"}));
+        EXPECT_EQ(sounds.back(), "SystemAsterisk");
+        for (const std::string& n : gelistet) {
+            const std::string datei = aus.path() + n + (gif ? ".gif" : ".bmp");
+            QImageReader r(QString::fromStdString(datei));
+            EXPECT_EQ(r.format(), gif ? QByteArray("gif") : QByteArray("bmp")) << datei;
+            const QImage bild = r.read();
+            EXPECT_FALSE(bild.isNull()) << datei << " " << r.errorString().toStdString();
+            EXPECT_GT(bild.width(), 100);
+            // ImageMagick, where installed, reads the same file.
+            if (!QStandardPaths::findExecutable("identify").isEmpty()) {
+                QProcess p;
+                p.start("identify", {QString::fromStdString(datei)});
+                p.waitForFinished(10000);
+                EXPECT_EQ(p.exitCode(), 0) << datei;
+            }
+        }
+    }
+}
+
+// Mode 2 with a 150-line result, printed to a PDF file: the pages are what the line grid gives.
+TEST_F(OutputDialogRun, PrintResultsToPdfGivesThePredictedPageCount)
+{
+    TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(150, ""));
+    ASSERT_EQ(analyse.feld->LineCount(), 150);
+    for (bool quer : {false, true}) {
+        const std::string pdf = aus.path() + (quer ? "landscape.pdf" : "portrait.pdf");
+        SetPrinterSetupDriver([&](PrintingDevice& d) {
+            d.PdfFile(pdf);
+            d.Orientation = quer ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+            return true;
+        });
+        gewartet = 0;
+        ausgeben("PRODRUCKERG", [&](DlgFenOut& d) {
+            ASSERT_EQ(d.checkBoxen().size(), 1u);
+            EXPECT_TRUE(d.checkBoxen()[0]->Checked()); // a single row is ticked at once
+        });
+        EXPECT_EQ(sounds.back(), "SystemAsterisk");
+        EXPECT_EQ(gewartet, 250);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        behalte(pdf, quer ? "printed_result_landscape.pdf" : "printed_result_portrait.pdf");
+        // The page arithmetic: line step D = (T0 - B0) div (n - 1); page 1 starts 4 steps below
+        // T0, later pages 1 step; lines stand while y >= B0 + 2 D.
+        const SIZE page = PrinterCanvasSize(state.goDrucker);
+        const int W = page.cx, H = page.cy;
+        ASSERT_GT(W, 0);
+        const double m = quer ? 0.1 : 0.07;
+        const int n = quer ? 46 : 66;
+        const int T0 = H - static_cast<int>(m * H), B0 = static_cast<int>(m * H);
+        const int D = (T0 - B0) / (n - 1);
+        auto proSeite = [&](int start) { return (start - (B0 + 2 * D)) / D + 1; };
+        int seiten = 1, rest = 150 - proSeite(T0 - 4 * D);
+        while (rest > 0) {
+            ++seiten;
+            rest -= proSeite(T0 - D);
+        }
+        EXPECT_EQ(proSeite(T0 - D) - proSeite(T0 - 4 * D), 3);
+        EXPECT_GE(seiten, 2);
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+            continue;
+        QProcess p;
+        p.start("pdfinfo", {QString::fromStdString(pdf)});
+        p.waitForFinished(10000);
+        const QString info = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(info.contains(QRegularExpression(QString("Pages:\\s+%1\\b").arg(seiten))))
+            << info.toStdString();
+    }
+}
+
+// Mode 0: the main window as the only row, ticked at once; a map view printed through the drawing
+// context on the page.
+TEST_F(OutputDialogRun, PrintWindowsListsTheMainWindowFirst)
+{
+    std::vector<std::string> gelistet;
+    const std::string pdf = aus.path() + "windows.pdf";
+    SetPrinterSetupDriver([&](PrintingDevice& d) {
+        d.PdfFile(pdf);
+        return true;
+    });
+    ausgeben("PRODRUCKFEN", [&](DlgFenOut& d) {
+        gelistet = namen(d);
+        EXPECT_TRUE(d.checkBoxen()[0]->Checked());
+    });
+    EXPECT_EQ(gelistet, (std::vector<std::string>{"mvk_MainWin"}));
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(sounds.back(), "SystemAsterisk");
+
+    // A PDF file that cannot be written: the print is reported as failed, not as done.
+    SetPrinterSetupDriver([&](PrintingDevice& d) {
+        d.PdfFile(aus.path()); // a folder
+        return true;
+    });
+    ausgeben("PRODRUCKFEN", [&](DlgFenOut&) {});
+    EXPECT_EQ(sounds.back(), "SystemHand");
+
+    TestAnsicht gitter(KartenArt::Shift, "SHIFT", "mvk_Shifts", true);
+    const std::string karte = aus.path() + "map.pdf";
+    SetPrinterSetupDriver([&](PrintingDevice& d) {
+        d.PdfFile(karte);
+        return true;
+    });
+    ausgeben("PRODRUCKERG", [&](DlgFenOut&) {});
+    EXPECT_EQ(gitter.paints, 1);
+    EXPECT_TRUE(std::filesystem::exists(karte));
+    behalte(karte, "printed_shift_map.pdf");
+    EXPECT_EQ(sounds.back(), "SystemAsterisk");
+}

@@ -1,0 +1,123 @@
+// The three maps in real windows: each view paints its map in PAINT on the window's backing bitmap
+// (the long maps hand messages on once per mesh column while they draw), and the window shows it.
+// The screen pictures are kept as test artifacts (views_artifacts/screen_*.png). The same tests run
+// under xvfb-run with the xcb platform (a separate CTest entry, when xvfb-run is installed), where
+// the picture is taken from the X screen.
+#include "foundation/programState.h"
+#include "graphics/gChildAppWindow.h"
+#include "platform/gui/handle_qt.h"
+#include "views/mapPaint.h"
+
+#include "pravix.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string sample(const std::string& name) { return std::string(MVK_SOURCE_DIR) + "/resources/samples/" + name; }
+
+class KartenAnsichtFenster : public GChildAppWindow {
+public:
+    explicit KartenAnsichtFenster(KartenArt art) : GChildAppWindow(nullptr), lauf(art)
+    {
+        GitterArray a;
+        std::string err;
+        EXPECT_TRUE(ladeGitterArray(sample("nested.gsb"), art == KartenArt::Gitter, a, err)) << err;
+        lauf.setGitter(a);
+        lauf.setDatei(sample("nested.gsb"));
+        Caption("Map");
+    }
+    void paint() override
+    {
+        KartenFenster f(lauf);
+        f.lSichtbar = IsVisible();
+        f.texte = {"Map", "", "", "", "grids", "meshes"};
+        f.umgebung.timerStart = [this] { setTimer(333); };
+        f.umgebung.timerStop = [this] { setTimer(0); };
+        f.umgebung.controlsAusschalten = [this] { Disable(); };
+        f.umgebung.controlsEinschalten = [this] { Enable(); };
+        f.setGitterText = [this](const std::string& t) { gitterText = t; };
+        f.setMaschenText = [this](const std::string& t) { maschenText = t; };
+        const KartenPaintErgebnis e = kartenPaint(f, *_oGraphics, &welt);
+        if (e.lGezeichnet)
+            ++paints;
+    }
+    KartenLauf lauf;
+    KartenWelt welt;
+    std::string gitterText, maschenText;
+    int paints = 0;
+};
+
+class MapScreens : public ::testing::TestWithParam<KartenArt> {
+protected:
+    void SetUp() override
+    {
+        resetProgramState();
+        state.gaFarben[3] = RGB(200, 220, 240);
+        state.gaFarben[4] = RGB(255, 255, 255);
+        state.gnGradient = 15;
+        state.gnGradDir = 7;
+        setdllinit();
+        setlanguage(2);
+    }
+    void TearDown() override { resetProgramState(); }
+};
+
+const char* name(KartenArt art)
+{
+    return art == KartenArt::Gitter ? "subgrid" : art == KartenArt::Poly ? "validity" : "shift";
+}
+
+} // namespace
+
+TEST_P(MapScreens, ViewPaintsItsMapInItsWindow)
+{
+    KartenAnsichtFenster view(GetParam());
+    view.Size(SIZE{640, 560});
+    view.Origin(POINT{60, 200});
+    view.Show();
+    QElapsedTimer t;
+    t.start();
+    while (view.paints == 0 && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_GE(view.paints, 1);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(state.glBusy);
+    EXPECT_TRUE(view.IsEnabled());
+    // Showing the window paints the map once; the switches of the run do not start it again.
+    EXPECT_LE(view.paints, 2) << view.paints;
+    EXPECT_EQ(view.gitterText, "4 grids");
+    EXPECT_GT(view.welt.fPixProGradX, 0.0); // the cursor read-out has the screen's world
+
+    QWidget* w = widgetFromHwnd(view.Handle());
+    ASSERT_NE(w, nullptr);
+    const QImage bild = w->grab().toImage(); // what the window shows
+    QDir().mkpath("views_artifacts");
+    bild.save(QString("views_artifacts/screen_%1_%2.png").arg(name(GetParam()), QGuiApplication::platformName()));
+    if (QGuiApplication::platformName() == "xcb" && w->screen()) {
+        // The picture on the X screen, once the server has shown the window.
+        QElapsedTimer warten;
+        warten.start();
+        while (warten.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        w->screen()->grabWindow(w->winId()).save(QString("views_artifacts/screen_%1_xserver.png").arg(name(GetParam())));
+    }
+    if (GetParam() == KartenArt::Poly) {
+        // A valid mesh of sub-grid 1 shows its fill colour on the screen.
+        const Graphics& g = *view._oGraphics;
+        const int x = static_cast<int>(whole(10.3 * g._fFactorX)) + g._nOriginX;
+        const int y = bild.height() - 1 - (static_cast<int>(whole(49.3 * g._fFactorY)) + g._nOriginY);
+        EXPECT_EQ(QColor(bild.pixel(x, y)), QColor(0, 235, 255));
+        EXPECT_EQ(view.maschenText, "19 meshes");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapScreens, ::testing::Values(KartenArt::Gitter, KartenArt::Poly, KartenArt::Shift));

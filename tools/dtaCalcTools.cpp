@@ -1,0 +1,619 @@
+// DTACALCTOOLS: the tools window. The form base binds the layout's controls; the window applies
+// language, colours, tooltips and size, reports control descriptions to the shell's status bar,
+// switches its panel off and on around runs, and runs the file choices, starts, stops, the reset,
+// the protocol and the plain action buttons.
+#include "tools/dtaCalcTools.h"
+
+#include "classlib/gFormPushButton.h"
+#include "classlib/gTransGroupBox.h"
+#include "classlib/openSaveDialog.h"
+#include "foundation/language.h"
+#include "foundation/resources.h"
+#include "platform/gui/messageBox.h"
+#include "pravix.h"
+#include "shell/dlgMsg.h"
+#include "shell/winShell.h"
+#include "tools/toolsFormTable.h"
+#include "tools/toolsWindowData.h"
+#include "tools/windowText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+std::map<std::string, DtaCalcTools::Fabrik>& fabriken()
+{
+    static std::map<std::string, DtaCalcTools::Fabrik> f;
+    return f;
+}
+
+// A control shows a picture resource: the gui layer reads picture files, so the resource goes
+// through a temporary file that is removed at once.
+bool zeigeBild(PushButton* button, const ResourcePicture& picture)
+{
+    if (button == nullptr || !picture.isValid())
+        return false;
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("mvk_" + std::to_string(::getpid()) + "_" + picture.name() + ".bmp"))
+                                 .string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << picture.data();
+        if (!out)
+            return false;
+    }
+    const bool ok = button->SetImageFile(file);
+    std::remove(file.c_str());
+    return ok;
+}
+
+class BildResource : public ResourcePicture {
+public:
+    explicit BildResource(const char* name) : ResourcePicture(name) {}
+};
+
+// WM_NOTIFY of the tools window: the wParam of the latest one handled (one value per program run).
+WPARAM g_letzteNotify = 0;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DTACALCTOOLS_VO
+
+DtaCalcTools_VO::DtaCalcTools_VO(Window* owner) : GDataWindow(owner, "dtaCalcTools_vo")
+{
+    const Font fRahmen("Arial", 9, true);
+    const Font fKnopf("Arial", 8);
+    const Font fInfo("Courier New", 16, true);
+    const Font fFett("Arial", 8, true);
+    for (const FormControl& fc : toolsFormControls()) {
+        Control* c = nullptr;
+        switch (fc.art) {
+        case FormArt::Rahmen:
+            c = Bind<GTransGroupBox>(fc.nId);
+            c->ChangeFont(fRahmen);
+            c->TextColor(RGB(1, 0, 0));
+            break;
+        case FormArt::Knopf:
+            c = Bind<PushButton>(fc.nId);
+            c->ChangeFont(fKnopf);
+            break;
+        case FormArt::DateiFeld: {
+            auto* e = Bind<SingleLineEdit>(fc.nId);
+            e->ReadOnly(true);
+            e->ChangeFont(fFett);
+            c = e;
+            break;
+        }
+        case FormArt::GrenzenFeld: {
+            auto* e = Bind<SingleLineEdit>(fc.nId);
+            e->ChangeFont(fFett);
+            e->TextValue(fc.cCaption);
+            c = e;
+            break;
+        }
+        case FormArt::NummerFeld: {
+            auto* e = Bind<SingleLineEdit>(fc.nId);
+            e->ChangeFont(fFett);
+            e->DigitsOnly(true);
+            e->TextLimit(3);
+            c = e;
+            break;
+        }
+        case FormArt::Notiz:
+        case FormArt::NotizRechts:
+            c = Bind<FixedText>(fc.nId);
+            c->ChangeFont(fFett);
+            if (std::string(fc.cName) == "FTXTDAUER")
+                c->TextColor(RGB(255, 0, 0));
+            break;
+        case FormArt::BildKnopf: {
+            auto* b = Bind<PushButton>(fc.nId);
+            b->ChangeFont(fFett);
+            const std::string name = fc.cName;
+            const char* bild = name == "BUTMERCATOR" ? "bmpMercator" : name == "BUTGAUSS" ? "bmpGauss" : "bmpHelmert";
+            zeigeBild(b, BildResource(bild));
+            b->TextValue(""); // the picture stands in for the caption
+            c = b;
+            break;
+        }
+        case FormArt::InfoKnopf:
+            c = Bind<GFormPushButton>(fc.nId);
+            c->ChangeFont(fInfo);
+            break;
+        case FormArt::IconKnopf: {
+            auto* b = Bind<PushButton>(fc.nId);
+            zeigeBild(b, IcoAppVo());
+            c = b;
+            break;
+        }
+        }
+        HyperLabel label;
+        label.NameSym = fc.cName;
+        label.Caption = fc.cCaption;
+        c->SetHyperLabel(label);
+        if (fc.art == FormArt::BildKnopf || fc.art == FormArt::IconKnopf)
+            c->TextValue("");
+        _aControls.push_back(c);
+        _aNachName[fc.cName] = c;
+        _aNamen.emplace_back(fc.cName);
+    }
+    Caption("");
+    postInit();
+}
+
+Control* DtaCalcTools_VO::control(const std::string& name) const
+{
+    const auto it = _aNachName.find(name);
+    return it == _aNachName.end() ? nullptr : it->second;
+}
+
+SingleLineEdit* DtaCalcTools_VO::edit(const std::string& name) const
+{
+    return dynamic_cast<SingleLineEdit*>(control(name));
+}
+
+PushButton* DtaCalcTools_VO::button(const std::string& name) const
+{
+    return dynamic_cast<PushButton*>(control(name));
+}
+
+// ---------------------------------------------------------------------------------------------
+// DTACALCTOOLS
+
+void DtaCalcTools::setFabrik(const std::string& id, Fabrik fabrik) { fabriken()[id] = std::move(fabrik); }
+
+bool DtaCalcTools::hatFabrik(const std::string& id) { return fabriken().count(id) != 0 && fabriken()[id]; }
+
+DtaCalcTools::DtaCalcTools(Window* owner) : DtaCalcTools_VO(owner)
+{
+    state.goDtaCalcTools = this;
+    WinShell::setTools(this);
+    _aDateiFelder = {control("SLEANALYSEDATEI"), control("SLEGITTERDATEI"), control("SLEPOLYDATEI")};
+    befehle();
+    farbenNeu();
+    groessenNeu();
+    tooltipNeu();
+    sprache();
+    if (auto* info = dynamic_cast<GFormPushButton*>(control("BUTINFO")))
+        info->setForm(2); // round
+    _oProtokoll.loeschen();
+    setTransparent(true, false);
+    for (const std::string& n : nummerFelder())
+        if (SingleLineEdit* e = edit(n))
+            e->TextValue("1");
+}
+
+DtaCalcTools::~DtaCalcTools()
+{
+    if (state.goDtaCalcTools == this)
+        state.goDtaCalcTools = nullptr;
+    if (WinShell::tools() == this)
+        WinShell::setTools(nullptr);
+}
+
+void DtaCalcTools::befehle()
+{
+    CommandTable& t = Commands();
+    t.Add("BUTSTANDARD", [this] { butStandard(); });
+    t.Add("BUTHILFE", [this] { butHilfe(); });
+    t.Add("BUTBEENDEN", [this] { butBeenden(); });
+    t.Add("BUTINFO", [this] { butInfo(); });
+    t.Add("BUTDRUCKERG", [this] { butDruckErg(); });
+    t.Add("BUTSPEICHERG", [this] { butSpeichErg(); });
+    t.Add("BUTEDITPROTODATEI", [this] { butEditProtoDatei(); });
+    for (const char* web : {"BUTONLINEINFO", "BUTICON", "BUTDOWNLOAD", "BUTMERCATOR", "BUTGAUSS", "BUTHELMERT"}) {
+        const std::string name = web;
+        t.Add(name, [this, name] { butWeb(name); });
+    }
+    for (const DateiFeld& f : ntv2DateiFelder()) {
+        const std::string name = f.cMethode;
+        t.Add(name, [this, name] { dateiWahl(name); });
+    }
+    for (const DateiFeld& f : zielDateiFelder()) {
+        const std::string name = f.cMethode;
+        t.Add(name, [this, name] { dateiWahl(name); });
+    }
+    for (const StartEintrag& s : startTabelle()) {
+        const StartOp op = s.op;
+        t.Add(s.cMethode, [this, op] { starte(op); });
+    }
+    t.Add("BUTPOLYSTOP", [this] { butPolyStop(); });
+    t.Add("BUTSHIFTSTOP", [this] { butShiftStop(); });
+}
+
+// ---- Placement, painting, colours, tooltips, language ----
+
+void DtaCalcTools::groessenNeu()
+{
+    Window* shell = Owner();
+    if (shell == nullptr)
+        return;
+    const RECT area = shell->CanvasArea();
+    // The shell's canvas ends above its status bar already, so no strip is left free here.
+    const Platz p = toolsPlatz(area.right - area.left, area.bottom - area.top, 0);
+    Size(SIZE{p.width, p.height});
+    Origin(POINT{p.x, p.y});
+}
+
+void DtaCalcTools::paint()
+{
+    if (IsIconic() || !IsVisible() || _oGraphics == nullptr)
+        return;
+    const COLORREF c4 = state.gaFarben[3];
+    const COLORREF c5 = state.gaFarben[4];
+    _oGraphics->setBackgroundColor(Color(GetRValue(c4), GetGValue(c4), GetBValue(c4)));
+    _oGraphics->setGradientColor(Color(GetRValue(c5), GetGValue(c5), GetBValue(c5)));
+    _oGraphics->paintSpotCanvas(state.gnGradient, state.gnGradDir);
+}
+
+void DtaCalcTools::farbenNeu()
+{
+    if (state.glFarbenGesetzt) {
+        for (Control* c : _aDateiFelder)
+            if (c != nullptr)
+                c->BackgroundColor(state.gaFarben[1]);
+        Background(state.gaFarben[3]);
+    }
+    paintNew();
+}
+
+void DtaCalcTools::tooltipNeu() { EnableToolTips(*this, state.glTooltip); }
+
+void DtaCalcTools::sprache()
+{
+    const std::vector<ControlText> texte = getSprachFileControl("DTACALCTOOLS", _aNamen);
+    _aTexte = getSprachFileText("DTACALCTOOLS");
+    for (size_t i = 0; i < _aControls.size() && i < texte.size(); ++i) {
+        Control* c = _aControls[i];
+        const ControlText& t = texte[i];
+        if (t.cCaption.empty() && t.cDescription.empty())
+            continue;
+        HyperLabel label = c->GetHyperLabel();
+        if (!t.cCaption.empty()) {
+            label.Caption = t.cCaption;
+            if (istGrenzenFeld(_aNamen[i]))
+                setzeText(c, grenzenFeldNachSprache(c->TextValue(), t.cCaption));
+        }
+        if (!t.cDescription.empty())
+            label.Description = t.cDescription;
+        c->SetHyperLabel(label);
+        if (!t.cCaption.empty() && !istBildKnopf(_aNamen[i]))
+            c->Caption(label.Caption);
+    }
+    paintNew();
+    setlanguage(state.gcSprache == "ger" ? 1 : 2);
+}
+
+LRESULT DtaCalcTools::Dispatch(Event& event)
+{
+    const LRESULT result = DtaCalcTools_VO::Dispatch(event);
+    if (event.uMsg == WM_NOTIFY && event.wParam != g_letzteNotify) {
+        g_letzteNotify = event.wParam;
+        POINT p{};
+        if (!GetCursorPos(&p))
+            return result;
+        HWND h = WindowFromPoint(p);
+        auto* c = h != nullptr ? dynamic_cast<Control*>(GetObjectByHandle(h)) : nullptr;
+        if (c == nullptr || c->GetHyperLabel().Description.empty())
+            return result;
+        if (state.goWinShell != nullptr && state.goWinShell->statusBar() != nullptr)
+            state.goWinShell->statusBar()->ControlText(c->GetHyperLabel().Description);
+    }
+    return result;
+}
+
+void DtaCalcTools::Destroy()
+{
+    _aDateiFelder.clear();
+    _aTexte.clear();
+    DtaCalcTools_VO::Destroy();
+}
+
+void DtaCalcTools::setzeText(Control* c, const std::string& text)
+{
+    const bool vorher = _lSetzt;
+    _lSetzt = true;
+    c->TextValue(text);
+    _lSetzt = vorher;
+}
+
+bool DtaCalcTools::istBildKnopf(const std::string& name)
+{
+    return name == "BUTMERCATOR" || name == "BUTGAUSS" || name == "BUTHELMERT" || name == "BUTICON";
+}
+
+// ---- The panel around a run ----
+
+void DtaCalcTools::controlsAusschalten()
+{
+    _lAus = true;
+    for (Control* c : _aControls)
+        c->Disable();
+    for (const std::string& n : immerAktiveControls())
+        if (Control* c = control(n))
+            c->Enable();
+    if (state.goWinShell != nullptr) {
+        if (state.goWinShell->menue() != nullptr)
+            state.goWinShell->menue()->disableAllItems();
+        state.goWinShell->EnableSystemMenu(false);
+        state.goWinShell->EnableMinBox(false);
+    }
+}
+
+void DtaCalcTools::controlsEinschalten()
+{
+    zeigeIcon(true);
+    for (Control* c : _aControls)
+        c->Enable();
+    if (state.goWinShell != nullptr) {
+        if (state.goWinShell->menue() != nullptr)
+            state.goWinShell->menue()->enableAllItems();
+        state.goWinShell->EnableSystemMenu(true);
+        state.goWinShell->EnableMinBox(true);
+    }
+    _lAus = false;
+}
+
+void DtaCalcTools::zeigeIcon(bool sichtbar)
+{
+    if (Control* c = control("BUTICON")) {
+        if (sichtbar)
+            c->Show();
+        else
+            c->Hide();
+    }
+}
+
+// ---- Messages ----
+
+bool DtaCalcTools::frage(const std::string& text)
+{
+    return TextBox(Handle(), state.gcProgramm, text, MB_YESNO | MB_ICONQUESTION).Show() == IDYES;
+}
+
+void DtaCalcTools::fehler(const std::string& text)
+{
+    if (state.goDlgMsg != nullptr)
+        state.goDlgMsg->meldungFehler(text);
+}
+
+void DtaCalcTools::hinweis(const std::string& text)
+{
+    if (state.goDlgMsg != nullptr)
+        state.goDlgMsg->meldungHinweis(text);
+}
+
+// ---- Protocol ----
+
+void DtaCalcTools::schreibeProto(const std::string& text)
+{
+    schreibeProtoGemeldet(_oProtokoll, text, _aTexte, [this](const std::string& t) { fehler(t); });
+}
+
+void DtaCalcTools::butEditProtoDatei()
+{
+    if (!zeigeProtokoll(ProtokollAnzeige::standard()))
+        fehler(fensterText(_aTexte, 19));
+}
+
+// ---- Plain buttons ----
+
+void DtaCalcTools::butStandard()
+{
+    if (!frage(fensterText(_aTexte, 12)))
+        return;
+    if (state.goWinShell != nullptr)
+        state.goWinShell->fenFensterSchliessen();
+    for (const std::string& n : dateiFelderReset())
+        if (Control* c = control(n))
+            c->TextValue("");
+    for (const std::string& n : grenzenFelderReset())
+        if (Control* c = control(n))
+            setzeText(c, c->GetHyperLabel().Caption);
+    for (const std::string& n : nummerFelder())
+        if (Control* c = control(n))
+            c->TextValue("1");
+}
+
+void DtaCalcTools::butHilfe()
+{
+    if (state.goWinShell != nullptr)
+        state.goWinShell->zeigeHilfe("a_morvaskel");
+}
+
+void DtaCalcTools::butBeenden()
+{
+    if (state.goWinShell != nullptr)
+        state.goWinShell->proBeenden();
+}
+
+void DtaCalcTools::butInfo()
+{
+    if (state.goWinShell != nullptr)
+        state.goWinShell->hilUrheberHinweis();
+}
+
+void DtaCalcTools::butDruckErg()
+{
+    if (state.goWinShell != nullptr)
+        state.goWinShell->proDruckErg();
+}
+
+void DtaCalcTools::butSpeichErg()
+{
+    if (state.goWinShell != nullptr)
+        state.goWinShell->proSpeichErg();
+}
+
+void DtaCalcTools::butWeb(const std::string& button)
+{
+    const std::string adresse = webAdresse(button, state.gcSprache);
+    if (!adresse.empty() && state.goWinShell != nullptr)
+        state.goWinShell->openUrl(adresse);
+}
+
+// ---- File choices ----
+
+std::string& DtaCalcTools::dateiVariable(const std::string& name)
+{
+    static const std::map<std::string, std::string DtaCalcTools::*> felder = {
+        {"_cDateiAnalyse", &DtaCalcTools::_cDateiAnalyse},       {"_cDateiGitter", &DtaCalcTools::_cDateiGitter},
+        {"_cDateiPoly", &DtaCalcTools::_cDateiPoly},             {"_cDateiShift", &DtaCalcTools::_cDateiShift},
+        {"_cDateiAsciiAsc", &DtaCalcTools::_cDateiAsciiAsc},     {"_cDateiAsciiBin", &DtaCalcTools::_cDateiAsciiBin},
+        {"_cDateiBinaryBin", &DtaCalcTools::_cDateiBinaryBin},   {"_cDateiBinaryAsc", &DtaCalcTools::_cDateiBinaryAsc},
+        {"_cDateiExtractAkt", &DtaCalcTools::_cDateiExtractAkt}, {"_cDateiExtractNew", &DtaCalcTools::_cDateiExtractNew},
+        {"_cDateiExportQuell", &DtaCalcTools::_cDateiExportQuell},
+        {"_cDateiExportZiel", &DtaCalcTools::_cDateiExportZiel},
+        {"_cDateiImportQuell", &DtaCalcTools::_cDateiImportQuell},
+        {"_cDateiImportZiel", &DtaCalcTools::_cDateiImportZiel},
+    };
+    const auto it = felder.find(name);
+    if (it == felder.end()) {
+        _cDummy.clear();
+        return _cDummy;
+    }
+    return this->*(it->second);
+}
+
+DateiWahlUmgebung DtaCalcTools::wahlUmgebung(const std::string& methode)
+{
+    DateiWahlUmgebung u;
+    u.fragen = [this](const std::string& t) { return frage(t); };
+    u.dialog = [this](const DateiDialogAnfrage& a) -> std::string {
+        OpenSaveDialog d(this, a.cStartName, a.lOeffnen);
+        d.Caption(a.cCaption);
+        std::vector<std::string> masken, namen;
+        for (const auto& [maske, name] : a.aFilter) {
+            masken.push_back(maske);
+            namen.push_back(name);
+        }
+        d.SetFilter(masken, namen, 1);
+        d.InitialDirectory(a.cStartOrdner);
+        if (!a.lOeffnen) {
+            d.SetStyle(OFN_HIDEREADONLY, true);
+            d.SetStyle(OFN_OVERWRITEPROMPT, a.lUeberschreibFrage);
+        }
+        return d.Show() ? d.FileName() : std::string();
+    };
+    u.meldungFehler = [this](const std::string& t) { fehler(t); };
+    u.meldungHinweis = [this](const std::string& t) { hinweis(t); };
+    u.schreibeProto = [this](const std::string& t) { schreibeProto(t); };
+    u.fokus = [this, methode] {
+        if (Control* c = control(methode))
+            c->SetFocus();
+    };
+    return u;
+}
+
+WahlAusgang DtaCalcTools::dateiWahl(const std::string& methode)
+{
+    const DateiFeld* feld = dateiFeld(methode);
+    SingleLineEdit* e = feld != nullptr ? edit(feld->cFeld) : nullptr;
+    if (e == nullptr)
+        return WahlAusgang::Abgebrochen;
+    std::string text = e->TextValue();
+    std::string& variable = dateiVariable(feld->cVariable);
+    const WahlAusgang ausgang = dateiWaehlen(*feld, text, variable, _aTexte, wahlUmgebung(methode));
+    if (ausgang == WahlAusgang::Angenommen || ausgang == WahlAusgang::Verweigert)
+        e->TextValue(text);
+    return ausgang;
+}
+
+// ---- Starts and stops ----
+
+void DtaCalcTools::butStart(const std::string& id)
+{
+    for (const StartEintrag& s : startTabelle())
+        if (id == s.cId) {
+            starte(s.op);
+            return;
+        }
+}
+
+void DtaCalcTools::starte(StartOp op)
+{
+    const StartEintrag& eintrag = startEintrag(op);
+    if (state.goWinShell == nullptr)
+        return;
+    // 1. The window first: found and brought up, or made and shown.
+    WerkzeugFenster* w = nullptr;
+    if (!state.goWinShell->winGet(eintrag.cId, w)) {
+        const auto it = fabriken().find(eintrag.cId);
+        if (it == fabriken().end() || !it->second)
+            return;
+        StartFenster* neu = it->second();
+        if (neu != nullptr && neu->fenster() != nullptr)
+            neu->fenster()->Show();
+    } else if (w != nullptr && w->fenster() != nullptr) {
+        Window* f = w->fenster();
+        if (f->IsIconic()) {
+            f->Restore();
+            f->Show();
+        } else {
+            f->ToTop();
+        }
+    }
+    // 2. The checks of the group's fields.
+    const StartPruefung p = pruefeStart(
+        op,
+        [this](const std::string& name) {
+            const Control* c = control(name);
+            return c != nullptr ? c->TextValue() : std::string();
+        },
+        _aTexte);
+    if (!p.lOk) {
+        if (p.nBox == 1)
+            fehler(p.cMeldung);
+        else if (p.nBox == 2)
+            hinweis(p.cMeldung);
+        return;
+    }
+    // 3. The window (again) with the parameters.
+    w = nullptr;
+    if (state.goWinShell->winGet(eintrag.cId, w))
+        if (auto* s = dynamic_cast<StartFenster*>(w))
+            s->aktualisierenMit(p);
+}
+
+void DtaCalcTools::butPolyStop()
+{
+    WerkzeugFenster* w = nullptr;
+    stopAnfordern(state.goWinShell != nullptr && state.goWinShell->winGet("POLY", w));
+}
+
+void DtaCalcTools::butShiftStop()
+{
+    WerkzeugFenster* w = nullptr;
+    stopAnfordern(state.goWinShell != nullptr && state.goWinShell->winGet("SHIFT", w));
+}
+
+// ---- The bounds fields ----
+
+void DtaCalcTools::EditChange(Event& event)
+{
+    DtaCalcTools_VO::EditChange(event);
+    auto* e = dynamic_cast<SingleLineEdit*>(event.Control());
+    // Only what the user types is filtered, never a text the window sets itself.
+    if (_lSetzt || e == nullptr || !istGrenzenFeld(e->NameSym()))
+        return;
+    const EditFilter f = filterGrenzenTaste(e->TextValue(), e->CaretPosition());
+    if (!f.lGeaendert)
+        return;
+    setzeText(e, f.cText);
+    e->CaretPosition(f.nCaret);
+}
+
+void DtaCalcTools::EditFocusChange(Event& event)
+{
+    DtaCalcTools_VO::EditFocusChange(event);
+    auto* e = dynamic_cast<SingleLineEdit*>(event.Control());
+    if (e == nullptr || event.GotFocus() || !istGrenzenFeld(e->NameSym()))
+        return;
+    const std::string neu = normiereGrenzenText(e->TextValue());
+    if (neu != e->TextValue())
+        setzeText(e, neu);
+}

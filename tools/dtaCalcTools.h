@@ -1,0 +1,124 @@
+// DTACALCTOOLS: the tools window, the central panel inside the shell where the user chooses NTv2
+// files, starts the operations and the maps, and stops the long maps; with its form base
+// DTACALCTOOLS_VO (the 72 controls of the layout "dtaCalcTools_vo") and StartFenster, what a
+// start hands an operation window.
+#pragma once
+
+#include "graphics/gDataWindow.h"
+#include "shell/werkzeugFenster.h"
+#include "tools/fileChoice.h"
+#include "tools/operationStart.h"
+#include "tools/protocol.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An operation window as the tools window's start buttons drive it (operation dialogs and map
+// views derive from it): the registry protocol plus the run with the checked parameters.
+class StartFenster : public WerkzeugFenster {
+public:
+    // AKTUALISIEREN with the parameters of the start: the file fields in the start table's order,
+    // and for the extraction the bounds, for export and import the sub-grid number.
+    virtual void aktualisierenMit(const StartPruefung& parameter) = 0;
+};
+
+// DTACALCTOOLS_VO: the form. Every control of the layout is bound by its id in id order (the tab
+// order) with its kind's class and font; the window keeps them by name.
+class DtaCalcTools_VO : public GDataWindow {
+public:
+    explicit DtaCalcTools_VO(Window* owner);
+
+    // The control of that name (upper case as in the layout); null when there is none.
+    Control* control(const std::string& name) const;
+    SingleLineEdit* edit(const std::string& name) const;
+    PushButton* button(const std::string& name) const;
+    // Every bound control in id order.
+    const std::vector<Control*>& controls() const { return _aControls; }
+
+protected:
+    std::vector<Control*> _aControls;
+    std::map<std::string, Control*> _aNachName;
+    std::vector<std::string> _aNamen; // control names in id order
+};
+
+class DtaCalcTools : public DtaCalcTools_VO, public DtaCalcToolsDienste {
+public:
+    // Builds the window in the owner's canvas (the shell), sets state.goDtaCalcTools, announces
+    // itself to the shell, applies colours, size, tooltips and language, and erases the protocol
+    // file of the previous run. Not shown.
+    explicit DtaCalcTools(Window* owner);
+    ~DtaCalcTools() override;
+
+    // How the start buttons make an operation window of an id ("ANALYSE", ... "IMPORT"): the
+    // subsystems that build those windows register their makers here. The window made is
+    // ownerless and deletes itself when it is destroyed.
+    using Fabrik = std::function<StartFenster*()>;
+    static void setFabrik(const std::string& id, Fabrik fabrik);
+    static bool hatFabrik(const std::string& id);
+
+    // ---- DtaCalcToolsDienste ----
+    Window* fenster() override { return this; }
+    void groessenNeu() override;
+    void sprache() override;
+    void tooltipNeu() override;
+    void farbenNeu() override;
+    void butEditProtoDatei() override;
+    void butStart(const std::string& id) override;
+
+    // ---- Window ----
+    void paint() override;
+    LRESULT Dispatch(Event& event) override;
+    void EditChange(Event& event) override;
+    void EditFocusChange(Event& event) override;
+    void Destroy() override;
+
+    // ---- Run support for the operation windows ----
+    void controlsAusschalten();
+    void controlsEinschalten();
+    // BUTICON shown or hidden (the running window's blink).
+    void zeigeIcon(bool sichtbar);
+    // Appends an entry to the protocol file; a write that fails is reported in the error box.
+    void schreibeProto(const std::string& text);
+
+    // ---- Buttons ----
+    void butStandard();
+    void butHilfe();
+    void butBeenden();
+    void butInfo();
+    void butDruckErg();
+    void butSpeichErg();
+    void butWeb(const std::string& button);
+    // A file choice of the member of that button name (BUTANALYSEOPEN ... BUTEXTRACTCREATE).
+    WahlAusgang dateiWahl(const std::string& methode);
+    // The nine starts (BUTANALYSESTART ...): window first, then the checks, then AKTUALISIEREN.
+    void starte(StartOp op);
+    void butPolyStop();
+    void butShiftStop();
+
+    // ---- Fields ----
+    const std::vector<std::string>& aTexte() const { return _aTexte; }
+    // The remembered file name of a field variable ("_cDateiAnalyse"); "" for an unknown name.
+    std::string& dateiVariable(const std::string& name);
+    std::string _cDateiAnalyse, _cDateiGitter, _cDateiPoly, _cDateiShift, _cDateiAsciiAsc, _cDateiAsciiBin,
+        _cDateiBinaryBin, _cDateiBinaryAsc, _cDateiExtractAkt, _cDateiExtractNew, _cDateiExportQuell,
+        _cDateiExportZiel, _cDateiImportQuell, _cDateiImportZiel;
+
+private:
+    void befehle();
+    DateiWahlUmgebung wahlUmgebung(const std::string& methode);
+    bool frage(const std::string& text);
+    void fehler(const std::string& text);
+    void hinweis(const std::string& text);
+    void setzeText(Control* c, const std::string& text);
+    static bool istBildKnopf(const std::string& name);
+
+    std::vector<Control*> _aDateiFelder; // SLEANALYSEDATEI, SLEGITTERDATEI, SLEPOLYDATEI
+    std::vector<std::string> _aTexte;
+    Protokoll _oProtokoll;
+    std::string _cDummy;
+    bool _lAus = false;   // the panel is switched off for a run
+    bool _lSetzt = false; // the window sets a field's text itself (no keystroke filter)
+};

@@ -1,0 +1,360 @@
+// The frame of the map views: see cawFenster.h.
+#include "views/cawFenster.h"
+
+#include "classlib/gTransPushButton.h"
+#include "foundation/language.h"
+#include "foundation/resources.h"
+#include "foundation/settings.h"
+#include "foundation/windowPlacement.h"
+#include "operations/dialogFrame.h"
+#include "platform/gui/messageBox.h"
+#include "platform/gui/winapi.h"
+#include "shell/dlgMsg.h"
+#include "shell/winShell.h"
+#include "tools/windowText.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+// Per class for the whole program run: the latest WM_NOTIFY id and the blink state.
+std::array<WPARAM, 3> g_letzteNotify{};
+std::array<unsigned char, 3> g_blink{};
+std::array<std::string, 3> g_letzterCursor{};
+
+size_t klasse(KartenArt art) { return static_cast<size_t>(art); }
+
+constexpr int kHoehe = 20;
+
+} // namespace
+
+CawFenster::CawFenster(KartenArt art) : GChildAppWindow(nullptr), _oLauf(art)
+{
+    SetDeleteOnDestroy(true);
+    if (state.goWinShell != nullptr) {
+        state.goWinShell->registerChild(this, daten().cId, 1, daten().cName, 2);
+        if (state.goWinShell->menue() != nullptr)
+            state.goWinShell->menue()->checkItem(daten().cMenue);
+    }
+    EnableMaxBox(false);
+    IcoAppVo icon;
+    if (icon.isValid()) {
+        const std::string file =
+            (std::filesystem::temp_directory_path() / ("mvk_" + std::to_string(::getpid()) + "_cawicon.bmp")).string();
+        std::ofstream(file, std::ios::binary) << icon.data();
+        SetIconFile(file);
+        std::remove(file.c_str());
+    }
+    profilLaden();
+    Commands().Add("BUTBEENDEN", [this] { butBeenden(); });
+    Commands().Add("BUTHILFE", [this] { butHilfe(); });
+
+    // The overlay controls: the two buttons, then the texts measured in their font.
+    const Font font("Arial", 10);
+    const RECT c = CanvasArea();
+    const int breite = c.right - c.left;
+    auto text = [this, &font](int id, const std::string& initial) {
+        auto t = std::make_unique<FixedText>(this, id, POINT{0, 2}, SIZE{10, kHoehe}, initial);
+        t->ChangeFont(font);
+        t->SetExStyle(WS_EX_TRANSPARENT);
+        return t;
+    };
+    auto cursor = text(125, "0.00 / 0.00");
+    auto gitter = text(126, art == KartenArt::Gitter ? "0" : "0000");
+    std::unique_ptr<FixedText> maschen;
+    if (art != KartenArt::Gitter)
+        maschen = text(127, "9999999");
+    const int wCursor = getTextSize(cursor->Handle(), "-179.99 / -89.99").cx + 4;
+    const int wGitter = getTextSize(gitter->Handle(), "0000 Gitter").cx + 4;
+    const int wMaschen = maschen ? getTextSize(maschen->Handle(), "9999999 Maschen").cx + 4 : 0;
+    _aReihen = ueberlagerungen(art, wCursor, wGitter, wMaschen);
+    for (const Ueberlagerung& r : _aReihen) {
+        if (r.lRechts) {
+            auto b = std::make_unique<GTransPushButton>(this, r.nId, POINT{ueberlagerungX(r, breite), 2},
+                                                        SIZE{r.nBreite, kHoehe}, std::string());
+            b->SetHyperLabel(HyperLabel{r.cName, "", "", ""});
+            b->setShadow(true);
+            b->ChangeFont(font);
+            b->Show();
+            _aElemente.push_back(std::move(b));
+        } else {
+            std::unique_ptr<FixedText> t = r.nId == 125 ? std::move(cursor) : r.nId == 126 ? std::move(gitter)
+                                                                                           : std::move(maschen);
+            t->Size(SIZE{r.nBreite, kHoehe});
+            t->Origin(POINT{r.nOffset, 2});
+            t->Show();
+            _aElemente.push_back(std::move(t));
+        }
+    }
+    tooltipNeu();
+    sprache();
+}
+
+CawFenster::~CawFenster() { beenden(); }
+
+bool CawFenster::hatMethode(const std::string& name) const
+{
+    return name == "ISPAINTED" || name == "PAINT" || WerkzeugFenster::hatMethode(name);
+}
+
+// ---- Closing ----
+
+void CawFenster::butBeenden()
+{
+    if ((GetWindowStyleBits(Handle()) & WS_SYSMENU) == 0)
+        return; // never while its own run is active
+    beenden();
+    EndWindow();
+    if (IsValid())
+        Destroy();
+}
+
+void CawFenster::Destroy()
+{
+    beenden();
+    GChildAppWindow::Destroy();
+}
+
+void CawFenster::beenden()
+{
+    if (_lBeendet)
+        return;
+    _lBeendet = true;
+    profilSichern();
+    for (auto& e : _aElemente)
+        if (e)
+            e->Destroy();
+    _aElemente.clear();
+    _aTexte.clear();
+    if (state.goWinShell != nullptr) {
+        state.goWinShell->removeChild(this);
+        if (state.goWinShell->menue() != nullptr)
+            state.goWinShell->menue()->uncheckItem(daten().cMenue);
+    }
+}
+
+void CawFenster::butHilfe()
+{
+    if (state.goWinShell != nullptr)
+        state.goWinShell->zeigeHilfe(daten().cHilfe);
+}
+
+// ---- Placement and size ----
+
+void CawFenster::profilLaden()
+{
+    const Ansicht a = ansichtGrafikLesen(daten().cSektion);
+    fenAufFenPositionieren(Handle(), a.x, a.y, a.width, a.height);
+}
+
+void CawFenster::profilSichern()
+{
+    if (!IsValid() || IsIconic())
+        return;
+    const POINT o = Origin();
+    const SIZE s = Size();
+    ansichtSchreiben(daten().cSektion, Ansicht{o.x, o.y, static_cast<int>(s.cx), static_cast<int>(s.cy)});
+}
+
+void CawFenster::platziereElemente()
+{
+    const RECT c = CanvasArea();
+    const int breite = c.right - c.left;
+    for (size_t i = 0; i < _aElemente.size() && i < _aReihen.size(); ++i)
+        if (_aElemente[i])
+            _aElemente[i]->Origin(POINT{ueberlagerungX(_aReihen[i], breite), 2});
+}
+
+void CawFenster::Expose(Event& event)
+{
+    GChildAppWindow::Expose(event);
+    if (!IsVisible() || isSizing())
+        return;
+    platziereElemente();
+}
+
+void CawFenster::Resize(Event& event)
+{
+    GChildAppWindow::Resize(event);
+    if (!IsVisible())
+        return;
+    const POINT o = Origin();
+    const SIZE s = Size();
+    if (s.cy < 300) {
+        Size(SIZE{s.cx, 300});
+        if (GetSystemMetrics(SM_CYSCREEN) - o.y - 300 < 0)
+            Origin(POINT{o.x, GetSystemMetrics(SM_CYSCREEN) - 300});
+        return;
+    }
+    const RECT c = CanvasArea();
+    const int w = mindestBreite(_aReihen, s.cx, c.right - c.left);
+    if (s.cx < w)
+        Size(SIZE{w, s.cy});
+    platziereElemente();
+}
+
+// ---- Language, tooltips, colours ----
+
+void CawFenster::sprache()
+{
+    std::vector<std::string> namen;
+    for (const auto& e : _aElemente)
+        namen.push_back(e ? e->NameSym() : std::string());
+    const std::vector<ControlText> texte = getSprachFileControl(daten().cKlasse, namen);
+    _aTexte = getSprachFileText(daten().cKlasse);
+    Caption(fensterText(_aTexte, 1));
+    for (size_t i = 0; i < _aElemente.size() && i < texte.size(); ++i) {
+        Control* c = _aElemente[i].get();
+        const ControlText& t = texte[i];
+        if (c == nullptr || (t.cCaption.empty() && t.cDescription.empty()))
+            continue;
+        HyperLabel label = c->GetHyperLabel();
+        if (!t.cCaption.empty())
+            label.Caption = t.cCaption;
+        if (!t.cDescription.empty())
+            label.Description = t.cDescription;
+        c->SetHyperLabel(label);
+        if (!t.cCaption.empty())
+            c->Caption(label.Caption);
+    }
+    if (Control* g = element(3))
+        g->TextValue(zaehlTextNeu(g->TextValue(), fensterText(_aTexte, 5), true));
+    if (Control* m = element(4))
+        m->TextValue(zaehlTextNeu(m->TextValue(), fensterText(_aTexte, 6), false));
+}
+
+void CawFenster::setzeZaehler(unsigned gitter, unsigned long maschen)
+{
+    if (Control* g = element(3))
+        g->TextValue(std::to_string(gitter) + " " + fensterText(_aTexte, 5));
+    if (Control* m = element(4))
+        m->TextValue(std::to_string(maschen) + " " + fensterText(_aTexte, 6));
+}
+
+void CawFenster::tooltipNeu() { EnableToolTips(*this, state.glTooltip); }
+
+void CawFenster::farbenNeu() { paintNew(); }
+
+// ---- Painting ----
+
+void CawFenster::paint()
+{
+    if (_oGraphics != nullptr)
+        paintKarte(*_oGraphics);
+}
+
+void CawFenster::paintKarte(Graphics& g)
+{
+    KartenFenster f(_oLauf);
+    f.lSichtbar = IsVisible() || g.getDeviceType() != 0;
+    if (Control* b = element(0))
+        f.nButtonHoehe = static_cast<int>(b->Size().cy);
+    f.umgebung = umgebung();
+    f.texte = _aTexte;
+    f.setGitterText = [this](const std::string& t) {
+        if (Control* c = element(3))
+            c->TextValue(t);
+    };
+    f.setMaschenText = [this](const std::string& t) {
+        if (Control* c = element(4))
+            c->TextValue(t);
+    };
+    kartenPaint(f, g, &_oWelt);
+}
+
+void CawFenster::MouseMove(Event& event)
+{
+    GChildAppWindow::MouseMove(event);
+    const POINT p = event.CanvasPosition();
+    const std::string t = cursorAnzeige(_oWelt, p.x, p.y, g_letzterCursor[klasse(art())]);
+    if (!t.empty())
+        if (Control* c = element(2))
+            c->TextValue(t);
+}
+
+LRESULT CawFenster::Dispatch(Event& event)
+{
+    const LRESULT result = GChildAppWindow::Dispatch(event);
+    const size_t k = klasse(art());
+    if (event.uMsg == WM_NOTIFY && event.wParam != g_letzteNotify[k]) {
+        g_letzteNotify[k] = event.wParam;
+        POINT p{};
+        if (GetCursorPos(&p)) {
+            HWND h = WindowFromPoint(p);
+            auto* c = h != nullptr ? dynamic_cast<Control*>(GetObjectByHandle(h)) : nullptr;
+            if (c != nullptr && !c->GetHyperLabel().Description.empty() && state.goWinShell != nullptr &&
+                state.goWinShell->statusBar() != nullptr)
+                state.goWinShell->statusBar()->ControlText(c->GetHyperLabel().Description);
+        }
+    } else if (event.uMsg == WM_TIMER && event.wParam == 1 && art() != KartenArt::Gitter) {
+        const bool zeigen = blinkTick(g_blink[k]);
+        if (state.goDtaCalcTools != nullptr)
+            state.goDtaCalcTools->zeigeIcon(zeigen);
+    }
+    return result;
+}
+
+// ---- The run ----
+
+void CawFenster::controlsAusschalten()
+{
+    if (state.goDtaCalcTools != nullptr) {
+        state.goDtaCalcTools->controlsAusschalten();
+        if (Control* stop = state.goDtaCalcTools->control(daten().cStopp))
+            stop->Enable();
+    }
+    disableCaptionExit(Handle());
+    Disable();
+}
+
+void CawFenster::controlsEinschalten()
+{
+    if (state.goDtaCalcTools != nullptr)
+        state.goDtaCalcTools->controlsEinschalten();
+    enableCaptionExit(Handle());
+    Enable();
+}
+
+KartenUmgebung CawFenster::umgebung()
+{
+    KartenUmgebung u;
+    u.fragen = [this](const std::string& frage) {
+        return TextBox(Handle(), state.gcProgramm, frage, MB_YESNO | MB_ICONQUESTION).Show() == IDYES;
+    };
+    u.controlsAusschalten = [this] { controlsAusschalten(); };
+    u.controlsEinschalten = [this] { controlsEinschalten(); };
+    u.timerStart = [this] { SetTimer(Handle(), 1, 333, nullptr); };
+    u.timerStop = [this] { KillTimer(Handle(), 1); };
+    u.paintNew = [this] { paintNew(); };
+    u.meldungFehler = [](const std::string& text, bool force) {
+        if (state.goDlgMsg != nullptr)
+            state.goDlgMsg->meldungFehler(text, "SystemHand", force);
+    };
+    u.meldungErfolg = [](const std::string& text) {
+        if (state.goDlgMsg != nullptr)
+            state.goDlgMsg->meldungErfolg(text);
+    };
+    u.schreibeProto = [](const std::string& text) {
+        if (state.goDtaCalcTools != nullptr)
+            state.goDtaCalcTools->schreibeProto(text);
+    };
+    return u;
+}
+
+LaufAusgang CawFenster::aktualisieren(const std::string& file) { return _oLauf.aktualisieren(file, _aTexte, umgebung()); }
+
+void CawFenster::aktualisieren()
+{
+    if (!_oLauf.datei().empty())
+        aktualisieren(_oLauf.datei());
+}
+
+void CawFenster::aktualisierenMit(const StartPruefung& p)
+{
+    if (!p.aDateien.empty())
+        aktualisieren(p.aDateien[0]);
+}

@@ -1,0 +1,371 @@
+// The output dialog.
+#include "views/dlgFenOut.h"
+
+#include "foundation/fileFunc.h"
+#include "foundation/programState.h"
+#include "foundation/windowPlacement.h"
+#include "graphics/gWindowBase.h"
+#include "graphics/windowPictures.h"
+#include "platform/gui/application.h"
+#include "platform/gui/standardDialogs.h"
+#include "shell/dialogTexte.h"
+#include "shell/dlgMsg.h"
+#include "shell/winShell.h"
+#include "views/grafikAnsicht.h"
+#include "views/prnErgebnis.h"
+#include "views/prnFenster.h"
+#include "views/prnGraphik.h"
+#include "views/prnMemGraph.h"
+#include "views/resultOutput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+std::function<void(int)> g_warten;
+
+std::string gross(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void ereignisseVerarbeiten() { ApplicationExec(EXECWHILEEVENT); }
+
+} // namespace
+
+MultiLineEdit* ergebnisFeld(WerkzeugFenster* window)
+{
+    if (!window || !window->fenster())
+        return nullptr;
+    MultiLineEdit* erstes = nullptr;
+    for (Window* child : gwindow::childWalk(window->fenster()->Handle())) {
+        auto* feld = dynamic_cast<MultiLineEdit*>(child);
+        if (!feld)
+            continue;
+        if (gross(feld->NameSym()) == "MLEDATEIPARA")
+            return feld;
+        if (!erstes)
+            erstes = feld;
+    }
+    return window->hatMethode("OERGEBNIS") ? erstes : nullptr;
+}
+
+DateiStand dateiStand(const std::string& path)
+{
+    std::error_code ec;
+    DateiStand s;
+    s.lDa = std::filesystem::exists(path, ec);
+    if (s.lDa) {
+        const auto t = std::filesystem::last_write_time(path, ec);
+        s.nZeit = ec ? 0 : static_cast<long long>(t.time_since_epoch().count());
+    }
+    return s;
+}
+
+bool neuGeschrieben(const std::string& path, const DateiStand& vorher)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0 || ec)
+        return false;
+    return !vorher.lDa || dateiStand(path).nZeit != vorher.nZeit;
+}
+
+// ---- Form ----
+
+DlgFenOut_vo::DlgFenOut_vo(Window* owner) : DialogWindow(owner, "DLGFENOUT_VO", true)
+{
+    const Font bold("Arial", 8, true);
+    oCCSelectHilfe = Bind<PushButton>(100);
+    oCCSelectAbbrechen = Bind<PushButton>(101);
+    oCCSelectWeiter = Bind<PushButton>(102);
+    for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
+        b->ChangeFont(bold);
+    Caption("");
+}
+
+// ---- Behaviour ----
+
+DlgFenOut::DlgFenOut(Window* owner, int modus) : DlgFenOut_vo(owner), _nModus(modus)
+{
+    Commands().Add("SELECTWEITER", [this] { selectWeiter(); });
+    Commands().Add("SELECTABBRECHEN", [this] { selectAbbrechen(); });
+    Commands().Add("SELECTHILFE", [this] { selectHilfe(); });
+    sprache();
+    formatFenOut();
+    if (!_aCheckBoxen.empty())
+        _aCheckBoxen.front()->SetFocus();
+    fenAufFenZentrieren(Handle());
+}
+
+DlgFenOut::~DlgFenOut() = default;
+
+void DlgFenOut::setWarten(std::function<void(int)> warten) { g_warten = std::move(warten); }
+
+void DlgFenOut::warten(int ms)
+{
+    if (g_warten)
+        g_warten(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void DlgFenOut::anmelden()
+{
+    WinShell::setAusgabeDialog([](WinShell& owner, int modus) {
+        DlgFenOut dlg(&owner, modus);
+        dlg.Show();
+    });
+}
+
+void DlgFenOut::sprache() { dialogSprache(*this, "DLGFENOUT", _aTexte); }
+
+void DlgFenOut::formatFenOut()
+{
+    _aEintraege.clear();
+    std::vector<AusgabeKandidat> kandidaten;
+    std::vector<Eintrag> fenster;
+    if (state.goWinShell != nullptr) {
+        for (int n = 1; n <= state.goWinShell->winCount(); ++n) {
+            FensterEintrag row;
+            if (!state.goWinShell->winIndex(n, row) || !row.oWindow || !row.oWindow->fenster())
+                continue;
+            Window* w = row.oWindow->fenster();
+            AusgabeKandidat k;
+            k.cCaption = w->Caption();
+            k.cName = row.cName;
+            k.nArt = row.nKind;
+            k.lSichtbar = w->IsVisible();
+            Eintrag e{k.cCaption, w, row.cName, row.nKind, nullptr, nullptr};
+            if ((e.oErgebnis = ergebnisFeld(row.oWindow)) != nullptr) {
+                k.lHatErgebnis = true;
+                k.cErgebnis = e.oErgebnis->TextValue();
+            } else if ((e.oAnsicht = dynamic_cast<GrafikAnsicht*>(row.oWindow)) != nullptr) {
+                k.lHatIsPainted = true;
+                k.lIsPainted = e.oAnsicht->isPainted();
+            }
+            kandidaten.push_back(k);
+            fenster.push_back(e);
+        }
+    }
+    for (const AusgabeEintrag& z : ausgabeZeilen(_nModus, kandidaten, sprText(_aTexte, 5))) {
+        if (z.nKandidat == SIZE_MAX) {
+            _aEintraege.push_back({z.cCaption, state.goWinShell, z.cName, 1, nullptr, nullptr});
+        } else {
+            Eintrag e = fenster[z.nKandidat];
+            e.nArt = z.nArt;
+            _aEintraege.push_back(e);
+        }
+    }
+    _nAnzahl = static_cast<int>(_aEintraege.size());
+    _aCheckBoxen.clear();
+    if (_nAnzahl == 0)
+        return;
+
+    // The dialog grows at the top; the buttons keep their distance from the bottom edge.
+    const AusgabeLayout l = ausgabeLayout(_nModus, _nAnzahl);
+    std::vector<POINT> knoepfe;
+    for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
+        knoepfe.push_back(b->Origin());
+    const SIZE aussen = Size();
+    Size(SIZE{aussen.cx, aussen.cy + l.nWachstum});
+    {
+        size_t i = 0;
+        for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
+            b->Origin(knoepfe[i++]);
+    }
+    const RECT c = CanvasArea();
+    const int hoehe = c.bottom - c.top;
+    const int breite = c.right - c.left - 10;
+    const Font font("Microsoft Sans Serif", 8, true);
+    // Positions from the top of the client area become origins from the bottom (y up).
+    auto unten = [&](int top) { return hoehe - top - 18; };
+    for (int i = 1; i <= _nAnzahl; ++i) {
+        auto* box = new CheckBox(this, 170 + i, POINT{5, unten(l.aCheckTop[static_cast<size_t>(i - 1)])},
+                                 SIZE{breite, 18}, _aEintraege[static_cast<size_t>(i - 1)].cCaption);
+        _aBesitz.emplace_back(box);
+        box->ChangeFont(font);
+        box->Show();
+        _aCheckBoxen.push_back(box);
+    }
+    if (_nAnzahl == 1)
+        _aCheckBoxen.front()->Checked(true);
+    if (_nModus == 1) {
+        _aRadios.clear();
+        auto* gif = new RadioButton(this, 190, POINT{5, unten(l.nRadioGifTop)}, SIZE{breite, 18}, sprText(_aTexte, 2));
+        auto* bmp = new RadioButton(this, 191, POINT{5, unten(l.nRadioBmpTop)}, SIZE{breite, 18}, sprText(_aTexte, 3));
+        for (RadioButton* r : {gif, bmp}) {
+            _aBesitz.emplace_back(r);
+            r->ChangeFont(font);
+            r->Show();
+            _aRadios.push_back(r);
+        }
+        _oRadioGruppe = std::make_unique<RadioButtonGroup>();
+        _oRadioGruppe->Add(gif);
+        _oRadioGruppe->Add(bmp);
+        _oRadioGruppe->Value(190);
+    }
+}
+
+void DlgFenOut::selectAbbrechen() { EndDialog(0); }
+
+void DlgFenOut::selectHilfe()
+{
+    if (state.goWinShell != nullptr)
+        state.goWinShell->zeigeHilfe(_nModus == 0 || _nModus == 2 ? "a_auswahldrucken" : "a_auswahlspeichern");
+}
+
+std::string DlgFenOut::getFolder()
+{
+    const std::string start = getPathAlone(state.gcPfadAusgabe);
+    StandardFolderDialog dlg(this, state.gcProgramm + " -- " + sprText(_aTexte, 4), start);
+    std::string folder;
+    if (dlg.Show())
+        folder = dlg.FolderName();
+    dlg.Destroy();
+    return ausgabeOrdner(folder);
+}
+
+void DlgFenOut::selectWeiter()
+{
+    verarbeiten();
+    EndDialog(1);
+}
+
+void DlgFenOut::verarbeiten()
+{
+    const bool irgendeiner =
+        std::any_of(_aCheckBoxen.begin(), _aCheckBoxen.end(), [](CheckBox* b) { return b->Checked(); });
+    if (!irgendeiner)
+        return;
+    auto tickt = [&](size_t i) { return i < _aCheckBoxen.size() && _aCheckBoxen[i]->Checked(); };
+    auto shellText = [](size_t n) { return state.goWinShell ? state.goWinShell->spr(n) : std::string(); };
+    auto erfolg = [&](size_t n) {
+        if (state.goDlgMsg)
+            state.goDlgMsg->meldungErfolg(shellText(n));
+    };
+    auto fehler = [&](size_t n) {
+        if (state.goDlgMsg)
+            state.goDlgMsg->meldungFehler(shellText(n));
+    };
+    bool ok = false;
+
+    if (_nModus == 0 || _nModus == 2) {
+        Hide();
+        ereignisseVerarbeiten();
+        if (!state.goWinShell || !state.goWinShell->proDruckerEinstellen(true))
+            return;
+        for (size_t i = 0; i < _aEintraege.size(); ++i) {
+            const Eintrag& e = _aEintraege[i];
+            if (tickt(i)) {
+                if (_nModus == 0 && e.oFenster) {
+                    e.oFenster->ToTop(); // to the foreground
+                    ereignisseVerarbeiten();
+                }
+                if (e.oFenster && e.oFenster->IsVisible()) {
+                    std::unique_ptr<Printer> job;
+                    if (e.nArt == 2 && e.oAnsicht)
+                        job = std::make_unique<PrnGraphik>(e.oAnsicht);
+                    else if (_nModus == 0)
+                        job = std::make_unique<PrnFenster>(e.oFenster);
+                    else if (e.oErgebnis)
+                        job = std::make_unique<PrnErgebnis>(e.oFenster, e.oErgebnis);
+                    if (!job || !job->IsValid()) {
+                        ok = false;
+                        break;
+                    }
+                    // A job whose output could not be written counts as a failed print.
+                    ok = job->Start();
+                    job->Destroy();
+                    if (!ok)
+                        break;
+                }
+            }
+            warten(250);
+        }
+        if (ok)
+            erfolg(17);
+        else
+            fehler(1);
+        return;
+    }
+
+    const std::string folder = getFolder();
+    Hide();
+    ereignisseVerarbeiten();
+    if (folder.empty())
+        return;
+    bool fehlschlag = false;
+    const bool gif = _nModus == 1 && !(_aRadios.size() > 1 && _aRadios[1]->Pressed());
+    for (size_t i = 0; i < _aEintraege.size(); ++i) {
+        if (!tickt(i))
+            continue;
+        const Eintrag& e = _aEintraege[i];
+        if (_nModus == 1) {
+            if (!e.oFenster)
+                continue;
+            e.oFenster->ToTop();
+            ereignisseVerarbeiten();
+            if (!e.oFenster->IsVisible())
+                continue;
+            const std::string datei = ausgabeDatei(folder, e.cName, gif ? ".gif" : ".bmp");
+            const DateiStand vorher = dateiStand(datei);
+            if (gif)
+                SAVEWIN2GIF(*e.oFenster, datei, true);
+            else
+                SAVEWIN2BMP(*e.oFenster, datei, true);
+            if (neuGeschrieben(datei, vorher))
+                ok = true;
+            else
+                fehlschlag = true;
+        } else if (e.nArt == 2) {
+            if (!e.oAnsicht || !e.oFenster || !e.oFenster->IsVisible())
+                continue;
+            const std::string datei = ausgabeDatei(folder, e.cName, ".bmp");
+            const DateiStand vorher = dateiStand(datei);
+            PrnMemGraph canvas(e.oAnsicht);
+            canvas.paintNew();
+            canvas.getMemoryFile(datei);
+            canvas.destroy();
+            if (neuGeschrieben(datei, vorher))
+                ok = true;
+            else
+                fehlschlag = true;
+        } else if (e.oErgebnis) {
+            std::vector<std::string> zeilen;
+            const int n = e.oErgebnis->LineCount();
+            for (int z = 1; z <= n; ++z)
+                zeilen.push_back(e.oErgebnis->GetLine(z));
+            std::string grund;
+            if (speichereErgebnisText(ausgabeDatei(folder, e.cName, ".txt"), zeilen, grund))
+                ok = true;
+            else
+                fehlschlag = true;
+        }
+    }
+    // A file that could not be written is reported as a failure, also beside written ones.
+    if (ok && !fehlschlag)
+        erfolg(18);
+    else
+        fehler(19);
+}
+
+void DlgFenOut::Close(Event& event)
+{
+    for (CheckBox* b : _aCheckBoxen)
+        if (b)
+            b->Destroy();
+    for (RadioButton* r : _aRadios)
+        if (r)
+            r->Destroy();
+    _aTexte.clear();
+    _aEintraege.clear();
+    _aCheckBoxen.clear();
+    _aRadios.clear();
+    DlgFenOut_vo::Close(event);
+}

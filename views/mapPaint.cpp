@@ -1,0 +1,83 @@
+// PAINT of the map views.
+#include "views/mapPaint.h"
+
+#include "foundation/programState.h"
+#include "tools/windowText.h"
+#include "views/mapGraphicsTarget.h"
+
+namespace {
+
+void hintergrund(Graphics& g, KartenArt art)
+{
+    switch (g.getDeviceType()) {
+    case 1: // printer: white, a frame around the canvas, the page itself not filled
+        g.setBackgroundColor(15);
+        if (art == KartenArt::Shift)
+            g.setLineWidth(3);
+        g.paintFrameCanvas();
+        break;
+    case 2: // memory canvas: plain background colour
+        g.setBackgroundColor(farbeVon(state.gaFarben[3]));
+        g.paintEraseCanvas();
+        break;
+    default: // screen window: the gradient background of the colour settings
+        g.setBackgroundColor(farbeVon(state.gaFarben[3]));
+        g.setGradientColor(farbeVon(state.gaFarben[4]));
+        g.paintSpotCanvas(state.gnGradient, state.gnGradDir);
+        break;
+    }
+}
+
+} // namespace
+
+KartenPaintErgebnis kartenPaint(KartenFenster& f, Graphics& g, KartenWelt* weltBildschirm)
+{
+    KartenPaintErgebnis e;
+    KartenLauf& lauf = f.lauf;
+    const KartenArt art = lauf.art();
+    const bool lang = art != KartenArt::Gitter;
+    if (lang && !lauf.paintBeginnen())
+        return e;
+    hintergrund(g, art);
+    if (!f.lSichtbar)
+        return e;
+    const bool daten = !lauf.gitter().leer();
+    if (lang && daten)
+        lauf.rahmenAn(f.umgebung);
+
+    const int w = g.getDeviceWidth();
+    const int h = g.getDeviceHeight();
+    GraphicsKartenZiel ziel(g, f.lPumpen);
+    if (art == KartenArt::Shift) {
+        int ueber = 0, legende = 0;
+        shiftLeiste(daten, h, f.nButtonHoehe, ueber, legende);
+        e.welt = berechneWelt(lauf.gitter(), w, h, ueber + legende);
+        e.zahlen = maleShiftKarte(lauf, e.welt, w, h, ueber, legende, ziel);
+    } else {
+        e.welt = berechneWelt(lauf.gitter(), w, h, f.nButtonHoehe);
+        if (art == KartenArt::Gitter)
+            e.zahlen = maleGitterKarte(lauf.gitter(), e.welt, ziel);
+        else
+            e.zahlen = malePolyKarte(lauf, e.welt, ziel);
+    }
+    if (weltBildschirm && g.getDeviceType() == 0)
+        *weltBildschirm = e.welt;
+
+    if (f.setGitterText)
+        f.setGitterText(zaehlText(e.zahlen.fGitter, fensterText(f.texte, 5)));
+    if (lang && f.setMaschenText)
+        f.setMaschenText(zaehlText(e.zahlen.fMaschen, fensterText(f.texte, 6)));
+    if (lang)
+        lauf.paintBeenden(f.umgebung);
+    e.lGezeichnet = true;
+    return e;
+}
+
+std::string cursorAnzeige(const KartenWelt& welt, double x, double y, std::string& letzter)
+{
+    const std::string t = cursorText(welt, x, y);
+    if (t.empty() || t == letzter)
+        return {};
+    letzter = t;
+    return t;
+}
