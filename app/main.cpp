@@ -1,6 +1,7 @@
 // Morvaskel: entry point. The application object runs the start method: the shell window, then the
 // tools window over its client area, then the event loop until the shell closes.
 #include "foundation/appStart.h"
+#include "foundation/laufzeitFehler.h"
 #include "foundation/programState.h"
 #include "platform/gui/application.h"
 #include "shell/winShell.h"
@@ -19,6 +20,11 @@ std::unique_ptr<DtaCalcTools> g_tools;
 void shellErzeugen(App& app)
 {
     g_shell = std::make_unique<WinShell>(&app);
+    // After a run-time error the settings are saved once and the process ends at once.
+    installLaufzeitFehlerHandler([] {
+        if (state.goWinShell != nullptr)
+            state.goWinShell->profilSichern();
+    });
     g_shell->Show();
 }
 

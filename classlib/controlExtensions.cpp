@@ -1,10 +1,7 @@
 #include "classlib/controlExtensions.h"
 
 #include "classlib/buttonFace.h"
-#include "graphics/gChildAppWindow.h"
-#include "graphics/gDataWindow.h"
-#include "graphics/gDialogWindow.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/gWindowBase.h"
 #include "graphics/graphics.h"
 #include "platform/gui/controls.h"
 
@@ -13,32 +10,9 @@
 
 namespace {
 
-// The kit's graphic windows: the application windows and the form windows, on the screen.
-Graphics* kitScreenGraphics(Window* w)
-{
-    if (auto* a = dynamic_cast<GAppWindowT<ChildAppWindow>*>(w))
-        return a->_nDeviceTyp == 0 ? a->_oGraphics : nullptr;
-    if (auto* a = dynamic_cast<GAppWindowT<TopAppWindow>*>(w))
-        return a->_nDeviceTyp == 0 ? a->_oGraphics : nullptr;
-    if (auto* f = dynamic_cast<GFormWindowT<DialogWindow>*>(w))
-        return f->_nDeviceTyp == 0 ? f->_oGraphics : nullptr;
-    if (auto* f = dynamic_cast<GFormWindowT<DataWindow>*>(w))
-        return f->_nDeviceTyp == 0 ? f->_oGraphics : nullptr;
-    return nullptr;
-}
-
-Graphics* kitTransparentForm(Window* w)
-{
-    if (auto* f = dynamic_cast<GFormWindowT<DialogWindow>*>(w))
-        return f->_lTransparent ? f->_oGraphics : nullptr;
-    if (auto* f = dynamic_cast<GFormWindowT<DataWindow>*>(w))
-        return f->_lTransparent ? f->_oGraphics : nullptr;
-    return nullptr;
-}
-
 GraphicOwnerAccess& ownerAccess()
 {
-    static GraphicOwnerAccess access{kitScreenGraphics, kitTransparentForm};
+    static GraphicOwnerAccess access{kitScreenGraphics, kitTransparentFormGraphics};
     return access;
 }
 

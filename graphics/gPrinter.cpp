@@ -107,4 +107,6 @@ void GPrinter::paintNew()
         return;
     _oGraphics->setClipRegion(_oGraphics->_oOrigin.x, _oGraphics->_oOrigin.y, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
     paint();
+    // The clip belongs to the picture: the page texts printed after it (or on the next page) are not cut.
+    EndPrinterPageClip(*this, _hPageDc);
 }

@@ -149,8 +149,12 @@ public:
         const RECT r = this->CanvasArea();
         object.drawWith(_oCanvasDc.dc(r.right - r.left, r.bottom - r.top));
     }
+    // The window's background colour (new parts of the surface get it). The platform fills the whole
+    // surface with it at once, so a change during paint() is taken over at the next paintNew.
     void setBackground(COLORREF color) override
     {
+        if (_lInPaintNew)
+            return;
         if (!_lBackgroundSet || color != _nBackground) {
             _lBackgroundSet = true;
             _nBackground = color;
@@ -225,8 +229,8 @@ void GAppWindowT<PlatformBase>::paintNew()
         _lPaintAgain = true;
         return;
     }
-    _lInPaintNew = true;
     _oGraphics->internSetDevPar();
+    _lInPaintNew = true;
     if (_oGraphics->_oDim.cx > 10 && _oGraphics->_oDim.cy > 10) {
         _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
         if (!this->IsIconic() && this->IsVisible())
@@ -389,6 +393,8 @@ public:
     }
     void setBackground(COLORREF color) override
     {
+        if (_lInPaintNew)
+            return;
         if (!_lBackgroundSet || color != _nBackground) {
             _lBackgroundSet = true;
             _nBackground = color;
@@ -496,9 +502,9 @@ void GFormWindowT<PlatformBase>::paintNew()
         _lPaintAgain = true;
         return;
     }
-    _lInPaintNew = true;
     disableScrollBars();
     _oGraphics->internSetDevPar();
+    _lInPaintNew = true;
     if (_oGraphics->_oDim.cx > 10 && _oGraphics->_oDim.cy > 10) {
         _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
         if (!this->IsIconic())

@@ -4,5 +4,7 @@
 CawGitter::CawGitter() : CawFenster(KartenArt::Gitter) {}
 
 // ---- The map's drawing ----
-// Filled in by the map drawing; until then the frame's empty canvas.
+// The canvas set-up and the sub-grid map: every sub-grid a hatched rectangle in a shade of red,
+// outlined in dark red, and the count (kartenPaint of the view's kind). It draws also while a run
+// is on: its own read repaints inside its busy state.
 void CawGitter::paintKarte(Graphics& g) { CawFenster::paintKarte(g); }

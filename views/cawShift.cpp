@@ -1,8 +1,19 @@
 // CAWSHIFT: the shift map of an NTv2 file: the size of its shifts as colours with arrows.
 #include "views/cawShift.h"
 
+#include "foundation/programState.h"
+
 CawShift::CawShift() : CawFenster(KartenArt::Shift) {}
 
 // ---- The map's drawing ----
-// Filled in by the map drawing; until then the frame's empty canvas.
+// The canvas set-up, the busy frame with its stop, and the shift map: the legend, every cell
+// coloured by its shift, the arrow field, the outlines and the counts (kartenPaint of the view's
+// kind).
 void CawShift::paintKarte(Graphics& g) { CawFenster::paintKarte(g); }
+
+void CawShift::paintNew()
+{
+    if (state.glBusy)
+        return;
+    CawFenster::paintNew();
+}

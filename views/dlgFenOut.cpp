@@ -188,6 +188,7 @@ void DlgFenOut::formatFenOut()
     for (int i = 1; i <= _nAnzahl; ++i) {
         auto* box = new CheckBox(this, 170 + i, POINT{5, unten(l.aCheckTop[static_cast<size_t>(i - 1)])},
                                  SIZE{breite, 18}, _aEintraege[static_cast<size_t>(i - 1)].cCaption);
+        _aBesitz.emplace_back(box);
         box->ChangeFont(font);
         box->Show();
         _aCheckBoxen.push_back(box);
@@ -199,6 +200,7 @@ void DlgFenOut::formatFenOut()
         auto* gif = new RadioButton(this, 190, POINT{5, unten(l.nRadioGifTop)}, SIZE{breite, 18}, sprText(_aTexte, 2));
         auto* bmp = new RadioButton(this, 191, POINT{5, unten(l.nRadioBmpTop)}, SIZE{breite, 18}, sprText(_aTexte, 3));
         for (RadioButton* r : {gif, bmp}) {
+            _aBesitz.emplace_back(r);
             r->ChangeFont(font);
             r->Show();
             _aRadios.push_back(r);

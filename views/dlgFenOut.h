@@ -67,6 +67,7 @@ private:
     std::vector<CheckBox*> _aCheckBoxen;
     std::vector<RadioButton*> _aRadios;
     std::unique_ptr<RadioButtonGroup> _oRadioGruppe;
+    std::vector<std::unique_ptr<Control>> _aBesitz; // the check boxes and radio buttons
 };
 
 // The result field of a result dialog (OERGEBNIS), null for any other window.

@@ -7,6 +7,8 @@
 
 #include <QRegion>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -23,14 +25,6 @@ struct DcEmfSink::Saved {
     bool hasClip;
     QRegion clip;
     POINT cur;
-};
-
-struct DcEmfSink::State {
-    std::vector<Saved> stack;
-    HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr;           // selected now (null: the DC's own)
-    HGDIOBJ origPen = nullptr, origBrush = nullptr, origFont = nullptr; // the DC's own, found at the first select
-    QRegion meta;                                                      // the clip when playing began (device)
-    POINT cur{0, 0};
 };
 
 namespace {
@@ -98,11 +92,142 @@ std::vector<POINT> flattenBezier(const std::vector<POINT>& p, POINT start, std::
     return out;
 }
 
+// What a metafile draws is cut to a box a little larger than the DC's surface before it reaches the
+// DC: what lies beyond is never seen, and a damaged file must not make one line cost millions of
+// steps. Lines and polygons are cut exactly (their visible part is unchanged); boxes are clamped.
+struct Reach {
+    LONG left = -32768, top = -32768, right = 32768, bottom = 32768;
+    bool inside(const POINT& p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+    LONG cx(LONG v) const { return std::max(left, std::min(right, v)); }
+    LONG cy(LONG v) const { return std::max(top, std::min(bottom, v)); }
+};
+
+Reach reachOf(HDC dc)
+{
+    Reach r;
+    HDC__* d = gdi::lookupDc(dc);
+    if (!d || !d->target)
+        return r;
+    const QSize size = d->target->size();
+    constexpr int kMargin = 1024;
+    POINT c[2] = {{-kMargin, -kMargin}, {size.width() + kMargin, size.height() + kMargin}};
+    DPtoLP(dc, c, 2);
+    r.left = std::min(c[0].x, c[1].x);
+    r.right = std::max(c[0].x, c[1].x);
+    r.top = std::min(c[0].y, c[1].y);
+    r.bottom = std::max(c[0].y, c[1].y);
+    return r;
+}
+
+// The part of the segment a-b inside the box (Liang-Barsky); false when none is.
+bool clipSegment(const Reach& box, POINT& a, POINT& b)
+{
+    const double x0 = a.x, y0 = a.y, dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - box.left, box.right - x0, y0 - box.top, box.bottom - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const POINT na{static_cast<LONG>(std::lround(x0 + t0 * dx)), static_cast<LONG>(std::lround(y0 + t0 * dy))};
+    const POINT nb{static_cast<LONG>(std::lround(x0 + t1 * dx)), static_cast<LONG>(std::lround(y0 + t1 * dy))};
+    a = na;
+    b = nb;
+    return true;
+}
+
+// Draws a polyline, segment by segment cut to the box where a point lies outside it.
+BOOL tamePolyline(HDC dc, const Reach& box, const POINT* pts, int count)
+{
+    if (count < 2)
+        return FALSE;
+    bool all = true;
+    for (int i = 0; i < count; ++i)
+        all = all && box.inside(pts[i]);
+    if (all)
+        return ::Polyline(dc, pts, count);
+    for (int i = 1; i < count; ++i) {
+        POINT a = pts[i - 1], b = pts[i];
+        if (clipSegment(box, a, b)) {
+            const POINT seg[2] = {a, b};
+            ::Polyline(dc, seg, 2);
+        }
+    }
+    return TRUE;
+}
+
+// A polygon cut to the box (Sutherland-Hodgman, one edge of the box after the other).
+std::vector<POINT> clipPolygon(const Reach& box, const std::vector<POINT>& poly)
+{
+    bool all = true;
+    for (const POINT& p : poly)
+        all = all && box.inside(p);
+    if (all)
+        return poly;
+    std::vector<std::array<double, 2>> cur;
+    for (const POINT& p : poly)
+        cur.push_back({double(p.x), double(p.y)});
+    for (int edge = 0; edge < 4 && !cur.empty(); ++edge) {
+        auto in = [&](const std::array<double, 2>& v) {
+            switch (edge) {
+            case 0: return v[0] >= box.left;
+            case 1: return v[0] <= box.right;
+            case 2: return v[1] >= box.top;
+            default: return v[1] <= box.bottom;
+            }
+        };
+        auto cut = [&](const std::array<double, 2>& a, const std::array<double, 2>& b) {
+            const double e = edge == 0 ? box.left : edge == 1 ? box.right : edge == 2 ? box.top : box.bottom;
+            const int k = edge < 2 ? 0 : 1;
+            const double t = (e - a[k]) / (b[k] - a[k]);
+            return std::array<double, 2>{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
+        };
+        std::vector<std::array<double, 2>> out;
+        for (std::size_t i = 0; i < cur.size(); ++i) {
+            const auto& a = cur[i];
+            const auto& b = cur[(i + 1) % cur.size()];
+            if (in(b)) {
+                if (!in(a))
+                    out.push_back(cut(a, b));
+                out.push_back(b);
+            } else if (in(a)) {
+                out.push_back(cut(a, b));
+            }
+        }
+        cur.swap(out);
+    }
+    std::vector<POINT> result;
+    for (const auto& v : cur)
+        result.push_back(POINT{static_cast<LONG>(std::lround(v[0])), static_cast<LONG>(std::lround(v[1]))});
+    return result;
+}
+
 } // namespace
+
+struct DcEmfSink::State {
+    std::vector<Saved> stack;
+    HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr;           // selected now (null: the DC's own)
+    HGDIOBJ origPen = nullptr, origBrush = nullptr, origFont = nullptr; // the DC's own, found at the first select
+    QRegion meta;                                                      // the clip when playing began (device)
+    Reach reach;                                                       // the drawing box (logical)
+    POINT cur{0, 0};
+};
 
 DcEmfSink::DcEmfSink(HDC dc) : _hDc(dc), _pState(new State)
 {
     _pState->meta = currentClip(dc);
+    _pState->reach = reachOf(dc);
 }
 
 DcEmfSink::~DcEmfSink()
@@ -169,15 +294,16 @@ BOOL DcEmfSink::SetBrushOrgEx(int x, int y) { return ::SetBrushOrgEx(_hDc, x, y,
 
 HGDIOBJ DcEmfSink::CreatePenIndirect(const emf::Pen& p)
 {
+    // Pens wider than 512 pixels are drawn 512 wide (no canvas of the kit needs more).
     const UINT style = p.style & PS_STYLE_MASK;
     if ((p.style & PS_TYPE_MASK) == PS_GEOMETRIC && style != PS_NULL) {
         LOGBRUSH lb{};
         lb.lbStyle = p.brushStyle == emf::BS_NULL ? BS_NULL : BS_SOLID;
         lb.lbColor = p.colour;
         const UINT plain = style == 7 ? PS_SOLID : style; // user dash styles drawn solid
-        return ExtCreatePen((p.style & ~PS_STYLE_MASK) | plain, static_cast<DWORD>(std::max(1, p.width)), &lb, 0, nullptr);
+        return ExtCreatePen((p.style & ~PS_STYLE_MASK) | plain, static_cast<DWORD>(std::clamp(p.width, 1, 512)), &lb, 0, nullptr);
     }
-    return ::CreatePen(static_cast<int>(style > PS_INSIDEFRAME ? PS_SOLID : style), p.width, p.colour);
+    return ::CreatePen(static_cast<int>(style > PS_INSIDEFRAME ? PS_SOLID : style), std::clamp(p.width, 0, 512), p.colour);
 }
 
 HGDIOBJ DcEmfSink::CreateBrushIndirect(const emf::Brush& b)
@@ -214,8 +340,9 @@ HGDIOBJ DcEmfSink::CreateBrushIndirect(const emf::Brush& b)
 HGDIOBJ DcEmfSink::CreateFontIndirect(const emf::Font& f)
 {
     LOGFONTA lf{};
-    lf.lfHeight = f.height;
-    lf.lfWidth = f.width;
+    // Characters larger than any canvas are drawn at a size that still fits one.
+    lf.lfHeight = std::clamp<LONG>(f.height, -2048, 2048);
+    lf.lfWidth = std::clamp<LONG>(f.width, -2048, 2048);
     lf.lfEscapement = f.escapement;
     lf.lfOrientation = f.orientation;
     lf.lfWeight = f.weight;
@@ -300,23 +427,33 @@ int DcEmfSink::ExtSelectClipRgn(const std::vector<RECT>& rects, int mode)
 BOOL DcEmfSink::MoveToEx(int x, int y)
 {
     _pState->cur = POINT{x, y};
-    return ::MoveToEx(_hDc, x, y, nullptr);
+    return ::MoveToEx(_hDc, _pState->reach.cx(x), _pState->reach.cy(y), nullptr);
 }
 
 BOOL DcEmfSink::LineTo(int x, int y)
 {
+    const POINT seg[2] = {_pState->cur, POINT{x, y}};
     _pState->cur = POINT{x, y};
-    return ::LineTo(_hDc, x, y);
+    const Reach& box = _pState->reach;
+    if (box.inside(seg[0]) && box.inside(seg[1]))
+        return ::LineTo(_hDc, x, y);
+    tamePolyline(_hDc, box, seg, 2);
+    return ::MoveToEx(_hDc, box.cx(x), box.cy(y), nullptr);
 }
 
-BOOL DcEmfSink::Rectangle(int l, int t, int r, int b) { return ::Rectangle(_hDc, l, t, r, b); }
-BOOL DcEmfSink::RoundRect(int l, int t, int r, int b, int, int) { return ::Rectangle(_hDc, l, t, r, b); }
+BOOL DcEmfSink::Rectangle(int l, int t, int r, int b)
+{
+    const Reach& k = _pState->reach;
+    return ::Rectangle(_hDc, k.cx(l), k.cy(t), k.cx(r), k.cy(b));
+}
+
+BOOL DcEmfSink::RoundRect(int l, int t, int r, int b, int, int) { return Rectangle(l, t, r, b); }
 BOOL DcEmfSink::Ellipse(int l, int t, int r, int b) { return ::Ellipse(_hDc, l, t, r, b); }
 
 BOOL DcEmfSink::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
     const std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
-    return ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+    return tamePolyline(_hDc, _pState->reach, pts.data(), static_cast<int>(pts.size()));
 }
 
 BOOL DcEmfSink::ArcTo(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
@@ -324,26 +461,27 @@ BOOL DcEmfSink::ArcTo(int l, int t, int r, int b, int xs, int ys, int xe, int ye
     std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
     pts.insert(pts.begin(), _pState->cur);
     _pState->cur = pts.back();
-    ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+    tamePolyline(_hDc, _pState->reach, pts.data(), static_cast<int>(pts.size()));
     return ::MoveToEx(_hDc, _pState->cur.x, _pState->cur.y, nullptr);
 }
 
 BOOL DcEmfSink::Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
-    const std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
+    const std::vector<POINT> pts = clipPolygon(_pState->reach, arcPoints(l, t, r, b, xs, ys, xe, ye));
     return ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size()));
 }
 
 BOOL DcEmfSink::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
     std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
-    pts.push_back(POINT{(l + r) / 2, (t + b) / 2});
+    pts.push_back(POINT{static_cast<LONG>((double(l) + r) / 2), static_cast<LONG>((double(t) + b) / 2)});
+    pts = clipPolygon(_pState->reach, pts);
     return ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size()));
 }
 
 BOOL DcEmfSink::Polyline(const std::vector<POINT>& p)
 {
-    return p.size() >= 2 ? ::Polyline(_hDc, p.data(), static_cast<int>(p.size())) : FALSE;
+    return p.size() >= 2 ? tamePolyline(_hDc, _pState->reach, p.data(), static_cast<int>(p.size())) : FALSE;
 }
 
 BOOL DcEmfSink::PolylineTo(const std::vector<POINT>& p)
@@ -353,13 +491,16 @@ BOOL DcEmfSink::PolylineTo(const std::vector<POINT>& p)
     std::vector<POINT> pts{_pState->cur};
     pts.insert(pts.end(), p.begin(), p.end());
     _pState->cur = p.back();
-    ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+    tamePolyline(_hDc, _pState->reach, pts.data(), static_cast<int>(pts.size()));
     return ::MoveToEx(_hDc, _pState->cur.x, _pState->cur.y, nullptr);
 }
 
 BOOL DcEmfSink::Polygon(const std::vector<POINT>& p)
 {
-    return p.size() >= 2 ? ::Polygon(_hDc, p.data(), static_cast<int>(p.size())) : FALSE;
+    if (p.size() < 2)
+        return FALSE;
+    const std::vector<POINT> pts = clipPolygon(_pState->reach, p);
+    return pts.size() >= 2 ? ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size())) : TRUE;
 }
 
 BOOL DcEmfSink::PolyBezier(const std::vector<POINT>& p)
@@ -367,7 +508,7 @@ BOOL DcEmfSink::PolyBezier(const std::vector<POINT>& p)
     if (p.size() < 4)
         return FALSE;
     const std::vector<POINT> pts = flattenBezier(p, p[0], 1);
-    return ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+    return tamePolyline(_hDc, _pState->reach, pts.data(), static_cast<int>(pts.size()));
 }
 
 BOOL DcEmfSink::PolyBezierTo(const std::vector<POINT>& p)
@@ -376,7 +517,7 @@ BOOL DcEmfSink::PolyBezierTo(const std::vector<POINT>& p)
         return FALSE;
     const std::vector<POINT> pts = flattenBezier(p, _pState->cur, 0);
     _pState->cur = pts.back();
-    ::Polyline(_hDc, pts.data(), static_cast<int>(pts.size()));
+    tamePolyline(_hDc, _pState->reach, pts.data(), static_cast<int>(pts.size()));
     return ::MoveToEx(_hDc, _pState->cur.x, _pState->cur.y, nullptr);
 }
 
@@ -387,7 +528,7 @@ BOOL DcEmfSink::PolyPolyline(const std::vector<POINT>& p, const std::vector<int>
         if (n < 0 || at + static_cast<std::size_t>(n) > p.size())
             return FALSE;
         if (n >= 2)
-            ::Polyline(_hDc, p.data() + at, n);
+            tamePolyline(_hDc, _pState->reach, p.data() + at, n);
         at += static_cast<std::size_t>(n);
     }
     return TRUE;
@@ -403,12 +544,28 @@ BOOL DcEmfSink::PolyPolygon(const std::vector<POINT>& p, const std::vector<int>&
     }
     if (counts.empty() || total > p.size())
         return FALSE;
-    return ::PolyPolygon(_hDc, p.data(), counts.data(), static_cast<int>(counts.size()));
+    // Each polygon cut to the box on its own (the alternate filling of overlaps is kept within the box).
+    std::vector<POINT> pts;
+    std::vector<int> cut;
+    std::size_t at = 0;
+    for (int n : counts) {
+        const std::vector<POINT> ring(p.begin() + static_cast<std::ptrdiff_t>(at), p.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(n)));
+        at += static_cast<std::size_t>(n);
+        const std::vector<POINT> c = clipPolygon(_pState->reach, ring);
+        if (c.size() >= 2) {
+            pts.insert(pts.end(), c.begin(), c.end());
+            cut.push_back(static_cast<int>(c.size()));
+        }
+    }
+    if (cut.empty())
+        return TRUE;
+    return ::PolyPolygon(_hDc, pts.data(), cut.data(), static_cast<int>(cut.size()));
 }
 
 COLORREF DcEmfSink::SetPixelV(int x, int y, COLORREF c)
 {
-    ::SetPixelV(_hDc, x, y, c);
+    if (_pState->reach.inside(POINT{x, y}))
+        ::SetPixelV(_hDc, x, y, c);
     return c;
 }
 
@@ -433,12 +590,34 @@ BOOL DcEmfSink::ExtTextOut(int x, int y, UINT options, const RECT* rect, const s
 
 int DcEmfSink::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const PixelBuffer& picture, DWORD rop)
 {
-    HBITMAP bmp = gdiBitmapFromPixels(picture);
+    if (picture.isNull() || wd == 0 || hd == 0 || ws == 0 || hs == 0)
+        return 0;
+    // Only the source rectangle's pixels, and never more of them than the destination shows: a large
+    // picture drawn small is sampled down first (nearest pixel, as the colour-on-colour mode does).
+    const long long sx0 = std::min<long long>(xs, static_cast<long long>(xs) + ws), sx1 = std::max<long long>(xs, static_cast<long long>(xs) + ws);
+    const long long sy0 = std::min<long long>(ys, static_cast<long long>(ys) + hs), sy1 = std::max<long long>(ys, static_cast<long long>(ys) + hs);
+    const int cw = static_cast<int>(std::min<long long>(sx1 - sx0, 1 << 14));
+    const int ch = static_cast<int>(std::min<long long>(sy1 - sy0, 1 << 14));
+    const int tw = std::min(cw, std::max(1, std::min(std::abs(wd), 1 << 14)));
+    const int th = std::min(ch, std::max(1, std::min(std::abs(hd), 1 << 14)));
+    PixelBuffer part(tw, th, 0xFF000000u);
+    for (int y = 0; y < th; ++y) {
+        const long long py = sy0 + (static_cast<long long>(y) * (sy1 - sy0)) / th;
+        for (int x = 0; x < tw; ++x) {
+            const long long px = sx0 + (static_cast<long long>(x) * (sx1 - sx0)) / tw;
+            if (px >= 0 && py >= 0 && px < picture.width && py < picture.height)
+                part.setPixel(x, y, picture.pixel(static_cast<int>(px), static_cast<int>(py)));
+        }
+    }
+    HBITMAP bmp = gdiBitmapFromPixels(part);
     if (!bmp)
         return 0;
     HDC mem = CreateCompatibleDC(_hDc);
     HGDIOBJ old = ::SelectObject(mem, bmp);
-    const BOOL ok = StretchBlt(_hDc, xd, yd, wd, hd, mem, xs, ys, ws, hs, rop);
+    // The mirroring the signs ask for is kept: a negative source extent runs from the far edge.
+    const int srcX = ws < 0 ? tw : 0, srcY = hs < 0 ? th : 0;
+    const int srcW = ws < 0 ? -tw : tw, srcH = hs < 0 ? -th : th;
+    const BOOL ok = StretchBlt(_hDc, xd, yd, wd, hd, mem, srcX, srcY, srcW, srcH, rop);
     ::SelectObject(mem, old);
     DeleteDC(mem);
     ::DeleteObject(bmp);

@@ -47,3 +47,11 @@ SIZE PrinterCanvasSize(const PrintingDevice* device)
 }
 
 HDC CreatePrinterPageDC(const Printer& job) { return gdiCreateDcForTarget(std::make_unique<PrinterPageTarget>(job)); }
+
+void EndPrinterPageClip(const Printer& job, HDC pageDc)
+{
+    if (pageDc)
+        SelectClipRgn(pageDc, nullptr);
+    if (QPainter* p = printerPainter(job))
+        p->setClipping(false);
+}

@@ -12,3 +12,7 @@ SIZE PrinterCanvasSize(const PrintingDevice* device);
 // Pixel (0, 0) is the top left of the printable area; the resolution is the device's. The DC may be
 // kept across pages and jobs; the caller deletes it with DeleteDC.
 HDC CreatePrinterPageDC(const Printer& job);
+
+// Ends the clipping that drawing through such a DC left on the running page, so that the job's own
+// page texts (Printer::TextPrint) are not cut by it. Nothing outside a job.
+void EndPrinterPageClip(const Printer& job, HDC pageDc);

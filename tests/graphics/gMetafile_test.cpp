@@ -55,6 +55,45 @@ std::vector<std::uint8_t> redBlueMetafile()
     return w.finish();
 }
 
+std::vector<std::uint8_t> richMetafile()
+{
+    emf::WriterHeader h;
+    h.device = SIZE{1000, 800};
+    h.micrometers = SIZE{250000, 200000};
+    h.millimeters = SIZE{250, 200};
+    emf::Writer w(h);
+    w.SaveDC();
+    w.SetTextColor(RGB(1, 2, 3));
+    w.SetBkMode(1);
+    emf::Pen p; p.width = 3; p.colour = RGB(9, 9, 9); p.style = emf::PS_GEOMETRIC | emf::PS_DASH;
+    HGDIOBJ pen = w.CreatePenIndirect(p);
+    w.SelectObject(pen);
+    emf::Brush b; b.style = emf::BS_HATCHED; b.hatch = 3; b.colour = RGB(200, 0, 0);
+    HGDIOBJ br = w.CreateBrushIndirect(b);
+    w.SelectObject(br);
+    w.Polygon({{0, 0}, {50, 10}, {30, 60}});
+    w.PolyBezier({{0, 0}, {10, 50}, {40, 50}, {60, 0}});
+    w.Ellipse(5, 5, 40, 30);
+    w.IntersectClipRect(2, 2, 70, 70);
+    w.Arc(0, 0, 50, 50, 50, 25, 0, 25);
+    w.Pie(0, 0, 50, 50, 50, 25, 0, 25);
+    w.Chord(0, 0, 50, 50, 50, 25, 0, 25);
+    emf::Font f; f.height = -12; f.faceName = "Arial";
+    HGDIOBJ fo = w.CreateFontIndirect(f);
+    w.SelectObject(fo);
+    RECT r{0, 0, 30, 10};
+    w.ExtTextOut(3, 4, emf::ETO_OPAQUE, &r, "Hallo", {});
+    PixelBuffer pic(4, 3, 0xFF00FF00u);
+    w.StretchDIBits(10, 10, 20, 20, 0, 0, 4, 3, pic, emf::SRCCOPY);
+    w.FillRgn({RECT{1, 1, 5, 5}}, br);
+    w.ExtSelectClipRgn({RECT{0, 0, 20, 20}}, emf::RGN_AND);
+    w.PolyPolygon({{0, 0}, {9, 0}, {9, 9}, {1, 1}, {5, 1}, {5, 5}}, {3, 3});
+    w.RestoreDC(-1);
+    w.DeleteObject(pen);
+    w.DeleteObject(br);
+    w.DeleteObject(fo);
+    return w.finish();
+}
 std::uint32_t at(TestMemoryDevice& d, int x, int y) { return d.image().pixel(x, d.image().height() - 1 - y) & 0xFFFFFFu; }
 
 TEST(MetafileTest, PlaysOverTheCanvasOrIntoABox)
@@ -195,6 +234,53 @@ TEST(MetafileTest, HostileFilesAreRefusedCleanly)
         ++n;
     }
     EXPECT_EQ(n, static_cast<int>(inputs.size()));
+}
+
+// Damaged metafiles played on a DC: no crash, no object left behind, and none of them costly (the
+// kept inputs once took seconds to minutes each: lines and polygons far outside the canvas, huge
+// pens, huge source pictures drawn small).
+TEST(MetafileTest, DamagedMetafilesOnADc)
+{
+    const int live = gdiLiveObjectCount();
+    const auto good = richMetafile();
+    {
+        TestMemoryDevice d(64, 64);
+        DcEmfSink sink(d.bitmapDc());
+        emf::EnhMetaFile m;
+        ASSERT_TRUE(m.setBytes(good));
+        emf::PlayResult result;
+        EXPECT_TRUE(emf::play(m, sink, RECT{0, 0, 64, 64}, &result));
+        EXPECT_EQ(result.skipped, 0);
+    }
+    std::mt19937 rng(7);
+    for (int it = 0; it < 400; ++it) {
+        std::vector<std::uint8_t> bad = good;
+        const int n = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < n; ++k) {
+            const std::size_t at = rng() % bad.size();
+            switch (rng() % 3) {
+            case 0: bad[at] = static_cast<std::uint8_t>(rng()); break;
+            case 1: bad[at] = 0xFF; break;
+            default: bad.resize(std::max<std::size_t>(8, at)); break;
+            }
+        }
+        emf::EnhMetaFile m;
+        if (!m.setBytes(bad))
+            continue;
+        TestMemoryDevice d(64, 64);
+        DcEmfSink sink(d.bitmapDc());
+        emf::play(m, sink, RECT{0, 0, 64, 64});
+    }
+    const std::string corpus = std::string(MVK_SOURCE_DIR) + "/tests/graphics/fuzz/corpus/emf_dc";
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        TestMemoryDevice d(200, 200);
+        Graphics g(&d);
+        g.paintEnhMetaCanvas(entry.path().string());
+        ++kept;
+    }
+    EXPECT_GE(kept, 9);
+    EXPECT_EQ(gdiLiveObjectCount(), live);
 }
 
 } // namespace

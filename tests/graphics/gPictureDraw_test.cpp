@@ -4,6 +4,7 @@
 #include "graphics/gMemory.h"
 #include "graphics/gTopAppWindow.h"
 #include "platform/gdi/bitmapPixels.h"
+#include "platform/gdi/gdi_qt.h"
 #include "platform/gui/window_qt.h"
 
 #include <QApplication>
@@ -146,6 +147,8 @@ TEST(PictureDrawTest, TurnsAndInversion)
 TEST(PictureDrawTest, TransparentColour)
 {
     const std::string png = quadrantPng(10, 6);
+    const int live = gdiLiveObjectCount();
+    const int dcs = gdiLiveDcCount();
     {
         Canvas c(30, 30); // 9999: the upper-left pixel's colour (red) shows the canvas
         c.g().paintBmpOriginal(0, 0, png, 0, true);
@@ -166,6 +169,9 @@ TEST(PictureDrawTest, TransparentColour)
         c.g().paintBmpOriginal(0, 0, png, 0, true, RGB(0, 0, 255));
         EXPECT_EQ(c.at(0, 0), kBlue); // blue drawn over blue: still blue, the canvas kept there
     }
+    // Every drawing and the canvases released everything they made.
+    EXPECT_EQ(gdiLiveObjectCount(), live);
+    EXPECT_EQ(gdiLiveDcCount(), dcs);
 }
 
 TEST(PictureDrawTest, SourcesAndScreenWindows)

@@ -97,6 +97,16 @@ TEST(GMemoryTest, SourcesAndSizes)
     }
 }
 
+TEST(GMemoryTest, BitmapResourcesOfTheProgram)
+{
+    GMemory art("bmpGauss", 0, 0, false); // one of the tools window's pictures, built into the program
+    EXPECT_EQ(art.memWidth(), 120);
+    EXPECT_EQ(art.memHeight(), 64);
+    EXPECT_EQ(art._nDeviceTyp, 2);
+    GMemory other(ImageSource::resource("bmpGauss", "other.dll"), 0, 0, false); // no other modules here
+    EXPECT_EQ(other.getMemoryDc(), nullptr);
+}
+
 TEST(GMemoryTest, ImageFilesAreStretchedToTheRequestedSize)
 {
     const std::string png = artifact("gmemory_source.png");
@@ -303,6 +313,11 @@ TEST(PictureFilesTest, WindowPicturesAsGifAndBmp)
             const auto im = decodeWithImageMagick(f, cw, ch);
             ASSERT_TRUE(im) << f;
             EXPECT_TRUE(samePixels(*im, *d)) << f;
+        }
+        if (havePil()) {
+            const auto pil = decodeWithPil(f);
+            ASSERT_TRUE(pil) << f;
+            EXPECT_TRUE(samePixels(*pil, *d)) << f;
         }
     }
     // The whole window: the client area below a caption (drawn by us without a window manager).

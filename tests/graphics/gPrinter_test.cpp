@@ -30,6 +30,9 @@ public:
     bool PrinterExpose(Event&) override
     {
         paintNew();
+        // A page text after the picture, far outside its area: not cut by the picture's clip.
+        SetFont(Font("Arial", 20));
+        TextPrint("MMMM", POINT{100, 100});
         return false;
     }
     void paint() override
@@ -104,7 +107,7 @@ TEST(GPrinterTest, PagePrintedToPdfShowsThePictureInItsArea)
     const SIZE page = PrinterCanvasSize(&device);
     // The page's printable area may have margins: find the black area and check its size.
     int left = img.width(), right = -1, top = img.height(), bottom = -1;
-    for (int y = 0; y < img.height(); ++y)
+    for (int y = 0; y < img.height() - 45; ++y) // above the page text
         for (int x = 0; x < img.width(); ++x)
             if (qGray(img.pixel(x, y)) < 40 && qRed(img.pixel(x, y)) < 40) {
                 left = std::min(left, x);
@@ -120,6 +123,12 @@ TEST(GPrinterTest, PagePrintedToPdfShowsThePictureInItsArea)
     // the page is larger than the printable area by its margins, equal on top and bottom.
     const double marginY = (img.height() - page.cy / 10.0) / 2.0;
     EXPECT_NEAR(img.height() - marginY - (bottom + 1), page.cy * 0.10 / 10.0, 3.0);
+    // The page text at the lower left of the printable area is printed (dark pixels there).
+    int dark = 0;
+    for (int y = img.height() - 40; y < img.height(); ++y)
+        for (int x = 0; x < 60; ++x)
+            dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 5);
     // The red square in the middle of the area.
     const QRgb mid = img.pixel((left + right) / 2, (top + bottom) / 2);
     EXPECT_GT(qRed(mid), 200);

@@ -7,6 +7,7 @@
 #include "graphics/gTopAppWindow.h"
 #include "platform/gui/controlBackground.h"
 #include "platform/gui/timerClock.h"
+#include "platform/gdi/gdi_qt.h"
 #include "platform/gui/window_qt.h"
 
 #include <QApplication>
@@ -107,6 +108,35 @@ TEST_F(GWindowTest, FirstExposePaintsAndSameSizeExposesRestoreFromTheBackingBitm
     // What the class library's controls ask of their owner.
     EXPECT_EQ(kitScreenGraphics(&w), w._oGraphics);
     EXPECT_EQ(kitTransparentFormGraphics(&w), nullptr);
+}
+
+// Paints a box, then changes the background colour in the middle of its paint.
+class ColourChanger : public GChildAppWindow {
+public:
+    using GChildAppWindow::GChildAppWindow;
+    void paint() override
+    {
+        _oGraphics->setFillColor(Color(0, 0, 255)).setLineColor(Color(0, 0, 255)).paintRectangle(0, 0, 20, 20, 1);
+        _oGraphics->setBackgroundColor(Color(0, 255, 0));
+        _oGraphics->setFillColor(Color(255, 0, 0)).setLineColor(Color(255, 0, 0)).paintRectangle(30, 0, 20, 20, 1);
+    }
+};
+
+TEST_F(GWindowTest, ABackgroundColourChangedWhilePaintingKeepsWhatWasPainted)
+{
+    ColourChanger w(nullptr);
+    w.Size(SIZE{120, 90});
+    w.Show();
+    pump();
+    QImage& s = surfaceOf(w);
+    EXPECT_EQ(canvasPixel(w, 5, 5), 0x0000FFu);
+    EXPECT_EQ(canvasPixel(w, 35, 5), 0xFF0000u);
+    QImage* b = gdiBitmapImage(w._oGraphics->_pRefreshBmp);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->pixel(5, b->height() - 6) & 0xFFFFFFu, s.pixel(5, s.height() - 6) & 0xFFFFFFu);
+    // The next full repaint starts from the new colour.
+    w.paintNew();
+    EXPECT_EQ(canvasPixel(w, 100, 80), 0x00FF00u);
 }
 
 TEST_F(GWindowTest, CanvasesOfTenPixelsOrLessAreNotPainted)

@@ -221,6 +221,15 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
             gelistet = namen(d);
             ASSERT_EQ(d.radios().size(), 2u);
             EXPECT_TRUE(d.radios()[0]->Pressed());
+            // From the top of the client area: check box i at 19 i - 18, the GIF radio button at
+            // 19 x rows + 6, the BMP one 19 pixels lower (origins count from the bottom).
+            const int hoehe = static_cast<int>(d.CanvasArea().bottom - d.CanvasArea().top);
+            auto top = [&](const Window* w) { return hoehe - static_cast<int>(w->Origin().y) - 18; };
+            ASSERT_EQ(d.checkBoxen().size(), 3u);
+            EXPECT_EQ(top(d.checkBoxen()[0]), 1);
+            EXPECT_EQ(top(d.checkBoxen()[2]), 39);
+            EXPECT_EQ(top(d.radios()[0]), 63);
+            EXPECT_EQ(top(d.radios()[1]), 82);
             if (!gif)
                 d.radios()[1]->Pressed(true);
             for (CheckBox* b : d.checkBoxen())
@@ -312,6 +321,14 @@ TEST_F(OutputDialogRun, PrintWindowsListsTheMainWindowFirst)
     EXPECT_EQ(gelistet, (std::vector<std::string>{"mvk_MainWin"}));
     EXPECT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(sounds.back(), "SystemAsterisk");
+
+    // A PDF file that cannot be written: the print is reported as failed, not as done.
+    SetPrinterSetupDriver([&](PrintingDevice& d) {
+        d.PdfFile(aus.path()); // a folder
+        return true;
+    });
+    ausgeben("PRODRUCKFEN", [&](DlgFenOut&) {});
+    EXPECT_EQ(sounds.back(), "SystemHand");
 
     TestAnsicht gitter(KartenArt::Shift, "SHIFT", "mvk_Shifts", true);
     const std::string karte = aus.path() + "map.pdf";

@@ -92,6 +92,8 @@ TEST_P(MapScreens, ViewPaintsItsMapInItsWindow)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(state.glBusy);
     EXPECT_TRUE(view.IsEnabled());
+    // Showing the window paints the map once; the switches of the run do not start it again.
+    EXPECT_LE(view.paints, 2) << view.paints;
     EXPECT_EQ(view.gitterText, "4 grids");
     EXPECT_GT(view.welt.fPixProGradX, 0.0); // the cursor read-out has the screen's world
 
