@@ -106,10 +106,30 @@ TEST_F(RealFiles, HeadersOfEveryFileReadAsTheirKindOnly)
         EXPECT_NE(getntvminmaxshift(path.c_str(), 0, 0, &low, &high), 0) << lastError();
         EXPECT_LE(low, high);
     }
-    for (const char* name : {"5458.gsa", "5458_with_subgrid.gsa"}) {
-        std::string path = testData(name);
+    for (const char* name : {"5458", "5458_with_subgrid"}) {
+        SCOPED_TRACE(name);
+        std::string path = testData(std::string(name) + ".gsa"), twin = testData(std::string(name) + ".gsb");
         EXPECT_NE(getntvheader(path.c_str(), 1, &text), 0) << lastError();
         EXPECT_EQ(getntvheader(path.c_str(), 0, &text), 0);
+        // The ASCII file answers the sub-grid queries as its binary twin does.
+        uint16_t count = 0, twinCount = 0;
+        ASSERT_NE(getntvgridcount(path.c_str(), 1, &count), 0) << lastError();
+        ASSERT_NE(getntvgridcount(twin.c_str(), 0, &twinCount), 0) << lastError();
+        ASSERT_EQ(count, twinCount);
+        EXPECT_NE(getntvgridheader(path.c_str(), 1, count, &text), 0) << lastError();
+        std::vector<double> rows(size_t(count) * 6), twinRows(size_t(count) * 6);
+        double extent[4], twinExtent[4];
+        uint16_t found = 0;
+        ASSERT_NE(getntvgridarray(path.c_str(), 1, 0, rows.data(), extent, 0, count, &found), 0) << lastError();
+        EXPECT_EQ(found, count);
+        ASSERT_NE(getntvgridarray(twin.c_str(), 0, 0, twinRows.data(), twinExtent, 0, count, &found), 0);
+        EXPECT_EQ(rows, twinRows);
+        EXPECT_EQ(std::vector<double>(extent, extent + 4), std::vector<double>(twinExtent, twinExtent + 4));
+        double low = 0, high = 0, twinLow = 0, twinHigh = 0;
+        ASSERT_NE(getntvminmaxshift(path.c_str(), 1, 0, &low, &high), 0) << lastError();
+        ASSERT_NE(getntvminmaxshift(twin.c_str(), 0, 0, &twinLow, &twinHigh), 0);
+        EXPECT_EQ(low, twinLow);
+        EXPECT_EQ(high, twinHigh);
     }
 }
 
