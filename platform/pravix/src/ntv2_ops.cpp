@@ -403,19 +403,18 @@ bool minMaxShift(const std::string& path, FileKind kind, unsigned grid, double& 
         if (grid > file.grids.size())
             return error.set(Code::GridNumber, std::to_string(grid), std::to_string(file.grids.size()));
         sink.factor = file.shiftToSeconds();
+        BinaryNodeProvider provider(*input, file);
         std::vector<Node> chunk;
         for (size_t i = 0; i < file.grids.size(); ++i) {
             if (grid != 0 && i + 1 != grid)
                 continue;
-            uint64_t total = uint64_t(file.grids[i].gsCount);
-            for (uint64_t first = 0; first < total; first += kNodeChunk) {
-                size_t n = size_t(std::min<uint64_t>(kNodeChunk, total - first));
-                chunk.resize(n);
-                if (!readBinaryNodes(*input, file, i, first, n, chunk.data(), error))
-                    return false;
-                sink.add(chunk.data(), n);
-                pulse();
-            }
+            const bool read =
+                streamGridNodes(provider, i, uint64_t(file.grids[i].gsCount), chunk, error, [&](Node* nodes, size_t n) {
+                    sink.add(nodes, n);
+                    return true;
+                });
+            if (!read)
+                return false;
         }
     } else {
         if (!readAscii(path, file, sink, error))
