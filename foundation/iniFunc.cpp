@@ -3,6 +3,9 @@
 
 #include "platform/sys/profile.h"
 
+#include <algorithm>
+#include <cctype>
+
 std::string getIniString(const std::string& section, const std::string& key, const std::string& file,
                          unsigned size)
 {
@@ -18,5 +21,19 @@ std::string getIniString(const std::string& section, const std::string& key, con
 bool writeIniString(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file)
 {
-    return WritePrivateProfileStringSpaced(section.c_str(), key.c_str(), value.c_str(), file) != FALSE;
+    // The names of all sections, each ended by a zero byte, as one text of at most 2047 bytes. A
+    // section counts as new only when its name occurs nowhere in that text; a name that is part
+    // of a longer section name counts as present, so its section is appended without the empty
+    // line before it. Case does not matter, so a hand-edited "[config]" is the section "Config".
+    std::string list;
+    GetPrivateProfileStringA(nullptr, nullptr, "", list, 2048, file);
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    const bool neu = !list.empty() && lower(list).find(lower(section)) == std::string::npos;
+    if (neu)
+        return WritePrivateProfileStringSpaced(section.c_str(), key.c_str(), value.c_str(), file) != FALSE;
+    return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file) != FALSE;
 }

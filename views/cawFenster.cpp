@@ -250,7 +250,8 @@ void CawFenster::paint()
 void CawFenster::paintKarte(Graphics& g)
 {
     KartenFenster f(_oLauf);
-    f.lSichtbar = IsVisible() || g.getDeviceType() != 0;
+    // A hidden view draws only the background, on printer and memory canvases too.
+    f.lSichtbar = IsVisible();
     if (Control* b = element(0))
         f.nButtonHoehe = static_cast<int>(b->Size().cy);
     f.umgebung = umgebung();

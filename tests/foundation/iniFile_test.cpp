@@ -43,13 +43,17 @@ TEST(IniWrite, HandEditedSectionCaseIsTheSameSectionNotADuplicate)
     EXPECT_EQ(getIniString("Config", "Sprache", f), "ger");
 }
 
-TEST(IniWrite, SectionWhoseNameIsPartOfAnotherIsStillNew)
+TEST(IniWrite, SectionWhoseNameIsPartOfAnotherCountsAsPresent)
 {
+    // A name inside a longer section name counts as present: appended without the empty line.
     TempDir dir;
     const std::string f = dir / "a.ini";
     writeFile(f, "[Configuration]\na=1\n");
     ASSERT_TRUE(writeIniString("Config", "b", "2", f));
-    EXPECT_EQ(readFile(f), "[Configuration]\na=1\n\n[Config]\nb=2\n");
+    ASSERT_TRUE(writeIniString("ration", "c", "3", f));
+    ASSERT_TRUE(writeIniString("Shift", "d", "4", f)); // new: after one empty line
+    EXPECT_EQ(readFile(f), "[Configuration]\na=1\n[Config]\nb=2\n[ration]\nc=3\n\n[Shift]\nd=4\n");
+    EXPECT_EQ(getIniString("Config", "b", f), "2");
 }
 
 TEST(IniWrite, WriteIntoMissingFolderFails)

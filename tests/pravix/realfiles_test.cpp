@@ -328,3 +328,109 @@ TEST_F(RealFiles, CctAgreesAtManyPoints)
     }
     setntvbinaryfile("");
 }
+
+// The operations on every real file: the sub-grid table, an area cut around the middle of the
+// first grid (the cut shifts points as the whole file does), every sub-grid exported on its own
+// with its nodes unchanged, and a sub-grid imported into a file (or refused, leaving it intact).
+TEST_F(RealFiles, AreaExportAndImportOnEveryFile)
+{
+    TempDir dir;
+    setntvpolyvalid(0);
+    int imported = 0, refused = 0;
+    for (const std::string& name : binaryTestFiles()) {
+        SCOPED_TRACE(name);
+        const std::string path = testData(name);
+        const LoadedFile original = loadOrFail(path, FileKind::Binary);
+        const size_t grids = original.file.grids.size();
+        ASSERT_GE(grids, 1u);
+
+        // The sub-grid table: one row per sub-grid in file order, the union as extent.
+        uint16_t count = 0;
+        ASSERT_NE(getntvgridcount(path.c_str(), 0, &count), 0) << lastError();
+        ASSERT_EQ(count, grids);
+        std::vector<double> records(size_t(count) * 6);
+        double extent[4];
+        uint16_t found = 0;
+        ASSERT_NE(getntvgridarray(path.c_str(), 0, 0, records.data(), extent, 0, count, &found), 0) << lastError();
+        ASSERT_EQ(found, count);
+        double limits[4];
+        original.file.limitsDegrees(0, limits); // south, north, east, west
+        EXPECT_NEAR(records[0], limits[0], 1e-9);
+        EXPECT_NEAR(records[1], limits[1], 1e-9);
+
+        // Area: the middle half of the first sub-grid.
+        const double s = limits[0], n = limits[1], e = limits[2], w = limits[3];
+        const double west = w + (e - w) / 4, east = e - (e - w) / 4, south = s + (n - s) / 4,
+                     north = n - (n - s) / 4;
+        const std::string cut = dir / "cut.gsb";
+        ASSERT_NE(convntvbin2area(path.c_str(), cut.c_str(), west, east, south, north), 0) << lastError();
+        const LoadedFile area = loadOrFail(cut, FileKind::Binary);
+        ASSERT_GE(area.file.grids.size(), 1u);
+        EXPECT_EQ(area.file.overview.numFile, int32_t(area.file.grids.size()));
+        for (size_t k = 0; k < area.file.grids.size(); ++k) {
+            double l[4];
+            area.file.limitsDegrees(k, l);
+            EXPECT_TRUE(l[0] < north && l[1] > south && l[3] < east && l[2] > west) << "sub-grid " << k + 1;
+        }
+        const double x = (west + east) / 2 + (east - west) * 0.013, y = (south + north) / 2 + (north - south) * 0.017;
+        double ox = 0, oy = 0, cx = 0, cy = 0;
+        ASSERT_NE(setntvbinaryfile(path.c_str()), 0) << lastError();
+        const bool wholeOk = coordtrans4(x, y, 6, 208, &ox, &oy, 6, 209, 0) != 0;
+        ASSERT_NE(setntvbinaryfile(cut.c_str()), 0) << lastError();
+        const bool cutOk = coordtrans4(x, y, 6, 208, &cx, &cy, 6, 209, 0) != 0;
+        setntvbinaryfile("");
+        EXPECT_TRUE(wholeOk);
+        EXPECT_EQ(cutOk, wholeOk);
+        EXPECT_NEAR(cx, ox, 1e-9);
+        EXPECT_NEAR(cy, oy, 1e-9);
+
+        // Export: every sub-grid (the first 40) alone, PARENT NONE, the same extent and nodes.
+        for (size_t k = 0; k < std::min<size_t>(grids, 40); ++k) {
+            const std::string single = dir / "single.gsb";
+            ASSERT_NE(convntvbin2gridexport(path.c_str(), single.c_str(), uint16_t(k + 1)), 0)
+                << "sub-grid " << k + 1 << ": " << lastError();
+            const LoadedFile one = loadOrFail(single, FileKind::Binary);
+            ASSERT_EQ(one.file.grids.size(), 1u);
+            EXPECT_EQ(one.file.grids[0].parent, "NONE    ");
+            EXPECT_EQ(one.file.grids[0].name, original.file.grids[k].name);
+            EXPECT_EQ(one.file.grids[0].rows, original.file.grids[k].rows);
+            EXPECT_EQ(one.file.grids[0].cols, original.file.grids[k].cols);
+            ASSERT_EQ(one.nodes[0].size(), original.nodes[k].size());
+            EXPECT_EQ(0, std::memcmp(one.nodes[0].data(), original.nodes[k].data(), one.nodes[0].size() * sizeof(Node)))
+                << "sub-grid " << k + 1;
+        }
+
+        // Import: the first child of sub-grid 1 (with a name of its own) into sub-grid 1 alone
+        // becomes sub-grid 2; without one, sub-grid 1 into itself is refused and nothing changes.
+        const std::string parent = dir / "parent.gsb";
+        ASSERT_NE(convntvbin2gridexport(path.c_str(), parent.c_str(), 1), 0) << lastError();
+        size_t child = 0;
+        for (size_t k = 1; k < grids && child == 0; ++k)
+            if (original.file.grids[k].parentIndex == 0 && original.file.grids[k].name != original.file.grids[0].name)
+                child = k;
+        const std::string before = readBytes(parent);
+        const std::string single = dir / "single.gsb";
+        uint16_t number = 0;
+        if (child != 0) {
+            ASSERT_NE(convntvbin2gridexport(path.c_str(), single.c_str(), uint16_t(child + 1)), 0) << lastError();
+            ASSERT_NE(convntvbin2gridimport(single.c_str(), parent.c_str(), 1, &number, 1), 0) << lastError();
+            EXPECT_EQ(number, 2);
+            const LoadedFile two = loadOrFail(parent, FileKind::Binary);
+            ASSERT_EQ(two.file.grids.size(), 2u);
+            EXPECT_EQ(two.file.grids[1].parentIndex, 0);
+            EXPECT_EQ(two.file.overview.numFile, 2);
+            ASSERT_EQ(two.nodes[1].size(), original.nodes[child].size());
+            EXPECT_EQ(0, std::memcmp(two.nodes[1].data(), original.nodes[child].data(), two.nodes[1].size() * sizeof(Node)));
+            ++imported;
+        } else {
+            ASSERT_NE(convntvbin2gridexport(path.c_str(), single.c_str(), 1), 0) << lastError();
+            EXPECT_EQ(convntvbin2gridimport(single.c_str(), parent.c_str(), 1, &number, 1), 0);
+            EXPECT_EQ(number, 0);
+            EXPECT_FALSE(lastError().empty());
+            EXPECT_EQ(readBytes(parent), before);
+            ++refused;
+        }
+    }
+    EXPECT_GT(imported, 0);
+    EXPECT_GT(refused, 0);
+}

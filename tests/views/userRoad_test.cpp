@@ -5,8 +5,10 @@
 #include "tests/tools/toolsWindowFixture.h"
 #include "tools/windowText.h"
 #include "views/cawFenster.h"
+#include "views/cawPoly.h"
 #include "views/dlgFenOut.h"
 #include "views/fensterFabrik.h"
+#include "views/prnMemGraph.h"
 
 #include <QImage>
 #include <QTimer>
@@ -109,4 +111,42 @@ TEST_F(NutzerWeg, StopTheShiftMapThenSaveBothMapsFromTheToolsWindow)
     EXPECT_GT(zaehle(scopes, QColor(0, 235, 255)), 1000); // sub-grid 1's fill
     EXPECT_GT(zaehle(shifts, QColor(160, 0, 0)), 100);    // the full map again, with its outlines
     EXPECT_FALSE(state.glBusy);
+}
+
+// A map view that is not visible puts out only the background, on a memory canvas too: its map and
+// its counts wait until the window is shown.
+TEST_F(NutzerWeg, HiddenViewDrawsOnlyTheBackgroundOnAMemoryCanvas)
+{
+    auto* poly = new CawPoly();
+    GitterArray a;
+    std::string fehler;
+    ASSERT_TRUE(ladeGitterArray(sample("nested.gsb"), false, a, fehler)) << fehler;
+    poly->lauf().setGitter(a);
+    poly->lauf().setDatei(sample("nested.gsb"));
+    const std::string zaehler = poly->element(3)->TextValue();
+    state.gaFarben[3] = RGB(10, 20, 30);
+    const std::string datei = userPfad() + "hidden.bmp";
+    {
+        PrnMemGraph canvas(poly);
+        canvas.paintNew();
+        canvas.getMemoryFile(datei);
+    }
+    QImage bild(QString::fromStdString(datei));
+    ASSERT_EQ(bild.size(), QSize(1000, 1000));
+    EXPECT_EQ(zaehle(bild, QColor(10, 20, 30)), 500 * 500); // nothing but the background
+    EXPECT_EQ(poly->element(3)->TextValue(), zaehler);
+    EXPECT_FALSE(state.glBusy);
+
+    poly->Show();
+    ProcessPendingMessages();
+    {
+        PrnMemGraph canvas(poly);
+        canvas.paintNew();
+        canvas.getMemoryFile(datei);
+    }
+    bild.load(QString::fromStdString(datei));
+    EXPECT_GT(zaehle(bild, QColor(0, 235, 255)), 1000); // the map of the shown view
+    EXPECT_EQ(poly->element(3)->TextValue(), "4 " + fensterText(poly->aTexte(), 5));
+    poly->butBeenden();
+    ProcessPendingMessages();
 }
