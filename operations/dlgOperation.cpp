@@ -264,8 +264,9 @@ void DlgOperation::controlsEinschalten()
 LaufUmgebung DlgOperation::umgebung()
 {
     LaufUmgebung u;
-    u.fragen = [this](const std::string& frage) {
-        return TextBox(Handle(), state.gcProgramm, frage, MB_YESNO | MB_ICONQUESTION).Show() == IDYES;
+    u.fragen = [](const std::string& frage) {
+        // The repeat question has no owner window.
+        return TextBox(nullptr, state.gcProgramm, frage, MB_YESNO | MB_ICONQUESTION).Show() == IDYES;
     };
     u.zeigeErgebnis = [this](const std::string& text) { _oDCMleDateiPara->TextValue(text); };
     u.controlsAusschalten = [this] { controlsAusschalten(); };

@@ -57,6 +57,7 @@ struct ProtokollAnzeige {
 std::vector<std::string> viewerArgumente(const std::string& setting);
 
 // Shows the protocol file: the viewer of the "TextEditor" setting (section "Config" of the user
-// settings file) when it is set, else a plain text editor, else the desktop's default application.
+// settings file) when it is set and can be started, else the desktop's default application for the
+// file (this system has no standard plain text editor to try in between).
 // FALSE when the file does not exist or no way succeeded: the caller reports window text 19.
 bool zeigeProtokoll(const ProtokollAnzeige& anzeige);

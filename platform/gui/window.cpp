@@ -1298,6 +1298,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* area, BOOL erase)
         if (erase)
             window->Record()->queueExpose(r);
     } else {
+        // An owner-drawn control draws itself again, as a window with a surface does.
+        if (erase && window->Record()->ownerDraw)
+            window->Record()->queueExpose(r);
         w->update();
     }
     return TRUE;

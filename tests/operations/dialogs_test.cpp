@@ -136,6 +136,7 @@ TEST_F(Dialoge, ConversionRunShowsResultWritesProtocolAndRestoresIdle)
     sounds.clear();
     tools->button("BUTASCIISTART")->Click();
     EXPECT_EQ(boxes, (std::vector<std::string>{fensterText(d->aTexte(), 7)}));
+    EXPECT_EQ(boxOwners.back(), nullptr); // the question box has no owner window
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(protokoll(), vorher + ergebnis + "\r\n\r\n");
     erwarteRuhe(d);

@@ -552,4 +552,24 @@ TEST_F(FormTest, SlidersAndListBoxesNotifyOnUserChangesOnly)
     EXPECT_EQ(list.CurrentItemNo(), 0);
 }
 
+TEST_F(FormTest, OwnerDrawnControlDrawsAgainWhenInvalidatedWithErase)
+{
+    TestForm form(nullptr);
+    form.Show();
+    auto* face = form.Bind<FaceButton>(101);
+    face->SetOwnerDraw(true);
+    QCoreApplication::processEvents();
+    const int first = face->exposes;
+    ASSERT_GE(first, 1);
+    // Without erase nothing asks the control to draw; with erase (as RedrawWindow with RDW_ERASE,
+    // which a window sends its children after repainting its background) one expose follows.
+    InvalidateRect(face->Handle(), nullptr, FALSE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(face->exposes, first);
+    RedrawWindow(face->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    RedrawWindow(face->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(face->exposes, first + 1);
+}
+
 } // namespace

@@ -37,6 +37,7 @@ protected:
         WinShell::setLanguageIds([] { return 0x09u; }, [] { return 0x09u; });
         SetMessageBoxDriver([this](const MessageBoxRequest& r) {
             boxes.push_back(r.text);
+            boxOwners.push_back(r.owner);
             return answer;
         });
         SetSoundSink([this](const std::string& name) {
@@ -132,6 +133,7 @@ protected:
     std::unique_ptr<WinShell> shell;
     std::unique_ptr<DtaCalcTools> tools;
     std::vector<std::string> boxes;
+    std::vector<HWND> boxOwners; // the owner window of each modal box
     std::vector<std::string> sounds;
     std::vector<std::string> opened;
     std::vector<std::string> help;
