@@ -12,6 +12,7 @@
 
 #include "pravix.h"
 
+#include "bareMeshLoop.h"
 #include "benchGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -82,17 +83,7 @@ void BM_BareCoordtransLoop(benchmark::State& st)
     double total = 0;
     for (auto _ : st) {
         auto t0 = std::chrono::steady_clock::now();
-        setntvbinaryfile(l.datei().c_str());
-        setntvpolyvalid(1);
-        long valid = 0;
-        const int cols = static_cast<int>((g[2] - g[3]) / g[5] + 0.5), rows = static_cast<int>((g[1] - g[0]) / g[4] + 0.5);
-        for (int c = 1; c <= cols; ++c)
-            for (int r = 1; r <= rows; ++r) {
-                double x = 0, y = 0;
-                valid += coordtrans4(g[3] + (c - 0.5) * g[5], g[0] + (r - 0.5) * g[4], 6, 208, &x, &y, 6, 209, 0) != 0;
-            }
-        setntvbinaryfile("");
-        benchmark::DoNotOptimize(valid);
+        benchmark::DoNotOptimize(bareValidityLoop(l.datei(), g));
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     record("bare", st, total);
