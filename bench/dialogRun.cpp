@@ -8,6 +8,8 @@
 
 #include "pravix.h"
 
+#include "benchGrid.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -22,27 +24,6 @@ namespace {
 
 std::map<std::string, double> gZeiten;
 
-void satz(std::string& out, const char* key, const void* value)
-{
-    char k[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    std::memcpy(k, key, std::min<size_t>(8, std::strlen(key)));
-    out.append(k, 8);
-    out.append(static_cast<const char*>(value), 8);
-}
-void satzInt(std::string& out, const char* key, int v)
-{
-    char b[8] = {};
-    std::memcpy(b, &v, 4);
-    satz(out, key, b);
-}
-void satzDbl(std::string& out, const char* key, double v) { satz(out, key, &v); }
-void satzTxt(std::string& out, const char* key, const char* v)
-{
-    char b[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    std::memcpy(b, v, std::min<size_t>(8, std::strlen(v)));
-    satz(out, key, b);
-}
-
 // A binary grid of rows x columns nodes, then its ASCII twin through the library.
 const std::string& asciiQuelle()
 {
@@ -52,39 +33,7 @@ const std::string& asciiQuelle()
         const std::string asc = "/tmp/mvk_bench_dialog.gsa";
         if (::access(asc.c_str(), F_OK) == 0)
             return asc;
-        std::string out;
-        satzInt(out, "NUM_OREC", 11);
-        satzInt(out, "NUM_SREC", 11);
-        satzInt(out, "NUM_FILE", 1);
-        satzTxt(out, "GS_TYPE", "SECONDS");
-        satzTxt(out, "VERSION", "NTv2.0");
-        satzTxt(out, "SYSTEM_F", "BENCH_A");
-        satzTxt(out, "SYSTEM_T", "BENCH_B");
-        satzDbl(out, "MAJOR_F", 6378137.0);
-        satzDbl(out, "MINOR_F", 6356752.314);
-        satzDbl(out, "MAJOR_T", 6378137.0);
-        satzDbl(out, "MINOR_T", 6356752.314);
-        satzTxt(out, "SUB_NAME", "BENCH");
-        satzTxt(out, "PARENT", "NONE");
-        satzTxt(out, "CREATED", "20260101");
-        satzTxt(out, "UPDATED", "20260101");
-        const double inc = 36.0;
-        satzDbl(out, "S_LAT", 40 * 3600.0);
-        satzDbl(out, "N_LAT", 40 * 3600.0 + (rows - 1) * inc);
-        satzDbl(out, "E_LONG", -((cols - 1) * inc));
-        satzDbl(out, "W_LONG", 0.0);
-        satzDbl(out, "LAT_INC", inc);
-        satzDbl(out, "LONG_INC", inc);
-        satzInt(out, "GS_COUNT", rows * cols);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) {
-                const float v[4] = {0.5f + 0.001f * static_cast<float>(r % 100),
-                                    -1.0f + 0.001f * static_cast<float>(c % 100), 0.01f, 0.01f};
-                out.append(reinterpret_cast<const char*>(v), 16);
-            }
-        const char ende[8] = {};
-        satz(out, "END", ende);
-        std::ofstream(gsb, std::ios::binary) << out;
+        writeBenchGrid(gsb, rows, cols);
         convntvbin2ascii(gsb.c_str(), asc.c_str());
         return asc;
     }();

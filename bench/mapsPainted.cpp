@@ -11,6 +11,9 @@
 
 #include "pravix.h"
 
+#include "bareMeshLoop.h"
+#include "benchGrid.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -23,69 +26,13 @@
 
 namespace {
 
-void rec(std::string& out, const char* key, const void* value)
-{
-    char k[8];
-    std::memset(k, ' ', 8);
-    std::memcpy(k, key, std::min<size_t>(8, std::strlen(key)));
-    out.append(k, 8);
-    out.append(static_cast<const char*>(value), 8);
-}
-void recInt(std::string& out, const char* key, int32_t v)
-{
-    char b[8] = {};
-    std::memcpy(b, &v, 4);
-    rec(out, key, b);
-}
-void recDbl(std::string& out, const char* key, double v) { rec(out, key, &v); }
-void recTxt(std::string& out, const char* key, const char* v)
-{
-    char b[8];
-    std::memset(b, ' ', 8);
-    std::memcpy(b, v, std::min<size_t>(8, std::strlen(v)));
-    rec(out, key, b);
-}
-
 // One binary sub-grid of (n + 1) x (n + 1) nodes, 36" increments, from 40 N / 0 E: n x n meshes.
 std::string writeGrid(int n)
 {
     const std::string path = "/tmp/mvk_bench_painted_" + std::to_string(n) + ".gsb";
     if (::access(path.c_str(), F_OK) == 0)
         return path;
-    const int rows = n + 1, cols = n + 1;
-    std::string out;
-    recInt(out, "NUM_OREC", 11);
-    recInt(out, "NUM_SREC", 11);
-    recInt(out, "NUM_FILE", 1);
-    recTxt(out, "GS_TYPE", "SECONDS");
-    recTxt(out, "VERSION", "NTv2.0");
-    recTxt(out, "SYSTEM_F", "BENCH_A");
-    recTxt(out, "SYSTEM_T", "BENCH_B");
-    recDbl(out, "MAJOR_F", 6378137.0);
-    recDbl(out, "MINOR_F", 6356752.314);
-    recDbl(out, "MAJOR_T", 6378137.0);
-    recDbl(out, "MINOR_T", 6356752.314);
-    recTxt(out, "SUB_NAME", "BENCH");
-    recTxt(out, "PARENT", "NONE");
-    recTxt(out, "CREATED", "20260101");
-    recTxt(out, "UPDATED", "20260101");
-    const double inc = 36.0;
-    recDbl(out, "S_LAT", 40 * 3600.0);
-    recDbl(out, "N_LAT", 40 * 3600.0 + (rows - 1) * inc);
-    recDbl(out, "E_LONG", -((cols - 1) * inc));
-    recDbl(out, "W_LONG", 0.0);
-    recDbl(out, "LAT_INC", inc);
-    recDbl(out, "LONG_INC", inc);
-    recInt(out, "GS_COUNT", rows * cols);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            float v[4] = {0.5f + 0.001f * static_cast<float>(r % 100), -1.0f + 0.001f * static_cast<float>(c % 100),
-                          0.01f, 0.01f};
-            out.append(reinterpret_cast<const char*>(v), 16);
-        }
-    char end[8] = {};
-    rec(out, "END", end);
-    std::ofstream(path, std::ios::binary) << out;
+    writeBenchGrid(path, n + 1, n + 1);
     return path;
 }
 
@@ -121,17 +68,7 @@ void BM_BareCoordtransLoop(benchmark::State& st)
     double total = 0;
     for (auto _ : st) {
         auto t0 = std::chrono::steady_clock::now();
-        setntvbinaryfile(l.datei().c_str());
-        setntvpolyvalid(1);
-        long valid = 0;
-        const int cols = static_cast<int>((g[2] - g[3]) / g[5] + 0.5), rows = static_cast<int>((g[1] - g[0]) / g[4] + 0.5);
-        for (int c = 1; c <= cols; ++c)
-            for (int r = 1; r <= rows; ++r) {
-                double x = 0, y = 0;
-                valid += coordtrans4(g[3] + (c - 0.5) * g[5], g[0] + (r - 0.5) * g[4], 6, 208, &x, &y, 6, 209, 0) != 0;
-            }
-        setntvbinaryfile("");
-        benchmark::DoNotOptimize(valid);
+        benchmark::DoNotOptimize(bareValidityLoop(l.datei(), g));
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     gTimes["bare"] = total / static_cast<double>(st.iterations());

@@ -2,6 +2,7 @@
 #include "graphics/imageBmp.h"
 
 #include "platform/gdi/dib.h"
+#include "platform/gdi/fileBytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,28 +101,14 @@ bool decodeBmp(const std::uint8_t* data, std::size_t size, PixelBuffer& picture,
 bool readBmpFile(const std::string& file, PixelBuffer& picture, std::string* error)
 {
     picture = PixelBuffer();
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (f == nullptr)
-        return fail(error, "file cannot be opened", picture);
     std::vector<std::uint8_t> bytes;
-    bool ok = true;
-    try {
-        std::uint8_t chunk[65536];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            if (bytes.size() + n > (std::size_t{1} << 30)) {
-                ok = false;
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        }
-        if (std::ferror(f))
-            ok = false;
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    std::fclose(f);
-    if (!ok)
+    switch (readFileBytes(file, std::size_t{1} << 30, bytes)) {
+    case FileRead::CannotOpen:
+        return fail(error, "file cannot be opened", picture);
+    case FileRead::CannotRead:
         return fail(error, "file cannot be read", picture);
+    case FileRead::Ok:
+        break;
+    }
     return decodeBmp(bytes.data(), bytes.size(), picture, error);
 }

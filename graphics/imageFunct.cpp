@@ -3,31 +3,12 @@
 
 #include "graphics/graphicsUtil.h"
 #include "graphics/imageBmp.h"
+#include "graphics/pictureDraw.h"
 #include "platform/gdi/bitmapPixels.h"
 #include "platform/gdi/pictureLoader.h"
 
 #include <algorithm>
 #include <cctype>
-
-namespace {
-
-// The picture scaled to w x h by taking the nearest source pixel.
-PixelBuffer scaledNearest(const PixelBuffer& src, int w, int h)
-{
-    if (src.width == w && src.height == h)
-        return src;
-    PixelBuffer out(w, h);
-    if (out.isNull() || src.isNull())
-        return out;
-    for (int y = 0; y < h; ++y) {
-        const int sy = static_cast<int>(static_cast<long long>(y) * src.height / h);
-        for (int x = 0; x < w; ++x)
-            out.setPixel(x, y, src.pixel(static_cast<int>(static_cast<long long>(x) * src.width / w), sy));
-    }
-    return out;
-}
-
-} // namespace
 
 bool imageFileExists(const std::string& file) { return !file.empty() && pictureFileExists(file); }
 
@@ -48,7 +29,7 @@ HBITMAP LOADIMAGEOLE(const std::string& file, LONG& width, LONG& height, HDC dc)
     DeleteDC(mem);
     if (!dc || width <= 0 || height <= 0)
         return nullptr;
-    return gdiBitmapFromPixels(scaledNearest(picture.pixels, width, height));
+    return gdiBitmapFromPixels(stretchedPicture(picture.pixels, width, height));
 }
 
 HBITMAP LOADIMAGEAPI(const std::string& file, LONG& width, LONG& height)

@@ -1,5 +1,6 @@
 // Enhanced metafiles: record access and the hardened parser (see emf.h).
 #include "platform/gdi/emf.h"
+#include "platform/gdi/fileBytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -127,29 +128,15 @@ std::vector<Record> EnhMetaFile::records() const
 bool EnhMetaFile::load(const std::string& file, std::string* error)
 {
     *this = EnhMetaFile();
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (f == nullptr)
-        return fail(error, "the metafile cannot be opened");
     std::vector<std::uint8_t> bytes;
-    bool ok = true;
-    try {
-        std::uint8_t chunk[65536];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            if (bytes.size() + n > kMaxFileBytes) {
-                ok = false;
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        }
-        if (std::ferror(f))
-            ok = false;
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    std::fclose(f);
-    if (!ok)
+    switch (readFileBytes(file, kMaxFileBytes, bytes)) {
+    case FileRead::CannotOpen:
+        return fail(error, "the metafile cannot be opened");
+    case FileRead::CannotRead:
         return fail(error, "the metafile cannot be read");
+    case FileRead::Ok:
+        break;
+    }
     return setBytes(std::move(bytes), error);
 }
 

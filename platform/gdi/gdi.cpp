@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace gdi;
@@ -1157,94 +1159,64 @@ BOOL DPtoLP(HDC hdc, POINT* points, int count)
 
 // ---- Attributes ----
 
-int SetROP2(HDC hdc, int rop2)
+namespace {
+
+// The attribute setters store the value in the DC's state and hand back the one before; an unknown
+// DC or a refused value gets `failed` and leaves the state as it was.
+template <class T>
+T exchangeAttr(HDC hdc, T DcState::*field, std::type_identity_t<T> value, bool accepted,
+               std::type_identity_t<T> failed)
 {
     HDC__* dc = lookupDc(hdc);
-    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE)
-        return 0;
-    const int old = dc->s.rop2;
-    dc->s.rop2 = rop2;
-    return old;
+    if (!dc || !accepted)
+        return failed;
+    return std::exchange(dc->s.*field, value);
 }
 
-int GetROP2(HDC hdc)
+template <class T>
+T readAttr(HDC hdc, T DcState::*field, std::type_identity_t<T> failed)
 {
     HDC__* dc = lookupDc(hdc);
-    return dc ? dc->s.rop2 : 0;
+    return dc ? dc->s.*field : failed;
 }
+
+} // namespace
+
+int SetROP2(HDC hdc, int rop2)
+{
+    return exchangeAttr(hdc, &DcState::rop2, rop2, rop2 >= R2_BLACK && rop2 <= R2_WHITE, 0);
+}
+
+int GetROP2(HDC hdc) { return readAttr(hdc, &DcState::rop2, 0); }
 
 int SetBkMode(HDC hdc, int mode)
 {
-    HDC__* dc = lookupDc(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
-        return 0;
-    const int old = dc->s.bkMode;
-    dc->s.bkMode = mode;
-    return old;
+    return exchangeAttr(hdc, &DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE, 0);
 }
 
-int GetBkMode(HDC hdc)
-{
-    HDC__* dc = lookupDc(hdc);
-    return dc ? dc->s.bkMode : 0;
-}
+int GetBkMode(HDC hdc) { return readAttr(hdc, &DcState::bkMode, 0); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    HDC__* dc = lookupDc(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF old = dc->s.bkColor;
-    dc->s.bkColor = color & 0xFFFFFF;
-    return old;
+    return exchangeAttr(hdc, &DcState::bkColor, color & 0xFFFFFF, true, CLR_INVALID);
 }
 
-COLORREF GetBkColor(HDC hdc)
-{
-    HDC__* dc = lookupDc(hdc);
-    return dc ? dc->s.bkColor : CLR_INVALID;
-}
+COLORREF GetBkColor(HDC hdc) { return readAttr(hdc, &DcState::bkColor, CLR_INVALID); }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    HDC__* dc = lookupDc(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF old = dc->s.textColor;
-    dc->s.textColor = color & 0xFFFFFF;
-    return old;
+    return exchangeAttr(hdc, &DcState::textColor, color & 0xFFFFFF, true, CLR_INVALID);
 }
 
-COLORREF GetTextColor(HDC hdc)
-{
-    HDC__* dc = lookupDc(hdc);
-    return dc ? dc->s.textColor : CLR_INVALID;
-}
+COLORREF GetTextColor(HDC hdc) { return readAttr(hdc, &DcState::textColor, CLR_INVALID); }
 
-UINT SetTextAlign(HDC hdc, UINT align)
-{
-    HDC__* dc = lookupDc(hdc);
-    if (!dc)
-        return 0xFFFFFFFF;
-    const UINT old = dc->s.textAlign;
-    dc->s.textAlign = align;
-    return old;
-}
+UINT SetTextAlign(HDC hdc, UINT align) { return exchangeAttr(hdc, &DcState::textAlign, align, true, 0xFFFFFFFF); }
 
-UINT GetTextAlign(HDC hdc)
-{
-    HDC__* dc = lookupDc(hdc);
-    return dc ? dc->s.textAlign : 0xFFFFFFFF;
-}
+UINT GetTextAlign(HDC hdc) { return readAttr(hdc, &DcState::textAlign, 0xFFFFFFFF); }
 
 int SetStretchBltMode(HDC hdc, int mode)
 {
-    HDC__* dc = lookupDc(hdc);
-    if (!dc || mode < BLACKONWHITE || mode > HALFTONE)
-        return 0;
-    const int old = dc->s.stretchMode;
-    dc->s.stretchMode = mode;
-    return old;
+    return exchangeAttr(hdc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE, 0);
 }
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old)

@@ -14,13 +14,6 @@ using namespace pravixtest;
 
 namespace {
 
-std::string lastError()
-{
-    const char* text = nullptr;
-    geterrorcode(&text);
-    return text ? text : "";
-}
-
 struct Grids {
     std::vector<std::array<double, 6>> rows;
     double extent[4] = {};

@@ -4,6 +4,7 @@
 #define PRAVIX_TEST_UTIL_H
 
 #include "ntv2.h"
+#include "pravix.h"
 
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,13 @@ inline std::string testData(const std::string& name)
 inline std::string sample(const std::string& name)
 {
     return std::string(MVK_SOURCE_DIR) + "/resources/samples/" + name;
+}
+// The text of the C interface's last error ("" when there is none).
+inline std::string lastError()
+{
+    const char* text = nullptr;
+    geterrorcode(&text);
+    return text ? text : "";
 }
 inline bool haveTestData()
 {

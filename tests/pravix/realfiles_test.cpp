@@ -28,13 +28,6 @@ std::vector<std::string> binaryTestFiles()
     return names;
 }
 
-std::string lastError()
-{
-    const char* text = nullptr;
-    geterrorcode(&text);
-    return text ? text : "";
-}
-
 LoadedFile loadOrFail(const std::string& path, FileKind kind)
 {
     LoadedFile loaded;

@@ -14,13 +14,6 @@ namespace {
 
 const char* const kSamples[] = {"nested.gsb", "nested.gsa", "simple.gsb", "simple.gsa", "simple_be.gsb"};
 
-std::string lastError()
-{
-    const char* text = nullptr;
-    geterrorcode(&text);
-    return text ? text : "";
-}
-
 } // namespace
 
 TEST(Samples, GeneratorReproducesTheCommittedFiles)

@@ -14,13 +14,6 @@ using namespace pravixtest;
 
 namespace {
 
-std::string lastError()
-{
-    const char* text = nullptr;
-    geterrorcode(&text);
-    return text ? text : "";
-}
-
 size_t countOf(const std::string& text, const std::string& what)
 {
     size_t n = 0;

@@ -592,23 +592,21 @@ bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& p
         std::string gh = asciiGridHeader(g);
         if (!out.write(gh.data(), gh.size(), error))
             return false;
-        uint64_t total = uint64_t(g.gsCount);
-        for (uint64_t first = 0; first < total; first += kNodeChunk) {
-            size_t n = size_t(std::min<uint64_t>(kNodeChunk, total - first));
-            chunk.resize(n);
-            if (!provider.nodes(index, first, n, chunk.data(), error))
-                return false;
-            // Formatted straight into the write buffer, a block of nodes at a time.
-            constexpr size_t kBlock = 512, kMaxNode = 4 * 24;
-            for (size_t at = 0; at < n; at += kBlock) {
-                size_t m = std::min(kBlock, n - at);
-                char* room = out.space(m * kMaxNode, error);
-                if (!room)
-                    return false;
-                out.advance(formatNodes(chunk.data() + at, m, room));
-            }
-            pulse();
-        }
+        const bool written =
+            streamGridNodes(provider, index, uint64_t(g.gsCount), chunk, error, [&](const Node* nodes, size_t n) {
+                // Formatted straight into the write buffer, a block of nodes at a time.
+                constexpr size_t kBlock = 512, kMaxNode = 4 * 24;
+                for (size_t at = 0; at < n; at += kBlock) {
+                    size_t m = std::min(kBlock, n - at);
+                    char* room = out.space(m * kMaxNode, error);
+                    if (!room)
+                        return false;
+                    out.advance(formatNodes(nodes + at, m, room));
+                }
+                return true;
+            });
+        if (!written)
+            return false;
     }
     if (!out.write("END\n", 4, error))
         return false;

@@ -357,17 +357,13 @@ bool writeBinaryTo(TargetFile& out, const GridFile& file, const std::vector<size
         std::string gh = binaryGridBytes(g);
         if (!out.write(gh.data(), gh.size(), error))
             return false;
-        uint64_t total = uint64_t(g.gsCount);
-        for (uint64_t first = 0; first < total; first += kNodeChunk) {
-            size_t n = size_t(std::min<uint64_t>(kNodeChunk, total - first));
-            chunk.resize(n);
-            if (!provider.nodes(index, first, n, chunk.data(), error))
-                return false;
-            nodesToLittleEndian(chunk.data(), n);
-            if (!out.write(chunk.data(), n * sizeof(Node), error))
-                return false;
-            pulse();
-        }
+        const bool written =
+            streamGridNodes(provider, index, uint64_t(g.gsCount), chunk, error, [&](Node* nodes, size_t n) {
+                nodesToLittleEndian(nodes, n);
+                return out.write(nodes, n * sizeof(Node), error);
+            });
+        if (!written)
+            return false;
     }
     static const char kEnd[16] = {'E', 'N', 'D', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0, 0, 0};
     return out.write(kEnd, 16, error);

@@ -4,6 +4,7 @@
 
 #include "ntv2.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pravix {
@@ -119,6 +120,23 @@ private:
 };
 
 constexpr size_t kNodeChunk = 65536;
+
+// Streams the nodes of sub-grid `grid` (total of them) from provider to use(nodes, count) in chunks of
+// at most kNodeChunk, with a pulse after each chunk; `chunk` is the caller's buffer. False (error set)
+// where the provider or use fails.
+template <class Use>
+bool streamGridNodes(NodeProvider& provider, size_t grid, uint64_t total, std::vector<Node>& chunk, Error& error,
+                     Use use)
+{
+    for (uint64_t first = 0; first < total; first += kNodeChunk) {
+        size_t n = size_t(std::min<uint64_t>(kNodeChunk, total - first));
+        chunk.resize(n);
+        if (!provider.nodes(grid, first, n, chunk.data(), error) || !use(chunk.data(), n))
+            return false;
+        pulse();
+    }
+    return true;
+}
 // Upper bounds checked before anything is allocated.
 constexpr int32_t kMaxGrids = 65535;
 constexpr int64_t kMaxNodesPerGrid = int64_t(1) << 31;

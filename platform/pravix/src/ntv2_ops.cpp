@@ -196,17 +196,33 @@ bool extractArea(const std::string& source, const std::string& target, double we
 
 // ---------------------------------------------------------------------------------------------
 // Sub-grid export: one sub-grid as a file of its own.
-bool exportGrid(const std::string& source, const std::string& target, unsigned grid, Error& error)
+namespace {
+
+// The start of an operation that takes sub-grid `grid` (from 1) of a binary source and writes
+// `target`: opens the source, reads its headers into `file`, checks the grid number and that the
+// target may be written. Null on failure, with the error set.
+std::unique_ptr<FileSource> openGridSource(const std::string& source, const std::string& target, unsigned grid,
+                                           GridFile& file, Error& error)
 {
     auto input = FileSource::open(source, error);
-    if (!input)
-        return false;
-    GridFile file;
-    if (!readBinaryHeaders(*input, file, error))
-        return false;
-    if (grid < 1 || grid > file.grids.size())
-        return error.set(Code::GridNumber, std::to_string(grid), std::to_string(file.grids.size()));
+    if (!input || !readBinaryHeaders(*input, file, error))
+        return nullptr;
+    if (grid < 1 || grid > file.grids.size()) {
+        error.set(Code::GridNumber, std::to_string(grid), std::to_string(file.grids.size()));
+        return nullptr;
+    }
     if (!checkTarget(source, target, error))
+        return nullptr;
+    return input;
+}
+
+} // namespace
+
+bool exportGrid(const std::string& source, const std::string& target, unsigned grid, Error& error)
+{
+    GridFile file;
+    auto input = openGridSource(source, target, grid, file, error);
+    if (!input)
         return false;
     GridFile out;
     out.overview = file.overview;
@@ -254,15 +270,9 @@ private:
 bool importGrid(const std::string& source, const std::string& target, unsigned grid, unsigned& newGrid, Error& error)
 {
     newGrid = 0;
-    auto input = FileSource::open(source, error);
-    if (!input)
-        return false;
     GridFile sourceFile;
-    if (!readBinaryHeaders(*input, sourceFile, error))
-        return false;
-    if (grid < 1 || grid > sourceFile.grids.size())
-        return error.set(Code::GridNumber, std::to_string(grid), std::to_string(sourceFile.grids.size()));
-    if (!checkTarget(source, target, error))
+    auto input = openGridSource(source, target, grid, sourceFile, error);
+    if (!input)
         return false;
     auto receiver = FileSource::open(target, error);
     if (!receiver)
@@ -393,19 +403,18 @@ bool minMaxShift(const std::string& path, FileKind kind, unsigned grid, double& 
         if (grid > file.grids.size())
             return error.set(Code::GridNumber, std::to_string(grid), std::to_string(file.grids.size()));
         sink.factor = file.shiftToSeconds();
+        BinaryNodeProvider provider(*input, file);
         std::vector<Node> chunk;
         for (size_t i = 0; i < file.grids.size(); ++i) {
             if (grid != 0 && i + 1 != grid)
                 continue;
-            uint64_t total = uint64_t(file.grids[i].gsCount);
-            for (uint64_t first = 0; first < total; first += kNodeChunk) {
-                size_t n = size_t(std::min<uint64_t>(kNodeChunk, total - first));
-                chunk.resize(n);
-                if (!readBinaryNodes(*input, file, i, first, n, chunk.data(), error))
-                    return false;
-                sink.add(chunk.data(), n);
-                pulse();
-            }
+            const bool read =
+                streamGridNodes(provider, i, uint64_t(file.grids[i].gsCount), chunk, error, [&](Node* nodes, size_t n) {
+                    sink.add(nodes, n);
+                    return true;
+                });
+            if (!read)
+                return false;
         }
     } else {
         if (!readAscii(path, file, sink, error))
