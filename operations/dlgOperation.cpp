@@ -227,14 +227,8 @@ LRESULT DlgOperation::Dispatch(Event& event)
     const size_t k = klasse(operation());
     if (event.uMsg == WM_NOTIFY && event.wParam != g_letzteNotify[k]) {
         g_letzteNotify[k] = event.wParam;
-        POINT p{};
-        if (GetCursorPos(&p)) {
-            HWND h = WindowFromPoint(p);
-            auto* c = h != nullptr ? dynamic_cast<Control*>(GetObjectByHandle(h)) : nullptr;
-            if (c != nullptr && !c->GetHyperLabel().Description.empty() && state.goWinShell != nullptr &&
-                state.goWinShell->statusBar() != nullptr)
-                state.goWinShell->statusBar()->ControlText(c->GetHyperLabel().Description);
-        }
+        if (state.goWinShell != nullptr)
+            state.goWinShell->zeigeControlBeschreibung();
     } else if (event.uMsg == WM_TIMER && event.wParam == 1 && daten().lBlinkt) {
         const bool zeigen = blinkTick(g_blink[k]);
         if (state.goDtaCalcTools != nullptr)

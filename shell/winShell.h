@@ -108,6 +108,9 @@ public:
     std::string spr(size_t n) const;
     HelpDisplay* helpDisplay() const { return _oHelp.get(); }
     StatusBar2* statusBar() const { return _oStatus.get(); }
+    // Shows the description of the control under the mouse pointer (tooltip notification of a tool
+    // window) in the status bar; a control without description leaves the bar as it is.
+    void zeigeControlBeschreibung();
 
     // ---- Printer and folder ----
     bool proDruckerEinstellen(bool lMessage = false);

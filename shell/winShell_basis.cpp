@@ -5,6 +5,7 @@
 #include "foundation/resources.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/application.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/messageBox.h"
 #include "platform/gui/printing.h"
 #include "platform/gui/winapi.h"
@@ -274,4 +275,15 @@ void WinShell::Close(Event& event)
     Hide();
     if (_pApp != nullptr)
         _pApp->Quit();
+}
+
+void WinShell::zeigeControlBeschreibung()
+{
+    POINT p{};
+    if (_oStatus == nullptr || !GetCursorPos(&p))
+        return;
+    HWND h = WindowFromPoint(p);
+    auto* c = h != nullptr ? dynamic_cast<Control*>(GetObjectByHandle(h)) : nullptr;
+    if (c != nullptr && !c->GetHyperLabel().Description.empty())
+        _oStatus->ControlText(c->GetHyperLabel().Description);
 }

@@ -293,15 +293,8 @@ LRESULT DtaCalcTools::Dispatch(Event& event)
     const LRESULT result = DtaCalcTools_VO::Dispatch(event);
     if (event.uMsg == WM_NOTIFY && event.wParam != g_letzteNotify) {
         g_letzteNotify = event.wParam;
-        POINT p{};
-        if (!GetCursorPos(&p))
-            return result;
-        HWND h = WindowFromPoint(p);
-        auto* c = h != nullptr ? dynamic_cast<Control*>(GetObjectByHandle(h)) : nullptr;
-        if (c == nullptr || c->GetHyperLabel().Description.empty())
-            return result;
-        if (state.goWinShell != nullptr && state.goWinShell->statusBar() != nullptr)
-            state.goWinShell->statusBar()->ControlText(c->GetHyperLabel().Description);
+        if (state.goWinShell != nullptr)
+            state.goWinShell->zeigeControlBeschreibung();
     }
     return result;
 }
