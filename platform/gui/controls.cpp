@@ -938,6 +938,7 @@ namespace {
 void setupList(Control* c, QListWidget* l)
 {
     QObject::connect(l, &QListWidget::currentRowChanged, [c]() { ControlAccess::notify(*c, LBN_SELCHANGE); });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, [c]() { ControlAccess::notify(*c, LBN_DBLCLK); });
 }
 } // namespace
 

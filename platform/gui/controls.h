@@ -7,7 +7,7 @@
 //
 // Notifications reach the owner's Dispatch as the platform sends them: WM_COMMAND with the control's
 // id in the low word of wParam, the notification code in the high word and the control's handle in
-// lParam (a click, an edit change, an edit focus change, a list-box selection); WM_HSCROLL for a
+// lParam (a click, an edit change, an edit focus change, a list-box selection or double click); WM_HSCROLL for a
 // slider; WM_NOTIFY with the control's id when the mouse enters the control while the owner's
 // tooltips are on (the tooltip's notification; see EnableToolTips).
 // The owner's base Dispatch turns them into ButtonClick, EditChange, EditFocusChange, ListBoxSelect and
@@ -26,6 +26,7 @@ constexpr UINT WM_NOTIFY = 0x004E;
 // Notification codes (high word of WM_COMMAND's wParam).
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT LBN_SELCHANGE = 1;
+constexpr UINT LBN_DBLCLK = 2;
 constexpr UINT EN_SETFOCUS = 0x0100;
 constexpr UINT EN_KILLFOCUS = 0x0200;
 constexpr UINT EN_CHANGE = 0x0300;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
@@ -482,6 +483,15 @@ StatusBar::StatusBar(Window* owner) : _pOwner(owner)
 {
     auto* bar = new QStatusBar;
     bar->setSizeGripEnabled(false);
+    // The window's widget paints only its client area, so the bar fills its own background with
+    // the standard face colour and draws its texts in the standard text colour, whatever the window
+    // shows above it.
+    const QPalette standard = QApplication::palette();
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, standard.color(QPalette::Window));
+    pal.setColor(QPalette::WindowText, standard.color(QPalette::WindowText));
+    bar->setPalette(pal);
+    bar->setAutoFillBackground(true);
     auto* area = new QLabel(bar);
     area->setObjectName(QStringLiteral("MessageArea"));
     bar->addWidget(area, 1);

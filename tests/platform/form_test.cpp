@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -523,6 +524,13 @@ TEST_F(FormTest, SlidersAndListBoxesNotifyOnUserChangesOnly)
         {
             log.push_back("select " + static_cast<ListBox*>(e.Control())->CurrentItem());
         }
+        LRESULT Dispatch(Event& e) override
+        {
+            if (e.uMsg == WM_COMMAND && (e.wParam & 0xFFFF) == 2 && ((e.wParam >> 16) & 0xFFFF) == LBN_DBLCLK)
+                ++doubleClicks;
+            return TopAppWindow::Dispatch(e);
+        }
+        int doubleClicks = 0;
     } owner;
     owner.Size(SIZE{300, 300});
     owner.Show();
@@ -546,6 +554,12 @@ TEST_F(FormTest, SlidersAndListBoxesNotifyOnUserChangesOnly)
     l->setFocus();
     QTest::keyClick(l, Qt::Key_Down);
     EXPECT_EQ(owner.log, (std::vector<std::string>{"select zwei"}));
+    // A double click on a row tells the owner: WM_COMMAND with the list's id and LBN_DBLCLK.
+    auto* lw = qobject_cast<QListWidget*>(l);
+    ASSERT_NE(lw, nullptr);
+    emit lw->itemDoubleClicked(lw->item(0)); // what the view reports for a double click on a row
+    EXPECT_EQ(owner.doubleClicks, 1);
+    owner.log.clear();
     EXPECT_EQ(list.ItemCount(), 2);
     list.DeleteAll();
     EXPECT_EQ(list.ItemCount(), 0);

@@ -4,6 +4,8 @@
 #include "platform/gui/window_qt.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -172,6 +174,33 @@ TEST(MenuTest, TheStatusBarShowsTheHighestKindAndFallsBack)
     EXPECT_EQ(GetWindowStatusBar(shell), nullptr);
     status.SetText("x");
     TimerClock::UseManual(false);
+}
+
+TEST(MenuTest, TheStatusBarIsDrawnInTheFaceColourWhateverTheWindowPaints)
+{
+    Shell shell;
+    shell.Background(RGB(0, 0, 0)); // a dark canvas must not show through the bar
+    StatusBar status(&shell);
+    SetWindowStatusBar(shell, &status);
+    shell.Size(SIZE{400, 300});
+    shell.Show();
+    QCoreApplication::processEvents();
+    QWidget* w = widgetFromHwnd(shell.Handle());
+    const QImage picture = w->grab().toImage();
+    const QRect canvas = surfaceWidgetOf(shell)->clientRect();
+    const int barTop = canvas.bottom() + 1;
+    ASSERT_GT(w->height() - barTop, 4);
+    const QColor face = QApplication::palette().color(QPalette::Window);
+    EXPECT_GT(face.lightness(), 160);
+    // Sample the bar's middle row away from any item text.
+    const int y = (barTop + w->height()) / 2;
+    for (int x : {2, w->width() / 2, w->width() - 3})
+        EXPECT_EQ(picture.pixelColor(x, y).rgb(), face.rgb()) << "x " << x;
+    // Its message text is drawn in the normal text colour, dark on the light face.
+    QWidget* area = w->findChild<QWidget*>(QStringLiteral("MessageArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_LT(area->palette().color(QPalette::WindowText).lightness(), 100);
+    shell.Destroy();
 }
 
 } // namespace
