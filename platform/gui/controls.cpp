@@ -766,6 +766,27 @@ std::string MultiLineEdit::GetLine(int lineNumber) const
     return e->document()->findBlockByNumber(lineNumber - 1).text().toStdString();
 }
 
+namespace {
+
+// BM_SETCHECK and BM_GETCHECK of check boxes and radio buttons; false for any other message.
+bool checkMessage(Control& control, Event& e, LRESULT& result)
+{
+    auto* b = qobject_cast<QAbstractButton*>(widgetOf(control));
+    if (e.uMsg == BM_SETCHECK && b != nullptr) {
+        runControlMessageHook(control, e);
+        b->setChecked(e.wParam == BST_CHECKED);
+        result = 0;
+        return true;
+    }
+    if (e.uMsg == BM_GETCHECK) {
+        result = (b != nullptr && b->isChecked()) ? BST_CHECKED : BST_UNCHECKED;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 CheckBox::CheckBox(Window* owner, int id, POINT origin, SIZE size, const std::string& caption)
     : Control(owner, id, origin, size, caption, "CheckBox")
 {
@@ -794,15 +815,8 @@ void CheckBox::Checked(bool on)
 
 LRESULT CheckBox::Dispatch(Event& e)
 {
-    auto* b = qobject_cast<QCheckBox*>(widgetOf(*this));
-    if (e.uMsg == BM_SETCHECK && b != nullptr) {
-        runControlMessageHook(*this, e);
-        b->setChecked(e.wParam == BST_CHECKED);
-        return 0;
-    }
-    if (e.uMsg == BM_GETCHECK)
-        return (b != nullptr && b->isChecked()) ? BST_CHECKED : BST_UNCHECKED;
-    return Control::Dispatch(e);
+    LRESULT result = 0;
+    return checkMessage(*this, e, result) ? result : Control::Dispatch(e);
 }
 
 RadioButton::RadioButton(Window* owner, int id, POINT origin, SIZE size, const std::string& caption)
@@ -833,15 +847,8 @@ void RadioButton::Pressed(bool on)
 
 LRESULT RadioButton::Dispatch(Event& e)
 {
-    auto* b = qobject_cast<QRadioButton*>(widgetOf(*this));
-    if (e.uMsg == BM_SETCHECK && b != nullptr) {
-        runControlMessageHook(*this, e);
-        b->setChecked(e.wParam == BST_CHECKED);
-        return 0;
-    }
-    if (e.uMsg == BM_GETCHECK)
-        return (b != nullptr && b->isChecked()) ? BST_CHECKED : BST_UNCHECKED;
-    return Control::Dispatch(e);
+    LRESULT result = 0;
+    return checkMessage(*this, e, result) ? result : Control::Dispatch(e);
 }
 
 GroupBox::GroupBox(Window* owner, int id, POINT origin, SIZE size, const std::string& caption)
