@@ -377,3 +377,12 @@ void paintFaceIcon(HDC dc, const ButtonImage& image, int margin, int form, int W
     drawKeyed(dc, image.hBitmap, image.hMask,
               placeFaceImage(static_cast<int>(s.cx), static_cast<int>(s.cy), margin, form, W, H, corner, stretch, fitForm));
 }
+
+void setButtonImageStyle(Window& button, const ButtonImage& image)
+{
+    button.SetStyle(BS_BITMAP | BS_ICON, false);
+    if (image.kind == ButtonImage::Bitmap)
+        button.SetStyle(BS_BITMAP, true);
+    else if (image.kind == ButtonImage::Icon)
+        button.SetStyle(BS_ICON, true);
+}

@@ -45,6 +45,8 @@ struct ButtonImage {
     HBITMAP hBitmap = nullptr; // bitmap, or the icon's colour bitmap
     HBITMAP hMask = nullptr;   // the icon's mask bitmap
 };
+// Sets the button's BS_BITMAP / BS_ICON style bits to the kind of its picture.
+void setButtonImageStyle(Window& button, const ButtonImage& image);
 
 // The pixel rows of a form in the box [l, r) x [t, b): for each row from t, the span [x0, x1).
 struct FormSpans {

@@ -95,11 +95,7 @@ void GFormPushButton::setStretch(std::optional<bool> stretch, std::optional<bool
 void GFormPushButton::setImage(const ButtonImage& image)
 {
     _oImage = image;
-    SetStyle(BS_BITMAP | BS_ICON, false);
-    if (image.kind == ButtonImage::Bitmap)
-        SetStyle(BS_BITMAP, true);
-    else if (image.kind == ButtonImage::Icon)
-        SetStyle(BS_ICON, true);
+    setButtonImageStyle(*this, image);
     Repaint();
 }
 

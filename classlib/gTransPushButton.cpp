@@ -79,11 +79,7 @@ void GTransPushButton::setShadow(std::optional<bool> shadow) { _lShadow = shadow
 void GTransPushButton::setImage(const ButtonImage& image)
 {
     _oImage = image;
-    SetStyle(BS_BITMAP | BS_ICON, false);
-    if (image.kind == ButtonImage::Bitmap)
-        SetStyle(BS_BITMAP, true);
-    else if (image.kind == ButtonImage::Icon)
-        SetStyle(BS_ICON, true);
+    setButtonImageStyle(*this, image);
     repaintRequest();
 }
 
