@@ -284,3 +284,31 @@ TEST(MetafileTest, DamagedMetafilesOnADc)
 }
 
 } // namespace
+
+TEST(MetafileTest, RoundedRectanglesKeepTheirRoundCorners)
+{
+    emf::WriterHeader h;
+    h.device = SIZE{1000, 800};
+    h.micrometers = SIZE{250000, 200000};
+    h.millimeters = SIZE{250, 200};
+    h.frame = RECT{0, 0, 1999, 1999};
+    emf::Writer w(h);
+    w.SelectObject(w.GetStockObject(emf::NULL_PEN));
+    emf::Brush red;
+    red.colour = RGB(255, 0, 0);
+    HGDIOBJ rb = w.CreateBrushIndirect(red);
+    w.SelectObject(rb);
+    w.RoundRect(0, 0, 80, 80, 40, 40);
+    w.DeleteObject(rb);
+    const std::string file = artifact("roundrect.emf");
+    writeBytes(file, w.finish());
+
+    TestMemoryDevice d(80, 80);
+    Graphics g(&d);
+    g.paintEnhMetaCanvas(file);
+    EXPECT_EQ(at(d, 40, 40), 0xFF0000u);
+    EXPECT_EQ(at(d, 40, 1), 0xFF0000u);
+    EXPECT_EQ(at(d, 1, 40), 0xFF0000u);
+    for (auto [x, y] : {std::pair{1, 1}, {78, 1}, {1, 78}, {78, 78}})
+        EXPECT_EQ(at(d, x, y), 0xFFFFFFu) << x << "/" << y;
+}
