@@ -111,6 +111,7 @@ class GAppWindowT : public PlatformBase, public GraphicsDevice, public PaintNewT
 public:
     Graphics* kitGraphics() const override { return _oGraphics; }
     ~GAppWindowT() override { releaseKit(); }
+    Window* pointerWindow() override { return this; }
 
     // ---- Published fields ----
     Graphics* _oGraphics = nullptr; // the window's drawing context; null after Destroy
@@ -328,6 +329,7 @@ public:
     Graphics* kitGraphics() const override { return _oGraphics; }
     bool kitTransparentControls() const override { return _lTransparent; }
     ~GFormWindowT() override { releaseKit(); }
+    Window* pointerWindow() override { return this; }
 
     // ---- Published fields ----
     Graphics* _oGraphics = nullptr;

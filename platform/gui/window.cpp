@@ -1114,6 +1114,34 @@ void Window::SetPointer(int standardPointer)
     }
 }
 
+struct BusyPointerScope::Saved {
+    QPointer<QWidget> widget;
+    bool hadOwn = false;
+    QCursor cursor;
+};
+
+BusyPointerScope::BusyPointerScope(Window* window)
+{
+    QWidget* w = window ? widgetOf(*window) : nullptr;
+    if (w == nullptr)
+        return;
+    _pSaved = std::make_unique<Saved>();
+    _pSaved->widget = w;
+    _pSaved->hadOwn = w->testAttribute(Qt::WA_SetCursor);
+    _pSaved->cursor = w->cursor();
+    w->setCursor(Qt::WaitCursor);
+}
+
+BusyPointerScope::~BusyPointerScope()
+{
+    if (!_pSaved || !_pSaved->widget)
+        return;
+    if (_pSaved->hadOwn)
+        _pSaved->widget->setCursor(_pSaved->cursor);
+    else
+        _pSaved->widget->unsetCursor();
+}
+
 bool Window::SetPointerFile(const std::string& path, int hotX, int hotY)
 {
     QWidget* w = widgetOf(*this);

@@ -338,6 +338,21 @@ class Window
     DWORD _nExStyle = 0;
 };
 
+// Switches a window's mouse pointer to the busy pointer while the scope lives, then puts back the
+// pointer the window had (its own or none). A null window does nothing.
+class BusyPointerScope
+{
+  public:
+    explicit BusyPointerScope(Window* window);
+    ~BusyPointerScope();
+    BusyPointerScope(const BusyPointerScope&) = delete;
+    BusyPointerScope& operator=(const BusyPointerScope&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> _pSaved;
+};
+
 // A top-level application window with a caption and frame. The owner (may be null) is remembered for
 // the program; the window is placed on the screen.
 class TopAppWindow : public Window

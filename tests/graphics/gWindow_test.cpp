@@ -9,6 +9,8 @@
 #include "platform/gui/timerClock.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/window_qt.h"
+#include "platform/gdi/bitmapPixels.h"
+#include "testDevices.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -342,3 +344,36 @@ TEST_F(GWindowTest, DataWindowsStartLightGrey)
 }
 
 } // namespace
+
+namespace {
+
+// A canvas whose drawings of bitmaps show the busy pointer on a window of its own.
+class PointerDevice : public TestMemoryDevice {
+public:
+    explicit PointerDevice(Window* w) : TestMemoryDevice(20, 20), window(w) {}
+    Window* pointerWindow() override
+    {
+        ++asked;
+        return window;
+    }
+    Window* window;
+    int asked = 0;
+};
+
+} // namespace
+
+TEST_F(GWindowTest, BitmapDrawingShowsTheBusyPointerAndPutsTheOldOneBack)
+{
+    ChildAppWindow owner(nullptr);
+    owner.SetPointer(IDC_HAND);
+    PointerDevice d(&owner);
+    Graphics g(&d);
+    PixelBuffer red(4, 4, 0xFFFF0000u);
+    HBITMAP bmp = gdiBitmapFromPixels(red);
+    g.paintBmpCanvas(ImageSource(bmp));
+    DeleteObject(bmp);
+    g.paintBmpCanvas(ImageSource("no such picture")); // no bitmap: the pointer still switches
+    EXPECT_EQ(d.asked, 2);
+    EXPECT_EQ(d.image().pixel(10, 10) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(widgetOf(owner)->cursor().shape(), Qt::PointingHandCursor);
+}
