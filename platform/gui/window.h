@@ -300,8 +300,13 @@ class Window
     // The window's font (its controls made later take it too); the window is sent WM_SETFONT.
     void ChangeFont(const Font& font);
     const Font& CurrentFont() const { return _oFont; }
-    // Window style bits as the program keeps them (WS_ and control styles); kept, not interpreted.
-    void SetStyle(DWORD bits, bool on = true) { _nStyle = on ? (_nStyle | bits) : (_nStyle & ~bits); }
+    // Window style bits as the program keeps them (WS_ and control styles); kept, and interpreted only
+    // where a control says so (a fixed text centres its text vertically with SS_CENTERIMAGE).
+    void SetStyle(DWORD bits, bool on = true)
+    {
+        _nStyle = on ? (_nStyle | bits) : (_nStyle & ~bits);
+        StyleChanged();
+    }
     void SetExStyle(DWORD bits, bool on = true) { _nExStyle = on ? (_nExStyle | bits) : (_nExStyle & ~bits); }
     DWORD GetStyle() const { return _nStyle; }
     DWORD GetExStyle() const { return _nExStyle; }
@@ -322,6 +327,8 @@ class Window
     WindowRecord* Record() const { return _pRecord.get(); }
 
   protected:
+    // The style bits changed (SetStyle).
+    virtual void StyleChanged() {}
     // Creates the window record without a widget: subclasses create their widget and then call
     // Attach (platform layer only).
     explicit Window(Window* owner);
