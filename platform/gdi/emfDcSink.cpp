@@ -450,7 +450,9 @@ BOOL DcEmfSink::Rectangle(int l, int t, int r, int b)
 BOOL DcEmfSink::RoundRect(int l, int t, int r, int b, int cw, int ch)
 {
     const Reach& k = _pState->reach;
-    return ::RoundRect(_hDc, k.cx(l), k.cy(t), k.cx(r), k.cy(b), cw, ch);
+    // A corner larger than the reach rounds no more than one that fits it.
+    return ::RoundRect(_hDc, k.cx(l), k.cy(t), k.cx(r), k.cy(b), std::clamp(cw, -70000, 70000),
+                       std::clamp(ch, -70000, 70000));
 }
 BOOL DcEmfSink::Ellipse(int l, int t, int r, int b) { return ::Ellipse(_hDc, l, t, r, b); }
 
