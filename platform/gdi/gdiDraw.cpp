@@ -865,24 +865,27 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
     return closedFigure(hdc, box, outlineRoundRect, extra);
 }
 
-BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+namespace {
+// Chord and pie: the closed figure over the arc between the two radials.
+BOOL arcFigure(HDC hdc, ShapeOutline outline, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
 {
     if (!lookupDc(hdc))
         return FALSE;
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
     double extra[2];
-    arcAngles(box, gdiToDevice(hdc, xStart, yStart), gdiToDevice(hdc, xEnd, yEnd), extra);
-    return closedFigure(hdc, box, outlineChord, extra);
+    arcAngles(box, gdiToDevice(hdc, xs, ys), gdiToDevice(hdc, xe, ye), extra);
+    return closedFigure(hdc, box, outline, extra);
+}
+} // namespace
+
+BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    return arcFigure(hdc, outlineChord, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
-    if (!lookupDc(hdc))
-        return FALSE;
-    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
-    double extra[2];
-    arcAngles(box, gdiToDevice(hdc, xStart, yStart), gdiToDevice(hdc, xEnd, yEnd), extra);
-    return closedFigure(hdc, box, outlinePie, extra);
+    return arcFigure(hdc, outlinePie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)

@@ -555,13 +555,15 @@ TEST(GdiCurves, RoundRectChordPieAndArcFollowTheirEllipse)
     EXPECT_EQ(gdiColorOf(r.image().pixel(30, 25)), kRed);
     artifact(r.image(), "roundrect", 4);
 
+    // A figure filled with a colour and drawn without a pen on a fresh canvas.
+    auto filled = [](MemCanvas& m, COLORREF colour, auto&& figure) {
+        Select pen(m.dc, GetStockObject(NULL_PEN));
+        Select brush(m.dc, CreateSolidBrush(colour));
+        EXPECT_TRUE(figure(m.dc));
+    };
     // Pie from three o'clock to twelve o'clock (counter-clockwise): only the upper right quarter.
     MemCanvas p(60, 60, false);
-    {
-        Select pen(p.dc, GetStockObject(NULL_PEN));
-        Select brush(p.dc, CreateSolidBrush(kBlue));
-        ASSERT_TRUE(Pie(p.dc, 10, 10, 50, 50, 50, 30, 30, 10));
-    }
+    filled(p, kBlue, [](HDC dc) { return Pie(dc, 10, 10, 50, 50, 50, 30, 30, 10); });
     EXPECT_EQ(gdiColorOf(p.image().pixel(38, 22)), kBlue);
     EXPECT_EQ(gdiColorOf(p.image().pixel(22, 22)), kWhite);
     EXPECT_EQ(gdiColorOf(p.image().pixel(38, 38)), kWhite);
@@ -569,13 +571,9 @@ TEST(GdiCurves, RoundRectChordPieAndArcFollowTheirEllipse)
     EXPECT_NEAR(pieBox.left(), 30, 1);
     EXPECT_NEAR(pieBox.bottom(), 30, 1);
 
-    // Chord over the same half turn as the pie's opposite: the lower half, cut by the diameter.
+    // Chord from nine o'clock to three o'clock: the lower half, cut by the diameter.
     MemCanvas c(60, 60, false);
-    {
-        Select pen(c.dc, GetStockObject(NULL_PEN));
-        Select brush(c.dc, CreateSolidBrush(kGreen));
-        ASSERT_TRUE(Chord(c.dc, 10, 10, 50, 50, 10, 30, 50, 30));
-    }
+    filled(c, kGreen, [](HDC dc) { return Chord(dc, 10, 10, 50, 50, 10, 30, 50, 30); });
     EXPECT_EQ(gdiColorOf(c.image().pixel(30, 40)), kGreen);
     EXPECT_EQ(gdiColorOf(c.image().pixel(30, 20)), kWhite);
 
