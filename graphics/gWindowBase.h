@@ -393,16 +393,22 @@ public:
         const RECT r = this->CanvasArea();
         object.drawWith(_oCanvasDc.dc(r.right - r.left, r.bottom - r.top));
     }
+    // The window's background colour. The controls take it at once, so that images and sliders redrawn
+    // after paint() show the colour paint() has just set. The surface is filled with it outside
+    // paintNew only (what paint() draws stays); a colour set during paint() fills at the next paintNew.
     void setBackground(COLORREF color) override
     {
-        if (_lInPaintNew)
-            return;
         if (!_lBackgroundSet || color != _nBackground) {
             _lBackgroundSet = true;
             _nBackground = color;
-            this->Background(color);
+            this->Background(color, false);
             if (_lApplied)
                 applyTransparency();
+        }
+        if (!_lInPaintNew && (!_lFilled || color != _nFilled)) {
+            _lFilled = true;
+            _nFilled = color;
+            this->Background(color);
         }
     }
 
@@ -465,6 +471,8 @@ private:
     WindowCanvasDc _oCanvasDc;
     COLORREF _nBackground = 0;
     bool _lBackgroundSet = false;
+    COLORREF _nFilled = 0; // the colour the surface was last filled with
+    bool _lFilled = false;
     bool _lApplied = false;
     bool _lInPaintNew = false;
     bool _lPaintAgain = false;

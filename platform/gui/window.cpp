@@ -1066,12 +1066,14 @@ SIZE Window::SizeText(const std::string& text) const
     return SIZE{fm.horizontalAdvance(s), fm.height()};
 }
 
-void Window::Background(COLORREF color)
+void Window::Background(COLORREF color, bool fillNow)
 {
     _pRecord->background = QColor(GetRValue(color), GetGValue(color), GetBValue(color));
     if (WindowWidget* w = surfaceWidgetOf(*this)) {
-        w->surface().fill(_pRecord->background);
-        w->update();
+        if (fillNow) {
+            w->surface().fill(_pRecord->background);
+            w->update();
+        }
     } else if (QWidget* cw = widgetOf(*this)) {
         QPalette pal = cw->palette();
         pal.setColor(QPalette::Window, _pRecord->background);

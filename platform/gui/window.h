@@ -311,8 +311,9 @@ class Window
     DWORD GetStyle() const { return _nStyle; }
     DWORD GetExStyle() const { return _nExStyle; }
 
-    // The colour new parts of the surface get (and the whole surface, at once).
-    void Background(COLORREF color);
+    // The colour new parts of the surface get, and the whole surface at once unless fillNow is false
+    // (a window that is painting its surface changes the colour without wiping what it drew).
+    void Background(COLORREF color, bool fillNow = true);
     // The window's icon from a picture file; FALSE when it cannot be read.
     bool SetIconFile(const std::string& path);
     // The mouse pointer over the window: a standard one (IDC_ values) or a picture file with its hot

@@ -272,6 +272,36 @@ public:
     }
 };
 
+// Sets its background colour in paint(), as the program's dialogs do, then paints over the canvas.
+class ColouredForm : public FormPainter<GDialogWindow> {
+public:
+    using FormPainter<GDialogWindow>::FormPainter;
+    COLORREF colour = RGB(153, 204, 153);
+    void paint() override
+    {
+        _oGraphics->setBackgroundColor(Color(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        FormPainter<GDialogWindow>::paint();
+    }
+};
+
+TEST_F(GWindowTest, ABackgroundSetInPaintReachesTheSlidersOfTheSameRepaint)
+{
+    RegisterLayoutText("GWINTEST_VO", kForm);
+    ColouredForm d(nullptr, "GWINTEST_VO", false);
+    d.postInit();
+    d.Show();
+    pump();
+    ASSERT_EQ(d.paints, 1);
+    QWidget* slider = widgetOf(*d.ControlByID(103));
+    EXPECT_EQ(slider->palette().color(QPalette::Window).rgb() & 0xFFFFFFu, 0x99CC99u);
+    // What paint() drew is not wiped by the colour change.
+    EXPECT_EQ(surfaceOf(d).pixel(2, 2) & 0xFFFFFFu, 0x00A000u);
+    d.colour = RGB(10, 20, 30);
+    d.paintNew();
+    EXPECT_EQ(slider->palette().color(QPalette::Window).rgb() & 0xFFFFFFu, 0x0A141Eu);
+    EXPECT_EQ(surfaceOf(d).pixel(2, 2) & 0xFFFFFFu, 0x00A000u);
+}
+
 TEST_F(GWindowTest, FormWindowsShowTheirBackgroundThroughTexts)
 {
     RegisterLayoutText("GWINTEST_VO", kForm);
