@@ -264,9 +264,11 @@ void GAppWindowT<PlatformBase>::exposeWith(const Event* event)
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
     if (_oGraphics->_pRefreshMemDc == nullptr || width != _nLastWidth || height != _nLastHeight) {
-        paintNew();
+        // The size is taken before the repaint, so that a repaint asked for while paint() runs
+        // (which clears the width) is not undone here.
         _nLastWidth = width;
         _nLastHeight = height;
+        paintNew();
         return;
     }
     if (!event)
@@ -546,9 +548,11 @@ void GFormWindowT<PlatformBase>::exposeWith(const Event* event)
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
     if (_oGraphics->_pRefreshMemDc == nullptr || width != _nLastWidth || height != _nLastHeight) {
-        paintNew();
+        // The size is taken before the repaint, so that a repaint asked for while paint() runs
+        // (which clears the width) is not undone here.
         _nLastWidth = width;
         _nLastHeight = height;
+        paintNew();
         return;
     }
     if (!event)

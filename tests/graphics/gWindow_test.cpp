@@ -407,3 +407,33 @@ TEST_F(GWindowTest, BitmapDrawingShowsTheBusyPointerAndPutsTheOldOneBack)
     EXPECT_EQ(d.image().pixel(10, 10) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(widgetOf(owner)->cursor().shape(), Qt::PointingHandCursor);
 }
+
+namespace {
+// Asks for a full repaint from inside its first paint (what a message handled during paint() may do).
+template <class Base>
+class AsksAgain : public Painter<Base> {
+public:
+    using Painter<Base>::Painter;
+    void paint() override
+    {
+        Painter<Base>::paint();
+        if (this->paints == 1)
+            this->paintNew();
+    }
+};
+} // namespace
+
+TEST_F(GWindowTest, ARepaintAskedForDuringAnExposePaintIsNotLost)
+{
+    AsksAgain<GChildAppWindow> w(nullptr);
+    w.Size(SIZE{120, 90});
+    w.Show();
+    pump();
+    EXPECT_EQ(w.paints, 2);
+
+    RegisterLayoutText("GWINTEST_VO", kForm);
+    AsksAgain<GDialogWindow> d(nullptr, "GWINTEST_VO", false);
+    d.Show();
+    pump();
+    EXPECT_EQ(d.paints, 2);
+}
