@@ -32,8 +32,9 @@ void ObjectEnhMeta::draw()
     if (!mf)
         return;
     const RECT play{0, 0, w, h};
-    // Device rows count from the top of the DC's surface: the box's top edge there.
-    const LONG top = g._oDevice->canvasArea().Height() - y - h;
+    // The box's top edge counted from the top of the drawing area; a window's own toolbar above that
+    // area is added back by the window origin below.
+    const LONG top = g._oDevice->canvasArea().Height() - g._nTopSpace - y - h;
     for (int pass = 1; pass <= 2; ++pass) {
         HDC dc = selectDrawDc(pass);
         if (!dc)

@@ -316,3 +316,18 @@ TEST(MetafileTest, RoundedRectanglesKeepTheirRoundCorners)
     for (auto [x, y] : {std::pair{1, 1}, {78, 1}, {1, 78}, {78, 78}})
         EXPECT_EQ(at(d, x, y), 0xFFFFFFu) << x << "/" << y;
 }
+
+TEST(MetafileTest, ABoxOnAWindowWithAToolbarSitsWhereItsWorldPointsAre)
+{
+    const std::string file = artifact("red_blue_toolbar.emf");
+    writeBytes(file, redBlueMetafile());
+    TestWindowDevice win(40, 50, 20); // 20 toolbar rows above a 40 x 30 drawing area
+    Graphics g(&win);
+    ASSERT_EQ(g._nTopSpace, 20);
+    g.paintEnhMetaArea(10, 10, 20, 10, file); // lower-left 10/10, 20 x 10: surface rows 30 to 39
+    const QImage& s = win.surface();
+    EXPECT_EQ(s.pixel(10, 39) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(s.pixel(29, 30) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(s.pixel(10, 40) & 0xFFFFFFu, 0x808080u);
+    EXPECT_EQ(s.pixel(10, 29) & 0xFFFFFFu, 0x808080u);
+}
