@@ -45,6 +45,18 @@ class QtFileDialogView : public FileDialogView
             d += QLatin1Char('/');
         return d.toStdString();
     }
+    std::vector<std::string> Filters() const override
+    {
+        std::vector<std::string> out;
+        if (!_dialog.isNull())
+            for (const QString& f : _dialog->nameFilters())
+                out.push_back(f.toStdString());
+        return out;
+    }
+    std::string SelectedFilter() const override
+    {
+        return _dialog.isNull() ? std::string() : _dialog->selectedNameFilter().toStdString();
+    }
     bool IsSaveDialog() const override
     {
         return !_dialog.isNull() && _dialog->acceptMode() == QFileDialog::AcceptSave;
@@ -171,6 +183,12 @@ bool StandardFileDialog::Show()
     for (size_t i = 0; i < _aPatterns.size(); ++i) {
         QString patterns = QString::fromStdString(_aPatterns[i]);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file, also the many here without a dot in their name.
+        QStringList each = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& p : each)
+            if (p == QStringLiteral("*.*"))
+                p = QStringLiteral("*");
+        patterns = each.join(QLatin1Char(' '));
         const QString description =
             i < _aDescriptions.size() ? QString::fromStdString(_aDescriptions[i]) : patterns;
         filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');

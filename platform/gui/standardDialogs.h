@@ -89,6 +89,9 @@ class FileDialogView
     virtual std::string Directory() const = 0; // ends with "/"
     virtual bool IsSaveDialog() const = 0;
     virtual bool IsFolderDialog() const = 0;
+    // The file filters as the dialog offers them ("description (patterns)"), and the chosen one.
+    virtual std::vector<std::string> Filters() const { return {}; }
+    virtual std::string SelectedFilter() const { return {}; }
     // Enters file names (or one folder) into the name field, as the user would type them.
     virtual void Choose(const std::vector<std::string>& names) = 0;
     // Presses the accept button (the dialog may refuse, as it would for the user: a file that must

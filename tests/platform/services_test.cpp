@@ -46,9 +46,13 @@ TEST_F(DialogTest, OpenDialogReturnsTheChosenExistingFile)
 {
     std::string seenFolder;
     std::string seenCaption;
+    std::vector<std::string> seenFilters;
+    std::string seenFilter;
     SetFileDialogDriver([&](FileDialogView& view) {
         seenFolder = view.Directory();
         seenCaption = view.Caption();
+        seenFilters = view.Filters();
+        seenFilter = view.SelectedFilter();
         EXPECT_FALSE(view.IsSaveDialog());
         view.Choose({"a.gsb"});
         view.Accept();
@@ -63,6 +67,9 @@ TEST_F(DialogTest, OpenDialogReturnsTheChosenExistingFile)
     EXPECT_EQ(seenCaption, "NTv2-Datei");
     EXPECT_EQ(dialog.FileName(), folder + "a.gsb");
     EXPECT_EQ(dialog.FilterIndex(), 1);
+    // "*.*" lists every file, also names without a dot.
+    EXPECT_EQ(seenFilters, (std::vector<std::string>{"NTv2 (*.gsb *.gsa)", "Alle (*)"}));
+    EXPECT_EQ(seenFilter, "NTv2 (*.gsb *.gsa)");
 }
 
 TEST_F(DialogTest, CancelAndMissingFilesGiveNoName)
