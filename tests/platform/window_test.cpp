@@ -520,7 +520,12 @@ TEST_F(WindowTest, SetWindowPosShowsHidesAndStacksWithOrWithoutActivation)
         // Only the show itself goes without activation; the window keeps no lasting mark.
         EXPECT_FALSE(w->testAttribute(Qt::WA_ShowWithoutActivating)) << c.what;
         if (QGuiApplication::platformName() != "offscreen") { // offscreen activates every window it shows
-            EXPECT_EQ(QApplication::activeWindow() == active, c.withoutActivation) << c.what;
+            if (c.withoutActivation) {
+                QTest::qWait(150); // time for an activation the window system might still report
+                EXPECT_EQ(QApplication::activeWindow(), active) << c.what;
+            } else {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << c.what;
+            }
         }
         active->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(active));

@@ -159,10 +159,7 @@ TEST_F(DlgMsgTest, NoMessageTakesTheFocusFromTheWindowTheUserWorksIn)
     msg->meldungErfolg("Done.");
     msg->meldungHinweis("Look here.");
     msg->meldungFehler("Broken."); // again, with all three boxes visible
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
+    QTest::qWait(150); // time for an activation the window system might still report
     EXPECT_TRUE(msg->boxFehler()->IsVisible() && msg->boxErfolg()->IsVisible() && msg->boxHinweis()->IsVisible());
     EXPECT_EQ(watch.log, (std::vector<bool>{true, true, true}));
     if (QGuiApplication::platformName() != "offscreen") {

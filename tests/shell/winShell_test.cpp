@@ -93,8 +93,17 @@ TEST_F(ShellTest, NoToTheExitQuestionChangesNothing)
     starte();
     TestWerkzeug a(log, "A", "ANALYSE");
     answer = IDNO;
+    std::vector<UINT> types;
+    SetMessageBoxDriver([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        types.push_back(r.type);
+        return answer;
+    });
     EXPECT_FALSE(shell->EndWindow());
     EXPECT_EQ(boxes.size(), 1u);
+    // The exit question: Yes/No with the question icon (36), and its beep.
+    EXPECT_EQ(types, std::vector<UINT>{36});
+    EXPECT_EQ(sounds, std::vector<std::string>{"SystemQuestion"});
     EXPECT_TRUE(shell->IsValid());
     EXPECT_FALSE(std::filesystem::exists(ini()) && readFile(ini()).find("[Config]") != std::string::npos);
     EXPECT_EQ(shell->winCount(), 1);
