@@ -573,3 +573,57 @@ TEST_F(WindowTest, SetWindowPosShowsHidesAndStacksWithOrWithoutActivation)
 }
 
 } // namespace
+
+#include "platform/gui/controls.h"
+
+#include <QShortcut>
+
+namespace {
+
+TEST_F(WindowTest, FOneIsAHelpRequestThatClimbsTheOwnersToTheFirstWindowHandlingIt)
+{
+    struct Handler : TopAppWindow
+    {
+        int requests = 0;
+        void HelpRequest(Event& e) override
+        {
+            EXPECT_EQ(e.uMsg, WM_HELP);
+            ++requests;
+        }
+    } top;
+    TopAppWindow middle(&top); // an owned window of its own that does not handle help
+    ChildAppWindow inner(&middle);
+    SingleLineEdit edit(&inner, 1, POINT{10, 10}, SIZE{100, 24});
+    top.Show();
+    middle.Show();
+    inner.Show();
+    QWidget* field = widgetFromHwnd(edit.Handle());
+    QWidget* middleWidget = widgetFromHwnd(middle.Handle());
+
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(top.requests, 1);
+    QTest::keyClick(middleWidget, Qt::Key_F1);
+    EXPECT_EQ(top.requests, 2);
+    QTest::keyClick(field, Qt::Key_F1, Qt::ControlModifier); // only F1 itself asks for help
+    QTest::keyClick(field, Qt::Key_F2);
+    EXPECT_EQ(top.requests, 2);
+
+    // A window that takes F1 as a shortcut of its own keeps it.
+    int shortcuts = 0;
+    auto* own = new QShortcut(QKeySequence(Qt::Key_F1), middleWidget);
+    QObject::connect(own, &QShortcut::activated, [&] { ++shortcuts; });
+    middleWidget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(middleWidget));
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(shortcuts, 1);
+    EXPECT_EQ(top.requests, 2);
+    delete own;
+
+    // Without a handler up the chain the request ends quietly.
+    TopAppWindow alone;
+    alone.Show();
+    QTest::keyClick(widgetFromHwnd(alone.Handle()), Qt::Key_F1);
+    EXPECT_EQ(top.requests, 2);
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include "foundation/iniFunc.h"
 #include "platform/gui/window_qt.h"
 #include "platform/gui/winapi.h"
+#include "platform/gui/controls.h"
+#include "shell/dlgFarben.h"
 #include "shell/dlgSprache.h"
 
 #include <QApplication>
@@ -312,6 +314,43 @@ TEST_F(ShellTest, CtrlBEndsTheProgramAndF1ShowsTheHelpContents)
     QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(shell->IsValid());
+}
+
+TEST_F(ShellTest, FOneInAWindowOfTheShellOrInItsDialogsShowsTheHelpContents)
+{
+    starte();
+    // An owned tool window with an edit field: the request climbs to the shell.
+    TopAppWindow werkzeug(shell.get());
+    SingleLineEdit edit(&werkzeug, 1, POINT{10, 10}, SIZE{120, 24});
+    werkzeug.Show();
+    // Keys go to the active window (the shell's own F1 shortcut must not be what answers).
+    const auto aktiviere = [](Window& w) {
+        QWidget* widget = widgetFromHwnd(w.Handle());
+        widget->activateWindow();
+        return QTest::qWaitForWindowActive(widget);
+    };
+    ASSERT_TRUE(aktiviere(werkzeug));
+    QTest::keyClick(widgetFromHwnd(edit.Handle()), Qt::Key_F1);
+    EXPECT_EQ(help, std::vector<std::string>{"morvaskel_e.html#HelpContents"});
+    // A window the shell does not own asks nobody.
+    TopAppWindow fremd;
+    fremd.Show();
+    ASSERT_TRUE(aktiviere(fremd));
+    QTest::keyClick(widgetFromHwnd(fremd.Handle()), Qt::Key_F1);
+    EXPECT_EQ(help.size(), 1u);
+
+    // In a modal dialog of the shell (the colour dialog) as well, not its own help topic.
+    help.clear();
+    SetModalDialogDriver([](DialogWindow& d) {
+        auto& dlg = dynamic_cast<DlgFarben&>(d);
+        QWidget* dialog = widgetFromHwnd(dlg.Handle());
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(widgetFromHwnd(dlg.oCCFarbWeiter->Handle()), Qt::Key_F1);
+        dlg.oCCFarbAbbrechen->Click();
+    });
+    shell->proFarbenEinstellen();
+    EXPECT_EQ(help, std::vector<std::string>{"morvaskel_e.html#HelpContents"});
 }
 
 } // namespace
