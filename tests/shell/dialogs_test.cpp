@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <QListWidget>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -286,6 +287,46 @@ TEST(DlgUrheberText, BlocksNoticeAndWrapping)
         "Morvaskel is provided as it is. Morvaskel comes\r\n"
         "without any warranty of any kind whatsoever.";
     EXPECT_EQ(text, expected);
+}
+
+TEST_F(ShellTest, ADoubleClickOnARowOfTheLanguageChooserChoosesThatLanguage)
+{
+    starte();
+    ASSERT_EQ(state.gcSprache, "eng");
+    int deutsch = 0;
+    for (size_t i = 0; i < state.gaSprachen.size(); ++i)
+        if (state.gaSprachen[i].cCode == "ger")
+            deutsch = static_cast<int>(i + 1);
+    ASSERT_GT(deutsch, 0);
+    const auto doppelklick = [this](int row) {
+        SetModalDialogDriver([row](DialogWindow& d) {
+            auto& dlg = dynamic_cast<DlgSprache&>(d);
+            auto* list = qobject_cast<QListWidget*>(widgetFromHwnd(dlg.oDCComChoose->Handle()));
+            if (list == nullptr) {
+                ADD_FAILURE() << "the chooser's list is no list widget";
+                dlg.EndDialog(0);
+                return;
+            }
+            const QPoint p = list->visualItemRect(list->item(row - 1)).center();
+            // What the window system delivers for a double click: press, release, double click, release.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+            EXPECT_FALSE(dlg.IsVisible()) << "the double click ends the dialog";
+            if (dlg.IsVisible())
+                dlg.EndDialog(0);
+        });
+        shell->proSprache();
+        SetModalDialogDriver(nullptr);
+    };
+    // Another row: chosen as with the accept button, the shell switches.
+    const std::string englisch = shell->menueText("MENUE1_1_1");
+    doppelklick(deutsch);
+    EXPECT_EQ(state.gcSprache, "ger");
+    EXPECT_NE(shell->menueText("MENUE1_1_1"), englisch); // relabelled
+    // The row of the language in use: the dialog ends and nothing changes.
+    doppelklick(deutsch);
+    EXPECT_EQ(state.gcSprache, "ger");
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ShellTest, TheAboutWindowShowsItsTextAndOpensTheHomePageByLanguage)
