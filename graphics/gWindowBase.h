@@ -111,6 +111,7 @@ class GAppWindowT : public PlatformBase, public GraphicsDevice, public PaintNewT
 public:
     Graphics* kitGraphics() const override { return _oGraphics; }
     ~GAppWindowT() override { releaseKit(); }
+    Window* pointerWindow() override { return this; }
 
     // ---- Published fields ----
     Graphics* _oGraphics = nullptr; // the window's drawing context; null after Destroy
@@ -263,9 +264,11 @@ void GAppWindowT<PlatformBase>::exposeWith(const Event* event)
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
     if (_oGraphics->_pRefreshMemDc == nullptr || width != _nLastWidth || height != _nLastHeight) {
-        paintNew();
+        // The size is taken before the repaint, so that a repaint asked for while paint() runs
+        // (which clears the width) is not undone here.
         _nLastWidth = width;
         _nLastHeight = height;
+        paintNew();
         return;
     }
     if (!event)
@@ -328,6 +331,7 @@ public:
     Graphics* kitGraphics() const override { return _oGraphics; }
     bool kitTransparentControls() const override { return _lTransparent; }
     ~GFormWindowT() override { releaseKit(); }
+    Window* pointerWindow() override { return this; }
 
     // ---- Published fields ----
     Graphics* _oGraphics = nullptr;
@@ -391,16 +395,22 @@ public:
         const RECT r = this->CanvasArea();
         object.drawWith(_oCanvasDc.dc(r.right - r.left, r.bottom - r.top));
     }
+    // The window's background colour. The controls take it at once, so that images and sliders redrawn
+    // after paint() show the colour paint() has just set. The surface is filled with it outside
+    // paintNew only (what paint() draws stays); a colour set during paint() fills at the next paintNew.
     void setBackground(COLORREF color) override
     {
-        if (_lInPaintNew)
-            return;
         if (!_lBackgroundSet || color != _nBackground) {
             _lBackgroundSet = true;
             _nBackground = color;
-            this->Background(color);
+            this->Background(color, false);
             if (_lApplied)
                 applyTransparency();
+        }
+        if (!_lInPaintNew && (!_lFilled || color != _nFilled)) {
+            _lFilled = true;
+            _nFilled = color;
+            this->Background(color);
         }
     }
 
@@ -463,6 +473,8 @@ private:
     WindowCanvasDc _oCanvasDc;
     COLORREF _nBackground = 0;
     bool _lBackgroundSet = false;
+    COLORREF _nFilled = 0; // the colour the surface was last filled with
+    bool _lFilled = false;
     bool _lApplied = false;
     bool _lInPaintNew = false;
     bool _lPaintAgain = false;
@@ -536,9 +548,11 @@ void GFormWindowT<PlatformBase>::exposeWith(const Event* event)
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
     if (_oGraphics->_pRefreshMemDc == nullptr || width != _nLastWidth || height != _nLastHeight) {
-        paintNew();
+        // The size is taken before the repaint, so that a repaint asked for while paint() runs
+        // (which clears the width) is not undone here.
         _nLastWidth = width;
         _nLastHeight = height;
+        paintNew();
         return;
     }
     if (!event)

@@ -24,6 +24,8 @@ struct GraphicsToolbar {
 // draw() runs object.drawWith(thatDc). Keeping the DC keeps the clip region the context selects.
 // A memory canvas answers its memory DC from bitmapDc() and draws with object.drawWith(nullptr);
 // a printer job attaches its page DC like a window; a metafile canvas answers metafileDc().
+class Window;
+
 class GraphicsDevice {
 public:
     virtual ~GraphicsDevice() = default;
@@ -43,6 +45,8 @@ public:
     virtual HDC metafileDc() const { return nullptr; }
     // BACKGROUND: the window erases its background in this colour.
     virtual void setBackground(COLORREF color) {}
+    // The window whose mouse pointer shows that a long drawing runs; null for devices without one.
+    virtual Window* pointerWindow() { return nullptr; }
 };
 
 // Base of every draw object: made for one operation, drawn once through the device, destroyed.

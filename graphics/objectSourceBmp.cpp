@@ -5,6 +5,7 @@
 #include "graphics/pictureDraw.h"
 #include "graphics/pictureObjects.h"
 #include "platform/gdi/bitmapPixels.h"
+#include "platform/gui/window.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ void ObjectSourceBmp::draw()
     if (!_oGraphics)
         return;
     Graphics& g = *_oGraphics;
+    // Turning and tiling big pictures takes a while: the busy pointer covers it, whatever happens.
+    BusyPointerScope busy(g._oDevice ? g._oDevice->pointerWindow() : nullptr);
     HDC dc1 = selectDrawDc(1);
     PixelBuffer picture = sourcePicture(_uSource, dc1);
     if (picture.isNull())

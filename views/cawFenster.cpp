@@ -61,6 +61,7 @@ CawFenster::CawFenster(KartenArt art) : GChildAppWindow(nullptr), _oLauf(art)
         auto t = std::make_unique<FixedText>(this, id, POINT{0, 2}, SIZE{10, kHoehe}, initial);
         t->ChangeFont(font);
         t->SetExStyle(WS_EX_TRANSPARENT);
+        t->SetStyle(SS_CENTERIMAGE | SS_OWNERDRAW);
         return t;
     };
     auto cursor = text(125, "0.00 / 0.00");

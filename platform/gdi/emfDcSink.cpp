@@ -447,7 +447,13 @@ BOOL DcEmfSink::Rectangle(int l, int t, int r, int b)
     return ::Rectangle(_hDc, k.cx(l), k.cy(t), k.cx(r), k.cy(b));
 }
 
-BOOL DcEmfSink::RoundRect(int l, int t, int r, int b, int, int) { return Rectangle(l, t, r, b); }
+BOOL DcEmfSink::RoundRect(int l, int t, int r, int b, int cw, int ch)
+{
+    const Reach& k = _pState->reach;
+    // A corner larger than the reach rounds no more than one that fits it.
+    return ::RoundRect(_hDc, k.cx(l), k.cy(t), k.cx(r), k.cy(b), std::clamp(cw, -70000, 70000),
+                       std::clamp(ch, -70000, 70000));
+}
 BOOL DcEmfSink::Ellipse(int l, int t, int r, int b) { return ::Ellipse(_hDc, l, t, r, b); }
 
 BOOL DcEmfSink::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
@@ -467,12 +473,16 @@ BOOL DcEmfSink::ArcTo(int l, int t, int r, int b, int xs, int ys, int xe, int ye
 
 BOOL DcEmfSink::Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
+    if (_pState->reach.inside(POINT{l, t}) && _pState->reach.inside(POINT{r, b}))
+        return ::Chord(_hDc, l, t, r, b, xs, ys, xe, ye);
     const std::vector<POINT> pts = clipPolygon(_pState->reach, arcPoints(l, t, r, b, xs, ys, xe, ye));
     return ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size()));
 }
 
 BOOL DcEmfSink::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
+    if (_pState->reach.inside(POINT{l, t}) && _pState->reach.inside(POINT{r, b}))
+        return ::Pie(_hDc, l, t, r, b, xs, ys, xe, ye);
     std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
     pts.push_back(POINT{static_cast<LONG>((double(l) + r) / 2), static_cast<LONG>((double(t) + b) / 2)});
     pts = clipPolygon(_pState->reach, pts);

@@ -376,6 +376,16 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
 BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+// A rectangle with corners rounded by an ellipse of cornerWidth x cornerHeight.
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+// Arcs of the ellipse in the box, counter-clockwise from the radial through the start point to the
+// radial through the end point (equal radials: the whole ellipse). Arc draws the curve with the pen;
+// Chord closes it with a straight line, Pie with two lines to the centre, both filled with the brush.
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+// Cubic Bezier curves: a start point, then three points (two controls and an end) per curve.
+BOOL PolyBezier(HDC hdc, const POINT* points, int count);
 // Fills with the brush, in logical units; no pen and no raster operation.
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);

@@ -722,12 +722,34 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+namespace {
+
+// How one closed figure is drawn: the outline's shape in a box of device pixels (corners at pixel
+// centres), for QPainter to draw filled, outlined or both.
+using ShapeOutline = void (*)(QPainter& p, const QRectF& shape, const double* extra);
+
+void outlineEllipse(QPainter& p, const QRectF& r, const double*) { p.drawEllipse(r); }
+void outlineRoundRect(QPainter& p, const QRectF& r, const double* e)
+{
+    p.drawRoundedRect(r, e[0], e[1], Qt::AbsoluteSize);
+}
+// extra: start angle and span in sixteenths of a degree, counter-clockwise from three o'clock.
+void outlineChord(QPainter& p, const QRectF& r, const double* e)
+{
+    p.drawChord(r, static_cast<int>(e[0]), static_cast<int>(e[1]));
+}
+void outlinePie(QPainter& p, const QRectF& r, const double* e)
+{
+    p.drawPie(r, static_cast<int>(e[0]), static_cast<int>(e[1]));
+}
+
+// A closed figure in the device box: inside filled with the brush, outline drawn with the pen, each
+// pixel touched once so that raster operations work as on the other figures.
+BOOL closedFigure(HDC hdc, const QRect& box, ShapeOutline outline, const double* extra)
 {
     HDC__* dc = lookupDc(hdc);
     if (!dc)
         return FALSE;
-    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
     if (box.width() <= 0 || box.height() <= 0)
         return TRUE;
     Canvas cv(dc);
@@ -741,7 +763,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
         const bool filled = brushSource(dc, dc->s.brush, fill);
         p->setPen(nullPen ? QPen(Qt::NoPen) : vectorPen(dc, pen, w));
         p->setBrush(filled && fill.type == Source::Solid ? QBrush(QColor::fromRgb(fill.fg)) : QBrush(Qt::NoBrush));
-        p->drawEllipse(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+        outline(*p, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), extra);
         p->setBrush(Qt::NoBrush);
         return TRUE;
     }
@@ -758,7 +780,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        p.drawEllipse(shape.adjusted(0, 0, 1, 1));
+        outline(p, shape.adjusted(0, 0, 1, 1), extra);
     }
     if (!nullPen) {
         QPainter p(&lineMask);
@@ -768,9 +790,9 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
         p.setPen(qp);
         p.setBrush(Qt::NoBrush);
         if (w <= 1)
-            p.drawEllipse(shape.toRect());
+            outline(p, QRectF(shape.toRect()), extra);
         else
-            p.drawEllipse(shape.adjusted(0.5, 0.5, 0.5, 0.5));
+            outline(p, shape.adjusted(0.5, 0.5, 0.5, 0.5), extra);
         // The inside excludes the outline so that raster operations touch every pixel once.
         for (int y = 0; y < area.height(); ++y) {
             uchar* f = fillMask.scanLine(y);
@@ -786,6 +808,110 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
     if (!nullPen)
         cv.mask(lineMask, area.topLeft(), solid(pen->color), dc->s.rop2, false);
     return TRUE;
+}
+
+// Start angle and span (sixteenths of a degree) of the arc from the radial through the start point to
+// the radial through the end point, counter-clockwise on the screen; equal radials give the whole
+// ellipse.
+void arcAngles(const QRect& box, QPoint s, QPoint e, double* out)
+{
+    const double cx = box.left() + box.width() / 2.0, cy = box.top() + box.height() / 2.0;
+    const double a0 = std::atan2(-(s.y() - cy), s.x() - cx) * 180.0 / M_PI;
+    const double a1 = std::atan2(-(e.y() - cy), e.x() - cx) * 180.0 / M_PI;
+    double span = a1 - a0;
+    while (span <= 0)
+        span += 360.0;
+    out[0] = std::round(a0 * 16.0);
+    out[1] = std::round(span * 16.0);
+}
+
+// The points of an arc in logical units, as a polyline from the start radial to the end radial.
+std::vector<POINT> arcPolyline(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    const double cx = (double(l) + r) / 2.0, cy = (double(t) + b) / 2.0;
+    const double rx = (double(r) - l) / 2.0, ry = (double(b) - t) / 2.0;
+    const double a0 = std::atan2(-(ys - cy), xs - cx);
+    double a1 = std::atan2(-(ye - cy), xe - cx);
+    if (a1 <= a0)
+        a1 += 2 * M_PI;
+    const double reach = std::max(std::fabs(rx), std::fabs(ry));
+    const int steps = std::clamp(static_cast<int>((a1 - a0) * std::sqrt(std::max(1.0, reach))), 8, 720);
+    std::vector<POINT> pts;
+    pts.reserve(static_cast<std::size_t>(steps) + 1);
+    for (int i = 0; i <= steps; ++i) {
+        const double a = a0 + (a1 - a0) * i / steps;
+        pts.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
+    }
+    return pts;
+}
+
+} // namespace
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+{
+    return closedFigure(hdc, gdiRectToDevice(hdc, left, top, right, bottom), outlineEllipse, nullptr);
+}
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
+{
+    if (!lookupDc(hdc))
+        return FALSE;
+    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
+    const QRect corner = gdiRectToDevice(hdc, 0, 0, cornerWidth, cornerHeight);
+    const double extra[2] = {std::min(corner.width() / 2.0, box.width() / 2.0),
+                             std::min(corner.height() / 2.0, box.height() / 2.0)};
+    if (extra[0] <= 0 || extra[1] <= 0)
+        return Rectangle(hdc, left, top, right, bottom);
+    return closedFigure(hdc, box, outlineRoundRect, extra);
+}
+
+namespace {
+// Chord and pie: the closed figure over the arc between the two radials.
+BOOL arcFigure(HDC hdc, ShapeOutline outline, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
+    if (!lookupDc(hdc))
+        return FALSE;
+    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
+    double extra[2];
+    arcAngles(box, gdiToDevice(hdc, xs, ys), gdiToDevice(hdc, xe, ye), extra);
+    return closedFigure(hdc, box, outline, extra);
+}
+} // namespace
+
+BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    return arcFigure(hdc, outlineChord, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    return arcFigure(hdc, outlinePie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    const std::vector<POINT> pts = arcPolyline(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+    return Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
+}
+
+BOOL PolyBezier(HDC hdc, const POINT* points, int count)
+{
+    if (!points || count < 4 || (count - 1) % 3 != 0)
+        return FALSE;
+    std::vector<POINT> pts{points[0]};
+    for (int i = 1; i + 2 < count; i += 3) {
+        const POINT a = pts.back(), b = points[i], c = points[i + 1], d = points[i + 2];
+        // Enough steps that no step is much longer than a few pixels of the control polygon.
+        const double len = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) + std::hypot(d.x - c.x, d.y - c.y);
+        const int steps = std::clamp(static_cast<int>(len / 4.0), 4, 256);
+        for (int k = 1; k <= steps; ++k) {
+            const double s = double(k) / steps, u = 1 - s;
+            const double x = u * u * u * a.x + 3 * u * u * s * b.x + 3 * u * s * s * c.x + s * s * s * d.x;
+            const double y = u * u * u * a.y + 3 * u * u * s * b.y + 3 * u * s * s * c.y + s * s * s * d.y;
+            pts.push_back(POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
+        }
+    }
+    return Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
 }
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)

@@ -579,7 +579,7 @@ void setupLabel(Control* c, QLabel* l)
         a |= Qt::AlignHCenter;
     else
         a |= Qt::AlignLeft;
-    if (c->HasStyle("vcenter"))
+    if (c->HasStyle("vcenter") || (c->GetStyle() & SS_CENTERIMAGE) != 0)
         a = (a & ~Qt::AlignTop) | Qt::AlignVCenter;
     l->setAlignment(a);
     l->setWordWrap(!c->HasStyle("simple"));
@@ -600,6 +600,12 @@ FixedText::FixedText(Window* owner, int id) : Control(owner, id, "FixedText")
     auto* l = new QLabel;
     Create(l);
     setupLabel(this, l);
+}
+
+void FixedText::StyleChanged()
+{
+    if (auto* l = qobject_cast<QLabel*>(widgetOf(*this)))
+        setupLabel(this, l);
 }
 
 namespace {

@@ -113,11 +113,19 @@ class PushButton : public Control
     void Click();
 };
 
+// Static-control style bits a fixed text understands: the text centred vertically in its box; the
+// owner-drawn type (the layer draws every fixed text itself, so it changes nothing).
+constexpr DWORD SS_OWNERDRAW = 0x0D;
+constexpr DWORD SS_CENTERIMAGE = 0x200;
+
 class FixedText : public Control
 {
   public:
     FixedText(Window* owner, int id, POINT origin, SIZE size, const std::string& caption);
     FixedText(Window* owner, int id);
+
+  protected:
+    void StyleChanged() override;
 };
 
 class SingleLineEdit : public Control

@@ -1117,12 +1117,14 @@ SIZE Window::SizeText(const std::string& text) const
     return SIZE{fm.horizontalAdvance(s), fm.height()};
 }
 
-void Window::Background(COLORREF color)
+void Window::Background(COLORREF color, bool fillNow)
 {
     _pRecord->background = QColor(GetRValue(color), GetGValue(color), GetBValue(color));
     if (WindowWidget* w = surfaceWidgetOf(*this)) {
-        w->surface().fill(_pRecord->background);
-        w->update();
+        if (fillNow) {
+            w->surface().fill(_pRecord->background);
+            w->update();
+        }
     } else if (QWidget* cw = widgetOf(*this)) {
         QPalette pal = cw->palette();
         pal.setColor(QPalette::Window, _pRecord->background);
@@ -1163,6 +1165,34 @@ void Window::SetPointer(int standardPointer)
         w->unsetCursor();
         break;
     }
+}
+
+struct BusyPointerScope::Saved {
+    QPointer<QWidget> widget;
+    bool hadOwn = false;
+    QCursor cursor;
+};
+
+BusyPointerScope::BusyPointerScope(Window* window)
+{
+    QWidget* w = window ? widgetOf(*window) : nullptr;
+    if (w == nullptr)
+        return;
+    _pSaved = std::make_unique<Saved>();
+    _pSaved->widget = w;
+    _pSaved->hadOwn = w->testAttribute(Qt::WA_SetCursor);
+    _pSaved->cursor = w->cursor();
+    w->setCursor(Qt::WaitCursor);
+}
+
+BusyPointerScope::~BusyPointerScope()
+{
+    if (!_pSaved || !_pSaved->widget)
+        return;
+    if (_pSaved->hadOwn)
+        _pSaved->widget->setCursor(_pSaved->cursor);
+    else
+        _pSaved->widget->unsetCursor();
 }
 
 bool Window::SetPointerFile(const std::string& path, int hotX, int hotY)

@@ -305,14 +305,20 @@ class Window
     // The window's font (its controls made later take it too); the window is sent WM_SETFONT.
     void ChangeFont(const Font& font);
     const Font& CurrentFont() const { return _oFont; }
-    // Window style bits as the program keeps them (WS_ and control styles); kept, not interpreted.
-    void SetStyle(DWORD bits, bool on = true) { _nStyle = on ? (_nStyle | bits) : (_nStyle & ~bits); }
+    // Window style bits as the program keeps them (WS_ and control styles); kept, and interpreted only
+    // where a control says so (a fixed text centres its text vertically with SS_CENTERIMAGE).
+    void SetStyle(DWORD bits, bool on = true)
+    {
+        _nStyle = on ? (_nStyle | bits) : (_nStyle & ~bits);
+        StyleChanged();
+    }
     void SetExStyle(DWORD bits, bool on = true) { _nExStyle = on ? (_nExStyle | bits) : (_nExStyle & ~bits); }
     DWORD GetStyle() const { return _nStyle; }
     DWORD GetExStyle() const { return _nExStyle; }
 
-    // The colour new parts of the surface get (and the whole surface, at once).
-    void Background(COLORREF color);
+    // The colour new parts of the surface get, and the whole surface at once unless fillNow is false
+    // (a window that is painting its surface changes the colour without wiping what it drew).
+    void Background(COLORREF color, bool fillNow = true);
     // The window's icon from a picture file; FALSE when it cannot be read.
     bool SetIconFile(const std::string& path);
     // The mouse pointer over the window: a standard one (IDC_ values) or a picture file with its hot
@@ -327,6 +333,8 @@ class Window
     WindowRecord* Record() const { return _pRecord.get(); }
 
   protected:
+    // The style bits changed (SetStyle).
+    virtual void StyleChanged() {}
     // Creates the window record without a widget: subclasses create their widget and then call
     // Attach (platform layer only).
     explicit Window(Window* owner);
@@ -341,6 +349,21 @@ class Window
     Font _oFont;
     DWORD _nStyle = 0;
     DWORD _nExStyle = 0;
+};
+
+// Switches a window's mouse pointer to the busy pointer while the scope lives, then puts back the
+// pointer the window had (its own or none). A null window does nothing.
+class BusyPointerScope
+{
+  public:
+    explicit BusyPointerScope(Window* window);
+    ~BusyPointerScope();
+    BusyPointerScope(const BusyPointerScope&) = delete;
+    BusyPointerScope& operator=(const BusyPointerScope&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> _pSaved;
 };
 
 // A top-level application window with a caption and frame. The owner (may be null) is remembered for

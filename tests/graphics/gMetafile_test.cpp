@@ -29,20 +29,32 @@ std::string artifact(const std::string& name)
     return dir + "/" + name;
 }
 
-// A metafile of a 100 x 80 pixel frame: red everywhere, its upper-right quarter blue (y down).
-std::vector<std::uint8_t> redBlueMetafile()
+// The header of a metafile made on a 1000 x 800 pixel, 250 x 200 mm reference device.
+emf::WriterHeader referenceHeader(RECT frame)
 {
     emf::WriterHeader h;
     h.device = SIZE{1000, 800};
     h.micrometers = SIZE{250000, 200000};
     h.millimeters = SIZE{250, 200};
-    h.frame = RECT{0, 0, 2499, 1999};
-    emf::Writer w(h);
+    h.frame = frame;
+    return h;
+}
+
+// A red brush selected with no pen; returns the brush and the brush it displaced.
+std::pair<HGDIOBJ, HGDIOBJ> redWithoutPen(emf::Writer& w)
+{
     w.SelectObject(w.GetStockObject(emf::NULL_PEN));
     emf::Brush red;
     red.colour = RGB(255, 0, 0);
     HGDIOBJ rb = w.CreateBrushIndirect(red);
-    HGDIOBJ old = w.SelectObject(rb);
+    return {rb, w.SelectObject(rb)};
+}
+
+// A metafile of a 100 x 80 pixel frame: red everywhere, its upper-right quarter blue (y down).
+std::vector<std::uint8_t> redBlueMetafile()
+{
+    emf::Writer w(referenceHeader(RECT{0, 0, 2499, 1999}));
+    auto [rb, old] = redWithoutPen(w);
     w.Rectangle(0, 0, 110, 90); // past the frame: a null pen leaves out the right and bottom edge
     emf::Brush blue;
     blue.colour = RGB(0, 0, 255);
@@ -284,3 +296,23 @@ TEST(MetafileTest, DamagedMetafilesOnADc)
 }
 
 } // namespace
+
+TEST(MetafileTest, RoundedRectanglesKeepTheirRoundCorners)
+{
+    emf::Writer w(referenceHeader(RECT{0, 0, 1999, 1999}));
+    auto [rb, old] = redWithoutPen(w);
+    w.RoundRect(0, 0, 80, 80, 40, 40);
+    w.SelectObject(old);
+    w.DeleteObject(rb);
+    const std::string file = artifact("roundrect.emf");
+    writeBytes(file, w.finish());
+
+    TestMemoryDevice d(80, 80);
+    Graphics g(&d);
+    g.paintEnhMetaCanvas(file);
+    EXPECT_EQ(at(d, 40, 40), 0xFF0000u);
+    EXPECT_EQ(at(d, 40, 1), 0xFF0000u);
+    EXPECT_EQ(at(d, 1, 40), 0xFF0000u);
+    for (auto [x, y] : {std::pair{1, 1}, {78, 1}, {1, 78}, {78, 78}})
+        EXPECT_EQ(at(d, x, y), 0xFFFFFFu) << x << "/" << y;
+}

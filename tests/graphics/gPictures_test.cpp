@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,54 @@ TEST(PictureFilesTest, WindowPicturesAsGifAndBmp)
     EXPECT_EQ(at(*d, 0, 0), 0xFF0000u);
     EXPECT_EQ(at(*d, cw - 1, ch - 1), 0xFFFF00u);
     SAVEWIN2BMP(w, artifact("window_whole.bmp"), true);
+}
+
+// Under a window manager on a real X server the whole window is the framed window taken from the
+// screen: larger than the client area, with the client's pixels inside it at the frame's offsets.
+// Runs as graphics_window_manager_xvfb (xvfb-run with twm); skipped on other platforms.
+TEST(PictureFilesTest, WholeWindowUnderAWindowManagerComesFromTheScreen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the xcb platform (ctest -R graphics_window_manager_xvfb)";
+    Quadrants<GTopAppWindow> w(nullptr);
+    w.Caption("Morvaskel framed picture");
+    w.Size(SIZE{200, 150});
+    w.Show();
+    QWidget* top = widgetOf(w)->window();
+    // The window manager frames the window shortly after it is mapped; wait for the frame.
+    for (int i = 0; i < 300 && top->frameGeometry() == top->geometry(); ++i) {
+        pump();
+        QThread::msleep(10);
+    }
+    for (int i = 0; i < 30; ++i) { // let the server draw what the window shows
+        pump();
+        QThread::msleep(10);
+    }
+    const QRect frame = top->frameGeometry();
+    const QRect inner = top->geometry();
+    const bool managed = frame != inner;
+    const RECT client = w.CanvasArea();
+    const int cw = client.right, ch = client.bottom;
+    const std::string bmp = artifact("window_framed.bmp");
+    const std::string gif = artifact("window_framed.gif");
+    SAVEWIN2BMP(w, bmp, true);
+    SAVEWIN2GIF(w, gif, true);
+    for (const std::string& f : {bmp, gif}) {
+        const auto d = decodeWithQt(f);
+        ASSERT_TRUE(d) << f;
+        EXPECT_EQ(d->width, frame.width()) << f;
+        EXPECT_EQ(d->height, frame.height()) << f;
+        if (managed) {
+            EXPECT_GT(d->height, ch) << f;
+        }
+        // The client's corners, found at the frame's offsets (picture rows top down).
+        const int ox = inner.x() - frame.x(), oy = inner.y() - frame.y();
+        EXPECT_EQ(d->pixel(ox, oy + ch - 1) & 0xFFFFFFu, 0xFF0000u) << f;
+        EXPECT_EQ(d->pixel(ox + cw - 1, oy + ch - 1) & 0xFFFFFFu, 0x00FF00u) << f;
+        EXPECT_EQ(d->pixel(ox, oy) & 0xFFFFFFu, 0x0000FFu) << f;
+        EXPECT_EQ(d->pixel(ox + cw - 1, oy) & 0xFFFFFFu, 0xFFFF00u) << f;
+    }
+    RecordProperty("framed", managed ? "yes" : "no window manager");
 }
 
 } // namespace

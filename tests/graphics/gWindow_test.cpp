@@ -9,6 +9,8 @@
 #include "platform/gui/timerClock.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/window_qt.h"
+#include "platform/gdi/bitmapPixels.h"
+#include "testDevices.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -270,6 +272,36 @@ public:
     }
 };
 
+// Sets its background colour in paint(), as the program's dialogs do, then paints over the canvas.
+class ColouredForm : public FormPainter<GDialogWindow> {
+public:
+    using FormPainter<GDialogWindow>::FormPainter;
+    COLORREF colour = RGB(153, 204, 153);
+    void paint() override
+    {
+        _oGraphics->setBackgroundColor(Color(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        FormPainter<GDialogWindow>::paint();
+    }
+};
+
+TEST_F(GWindowTest, ABackgroundSetInPaintReachesTheSlidersOfTheSameRepaint)
+{
+    RegisterLayoutText("GWINTEST_VO", kForm);
+    ColouredForm d(nullptr, "GWINTEST_VO", false);
+    d.postInit();
+    d.Show();
+    pump();
+    ASSERT_EQ(d.paints, 1);
+    QWidget* slider = widgetOf(*d.ControlByID(103));
+    EXPECT_EQ(slider->palette().color(QPalette::Window).rgb() & 0xFFFFFFu, 0x99CC99u);
+    // What paint() drew is not wiped by the colour change.
+    EXPECT_EQ(surfaceOf(d).pixel(2, 2) & 0xFFFFFFu, 0x00A000u);
+    d.colour = RGB(10, 20, 30);
+    d.paintNew();
+    EXPECT_EQ(slider->palette().color(QPalette::Window).rgb() & 0xFFFFFFu, 0x0A141Eu);
+    EXPECT_EQ(surfaceOf(d).pixel(2, 2) & 0xFFFFFFu, 0x00A000u);
+}
+
 TEST_F(GWindowTest, FormWindowsShowTheirBackgroundThroughTexts)
 {
     RegisterLayoutText("GWINTEST_VO", kForm);
@@ -342,3 +374,66 @@ TEST_F(GWindowTest, DataWindowsStartLightGrey)
 }
 
 } // namespace
+
+namespace {
+
+// A canvas whose drawings of bitmaps show the busy pointer on a window of its own.
+class PointerDevice : public TestMemoryDevice {
+public:
+    explicit PointerDevice(Window* w) : TestMemoryDevice(20, 20), window(w) {}
+    Window* pointerWindow() override
+    {
+        ++asked;
+        return window;
+    }
+    Window* window;
+    int asked = 0;
+};
+
+} // namespace
+
+TEST_F(GWindowTest, BitmapDrawingShowsTheBusyPointerAndPutsTheOldOneBack)
+{
+    ChildAppWindow owner(nullptr);
+    owner.SetPointer(IDC_HAND);
+    PointerDevice d(&owner);
+    Graphics g(&d);
+    PixelBuffer red(4, 4, 0xFFFF0000u);
+    HBITMAP bmp = gdiBitmapFromPixels(red);
+    g.paintBmpCanvas(ImageSource(bmp));
+    DeleteObject(bmp);
+    g.paintBmpCanvas(ImageSource("no such picture")); // no bitmap: the pointer still switches
+    EXPECT_EQ(d.asked, 2);
+    EXPECT_EQ(d.image().pixel(10, 10) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(widgetOf(owner)->cursor().shape(), Qt::PointingHandCursor);
+}
+
+namespace {
+// Asks for a full repaint from inside its first paint (what a message handled during paint() may do).
+template <class Base>
+class AsksAgain : public Painter<Base> {
+public:
+    using Painter<Base>::Painter;
+    void paint() override
+    {
+        Painter<Base>::paint();
+        if (this->paints == 1)
+            this->paintNew();
+    }
+};
+} // namespace
+
+TEST_F(GWindowTest, ARepaintAskedForDuringAnExposePaintIsNotLost)
+{
+    AsksAgain<GChildAppWindow> w(nullptr);
+    w.Size(SIZE{120, 90});
+    w.Show();
+    pump();
+    EXPECT_EQ(w.paints, 2);
+
+    RegisterLayoutText("GWINTEST_VO", kForm);
+    AsksAgain<GDialogWindow> d(nullptr, "GWINTEST_VO", false);
+    d.Show();
+    pump();
+    EXPECT_EQ(d.paints, 2);
+}

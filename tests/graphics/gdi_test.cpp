@@ -537,3 +537,60 @@ TEST(GdiPaintDevice, LinesAndEllipsesAreStrokedAsVectors)
     EXPECT_EQ(gdiColorOf(page.pixel(45, 20)), kRed);
     EXPECT_EQ(gdiColorOf(page.pixel(36, 11)), kWhite); // outside the ellipse's rim
 }
+
+TEST(GdiCurves, RoundRectChordPieAndArcFollowTheirEllipse)
+{
+    // Rounded rectangle: the corners stay empty, the edge middles are drawn, the inside is filled.
+    MemCanvas r(60, 60, false);
+    {
+        Select pen(r.dc, CreatePen(PS_SOLID, 1, kBlack));
+        Select brush(r.dc, CreateSolidBrush(kRed));
+        ASSERT_TRUE(RoundRect(r.dc, 10, 10, 50, 40, 20, 16));
+    }
+    EXPECT_EQ(boxNot(r.image(), kWhite), QRect(10, 10, 40, 30));
+    EXPECT_EQ(gdiColorOf(r.image().pixel(10, 10)), kWhite);
+    EXPECT_EQ(gdiColorOf(r.image().pixel(49, 39)), kWhite);
+    EXPECT_EQ(gdiColorOf(r.image().pixel(30, 10)), kBlack);
+    EXPECT_EQ(gdiColorOf(r.image().pixel(10, 25)), kBlack);
+    EXPECT_EQ(gdiColorOf(r.image().pixel(30, 25)), kRed);
+    artifact(r.image(), "roundrect", 4);
+
+    // A figure filled with a colour and drawn without a pen on a fresh canvas.
+    auto filled = [](MemCanvas& m, COLORREF colour, auto&& figure) {
+        Select pen(m.dc, GetStockObject(NULL_PEN));
+        Select brush(m.dc, CreateSolidBrush(colour));
+        EXPECT_TRUE(figure(m.dc));
+    };
+    // Pie from three o'clock to twelve o'clock (counter-clockwise): only the upper right quarter.
+    MemCanvas p(60, 60, false);
+    filled(p, kBlue, [](HDC dc) { return Pie(dc, 10, 10, 50, 50, 50, 30, 30, 10); });
+    EXPECT_EQ(gdiColorOf(p.image().pixel(38, 22)), kBlue);
+    EXPECT_EQ(gdiColorOf(p.image().pixel(22, 22)), kWhite);
+    EXPECT_EQ(gdiColorOf(p.image().pixel(38, 38)), kWhite);
+    const QRect pieBox = boxNot(p.image(), kWhite);
+    EXPECT_NEAR(pieBox.left(), 30, 1);
+    EXPECT_NEAR(pieBox.bottom(), 30, 1);
+
+    // Chord from nine o'clock to three o'clock: the lower half, cut by the diameter.
+    MemCanvas c(60, 60, false);
+    filled(c, kGreen, [](HDC dc) { return Chord(dc, 10, 10, 50, 50, 10, 30, 50, 30); });
+    EXPECT_EQ(gdiColorOf(c.image().pixel(30, 40)), kGreen);
+    EXPECT_EQ(gdiColorOf(c.image().pixel(30, 20)), kWhite);
+
+    // Arc with equal radials is the whole ellipse outline; a Bezier passes through its end points.
+    MemCanvas a(60, 60, false);
+    {
+        Select pen(a.dc, CreatePen(PS_SOLID, 1, kBlack));
+        ASSERT_TRUE(Arc(a.dc, 10, 10, 50, 50, 50, 30, 50, 30));
+        const POINT bez[4] = {{5, 55}, {5, 45}, {55, 45}, {55, 55}};
+        ASSERT_TRUE(PolyBezier(a.dc, bez, 4));
+        EXPECT_FALSE(PolyBezier(a.dc, bez, 3));
+    }
+    EXPECT_EQ(boxNot(a.image(), kWhite).top(), 10);
+    EXPECT_EQ(gdiColorOf(a.image().pixel(30, 30)), kWhite);
+    EXPECT_EQ(gdiColorOf(a.image().pixel(5, 55)), kBlack);
+    // The curve's middle lies 3/4 of the way towards the control points: y = 47.5.
+    EXPECT_TRUE(gdiColorOf(a.image().pixel(30, 47)) == kBlack || gdiColorOf(a.image().pixel(30, 48)) == kBlack);
+    EXPECT_EQ(gdiColorOf(a.image().pixel(30, 45)), kWhite);
+    EXPECT_FALSE(RoundRect(nullptr, 0, 0, 1, 1, 1, 1));
+}

@@ -411,6 +411,20 @@ TEST_F(WindowTest, SpyShapeAndBackground)
     EXPECT_TRUE(widget->mask().isEmpty());
     w.SetPointer(IDC_HAND);
     EXPECT_EQ(widget->cursor().shape(), Qt::PointingHandCursor);
+
+    // The busy pointer lasts as long as its scope and gives back the window's own pointer, or none.
+    {
+        BusyPointerScope busy(&w);
+        EXPECT_EQ(widget->cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(widget->cursor().shape(), Qt::PointingHandCursor);
+    w.SetPointer(0);
+    {
+        BusyPointerScope busy(&w);
+        EXPECT_EQ(widget->cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(widget->cursor().shape(), Qt::ArrowCursor);
+    BusyPointerScope none(nullptr);
 }
 
 } // namespace

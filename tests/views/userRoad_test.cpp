@@ -10,7 +10,10 @@
 #include "views/fensterFabrik.h"
 #include "views/prnMemGraph.h"
 
+#include "platform/gui/window_qt.h"
+
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -79,6 +82,12 @@ TEST_F(NutzerWeg, StopTheShiftMapThenSaveBothMapsFromTheToolsWindow)
     ASSERT_NE(poly, nullptr);
     EXPECT_FALSE(poly->lauf().abbruch());
     EXPECT_EQ(poly->element(4)->TextValue(), "19 " + fensterText(poly->aTexte(), 6));
+    // The overlay texts let the map show through and centre their text in their 20-pixel band.
+    EXPECT_EQ(poly->element(4)->GetStyle() & 0xFFFu, 0x20Du);
+    EXPECT_NE(poly->element(4)->GetExStyle() & 0x20u, 0u);
+    auto* band = qobject_cast<QLabel*>(widgetOf(*poly->element(4)));
+    ASSERT_NE(band, nullptr);
+    EXPECT_TRUE(band->alignment() & Qt::AlignVCenter);
     EXPECT_EQ(erfolgText(), ersetzeErstes(fensterText(poly->aTexte(), 3), user("n.gsb")));
 
     const std::string ordner = userPfad() + "aus";

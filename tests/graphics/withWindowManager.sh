@@ -1,0 +1,12 @@
+#!/bin/sh
+# Runs a command on the X server of xvfb-run with a window manager (twm) framing its windows; without
+# twm the command runs on the bare server.
+if command -v twm >/dev/null 2>&1; then
+    twm >/dev/null 2>&1 &
+    wm=$!
+    sleep 0.5
+fi
+"$@"
+rc=$?
+[ -n "$wm" ] && kill "$wm" 2>/dev/null
+exit $rc
