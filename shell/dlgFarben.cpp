@@ -69,6 +69,7 @@ DlgFarben_vo::DlgFarben_vo(Window* owner) : GDialogWindow(owner, "DLGFARBEN_VO",
     oDCFesterText2->ChangeFont(a);
     oDCGradientSlider = Bind<HorizontalSlider>(116);
     oDCGradientSlider->Range(0, 20);
+    oDCGradientSlider->AutoTicks(true);
     Caption("Farben");
     postInit();
 }
@@ -91,6 +92,9 @@ DlgFarben::DlgFarben(Window* owner) : DlgFarben_vo(owner)
         oDCFarbFeld[n]->BackgroundColor(_aFarben[n]);
         oDCFarbFeld[n]->TextValue(sprText(_aSpr, n + 2));
     }
+    oDCGradientSlider->BlockSize(1);
+    oDCGradientSlider->ClearTicks();
+    oDCGradientSlider->SetTick(15);
     oDCGradientSlider->ThumbPosition(_nGradient);
     oCCFarbWeiter->SetFocus();
     _lGeaendert = false;
@@ -171,7 +175,8 @@ LRESULT DlgFarben::Dispatch(Event& event)
 void DlgFarben::HorizontalSlide(Event& event)
 {
     DlgFarben_vo::HorizontalSlide(event);
-    if (event.Control() != nullptr && event.Control() != oDCGradientSlider)
+    // Only the end of a scroll action counts: a drag repaints once, when the thumb is let go.
+    if (event.Control() != oDCGradientSlider || (event.wParam & 0xFFFF) != TB_ENDTRACK)
         return;
     const int pos = oDCGradientSlider->ThumbPosition();
     if (pos != _nGradient) {

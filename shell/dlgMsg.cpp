@@ -64,10 +64,7 @@ void DlgMsg::zeige(WaitBox* box, std::string& last, const std::string& newText, 
     for (WaitBox* b : {box, second, third}) {
         if (b == nullptr || (b != box && !b->IsVisible()))
             continue;
-        SetWindowPos(b->Handle(), nullptr, 10, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-        if (!b->IsVisible())
-            ShowWindow(b->Handle(), SW_SHOWNOACTIVATE);
-        b->ToTop();
+        SetWindowPos(b->Handle(), HWND_TOP, 10, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         RECT r{};
         GetWindowRect(b->Handle(), &r);
         y += r.bottom - r.top;

@@ -71,6 +71,8 @@ public:
     std::string menueText(const std::string& key) const;
     void hilMorvaskel();
     void hilHandbuchIndex();
+    // Any help request that reaches the shell (F1 in a window it owns) shows the help contents.
+    void HelpRequest(Event& event) override;
     void hilSchlagwort();
     void hilUrheberHinweis();
     void proDruckFen();

@@ -118,6 +118,7 @@ void WinShell::zeigeHilfe(const std::string& keyword)
 void WinShell::hilMorvaskel() { zeigeHilfe("a_morvaskel"); }
 void WinShell::hilHandbuchIndex() { zeigeHilfe("HelpContents"); }
 void WinShell::hilSchlagwort() { zeigeHilfe("HelpIndex"); }
+void WinShell::HelpRequest(Event& /*event*/) { hilHandbuchIndex(); } // the request's details are not used
 
 void WinShell::hilUrheberHinweis()
 {

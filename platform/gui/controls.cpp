@@ -21,6 +21,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -895,56 +898,248 @@ void RadioButtonGroup::Value(int controlId)
 }
 
 namespace {
-void setupSlider(Control* c, QSlider* s)
+
+// The slider's widget. It tells its owner of each scroll action as the platform's trackbar does:
+// WM_HSCROLL with the action's code (TB_LINEUP ... TB_THUMBTRACK, the position in the high word for
+// the two thumb codes), and TB_ENDTRACK once the action is over: after each key or wheel step, when
+// the mouse is released after a drag or a click into the channel. It draws its own tick marks.
+class SliderWidget : public QSlider
 {
-    s->setOrientation(Qt::Horizontal);
-    QObject::connect(s, &QSlider::valueChanged, [c](int value) {
-        Window* owner = c->Owner();
-        if (owner == nullptr)
+  public:
+    explicit SliderWidget(Control* control) : _control(control)
+    {
+        setOrientation(Qt::Horizontal);
+        setTickPosition(QSlider::NoTicks);
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { _pending.push_back(action); });
+    }
+    std::vector<int> ticks;
+    bool autoTicks = false;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // As the platform's trackbar: Up and Page Up towards the minimum, Down and Page Down towards
+        // the maximum (Qt takes "up" the other way).
+        switch (e->key()) {
+        case Qt::Key_Up:
+            triggerAction(SliderSingleStepSub);
+            break;
+        case Qt::Key_Down:
+            triggerAction(SliderSingleStepAdd);
+            break;
+        case Qt::Key_PageUp:
+            triggerAction(SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+            triggerAction(SliderPageStepAdd);
+            break;
+        default:
+            QSlider::keyPressEvent(e);
+            break;
+        }
+        if (flush())
+            notify(TB_ENDTRACK);
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        // A wheel turn moves by lines, up or down by its direction.
+        const int before = value();
+        QSlider::wheelEvent(e);
+        if (_pending.empty())
             return;
-        Event ev(WM_HSCROLL, (static_cast<WPARAM>(value & 0xFFFF) << 16) | 4 /* SB_THUMBPOSITION */,
-                 reinterpret_cast<LPARAM>(c->Handle()));
-        ev.pControl = c;
+        _pending.clear();
+        notify(value() >= before ? TB_LINEDOWN : TB_LINEUP);
+        notify(TB_ENDTRACK);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        QSlider::mousePressEvent(e);
+        _mouseAction = flush() || isSliderDown();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        QSlider::mouseMoveEvent(e);
+        flush();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const bool dragged = isSliderDown();
+        QSlider::mouseReleaseEvent(e);
+        const bool stepped = flush();
+        if (dragged)
+            notify(TB_THUMBPOSITION);
+        if (_mouseAction || dragged || stepped)
+            notify(TB_ENDTRACK);
+        _mouseAction = false;
+    }
+    void timerEvent(QTimerEvent* e) override
+    {
+        QSlider::timerEvent(e); // the repeated steps while the mouse is held in the channel
+        flush();
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QSlider::paintEvent(e);
+        std::vector<int> marks = ticks;
+        if (autoTicks)
+            for (int v = minimum(); v <= maximum(); ++v)
+                marks.push_back(v);
+        if (marks.empty())
+            return;
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const int span = std::max(1, groove.width() - handle.width());
+        const int top = std::min(height() - 1, groove.bottom() + 2);
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        for (int v : marks) {
+            if (v < minimum() || v > maximum())
+                continue;
+            const int x = groove.left() + handle.width() / 2 +
+                          QStyle::sliderPositionFromValue(minimum(), maximum(), v, span, option.upsideDown);
+            p.drawLine(x, top, x, std::min(height() - 1, top + 3));
+        }
+    }
+
+  private:
+    static UINT codeOf(int action)
+    {
+        switch (action) {
+        case SliderSingleStepSub:
+            return TB_LINEUP;
+        case SliderSingleStepAdd:
+            return TB_LINEDOWN;
+        case SliderPageStepSub:
+            return TB_PAGEUP;
+        case SliderPageStepAdd:
+            return TB_PAGEDOWN;
+        case SliderToMinimum:
+            return TB_TOP;
+        case SliderToMaximum:
+            return TB_BOTTOM;
+        default:
+            return TB_THUMBTRACK;
+        }
+    }
+    // Sends the actions done since the last call, with the value they left; TRUE when there was one.
+    bool flush()
+    {
+        if (_pending.empty())
+            return false;
+        std::vector<int> actions;
+        actions.swap(_pending);
+        for (int a : actions)
+            notify(codeOf(a));
+        return true;
+    }
+    void notify(UINT code)
+    {
+        Window* owner = _control->Owner();
+        if (owner == nullptr || _control->Record()->destroyed)
+            return;
+        WPARAM wParam = code;
+        if (code == TB_THUMBTRACK || code == TB_THUMBPOSITION)
+            wParam |= static_cast<WPARAM>(value() & 0xFFFF) << 16;
+        Event ev(WM_HSCROLL, wParam, reinterpret_cast<LPARAM>(_control->Handle()));
+        ev.pControl = _control;
         dispatchTo(owner, ev);
-    });
-}
+    }
+
+    Control* _control;
+    std::vector<int> _pending;
+    bool _mouseAction = false;
+};
+
+SliderWidget* sliderOf(const Control& c) { return dynamic_cast<SliderWidget*>(widgetOf(c)); }
+
 } // namespace
 
 HorizontalSlider::HorizontalSlider(Window* owner, int id, POINT origin, SIZE size)
     : Control(owner, id, origin, size, {}, "HorizontalSlider")
 {
-    auto* s = new QSlider;
-    Create(s);
-    setupSlider(this, s);
+    Create(new SliderWidget(this));
 }
 
 HorizontalSlider::HorizontalSlider(Window* owner, int id) : Control(owner, id, "HorizontalSlider")
 {
-    auto* s = new QSlider;
-    Create(s);
-    setupSlider(this, s);
+    Create(new SliderWidget(this));
 }
 
 void HorizontalSlider::Range(int minimum, int maximum)
 {
-    if (auto* s = qobject_cast<QSlider*>(widgetOf(*this))) {
+    if (auto* s = sliderOf(*this)) {
         const QSignalBlocker block(s);
         s->setRange(minimum, maximum);
+        s->update();
     }
 }
 
 int HorizontalSlider::ThumbPosition() const
 {
-    const auto* s = qobject_cast<const QSlider*>(widgetOf(*this));
+    const auto* s = sliderOf(*this);
     return s == nullptr ? 0 : s->value();
 }
 
 void HorizontalSlider::ThumbPosition(int position)
 {
-    if (auto* s = qobject_cast<QSlider*>(widgetOf(*this))) {
+    if (auto* s = sliderOf(*this)) {
         const QSignalBlocker block(s);
         s->setValue(position);
     }
+}
+
+int HorizontalSlider::BlockSize() const
+{
+    const auto* s = sliderOf(*this);
+    return s == nullptr ? 0 : s->pageStep();
+}
+
+void HorizontalSlider::BlockSize(int size)
+{
+    if (auto* s = sliderOf(*this))
+        s->setPageStep(size);
+}
+
+void HorizontalSlider::AutoTicks(bool on)
+{
+    if (auto* s = sliderOf(*this)) {
+        s->autoTicks = on;
+        s->update();
+    }
+}
+
+void HorizontalSlider::ClearTicks()
+{
+    if (auto* s = sliderOf(*this)) {
+        s->autoTicks = false;
+        s->ticks.clear();
+        s->update();
+    }
+}
+
+void HorizontalSlider::SetTick(int position)
+{
+    auto* s = sliderOf(*this);
+    if (s == nullptr || std::find(s->ticks.begin(), s->ticks.end(), position) != s->ticks.end())
+        return;
+    s->ticks.push_back(position);
+    std::sort(s->ticks.begin(), s->ticks.end());
+    s->update();
+}
+
+std::vector<int> HorizontalSlider::Ticks() const
+{
+    const auto* s = sliderOf(*this);
+    if (s == nullptr)
+        return {};
+    if (!s->autoTicks)
+        return s->ticks;
+    std::vector<int> all;
+    for (int v = s->minimum(); v <= s->maximum(); ++v)
+        all.push_back(v);
+    return all;
 }
 
 namespace {

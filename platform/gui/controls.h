@@ -200,14 +200,38 @@ class RadioButtonGroup
     std::vector<RadioButton*> _aButtons; // owned by their window
 };
 
+// Slider notifications: WM_HSCROLL to the owner with the scroll code in the low word of wParam (for
+// TB_THUMBTRACK and TB_THUMBPOSITION the thumb position in the high word) and the slider's handle in
+// lParam. Every scroll action ends with TB_ENDTRACK: after each key or wheel step, after the mouse
+// is released from a drag of the thumb (TB_THUMBTRACK for each step of the drag, TB_THUMBPOSITION at
+// the release) or from a click into the channel (TB_PAGEUP / TB_PAGEDOWN).
+constexpr UINT TB_LINEUP = 0;
+constexpr UINT TB_LINEDOWN = 1;
+constexpr UINT TB_PAGEUP = 2;
+constexpr UINT TB_PAGEDOWN = 3;
+constexpr UINT TB_THUMBPOSITION = 4;
+constexpr UINT TB_THUMBTRACK = 5;
+constexpr UINT TB_TOP = 6;
+constexpr UINT TB_BOTTOM = 7;
+constexpr UINT TB_ENDTRACK = 8;
+
 class HorizontalSlider : public Control
 {
   public:
     HorizontalSlider(Window* owner, int id, POINT origin, SIZE size);
     HorizontalSlider(Window* owner, int id);
     void Range(int minimum, int maximum);
-    int ThumbPosition() const;
+    int ThumbPosition() const; // set by the program: no notification
     void ThumbPosition(int position);
+    // The block (page) size: the step of a click into the channel and of Page Up / Page Down.
+    int BlockSize() const;
+    void BlockSize(int size);
+    // Tick marks below the channel: one at every value of the range (automatic), or at the
+    // positions given one by one. ClearTicks removes all of them.
+    void AutoTicks(bool on);
+    void ClearTicks();
+    void SetTick(int position);
+    std::vector<int> Ticks() const; // ascending
 };
 
 class ListBox : public Control

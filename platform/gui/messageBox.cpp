@@ -2,6 +2,7 @@
 #include "platform/gui/messageBox.h"
 
 #include "platform/gui/handle_qt.h"
+#include "platform/sys/sound.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,6 +19,9 @@ QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cas
 
 int run(const MessageBoxRequest& r)
 {
+    // A question comes with its beep, whoever answers it.
+    if ((r.type & 0xF0) == MB_ICONQUESTION)
+        PlaySoundA("SystemQuestion", SND_ALIAS | SND_ASYNC);
     if (driver())
         return driver()(r);
     if (QCoreApplication::instance() == nullptr)

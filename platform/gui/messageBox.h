@@ -1,5 +1,6 @@
 // Modal message boxes: ErrorBox, InfoBox and TextBox on QMessageBox. A modal-dialog driver can
-// answer every box in place of the user (tests); without one the box is shown and waited for.
+// answer every box in place of the user (tests); without one the box is shown and waited for. A box
+// with the question icon plays the system sound "SystemQuestion" as it comes up.
 #pragma once
 
 #include "platform/sys/wintypes.h"

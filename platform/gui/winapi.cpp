@@ -57,6 +57,19 @@ CaptionGuard* guardOf(QWidget* w)
 
 QScreen* primary() { return QGuiApplication::primaryScreen(); }
 
+// Shows a widget; without activation the active window and its focus widget stay as they are.
+void showWidget(QWidget* w, bool activate)
+{
+    if (activate || !w->isWindow()) {
+        w->show();
+        return;
+    }
+    const bool had = w->testAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->show();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, had);
+}
+
 } // namespace
 
 int GetSystemMetrics(int index)
@@ -112,11 +125,12 @@ BOOL ClientToScreen(HWND hwnd, POINT* point)
     return TRUE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     QWidget* w = widgetFromHwnd(hwnd);
     if (w == nullptr)
         return FALSE;
+    const bool activate = (flags & SWP_NOACTIVATE) == 0;
     if ((flags & SWP_NOSIZE) == 0) {
         // The size asked for is the outer size; Qt sizes the client area.
         QSize frame(0, 0);
@@ -126,6 +140,27 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
     }
     if ((flags & SWP_NOMOVE) == 0)
         w->move(x, y); // for a top-level window the position of its frame
+    if ((flags & SWP_HIDEWINDOW) != 0)
+        w->hide();
+    bool shown = false;
+    if ((flags & SWP_SHOWWINDOW) != 0 && !w->isVisible()) {
+        showWidget(w, activate);
+        shown = true;
+    }
+    bool raised = false;
+    if ((flags & SWP_NOZORDER) == 0) {
+        if (insertAfter == HWND_TOP) {
+            w->raise();
+            raised = true;
+        } else if (insertAfter == HWND_BOTTOM) {
+            w->lower();
+        } else if (QWidget* above = widgetFromHwnd(insertAfter);
+                   above != nullptr && above != w && above->parentWidget() == w->parentWidget()) {
+            w->stackUnder(above);
+        }
+    }
+    if (activate && (shown || raised) && w->isWindow() && w->isVisible())
+        w->activateWindow();
     if ((flags & SWP_NOREDRAW) == 0)
         w->update();
     return TRUE;
@@ -133,7 +168,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | (repaint ? 0U : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0U : SWP_NOREDRAW));
 }
 
 BOOL ShowWindow(HWND hwnd, int command)
@@ -156,6 +192,14 @@ BOOL ShowWindow(HWND hwnd, int command)
     case SW_SHOWNORMAL:
     case SW_RESTORE:
         w->showNormal();
+        break;
+    case SW_SHOWNOACTIVATE:
+        if (w->isMinimized() || w->isMaximized())
+            w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        showWidget(w, false);
+        break;
+    case SW_SHOWNA:
+        showWidget(w, false);
         break;
     default:
         w->show();

@@ -24,6 +24,7 @@ constexpr int SW_SHOWMAXIMIZED = 3;
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
 // SetWindowPos flags.
@@ -32,6 +33,13 @@ constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+// SetWindowPos places: at the top or the bottom of the window order (insertAfter), or below the
+// window given.
+inline HWND const HWND_TOP = nullptr;
+inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(1);
 
 // Window style bits the program switches.
 constexpr LONG WS_SYSMENU = 0x00080000;
@@ -42,9 +50,15 @@ int GetSystemMetrics(int index);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect); // {0, 0, client width, client height}
 BOOL ClientToScreen(HWND hwnd, POINT* point);
+// Without SWP_NOZORDER the window goes to the top of the window order (HWND_TOP), to its bottom
+// (HWND_BOTTOM) or right below the sibling window insertAfter; SWP_SHOWWINDOW / SWP_HIDEWINDOW show or
+// hide it. A top-level window shown or raised by the call is activated unless SWP_NOACTIVATE is set:
+// with it, the active window and its focus widget stay as they are.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
-BOOL ShowWindow(HWND hwnd, int command); // TRUE when the window was visible before
+// TRUE when the window was visible before. SW_SHOWNOACTIVATE and SW_SHOWNA show the window without
+// activating it.
+BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsIconic(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 // The window a window is placed in: the parent of a child window, the owner of an owned top-level

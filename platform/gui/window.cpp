@@ -312,9 +312,52 @@ void guiInstallSurfaceHooks()
     gdiSetWindowSurfaceHooks(hooks);
 }
 
+namespace {
+
+// F1 that no shortcut took (shortcuts are tried before the key press is delivered) becomes a help
+// request of the nearest window of the widget that has the keyboard focus.
+class HelpKeyFilter : public QObject
+{
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        for (auto* w = static_cast<QWidget*>(watched); w != nullptr; w = w->parentWidget()) {
+            Window* window = windowFromWidget(w);
+            if (window == nullptr || window->Record() == nullptr || window->Record()->destroyed)
+                continue;
+            if (!key->isAutoRepeat()) {
+                Event ev(WM_HELP, 0, 0);
+                dispatchTo(window, ev);
+            }
+            return true;
+        }
+        return false;
+    }
+};
+
+void installHelpKeyFilter()
+{
+    static QPointer<HelpKeyFilter> filter;
+    if (!filter.isNull() || QCoreApplication::instance() == nullptr)
+        return;
+    filter = new HelpKeyFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+
+} // namespace
+
 void guiAttachWidget(Window& window, void* widgetPtr, bool topLevel)
 {
     guiInstallSurfaceHooks();
+    installHelpKeyFilter();
     auto* widget = static_cast<QWidget*>(widgetPtr);
     WindowRecord* r = window._pRecord.get();
     r->widget = widget;
@@ -721,6 +764,9 @@ LRESULT Window::Dispatch(Event& e)
     case WM_KEYDOWN:
         KeyDown(e);
         return 0;
+    case WM_HELP:
+        HelpRequest(e);
+        return 1;
     case WM_COMMAND: {
         if (e.lParam == 0) {
             MenuCommand(e);
@@ -786,6 +832,11 @@ void Window::MouseButtonDown(Event&) {}
 void Window::MouseButtonUp(Event&) {}
 void Window::MouseButtonDoubleClick(Event&) {}
 void Window::KeyDown(Event&) {}
+void Window::HelpRequest(Event& e)
+{
+    if (_pOwner != nullptr && _pOwner->Record() != nullptr && !_pOwner->Record()->destroyed)
+        dispatchTo(_pOwner, e);
+}
 void Window::EditChange(Event&) {}
 void Window::EditFocusChange(Event&) {}
 void Window::HorizontalSlide(Event&) {}

@@ -39,6 +39,7 @@ constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_NCACTIVATE = 0x0086;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -234,6 +235,10 @@ class Window
     virtual void MouseButtonUp(Event& event);
     virtual void MouseButtonDoubleClick(Event& event);
     virtual void KeyDown(Event& event);
+    // A help request (WM_HELP): F1 pressed in this window or one of its controls, when no shortcut
+    // of the window takes F1 itself. The default passes the request on to the owner (the parent of a
+    // control), as far as a window that handles it by overriding this method.
+    virtual void HelpRequest(Event& event);
     // Notifications from the window's controls. ButtonClick runs the command named by the button's
     // HyperLabel (or its name) when the window has it; MenuCommand runs the command named by the
     // item's HyperLabel.

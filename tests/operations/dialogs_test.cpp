@@ -137,7 +137,7 @@ TEST_F(Dialoge, ConversionRunShowsResultWritesProtocolAndRestoresIdle)
     tools->button("BUTASCIISTART")->Click();
     EXPECT_EQ(boxes, (std::vector<std::string>{fensterText(d->aTexte(), 7)}));
     EXPECT_EQ(boxOwners.back(), nullptr); // the question box has no owner window
-    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(sounds, std::vector<std::string>{"SystemQuestion"}); // only the question's beep
     EXPECT_EQ(protokoll(), vorher + ergebnis + "\r\n\r\n");
     erwarteRuhe(d);
 }
@@ -157,7 +157,7 @@ TEST_F(Dialoge, FailingRunGivesOneErrorAndAnEmptyResult)
     answer = IDYES; // analyse the same file again
     sounds.clear();
     tools->button("BUTANALYSESTART")->Click();
-    EXPECT_EQ(sounds, (std::vector<std::string>{"SystemHand"}));
+    EXPECT_EQ(sounds, (std::vector<std::string>{"SystemQuestion", "SystemHand"}));
     EXPECT_THAT(fehlerText(), ::testing::StartsWith(user("a.gsb") + ":"));
     EXPECT_EQ(d->oErgebnis()->TextValue(), "");
     EXPECT_EQ(protokoll(), vorher);

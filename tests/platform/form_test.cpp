@@ -517,7 +517,7 @@ TEST_F(FormTest, SlidersAndListBoxesNotifyOnUserChangesOnly)
         std::vector<std::string> log;
         void HorizontalSlide(Event& e) override
         {
-            log.push_back("slide " +
+            log.push_back("slide " + std::to_string(e.wParam & 0xFFFF) + " " +
                           std::to_string(static_cast<HorizontalSlider*>(e.Control())->ThumbPosition()));
         }
         void ListBoxSelect(Event& e) override
@@ -548,7 +548,7 @@ TEST_F(FormTest, SlidersAndListBoxesNotifyOnUserChangesOnly)
     QWidget* s = widgetFromHwnd(slider.Handle());
     s->setFocus();
     QTest::keyClick(s, Qt::Key_Right);
-    EXPECT_EQ(owner.log, (std::vector<std::string>{"slide 6"}));
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"slide 1 6", "slide 8 6"})); // a line step, then its end
     owner.log.clear();
     QWidget* l = widgetFromHwnd(list.Handle());
     l->setFocus();
@@ -584,6 +584,128 @@ TEST_F(FormTest, OwnerDrawnControlDrawsAgainWhenInvalidatedWithErase)
     RedrawWindow(face->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     QCoreApplication::processEvents();
     EXPECT_EQ(face->exposes, first + 1);
+}
+
+} // namespace
+
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+
+namespace {
+
+TEST_F(FormTest, ASliderEndsEveryScrollActionWithItsEndNotification)
+{
+    struct Owner : TopAppWindow
+    {
+        std::vector<std::string> log; // "code position" of each notification
+        void HorizontalSlide(Event& e) override
+        {
+            std::string entry = std::to_string(e.wParam & 0xFFFF) + " " +
+                                std::to_string(static_cast<HorizontalSlider*>(e.Control())->ThumbPosition());
+            const UINT code = e.wParam & 0xFFFF;
+            if (code == TB_THUMBTRACK || code == TB_THUMBPOSITION)
+                entry += " @" + std::to_string(e.wParam >> 16);
+            log.push_back(entry);
+        }
+    } owner;
+    owner.Size(SIZE{400, 200});
+    owner.Show();
+    HorizontalSlider slider(&owner, 1, POINT{10, 100}, SIZE{300, 30});
+    slider.Range(0, 20);
+    slider.BlockSize(4);
+    EXPECT_EQ(slider.BlockSize(), 4);
+    QCoreApplication::processEvents();
+    auto* s = qobject_cast<QSlider*>(widgetFromHwnd(slider.Handle()));
+    ASSERT_NE(s, nullptr);
+    s->setFocus();
+
+    using Log = std::vector<std::string>;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        Log expected;
+    };
+    const auto thumbCentre = [s] {
+        QStyleOptionSlider o;
+        o.initFrom(s);
+        o.minimum = s->minimum();
+        o.maximum = s->maximum();
+        o.sliderPosition = s->sliderPosition();
+        o.sliderValue = s->value();
+        o.orientation = Qt::Horizontal;
+        return s->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, s).center();
+    };
+    const Case cases[] = {
+        {"right arrow", [s] { QTest::keyClick(s, Qt::Key_Right); }, {"1 11", "8 11"}},
+        {"left arrow", [s] { QTest::keyClick(s, Qt::Key_Left); }, {"0 10", "8 10"}},
+        {"page down", [s] { QTest::keyClick(s, Qt::Key_PageDown); }, {"3 14", "8 14"}},
+        {"page up", [s] { QTest::keyClick(s, Qt::Key_PageUp); }, {"2 10", "8 10"}},
+        {"down arrow", [s] { QTest::keyClick(s, Qt::Key_Down); }, {"1 11", "8 11"}},
+        {"up arrow", [s] { QTest::keyClick(s, Qt::Key_Up); }, {"0 10", "8 10"}},
+        {"end", [s] { QTest::keyClick(s, Qt::Key_End); }, {"7 20", "8 20"}},
+        {"home", [s] { QTest::keyClick(s, Qt::Key_Home); }, {"6 0", "8 0"}},
+        {"wheel",
+         [s] {
+             QWheelEvent wheel(QPointF(10, 10), s->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(s, &wheel);
+         },
+         {"1 13", "8 13"}},
+        // A drag: each step of the thumb while held, then its place at the release and the end.
+        {"drag",
+         [s, thumbCentre] {
+             const QPoint from = thumbCentre();
+             QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, from);
+             QTest::mouseMove(s, from + QPoint(40, 0));
+             QTest::mouseMove(s, from + QPoint(80, 0));
+             QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, from + QPoint(80, 0));
+         },
+         {}},
+        // A click into the channel left of the thumb: a block towards the minimum, ended at the release.
+        {"channel click",
+         [s] {
+             QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, QPoint(3, s->height() / 2));
+             QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(3, s->height() / 2));
+         },
+         {"2 6", "8 6"}},
+    };
+    slider.ThumbPosition(10);
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "wheel" || std::string(c.what) == "channel click")
+            slider.ThumbPosition(10);
+        owner.log.clear();
+        c.act();
+        if (std::string(c.what) != "drag") {
+            EXPECT_EQ(owner.log, c.expected) << c.what;
+            continue;
+        }
+        // The drag's steps carry the thumb's position; the end comes only with the release.
+        ASSERT_GE(owner.log.size(), 3u) << c.what;
+        const int end = slider.ThumbPosition();
+        EXPECT_GT(end, 13) << "the thumb followed the mouse";
+        for (size_t i = 0; i + 2 < owner.log.size(); ++i)
+            EXPECT_EQ(owner.log[i].rfind("5 ", 0), 0u) << owner.log[i];
+        EXPECT_EQ(owner.log[owner.log.size() - 2], "4 " + std::to_string(end) + " @" + std::to_string(end));
+        EXPECT_EQ(owner.log.back(), "8 " + std::to_string(end));
+    }
+
+    // Tick marks: automatic ones at every value, removed all at once, then single ones.
+    slider.AutoTicks(true);
+    EXPECT_EQ(slider.Ticks().size(), 21u);
+    slider.ClearTicks();
+    EXPECT_TRUE(slider.Ticks().empty());
+    slider.SetTick(15);
+    slider.SetTick(3);
+    slider.SetTick(15);
+    EXPECT_EQ(slider.Ticks(), (std::vector<int>{3, 15}));
+    // The mark is drawn below the channel at the value's place: the picture differs from one without.
+    const QImage with = s->grab().toImage();
+    slider.ClearTicks();
+    const QImage without = s->grab().toImage();
+    EXPECT_NE(with, without);
 }
 
 } // namespace

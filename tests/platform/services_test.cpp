@@ -307,3 +307,43 @@ TEST(Screen, TheConfigurationSeamReplacesTheScreens)
 }
 
 } // namespace
+
+#include "platform/gui/messageBox.h"
+#include "platform/sys/sound.h"
+
+namespace {
+
+TEST(MessageBoxes, AQuestionBeepsWhoeverAnswersIt)
+{
+    std::vector<std::string> sounds;
+    SetSoundSink([&](const std::string& name) {
+        sounds.push_back(name);
+        return true;
+    });
+    SetMessageBoxDriver([](const MessageBoxRequest& r) { return (r.type & 0x0F) == MB_YESNO ? IDYES : IDOK; });
+    struct Case
+    {
+        UINT type;
+        bool beeps;
+    };
+    const Case cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, true},   {MB_YESNOCANCEL | MB_ICONQUESTION, true},
+        {MB_OK | MB_ICONQUESTION, true},      {MB_YESNO, false},
+        {MB_OK | MB_ICONEXCLAMATION, false},  {MB_OK | MB_ICONASTERISK, false},
+    };
+    for (const Case& c : cases) {
+        sounds.clear();
+        TextBox(nullptr, "t", "Sure?", c.type).Show();
+        EXPECT_EQ(sounds, c.beeps ? std::vector<std::string>{"SystemQuestion"} : std::vector<std::string>{})
+            << "type " << c.type;
+    }
+    sounds.clear();
+    EXPECT_EQ(TextBox(nullptr, "t", "Sure?", MB_YESNO | MB_ICONQUESTION).Show(), IDYES);
+    ErrorBox(nullptr, "Broken").Show();
+    InfoBox(nullptr, "t", "Fine").Show();
+    EXPECT_EQ(sounds, std::vector<std::string>{"SystemQuestion"});
+    SetMessageBoxDriver(nullptr);
+    SetSoundSink(nullptr);
+}
+
+} // namespace

@@ -482,3 +482,162 @@ TEST_F(WindowTest, DrawingOnTheSurfaceAsksForNoExpose)
 }
 
 } // namespace
+
+#include "platform/gui/winapi.h"
+
+namespace {
+
+// Records whether each show of the widget was one without activation.
+class ShowWatch : public QObject
+{
+  public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            log.push_back(static_cast<QWidget*>(o)->testAttribute(Qt::WA_ShowWithoutActivating));
+        return false;
+    }
+    std::vector<bool> log;
+};
+
+TEST_F(WindowTest, SetWindowPosShowsHidesAndStacksWithOrWithoutActivation)
+{
+    TopAppWindow work;
+    work.Size(SIZE{300, 200});
+    work.Show();
+    QWidget* active = widgetFromHwnd(work.Handle());
+    active->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(HWND)> show;
+        bool withoutActivation;
+    };
+    const Case cases[] = {
+        {"SetWindowPos 0x51", [](HWND h) { SetWindowPos(h, HWND_TOP, 10, 20, 0, 0, 0x51); }, true},
+        {"SW_SHOWNOACTIVATE", [](HWND h) { ShowWindow(h, SW_SHOWNOACTIVATE); }, true},
+        {"SW_SHOWNA", [](HWND h) { ShowWindow(h, SW_SHOWNA); }, true},
+        {"SetWindowPos show", [](HWND h) { SetWindowPos(h, HWND_TOP, 10, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW); }, false},
+    };
+    for (const Case& c : cases) {
+        TopAppWindow box;
+        box.Size(SIZE{120, 80});
+        QWidget* w = widgetFromHwnd(box.Handle());
+        ShowWatch watch;
+        w->installEventFilter(&watch);
+        c.show(box.Handle());
+        pump();
+        EXPECT_TRUE(box.IsVisible()) << c.what;
+        EXPECT_EQ(watch.log, std::vector<bool>{c.withoutActivation}) << c.what;
+        // Only the show itself goes without activation; the window keeps no lasting mark.
+        EXPECT_FALSE(w->testAttribute(Qt::WA_ShowWithoutActivating)) << c.what;
+        if (QGuiApplication::platformName() != "offscreen") { // offscreen activates every window it shows
+            if (c.withoutActivation) {
+                QTest::qWait(150); // time for an activation the window system might still report
+                EXPECT_EQ(QApplication::activeWindow(), active) << c.what;
+            } else {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << c.what;
+            }
+        }
+        active->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+    }
+
+    // Place, size and visibility: SWP_HIDEWINDOW hides, SWP_NOMOVE / SWP_NOSIZE keep.
+    TopAppWindow box;
+    SetWindowPos(box.Handle(), HWND_TOP, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    RECT before{};
+    GetWindowRect(box.Handle(), &before);
+    EXPECT_EQ(before.left, 30);
+    EXPECT_EQ(before.top, 40);
+    SetWindowPos(box.Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW);
+    EXPECT_FALSE(box.IsVisible());
+    RECT after{};
+    GetWindowRect(box.Handle(), &after);
+    EXPECT_EQ(after.left, 30);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+
+    // Window order among siblings: the top, the bottom, right below a sibling; SWP_NOZORDER keeps it.
+    ChildAppWindow a(&work), b(&work), c(&work);
+    QWidget* parent = widgetFromHwnd(a.Handle())->parentWidget();
+    ASSERT_NE(parent, nullptr);
+    auto order = [&] {
+        std::string s;
+        for (QObject* o : parent->children()) {
+            if (o == widgetFromHwnd(a.Handle()))
+                s += 'a';
+            else if (o == widgetFromHwnd(b.Handle()))
+                s += 'b';
+            else if (o == widgetFromHwnd(c.Handle()))
+                s += 'c';
+        }
+        return s; // bottom first
+    };
+    ASSERT_EQ(order(), "abc");
+    SetWindowPos(a.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), "bca");
+    SetWindowPos(c.Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), "cba");
+    SetWindowPos(a.Handle(), b.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), "cab");
+    SetWindowPos(c.Handle(), HWND_TOP, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), "cab");
+}
+
+} // namespace
+
+#include "platform/gui/controls.h"
+
+#include <QShortcut>
+
+namespace {
+
+TEST_F(WindowTest, FOneIsAHelpRequestThatClimbsTheOwnersToTheFirstWindowHandlingIt)
+{
+    struct Handler : TopAppWindow
+    {
+        int requests = 0;
+        void HelpRequest(Event& e) override
+        {
+            EXPECT_EQ(e.uMsg, WM_HELP);
+            ++requests;
+        }
+    } top;
+    TopAppWindow middle(&top); // an owned window of its own that does not handle help
+    ChildAppWindow inner(&middle);
+    SingleLineEdit edit(&inner, 1, POINT{10, 10}, SIZE{100, 24});
+    top.Show();
+    middle.Show();
+    inner.Show();
+    QWidget* field = widgetFromHwnd(edit.Handle());
+    QWidget* middleWidget = widgetFromHwnd(middle.Handle());
+
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(top.requests, 1);
+    QTest::keyClick(middleWidget, Qt::Key_F1);
+    EXPECT_EQ(top.requests, 2);
+    QTest::keyClick(field, Qt::Key_F1, Qt::ControlModifier); // only F1 itself asks for help
+    QTest::keyClick(field, Qt::Key_F2);
+    EXPECT_EQ(top.requests, 2);
+
+    // A window that takes F1 as a shortcut of its own keeps it.
+    int shortcuts = 0;
+    auto* own = new QShortcut(QKeySequence(Qt::Key_F1), middleWidget);
+    QObject::connect(own, &QShortcut::activated, [&] { ++shortcuts; });
+    middleWidget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(middleWidget));
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(shortcuts, 1);
+    EXPECT_EQ(top.requests, 2);
+    delete own;
+
+    // Without a handler up the chain the request ends quietly.
+    TopAppWindow alone;
+    alone.Show();
+    QTest::keyClick(widgetFromHwnd(alone.Handle()), Qt::Key_F1);
+    EXPECT_EQ(top.requests, 2);
+}
+
+} // namespace

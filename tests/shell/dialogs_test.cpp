@@ -4,6 +4,7 @@
 #include "shellFixture.h"
 
 #include "foundation/iniFunc.h"
+#include "platform/gui/handle_qt.h"
 #include "platform/gui/printing.h"
 #include "platform/gui/standardDialogs.h"
 #include "shell/dlgEditor.h"
@@ -12,6 +13,12 @@
 #include "shell/dlgUrheber.h"
 
 #include <sys/stat.h>
+
+#include <QListWidget>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
 
 namespace {
 
@@ -115,6 +122,54 @@ TEST_F(ShellTest, TheColourDialogStoresOnlyOnAcceptAndThenBroadcasts)
     EXPECT_EQ(state.gcFarben.size(), 45u);
     EXPECT_EQ(log.size(), 2u);
     SetColorDialogDriver(nullptr);
+}
+
+TEST_F(ShellTest, TheGradientSliderCountsOnlyAtTheEndOfAScrollAction)
+{
+    starte();
+    state.gnGradient = 10;
+    SetModalDialogDriver([](DialogWindow& d) {
+        auto& dlg = dynamic_cast<DlgFarben&>(d);
+        HorizontalSlider* slider = dlg.oDCGradientSlider;
+        EXPECT_EQ(slider->BlockSize(), 1);
+        EXPECT_EQ(slider->Ticks(), std::vector<int>{15});
+        EXPECT_EQ(slider->ThumbPosition(), 10);
+        auto* s = qobject_cast<QSlider*>(widgetFromHwnd(slider->Handle()));
+        ASSERT_NE(s, nullptr);
+        QStyleOptionSlider o;
+        o.initFrom(s);
+        o.minimum = s->minimum();
+        o.maximum = s->maximum();
+        o.sliderPosition = o.sliderValue = s->value();
+        o.orientation = Qt::Horizontal;
+        const QPoint from = s->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, s).center();
+
+        // Dragging the thumb moves it but neither changes the gradient nor repaints.
+        const int paints = dlg.paints();
+        QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(s, from + QPoint(30, 0));
+        QTest::mouseMove(s, from + QPoint(60, 0));
+        EXPECT_GT(slider->ThumbPosition(), 10);
+        EXPECT_EQ(dlg.gradient(), 10);
+        EXPECT_EQ(dlg.paints(), paints);
+        EXPECT_FALSE(dlg.geaendert());
+        // Letting it go takes the position and repaints once.
+        QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 0));
+        EXPECT_EQ(dlg.gradient(), slider->ThumbPosition());
+        EXPECT_EQ(dlg.paints(), paints + 1);
+        EXPECT_TRUE(dlg.geaendert());
+        // A key step counts at once; the block size is 1.
+        const int before = dlg.gradient();
+        s->setFocus();
+        QTest::keyClick(s, Qt::Key_Left);
+        EXPECT_EQ(dlg.gradient(), before - 1);
+        QTest::keyClick(s, Qt::Key_PageUp);
+        EXPECT_EQ(dlg.gradient(), before - 2);
+        EXPECT_EQ(dlg.paints(), paints + 3);
+        dlg.oCCFarbWeiter->Click();
+    });
+    shell->proFarbenEinstellen();
+    EXPECT_GT(state.gnGradient, 10);
 }
 
 TEST(DlgFarbenRules, TheDirectionCycleAlternatesLinearAndSpotAndKeepsUnknownCodes)
@@ -232,6 +287,46 @@ TEST(DlgUrheberText, BlocksNoticeAndWrapping)
         "Morvaskel is provided as it is. Morvaskel comes\r\n"
         "without any warranty of any kind whatsoever.";
     EXPECT_EQ(text, expected);
+}
+
+TEST_F(ShellTest, ADoubleClickOnARowOfTheLanguageChooserChoosesThatLanguage)
+{
+    starte();
+    ASSERT_EQ(state.gcSprache, "eng");
+    int deutsch = 0;
+    for (size_t i = 0; i < state.gaSprachen.size(); ++i)
+        if (state.gaSprachen[i].cCode == "ger")
+            deutsch = static_cast<int>(i + 1);
+    ASSERT_GT(deutsch, 0);
+    const auto doppelklick = [this](int row) {
+        SetModalDialogDriver([row](DialogWindow& d) {
+            auto& dlg = dynamic_cast<DlgSprache&>(d);
+            auto* list = qobject_cast<QListWidget*>(widgetFromHwnd(dlg.oDCComChoose->Handle()));
+            if (list == nullptr) {
+                ADD_FAILURE() << "the chooser's list is no list widget";
+                dlg.EndDialog(0);
+                return;
+            }
+            const QPoint p = list->visualItemRect(list->item(row - 1)).center();
+            // What the window system delivers for a double click: press, release, double click, release.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+            EXPECT_FALSE(dlg.IsVisible()) << "the double click ends the dialog";
+            if (dlg.IsVisible())
+                dlg.EndDialog(0);
+        });
+        shell->proSprache();
+        SetModalDialogDriver(nullptr);
+    };
+    // Another row: chosen as with the accept button, the shell switches.
+    const std::string englisch = shell->menueText("MENUE1_1_1");
+    doppelklick(deutsch);
+    EXPECT_EQ(state.gcSprache, "ger");
+    EXPECT_NE(shell->menueText("MENUE1_1_1"), englisch); // relabelled
+    // The row of the language in use: the dialog ends and nothing changes.
+    doppelklick(deutsch);
+    EXPECT_EQ(state.gcSprache, "ger");
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ShellTest, TheAboutWindowShowsItsTextAndOpensTheHomePageByLanguage)

@@ -3,9 +3,12 @@
 #include "shellFixture.h"
 
 #include "foundation/language.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/handle_qt.h"
 #include "platform/gui/winapi.h"
 
 #include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -119,6 +122,50 @@ TEST_F(DlgMsgTest, AnUnforcedErrorIsDroppedOnceAnErrorWasShown)
         EXPECT_TRUE(msg->statusFehler());
     }
     EXPECT_EQ(msg->getFehler(), "Error 4");
+}
+
+// Notes for each show of a window whether it was shown without activation.
+class ShowWatch : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            log.push_back(static_cast<QWidget*>(o)->testAttribute(Qt::WA_ShowWithoutActivating));
+        return false;
+    }
+    std::vector<bool> log;
+};
+
+// The offscreen platform activates every window it shows, whatever it is asked; there the test sees
+// that each box is shown without activation, on a real X server (the ctest entry under Xvfb) also
+// that the active window and its focus widget stay as they were.
+TEST_F(DlgMsgTest, NoMessageTakesTheFocusFromTheWindowTheUserWorksIn)
+{
+    TopAppWindow work;
+    work.Size(SIZE{400, 200});
+    SingleLineEdit edit(&work, 1, POINT{10, 10}, SIZE{200, 24});
+    work.Show();
+    QWidget* top = widgetFromHwnd(work.Handle());
+    QWidget* field = widgetFromHwnd(edit.Handle());
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    edit.SetFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    ShowWatch watch;
+    for (WaitBox* b : {msg->boxFehler(), msg->boxErfolg(), msg->boxHinweis()})
+        widgetFromHwnd(b->Handle())->installEventFilter(&watch);
+
+    msg->meldungFehler("Broken.");
+    msg->meldungErfolg("Done.");
+    msg->meldungHinweis("Look here.");
+    msg->meldungFehler("Broken."); // again, with all three boxes visible
+    QTest::qWait(150); // time for an activation the window system might still report
+    EXPECT_TRUE(msg->boxFehler()->IsVisible() && msg->boxErfolg()->IsVisible() && msg->boxHinweis()->IsVisible());
+    EXPECT_EQ(watch.log, (std::vector<bool>{true, true, true}));
+    if (QGuiApplication::platformName() != "offscreen") {
+        EXPECT_EQ(QApplication::activeWindow(), top);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
 }
 
 TEST_F(DlgMsgTest, DestroyReleasesTheBoxesAndTheGlobal)

@@ -5,6 +5,8 @@
 #include "foundation/iniFunc.h"
 #include "platform/gui/window_qt.h"
 #include "platform/gui/winapi.h"
+#include "platform/gui/controls.h"
+#include "shell/dlgFarben.h"
 #include "shell/dlgSprache.h"
 
 #include <QApplication>
@@ -93,8 +95,17 @@ TEST_F(ShellTest, NoToTheExitQuestionChangesNothing)
     starte();
     TestWerkzeug a(log, "A", "ANALYSE");
     answer = IDNO;
+    std::vector<UINT> types;
+    SetMessageBoxDriver([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        types.push_back(r.type);
+        return answer;
+    });
     EXPECT_FALSE(shell->EndWindow());
     EXPECT_EQ(boxes.size(), 1u);
+    // The exit question: Yes/No with the question icon (36), and its beep.
+    EXPECT_EQ(types, std::vector<UINT>{36});
+    EXPECT_EQ(sounds, std::vector<std::string>{"SystemQuestion"});
     EXPECT_TRUE(shell->IsValid());
     EXPECT_FALSE(std::filesystem::exists(ini()) && readFile(ini()).find("[Config]") != std::string::npos);
     EXPECT_EQ(shell->winCount(), 1);
@@ -303,6 +314,43 @@ TEST_F(ShellTest, CtrlBEndsTheProgramAndF1ShowsTheHelpContents)
     QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(shell->IsValid());
+}
+
+TEST_F(ShellTest, FOneInAWindowOfTheShellOrInItsDialogsShowsTheHelpContents)
+{
+    starte();
+    // An owned tool window with an edit field: the request climbs to the shell.
+    TopAppWindow werkzeug(shell.get());
+    SingleLineEdit edit(&werkzeug, 1, POINT{10, 10}, SIZE{120, 24});
+    werkzeug.Show();
+    // Keys go to the active window (the shell's own F1 shortcut must not be what answers).
+    const auto aktiviere = [](Window& w) {
+        QWidget* widget = widgetFromHwnd(w.Handle());
+        widget->activateWindow();
+        return QTest::qWaitForWindowActive(widget);
+    };
+    ASSERT_TRUE(aktiviere(werkzeug));
+    QTest::keyClick(widgetFromHwnd(edit.Handle()), Qt::Key_F1);
+    EXPECT_EQ(help, std::vector<std::string>{"morvaskel_e.html#HelpContents"});
+    // A window the shell does not own asks nobody.
+    TopAppWindow fremd;
+    fremd.Show();
+    ASSERT_TRUE(aktiviere(fremd));
+    QTest::keyClick(widgetFromHwnd(fremd.Handle()), Qt::Key_F1);
+    EXPECT_EQ(help.size(), 1u);
+
+    // In a modal dialog of the shell (the colour dialog) as well, not its own help topic.
+    help.clear();
+    SetModalDialogDriver([](DialogWindow& d) {
+        auto& dlg = dynamic_cast<DlgFarben&>(d);
+        QWidget* dialog = widgetFromHwnd(dlg.Handle());
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(widgetFromHwnd(dlg.oCCFarbWeiter->Handle()), Qt::Key_F1);
+        dlg.oCCFarbAbbrechen->Click();
+    });
+    shell->proFarbenEinstellen();
+    EXPECT_EQ(help, std::vector<std::string>{"morvaskel_e.html#HelpContents"});
 }
 
 } // namespace
