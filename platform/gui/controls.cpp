@@ -1145,6 +1145,9 @@ std::vector<int> HorizontalSlider::Ticks() const
 namespace {
 void setupList(Control* c, QListWidget* l)
 {
+    // "keepvscroll": the vertical scroll bar stays even when there is nothing to scroll.
+    if (c->HasStyle("vscroll") && c->HasStyle("keepvscroll"))
+        l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QObject::connect(l, &QListWidget::currentRowChanged, [c]() { ControlAccess::notify(*c, LBN_SELCHANGE); });
     QObject::connect(l, &QListWidget::itemDoubleClicked, [c]() { ControlAccess::notify(*c, LBN_DBLCLK); });
 }

@@ -18,7 +18,8 @@
 // the layout font from the form's top left, y down: one horizontal unit is a quarter of the font's
 // average character width, one vertical unit an eighth of its height. Style words the controls know:
 // tabstop, group, default, readonly, number, center, right, autohscroll, vscroll, hscroll, border,
-// sunken, multiline, wordwrap, hidden, disabled, bitmap, icon.
+// sunken, multiline, wordwrap, hidden, disabled, bitmap, icon, keepvscroll (a list keeps its vertical
+// scroll bar when there is nothing to scroll).
 #pragma once
 
 #include "platform/sys/wintypes.h"

@@ -10,6 +10,9 @@
 #include "shell/dlgEditor.h"
 #include "shell/dlgFarben.h"
 #include "shell/dlgSprache.h"
+#include "platform/gui/window_qt.h"
+
+#include <QAbstractScrollArea>
 #include "shell/dlgUrheber.h"
 
 #include <sys/stat.h>
@@ -236,6 +239,10 @@ TEST_F(ShellTest, TheLanguageChooserAsksBeforeALanguageThatNeedsAnotherCodePage)
         boxes.clear();
         SetModalDialogDriver([](DialogWindow& d) {
             auto& dlg = dynamic_cast<DlgSprache&>(d);
+            // The list keeps its scroll bar even with three rows.
+            auto* list = qobject_cast<QAbstractScrollArea*>(widgetOf(*dlg.oDCComChoose));
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             dlg.oDCComChoose->CurrentItemNo(dlg.oDCComChoose->ItemCount());
             // A double click on the row accepts it like the button.
             SendMessage(dlg.Handle(), WM_COMMAND, (2u << 16) | 103u, 0);
