@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs a command on the X server of xvfb-run with a window manager (twm) framing its windows; without
 # twm the command runs on the bare server.
+# twm places new windows itself (no placement by the mouse) with the settings beside this script.
 if command -v twm >/dev/null 2>&1; then
-    twm >/dev/null 2>&1 &
+    twm -f "$(dirname "$0")/twmrc" >/dev/null 2>&1 &
     wm=$!
     sleep 0.5
 fi
