@@ -54,3 +54,27 @@ function(morvaskel_test_folder name label)
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/common/offscreen.json"
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# morvaskel_xvfb_test(<name> <target> <gtest filter> <label> [WRAPPER script] [TIMEOUT s]): runs the
+# chosen tests of a test executable on a real X server (xvfb-run, 1280 x 1024) with Qt's xcb platform,
+# optionally through a wrapper script (e.g. one that starts a window manager). Nothing where xvfb-run
+# is not installed.
+function(morvaskel_xvfb_test name target filter label)
+  cmake_parse_arguments(X "" "WRAPPER;TIMEOUT" "" ${ARGN})
+  find_program(MVK_XVFB_RUN xvfb-run)
+  if(NOT MVK_XVFB_RUN)
+    return()
+  endif()
+  set(wrapper)
+  if(X_WRAPPER)
+    set(wrapper sh ${X_WRAPPER})
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${MVK_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wrapper}
+                   $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  if(NOT X_TIMEOUT)
+    set(X_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT ${X_TIMEOUT})
+endfunction()

@@ -1,4 +1,5 @@
 // Window records: events reach the right methods, messages, timers, geometry, surfaces.
+#include "tests/common/showWatch.h"
 #include "platform/gdi/windowSurface_qt.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window.h"
@@ -487,18 +488,6 @@ TEST_F(WindowTest, DrawingOnTheSurfaceAsksForNoExpose)
 
 namespace {
 
-// Records whether each show of the widget was one without activation.
-class ShowWatch : public QObject
-{
-  public:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show)
-            log.push_back(static_cast<QWidget*>(o)->testAttribute(Qt::WA_ShowWithoutActivating));
-        return false;
-    }
-    std::vector<bool> log;
-};
 
 TEST_F(WindowTest, SetWindowPosShowsHidesAndStacksWithOrWithoutActivation)
 {

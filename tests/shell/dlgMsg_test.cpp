@@ -1,5 +1,6 @@
 // The message service: boxes stacked at the top left in each message's order, the count-down
 // through the test clock, the sounds, the error-shown flag.
+#include "tests/common/showWatch.h"
 #include "shellFixture.h"
 
 #include "foundation/language.h"
@@ -124,17 +125,6 @@ TEST_F(DlgMsgTest, AnUnforcedErrorIsDroppedOnceAnErrorWasShown)
     EXPECT_EQ(msg->getFehler(), "Error 4");
 }
 
-// Notes for each show of a window whether it was shown without activation.
-class ShowWatch : public QObject {
-public:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show)
-            log.push_back(static_cast<QWidget*>(o)->testAttribute(Qt::WA_ShowWithoutActivating));
-        return false;
-    }
-    std::vector<bool> log;
-};
 
 // The offscreen platform activates every window it shows, whatever it is asked; there the test sees
 // that each box is shown without activation, on a real X server (the ctest entry under Xvfb) also
