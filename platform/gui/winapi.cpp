@@ -2,6 +2,7 @@
 #include "platform/gui/winapi.h"
 
 #include "platform/gui/handle_qt.h"
+#include "platform/gui/window_qt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -139,7 +140,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         w->resize(std::max(0, cx - frame.width()), std::max(0, cy - frame.height()));
     }
     if ((flags & SWP_NOMOVE) == 0)
+    {
+        if (Window* win = GetObjectByHandle(hwnd); win != nullptr && win->Record() != nullptr) {
+            win->Record()->expectedPos = QPoint(x, y);
+            win->Record()->posKnown = true;
+        }
         w->move(x, y); // for a top-level window the position of its frame
+    }
     if ((flags & SWP_HIDEWINDOW) != 0)
         w->hide();
     bool shown = false;

@@ -563,8 +563,17 @@ void WindowWidget::moveEvent(QMoveEvent* e)
     QWidget::moveEvent(e);
     if (_window == nullptr)
         return;
-    if (e->spontaneous() && isWindow() && isVisible() && _window->Record()->inSizeMove)
+    // The window system moving the window where the layer did not put it is the user's drag (also
+    // a move without a resize); the drag ends when the window rests.
+    WindowRecord* r = _window->Record();
+    if (e->spontaneous() && isWindow() && isVisible() &&
+        (r->inSizeMove || (r->posKnown && pos() != r->expectedPos &&
+                           (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) == 0)))
         noteDrag(_window, this, false);
+    if (isWindow() && isVisible()) {
+        r->expectedPos = pos();
+        r->posKnown = true;
+    }
     Event ev(WM_MOVE, 0, 0);
     ev.point = _window->Origin();
     dispatchTo(_window, ev);
@@ -574,6 +583,10 @@ void WindowWidget::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (_window != nullptr && _window->Record() != nullptr) {
+        if (isWindow() && !_window->Record()->posKnown) {
+            _window->Record()->expectedPos = pos();
+            _window->Record()->posKnown = true;
+        }
         _window->Record()->firstShown = true;
         _window->Record()->queueExpose(QRect());
     }
@@ -997,7 +1010,10 @@ void Window::Origin(POINT point)
         return;
     const QRect outer = outerRect(w);
     const QRect ref = referenceArea(*this, w);
-    w->move(ref.x() + point.x, ref.y() + ref.height() - point.y - outer.height());
+    const QPoint to(ref.x() + point.x, ref.y() + ref.height() - point.y - outer.height());
+    _pRecord->expectedPos = to;
+    _pRecord->posKnown = true;
+    w->move(to);
 }
 
 SIZE Window::Size() const

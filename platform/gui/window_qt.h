@@ -98,6 +98,8 @@ struct WindowRecord
     bool toolTips = false;
     QColor background = Qt::white;
     QSize expectedSize; // the size the layer itself last asked for (a drag differs from it)
+    QPoint expectedPos; // the position the layer itself last asked for or first showed the window at
+    bool posKnown = false;
     bool inSizeMove = false;
 
     // The area the window's surface covers, in widget coordinates.

@@ -382,6 +382,19 @@ TEST_F(WindowTest, AResizeTheLayerDidNotAskForIsADragThatEndsWhenItRests)
     EXPECT_EQ(d.exits, 1);
     TimerClock::Advance(1000);
     EXPECT_EQ(d.exits, 1);
+
+    // A move alone: the layer's own move is none, the window system's move is a drag without sizing.
+    const int sizingBefore = d.sizing;
+    d.Origin(POINT{40, 300});
+    pump();
+    TimerClock::Advance(250);
+    EXPECT_EQ(d.exits, 1);
+    handle->setPosition(handle->position() + QPoint(25, 15));
+    pump();
+    EXPECT_EQ(d.exits, 1);
+    TimerClock::Advance(250);
+    EXPECT_EQ(d.exits, 2);
+    EXPECT_EQ(d.sizing, sizingBefore);
 }
 
 TEST_F(WindowTest, SpyShapeAndBackground)
