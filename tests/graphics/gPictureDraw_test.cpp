@@ -8,6 +8,7 @@
 #include "platform/gui/window_qt.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,10 @@ std::string quadrantPng(int w, int h)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 img.setPixel(x, y, p.pixel(x, y));
-        img.save(QString::fromStdString(file));
+        // Tests run in parallel processes: the picture appears whole, by a rename, or not at all.
+        const std::string part = file + "." + std::to_string(QCoreApplication::applicationPid()) + ".png";
+        img.save(QString::fromStdString(part));
+        std::filesystem::rename(part, file);
     }
     return file;
 }
