@@ -4,6 +4,8 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QPushButton>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -44,6 +46,17 @@ class QtFileDialogView : public FileDialogView
         if (!d.endsWith(QLatin1Char('/')))
             d += QLatin1Char('/');
         return d.toStdString();
+    }
+    bool PressHelp() override
+    {
+        if (_dialog.isNull())
+            return false;
+        for (QDialogButtonBox* box : _dialog->findChildren<QDialogButtonBox*>())
+            if (QPushButton* help = box->button(QDialogButtonBox::Help)) {
+                help->click();
+                return true;
+            }
+        return false;
     }
     std::vector<std::string> Filters() const override
     {
@@ -212,6 +225,12 @@ bool StandardFileDialog::Show()
         !QFileInfo(QString::fromStdString(_cFileName)).isDir())
         dialog.selectFile(proposed);
 
+    if ((_nFlags & OFN_SHOWHELP) != 0) {
+        // Our own dialog (never the desktop's): its button row gets the help button.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (auto* box = dialog.findChild<QDialogButtonBox*>())
+            QObject::connect(box->addButton(QDialogButtonBox::Help), &QPushButton::clicked, [this]() { Help(); });
+    }
     const bool accepted = runFileDialog(dialog);
     if (!filters.isEmpty())
         _nFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;

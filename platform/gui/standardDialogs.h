@@ -17,6 +17,7 @@ constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_EXPLORER = 0x00080000;
 constexpr DWORD OFN_ENABLESIZING = 0x00800000;
+constexpr DWORD OFN_SHOWHELP = 0x00000010; // a help button that calls Help() and leaves the dialog open
 
 class StandardFileDialog
 {
@@ -46,7 +47,7 @@ class StandardFileDialog
     virtual bool Show();
     const std::string& FileName() const { return _cFileName; }
     const std::vector<std::string>& FileNames() const { return _aFileNames; }
-    // The dialog's help request (nothing here).
+    // The dialog's help request from its help button (OFN_SHOWHELP); nothing here.
     virtual void Help() {}
 
   private:
@@ -89,6 +90,8 @@ class FileDialogView
     virtual std::string Directory() const = 0; // ends with "/"
     virtual bool IsSaveDialog() const = 0;
     virtual bool IsFolderDialog() const = 0;
+    // Presses the help button (none without OFN_SHOWHELP): FALSE when there is none.
+    virtual bool PressHelp() { return false; }
     // The file filters as the dialog offers them ("description (patterns)"), and the chosen one.
     virtual std::vector<std::string> Filters() const { return {}; }
     virtual std::string SelectedFilter() const { return {}; }

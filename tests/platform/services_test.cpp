@@ -93,6 +93,35 @@ TEST_F(DialogTest, CancelAndMissingFilesGiveNoName)
     EXPECT_EQ(missing.FileName(), "");
 }
 
+TEST_F(DialogTest, TheHelpButtonCallsHelpAndLeavesTheDialogOpen)
+{
+    struct WithHelp : StandardFileDialog {
+        using StandardFileDialog::StandardFileDialog;
+        int helps = 0;
+        void Help() override { ++helps; }
+    };
+    bool pressed = true;
+    bool stillOpen = false;
+    SetFileDialogDriver([&](FileDialogView& view) {
+        pressed = view.PressHelp();
+        stillOpen = view.IsOpen();
+        view.Choose({"a.gsb"});
+        view.Accept();
+    });
+    WithHelp plain(nullptr, folder + ".", true);
+    EXPECT_TRUE(plain.Show());
+    EXPECT_FALSE(pressed); // no help button unless asked for
+    EXPECT_EQ(plain.helps, 0);
+
+    WithHelp helped(nullptr, folder + ".", true);
+    helped.SetStyle(OFN_SHOWHELP);
+    EXPECT_TRUE(helped.Show());
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(helped.helps, 1);
+    EXPECT_EQ(helped.FileName(), folder + "a.gsb");
+}
+
 TEST_F(DialogTest, MultipleSelectionAndSaveMode)
 {
     SetFileDialogDriver([](FileDialogView& view) {
