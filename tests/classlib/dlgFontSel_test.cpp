@@ -2,7 +2,12 @@
 // round trip, cancel.
 #include "classlib/dlgFontSel.h"
 
+#include "platform/gui/fontDialogView.h"
 #include "platform/gui/standardDialogs.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +191,45 @@ TEST_F(DlgFontSelTest, OptionsAndSizeLimits)
     answer([](Font& f) { f = Font("Arial", 2); });
     ASSERT_TRUE(sel.show());
     EXPECT_EQ(sel.height(), Font("Arial", 4).lfHeight);
+}
+
+// The toolkit's own dialog: it opens on the starting font and hands back the user's choice.
+TEST_F(DlgFontSelTest, TheToolkitDialogStartsFromTheStartingFontAndReturnsTheChoice)
+{
+    // Never leave a dialog open when the driver did not run.
+    QTimer::singleShot(5000, qApp, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    int startSize = 0;
+    bool startBold = false;
+    bool startItalic = false;
+    std::string chosenFamily;
+    SetFontDialogViewDriver([&](FontDialogView& v) {
+        startSize = v.PointSize();
+        startBold = v.Bold();
+        startItalic = v.Italic();
+        v.Choose("DejaVu Sans", 12, true, false);
+        chosenFamily = v.Family();
+        v.Accept();
+    });
+    DlgFontSel sel(nullptr, std::string("DejaVu Sans"), 12);
+    const bool chosen = sel.show();
+    SetFontDialogViewDriver([](FontDialogView& v) { v.Reject(); });
+    const bool again = sel.show();
+    SetFontDialogViewDriver(nullptr);
+
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(startSize, 10);
+    EXPECT_TRUE(startBold);
+    EXPECT_TRUE(startItalic);
+    EXPECT_EQ(chosenFamily, "DejaVu Sans");
+    EXPECT_FALSE(again);
+    EXPECT_EQ(sel.fontName(), "");
+    EXPECT_EQ(std::string(sel.logFont().lfFaceName), "DejaVu Sans");
+    EXPECT_EQ(sel.logFont().lfWeight, 700);
+    EXPECT_EQ(sel.logFont().lfHeight, -16);
+    EXPECT_EQ(sel.logFont().lfItalic, 0);
 }
 
 } // namespace
