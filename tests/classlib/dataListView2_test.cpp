@@ -190,3 +190,32 @@ TEST(DataListView2, OnlyAnAskedRescaleResizesTheControl)
 }
 
 } // namespace
+
+namespace {
+
+// The platform list view's own layout, which DataListView2 replaces: captions as the server gives
+// them, widths from the field length alone.
+TEST(DataListView, OwnLayoutAndRows)
+{
+    Owner owner;
+    DataListView view(&owner, 1, POINT{0, 0}, SIZE{500, 300});
+    auto server = std::make_shared<ArrayServer>();
+    server->AddField(field("A", 'C', 6, "FIRST"));
+    server->AddField(field("B", 'N', 3, "SECOND"));
+    server->AddRecord({"eins", "1"});
+    server->AddRecord({"zwei"}); // a missing value reads empty
+    view.Server(server);
+    ASSERT_EQ(view.ColumnCount(), 2);
+    EXPECT_EQ(view.GetColumn(1)->Caption(), "FIRST");
+    EXPECT_EQ(view.GetColumnWidth(0), 6 * view.GetStringWidth("x"));
+    EXPECT_EQ(view.GetItemText(1, 2), "1");
+    EXPECT_EQ(view.GetItemText(2, 2), "");
+    EXPECT_EQ(view.GetItemText(3, 1), "");
+    EXPECT_FALSE(view.SetColumnWidth(2, 50));
+    EXPECT_EQ(view.GetColumn(3), nullptr);
+
+    view.Server(nullptr); // columns stay, rows go
+    EXPECT_EQ(view.ItemCount(), 0);
+}
+
+} // namespace

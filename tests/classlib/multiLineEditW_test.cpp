@@ -2,6 +2,8 @@
 #include "classlib/multiLineEditW.h"
 
 #include "platform/gui/application.h"
+#include "platform/gui/formLayout.h"
+#include "platform/gui/formWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,22 @@ TEST(MultiLineEditW, IsWideWhenConstructedAndKeepsItsPlace)
     EXPECT_TRUE(edit.IsVisible());
     EXPECT_EQ(edit.Origin().x, before.x);
     EXPECT_EQ(edit.Origin().y, before.y);
+}
+
+TEST(MultiLineEditW, ALayoutControlIsWideWhenBound)
+{
+    RegisterLayoutText("wideform_vo", "form WIDEFORM_VO\nsize 0 0 200 100\n"
+                                      "control 5 MultiLineEdit MLETEXT \"\" 10 10 150 40 vscroll\n");
+    DialogWindow form(nullptr, "WideForm_VO", false);
+    ASSERT_TRUE(form.LayoutError().empty()) << form.LayoutError();
+    const SIZE layoutSize = form.ControlByID(5)->Size();
+    auto* edit = form.Bind<MultiLineEditW>(5);
+    EXPECT_TRUE(edit->isRecreated());
+    EXPECT_TRUE(edit->isUnicode());
+    EXPECT_EQ(edit->ControlID(), 5);
+    EXPECT_EQ(edit->Size().cx, layoutSize.cx);
+    EXPECT_EQ(edit->Size().cy, layoutSize.cy);
+    EXPECT_EQ(edit->Value(), ""); // an empty caption gives an empty text
 }
 
 TEST(MultiLineEditW, WideTextRoundTrips)
