@@ -132,8 +132,9 @@ bool ControlFilter::eventFilter(QObject* watched, QEvent* e)
             r->queueExpose(QRect());
         break;
     case QEvent::Enter:
-        // The tooltip's notification: only while the owner's tooltips are on.
-        if (Window* owner = _control->Owner(); owner != nullptr && owner->Record()->toolTips) {
+        // The tooltip's notification: it comes whether the owner's tooltips show the description or
+        // not (the switch decides only what the tooltip shows).
+        if (Window* owner = _control->Owner(); owner != nullptr) {
             Event ev(WM_NOTIFY, static_cast<WPARAM>(_control->ControlID()), 0);
             ev.pControl = _control;
             dispatchTo(owner, ev);
