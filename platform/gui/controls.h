@@ -109,8 +109,13 @@ class PushButton : public Control
     // Shows a picture file (BMP, PNG, ICO, ...) centred instead of the caption; FALSE when it cannot
     // be read.
     bool SetImageFile(const std::string& path);
+    // The same from the bytes of a picture file held in memory.
+    bool SetImageData(const std::string& bytes);
     // Clicks the button as the user would.
     void Click();
+
+  private:
+    bool setImage(const std::string& pathOrData, bool fromData);
 };
 
 // Static-control style bits a fixed text understands: the text centred vertically in its box; the
@@ -256,6 +261,8 @@ class FixedIcon : public Control
     FixedIcon(Window* owner, int id, POINT origin, SIZE size);
     FixedIcon(Window* owner, int id);
     bool SetImageFile(const std::string& path);
+    // The picture from the bytes of a picture file held in memory.
+    bool SetImageData(const std::string& bytes);
 };
 
 class FixedBitmap : public Control
