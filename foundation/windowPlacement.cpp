@@ -66,9 +66,9 @@ void fenAufFenPositionieren(HWND window, int x, int y, int width, int height, bo
     if (window == nullptr)
         return;
     SIZE current = sizeOf(window);
-    if (width < 0)
+    if (width == kGroesseFehlt)
         width = current.cx;
-    if (height < 0)
+    if (height == kGroesseFehlt)
         height = current.cy;
     Area area = areaOf(window);
     RECT p = placeInArea(area.width, area.height, x, y, width, height, yFromTop);

@@ -6,6 +6,7 @@
 
 #include "platform/sys/wintypes.h"
 
+#include <limits>
 #include <string>
 
 int getFirstMonitorWidth();
@@ -20,9 +21,13 @@ int getMonitorHeight();
 // upward.
 RECT placeInArea(int areaWidth, int areaHeight, int x, int y, int width, int height, bool yFromTop);
 
-// Sets the window's size, then its origin, kept inside its owner's canvas (or the screen).
-// width or height < 0: the window's current one.
-void fenAufFenPositionieren(HWND window, int x, int y, int width = -1, int height = -1, bool yFromTop = false);
+// Width or height not given to fenAufFenPositionieren: the window's current one.
+constexpr int kGroesseFehlt = std::numeric_limits<int>::min();
+
+// Sets the window's size, then its origin, kept inside its owner's canvas (or the screen). A size
+// that is given is raised to 100 and cut to the area (also a negative one from a hand-edited file).
+void fenAufFenPositionieren(HWND window, int x, int y, int width = kGroesseFehlt, int height = kGroesseFehlt,
+                            bool yFromTop = false);
 // Centres the window on its owner, or on the primary screen (less the caption height).
 void fenAufFenZentrieren(HWND window);
 // Centres the window on the primary screen.

@@ -76,7 +76,7 @@ void WinShell::fenFensterAnordnen()
         Window* w = r.oWindow->fenster();
         if (w == nullptr || !w->IsVisible())
             continue;
-        fenAufFenPositionieren(w->Handle(), x, y, -1, -1, true);
+        fenAufFenPositionieren(w->Handle(), x, y, kGroesseFehlt, kGroesseFehlt, true);
         w->ToTop();
         x += 20;
         y += 20;

@@ -52,6 +52,15 @@ TEST(WindowPlacement, TopLevelWindowOnTheScreenWithYUpward)
     EXPECT_EQ(r.left, 1280 - 100);
     EXPECT_EQ(r.top, 0);
 
+    // A negative size (a hand-edited file) is raised to 100; a size not given keeps the current one.
+    fenAufFenPositionieren(w, 10, 10, -1, -50);
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, 100);
+    EXPECT_EQ(r.bottom - r.top, 100);
+    fenAufFenPositionieren(w, 10, 10);
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, 100);
+
     fenZentrieren(w);
     GetWindowRect(w, &r);
     EXPECT_EQ(r.left, 640 - 50);
