@@ -485,6 +485,11 @@ DateiWahlUmgebung DtaCalcTools::wahlUmgebung(const std::string& methode)
         if (Control* c = control(methode))
             c->SetFocus();
     };
+    u.feld = [this, methode](const std::string& text) {
+        if (const DateiFeld* f = dateiFeld(methode))
+            if (SingleLineEdit* e = edit(f->cFeld))
+                e->TextValue(text);
+    };
     return u;
 }
 

@@ -210,12 +210,16 @@ WahlAusgang dateiWaehlen(const DateiFeld& feld, std::string& feldText, std::stri
                 variable = path;
                 state.*feld.pOrdner = p.cOrdner;
                 feldText = variable;
+                if (u.feld)
+                    u.feld(feldText);
                 if (u.schreibeProto)
                     u.schreibeProto(p.cProtokoll);
                 ausgang = WahlAusgang::Angenommen;
             } else {
                 variable.clear();
                 feldText.clear();
+                if (u.feld)
+                    u.feld(feldText);
                 ausgang = WahlAusgang::Verweigert;
             }
         }

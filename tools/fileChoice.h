@@ -53,6 +53,7 @@ struct DateiWahlUmgebung {
     std::function<void(const std::string&)> meldungHinweis;             // notice box
     std::function<void(const std::string&)> schreibeProto;              // DtaCalcTools::schreibeProto
     std::function<void()> fokus;                                        // the member's button gets the focus
+    std::function<void(const std::string&)> feld;                       // the member's field shows this text
 };
 
 enum class WahlAusgang {

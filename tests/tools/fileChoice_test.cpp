@@ -157,6 +157,7 @@ TEST_F(FileChoiceTest, WholeChoiceBusyQuestionCancelAcceptRefuse)
     u.meldungHinweis = [&](const std::string& t) { log.push_back("notice " + t); };
     u.schreibeProto = [&](const std::string& t) { log.push_back("proto " + t); };
     u.fokus = [&] { log.push_back("focus"); };
+    u.feld = [&](const std::string& t) { log.push_back("field " + t); };
 
     // Busy: nothing at all, glBusy stays set, the focus does not move.
     state.glBusy = true;
@@ -179,7 +180,8 @@ TEST_F(FileChoiceTest, WholeChoiceBusyQuestionCancelAcceptRefuse)
     EXPECT_EQ(field, dir / "Nested.GSB");
     EXPECT_EQ(variable, field);
     EXPECT_EQ(state.gcPfadPoly, dir.path());
-    EXPECT_EQ(log, (std::vector<std::string>{"dialog", "proto T7 " + field + " #\r\n\r\n", "focus"}));
+    // The field shows the file before the protocol entry is written.
+    EXPECT_EQ(log, (std::vector<std::string>{"dialog", "field " + field, "proto T7 " + field + " #\r\n\r\n", "focus"}));
     EXPECT_FALSE(state.glBusy);
 
     // Filled field, answer No: nothing changes.
@@ -203,7 +205,7 @@ TEST_F(FileChoiceTest, WholeChoiceBusyQuestionCancelAcceptRefuse)
     EXPECT_EQ(field, "");
     EXPECT_EQ(variable, "");
     EXPECT_EQ(state.gcPfadPoly, dir / "kept/");
-    EXPECT_EQ(log, (std::vector<std::string>{"ask T1", "dialog", "notice T20 " + answer + " #", "focus"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"ask T1", "dialog", "notice T20 " + answer + " #", "field ", "focus"}));
     EXPECT_FALSE(state.glBusy);
 }
 
