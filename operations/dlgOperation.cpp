@@ -57,13 +57,8 @@ DlgOperation::DlgOperation(Operation op) : GDialogWindow(nullptr, dialogLayout(o
     _oCCButBeenden->SetHyperLabel(HyperLabel{"BUTBEENDEN", "Fenster schließen", "", ""});
     Caption("");
     IcoAppVo icon;
-    if (icon.isValid()) {
-        const std::string file =
-            (std::filesystem::temp_directory_path() / ("mvk_" + std::to_string(::getpid()) + "_dlgicon.bmp")).string();
-        std::ofstream(file, std::ios::binary) << icon.data();
-        SetIconFile(file);
-        std::remove(file.c_str());
-    }
+    if (icon.isValid())
+        SetIconData(icon.data());
     postInit();
     Commands().Add("BUTHILFE", [this] { butHilfe(); });
     Commands().Add("BUTBEENDEN", [this] { butBeenden(); });

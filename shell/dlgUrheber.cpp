@@ -67,13 +67,8 @@ DlgUrheber_vo::DlgUrheber_vo(Window* owner) : DialogWindow(owner, "DLGURHEBER_VO
     oDCMultiLineEdit->ChangeFont(f5);
     oDCMultiLineEdit->ReadOnly(true);
     IcoAppVo icon;
-    if (icon.isValid()) {
-        const std::string file =
-            (std::filesystem::temp_directory_path() / ("mvk_" + std::to_string(getpid()) + "_about.bmp")).string();
-        std::ofstream(file, std::ios::binary) << icon.data();
-        oDCFixedIcon1->SetImageFile(file);
-        std::remove(file.c_str());
-    }
+    if (icon.isValid())
+        oDCFixedIcon1->SetImageData(icon.data());
     Caption("");
 }
 

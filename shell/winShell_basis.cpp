@@ -28,11 +28,7 @@ void setzeIcon(Window& w)
     IcoAppVo icon;
     if (!icon.isValid())
         return;
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("mvk_" + std::to_string(getpid()) + "_icoapp.bmp")).string();
-    std::ofstream(file, std::ios::binary) << icon.data();
-    w.SetIconFile(file);
-    std::remove(file.c_str());
+    w.SetIconData(icon.data());
 }
 
 } // namespace

@@ -30,24 +30,10 @@ std::map<std::string, DtaCalcTools::Fabrik>& fabriken()
     return f;
 }
 
-// A control shows a picture resource: the gui layer reads picture files, so the resource goes
-// through a temporary file that is removed at once.
+// A control shows a picture resource (the bytes of its picture file).
 bool zeigeBild(PushButton* button, const ResourcePicture& picture)
 {
-    if (button == nullptr || !picture.isValid())
-        return false;
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("mvk_" + std::to_string(::getpid()) + "_" + picture.name() + ".bmp"))
-                                 .string();
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << picture.data();
-        if (!out)
-            return false;
-    }
-    const bool ok = button->SetImageFile(file);
-    std::remove(file.c_str());
-    return ok;
+    return button != nullptr && picture.isValid() && button->SetImageData(picture.data());
 }
 
 class BildResource : public ResourcePicture {

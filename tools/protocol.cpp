@@ -153,9 +153,12 @@ bool zeigeProtokoll(const ProtokollAnzeige& anzeige)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const std::string viewer = getIniString("Config", "TextEditor", userIniFile());
+    const std::string viewer = getIniString("Config", "TextEditor", userIniFile(), 4096);
     if (!viewer.empty() && anzeige.starte) {
-        std::vector<std::string> args = viewerArgumente(viewer);
+        // The setting names the viewer program as a whole (its path may hold blanks); a setting
+        // that names no program file is read as a program with its arguments.
+        std::vector<std::string> args =
+            ::access(viewer.c_str(), X_OK) == 0 ? std::vector<std::string>{viewer} : viewerArgumente(viewer);
         if (!args.empty()) {
             std::string program = args.front();
             args.erase(args.begin());

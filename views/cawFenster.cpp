@@ -42,13 +42,8 @@ CawFenster::CawFenster(KartenArt art) : GChildAppWindow(nullptr), _oLauf(art)
     }
     EnableMaxBox(false);
     IcoAppVo icon;
-    if (icon.isValid()) {
-        const std::string file =
-            (std::filesystem::temp_directory_path() / ("mvk_" + std::to_string(::getpid()) + "_cawicon.bmp")).string();
-        std::ofstream(file, std::ios::binary) << icon.data();
-        SetIconFile(file);
-        std::remove(file.c_str());
-    }
+    if (icon.isValid())
+        SetIconData(icon.data());
     profilLaden();
     Commands().Add("BUTBEENDEN", [this] { butBeenden(); });
     Commands().Add("BUTHILFE", [this] { butHilfe(); });

@@ -132,8 +132,9 @@ bool ControlFilter::eventFilter(QObject* watched, QEvent* e)
             r->queueExpose(QRect());
         break;
     case QEvent::Enter:
-        // The tooltip's notification: only while the owner's tooltips are on.
-        if (Window* owner = _control->Owner(); owner != nullptr && owner->Record()->toolTips) {
+        // The tooltip's notification: it comes whether the owner's tooltips show the description or
+        // not (the switch decides only what the tooltip shows).
+        if (Window* owner = _control->Owner(); owner != nullptr) {
             Event ev(WM_NOTIFY, static_cast<WPARAM>(_control->ControlID()), 0);
             ev.pControl = _control;
             dispatchTo(owner, ev);
@@ -523,10 +524,14 @@ void connectClick(Control* c, QAbstractButton* b)
     QObject::connect(b, &QAbstractButton::clicked, [c]() { ControlAccess::notify(*c, BN_CLICKED); });
 }
 
-bool loadPicture(const std::string& path, QPixmap& pixmap)
+// A picture from a file, or (fromData) from the bytes of a picture file held in memory.
+bool loadPicture(const std::string& pathOrData, QPixmap& pixmap, bool fromData = false)
 {
     QImage image;
-    if (!image.load(QString::fromStdString(path)))
+    const bool ok = fromData ? image.loadFromData(reinterpret_cast<const uchar*>(pathOrData.data()),
+                                                  static_cast<int>(pathOrData.size()))
+                             : image.load(QString::fromStdString(pathOrData));
+    if (!ok)
         return false;
     image.setDevicePixelRatio(1.0);
     pixmap = QPixmap::fromImage(image);
@@ -551,11 +556,14 @@ PushButton::PushButton(Window* owner, int id) : Control(owner, id, "PushButton")
     connectClick(this, b);
 }
 
-bool PushButton::SetImageFile(const std::string& path)
+bool PushButton::SetImageFile(const std::string& path) { return setImage(path, false); }
+bool PushButton::SetImageData(const std::string& bytes) { return setImage(bytes, true); }
+
+bool PushButton::setImage(const std::string& pathOrData, bool fromData)
 {
     auto* b = qobject_cast<QPushButton*>(widgetOf(*this));
     QPixmap pixmap;
-    if (b == nullptr || !loadPicture(path, pixmap))
+    if (b == nullptr || !loadPicture(pathOrData, pixmap, fromData))
         return false;
     b->setIcon(QIcon(pixmap));
     b->setIconSize(pixmap.size());
@@ -1220,11 +1228,11 @@ std::string ListBox::CurrentItem() const
 }
 
 namespace {
-bool setLabelPicture(QWidget* w, const std::string& path)
+bool setLabelPicture(QWidget* w, const std::string& pathOrData, bool fromData = false)
 {
     auto* l = qobject_cast<QLabel*>(w);
     QPixmap pixmap;
-    if (l == nullptr || !loadPicture(path, pixmap))
+    if (l == nullptr || !loadPicture(pathOrData, pixmap, fromData))
         return false;
     l->setPixmap(pixmap);
     l->setAlignment(Qt::AlignCenter);
@@ -1246,6 +1254,11 @@ FixedIcon::FixedIcon(Window* owner, int id) : Control(owner, id, "FixedIcon")
 bool FixedIcon::SetImageFile(const std::string& path)
 {
     return setLabelPicture(widgetOf(*this), path);
+}
+
+bool FixedIcon::SetImageData(const std::string& bytes)
+{
+    return setLabelPicture(widgetOf(*this), bytes, true);
 }
 
 FixedBitmap::FixedBitmap(Window* owner, int id, POINT origin, SIZE size)

@@ -8,8 +8,8 @@
 // Notifications reach the owner's Dispatch as the platform sends them: WM_COMMAND with the control's
 // id in the low word of wParam, the notification code in the high word and the control's handle in
 // lParam (a click, an edit change, an edit focus change, a list-box selection or double click); WM_HSCROLL for a
-// slider; WM_NOTIFY with the control's id when the mouse enters the control while the owner's
-// tooltips are on (the tooltip's notification; see EnableToolTips).
+// slider; WM_NOTIFY with the control's id when the mouse enters the control (the tooltip's
+// notification, also while the owner's tooltips are switched off; see EnableToolTips).
 // The owner's base Dispatch turns them into ButtonClick, EditChange, EditFocusChange, ListBoxSelect and
 // HorizontalSlide, with the control in Event::Control(). A button click runs the owner's command of
 // the button's name (see CommandTable).
@@ -109,8 +109,13 @@ class PushButton : public Control
     // Shows a picture file (BMP, PNG, ICO, ...) centred instead of the caption; FALSE when it cannot
     // be read.
     bool SetImageFile(const std::string& path);
+    // The same from the bytes of a picture file held in memory.
+    bool SetImageData(const std::string& bytes);
     // Clicks the button as the user would.
     void Click();
+
+  private:
+    bool setImage(const std::string& pathOrData, bool fromData);
 };
 
 // Static-control style bits a fixed text understands: the text centred vertically in its box; the
@@ -256,6 +261,8 @@ class FixedIcon : public Control
     FixedIcon(Window* owner, int id, POINT origin, SIZE size);
     FixedIcon(Window* owner, int id);
     bool SetImageFile(const std::string& path);
+    // The picture from the bytes of a picture file held in memory.
+    bool SetImageData(const std::string& bytes);
 };
 
 class FixedBitmap : public Control

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
@@ -1156,6 +1157,17 @@ bool Window::SetIconFile(const std::string& path)
     if (w == nullptr || icon.isNull() || icon.availableSizes().isEmpty())
         return false;
     w->setWindowIcon(icon);
+    return true;
+}
+
+bool Window::SetIconData(const std::string& bytes)
+{
+    QWidget* w = widgetOf(*this);
+    QPixmap pixmap;
+    if (w == nullptr ||
+        !pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size())))
+        return false;
+    w->setWindowIcon(QIcon(pixmap));
     return true;
 }
 

@@ -321,6 +321,8 @@ class Window
     void Background(COLORREF color, bool fillNow = true);
     // The window's icon from a picture file; FALSE when it cannot be read.
     bool SetIconFile(const std::string& path);
+    // The same from the bytes of a picture file held in memory.
+    bool SetIconData(const std::string& bytes);
     // The mouse pointer over the window: a standard one (IDC_ values) or a picture file with its hot
     // spot. FALSE when the file cannot be read.
     void SetPointer(int standardPointer);

@@ -253,14 +253,14 @@ TEST_F(FormTest, EditsCheckBoxesAndMouseNotifyTheOwner)
     EXPECT_EQ(form.oDCMleErgebnis->GetLine(2), "zwei");
 
     // The mouse entering a control notifies the owner with the control's id (status-bar texts),
-    // through the tooltips: only while they are on.
+    // whether the tooltips show descriptions or not.
     form.log.clear();
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(widgetFromHwnd(form.oCCButBeenden->Handle()), &enter);
-    EXPECT_TRUE(form.log.empty());
+    EXPECT_EQ(form.log, (std::vector<std::string>{"notify 101"}));
     EnableToolTips(form, true);
     QApplication::sendEvent(widgetFromHwnd(form.oCCButBeenden->Handle()), &enter);
-    EXPECT_EQ(form.log, (std::vector<std::string>{"notify 101"}));
+    EXPECT_EQ(form.log, (std::vector<std::string>{"notify 101", "notify 101"}));
 }
 
 TEST_F(FormTest, ToolTipsFollowTheWindowsSwitch)

@@ -7,8 +7,10 @@
 #include "tools/windowText.h"
 
 #include "platform/gui/handle_qt.h"
+#include "platform/gui/window_qt.h"
 
 #include <QCursor>
+#include <QPushButton>
 #include <QWidget>
 #include <gmock/gmock.h>
 
@@ -103,6 +105,13 @@ TEST_F(ToolsWindow, FormBindsEveryLayoutControlAndStartsClean)
     state.glTooltip = false;
     tools->tooltipNeu();
     EXPECT_FALSE(ToolTipsEnabled(*tools));
+    // The picture buttons and the windows show the program's pictures.
+    for (const char* name : {"BUTMERCATOR", "BUTGAUSS", "BUTHELMERT", "BUTICON"}) {
+        auto* b = qobject_cast<QPushButton*>(widgetOf(*tools->control(name)));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->icon().isNull()) << name;
+    }
+    EXPECT_FALSE(widgetOf(*shell)->windowIcon().isNull());
     // Every button runs the window's method of its name.
     for (Control* c : tools->controls()) {
         if (std::string(c->Kind()) == "PushButton") {

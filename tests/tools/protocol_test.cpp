@@ -7,6 +7,10 @@
 #include "toolsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -126,6 +130,18 @@ TEST_F(ProtocolTest, ViewerChain)
     started.clear();
     EXPECT_TRUE(zeigeProtokoll(a));
     EXPECT_EQ(started.size(), 1u);
+
+    // A viewer chosen in the settings dialog whose path holds blanks is started as one program.
+    const std::string folder = state.gcUserPfad + "My Tools";
+    std::filesystem::create_directories(folder);
+    const std::string program = folder + "/view er";
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(writeIniString("Config", "TextEditor", program, userIniFile()));
+    started.clear();
+    EXPECT_TRUE(zeigeProtokoll(a));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], program + "|" + Protokoll::pfad());
 }
 
 TEST_F(ProtocolTest, StandardStartReportsAProgramThatCannotRun)
