@@ -372,6 +372,44 @@ TEST_F(SerialMtTest, OpenOverAnOpenPortReleasesTheFirst)
     EXPECT_TRUE(other.open("COM1"));
 }
 
+// The event wait under the watcher: it reports what happened since the last wait, limited to the
+// mask, and a new mask ends a pending wait with no events.
+TEST_F(SerialMtTest, TheEventWaitReportsWhatHappenedSinceTheLastWait)
+{
+    HCOMM port = OpenCommDevice(com1.path);
+    ASSERT_NE(port, nullptr);
+    DCB dcb;
+    ASSERT_TRUE(GetCommState(port, &dcb));
+    dcb.BaudRate = 9600;
+    ASSERT_TRUE(SetCommState(port, dcb));
+    DWORD written = 0;
+    DWORD events = 0;
+
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR | EV_TXEMPTY));
+    // The far end takes what the port sent and sends something back before anyone waits.
+    ASSERT_EQ(WriteComm(port, "x", 1, 1000, &written), CommTransfer::Done);
+    EXPECT_EQ(com1.receive(1), "x");
+    com1.send("y");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitCommEvent(port, &events));
+    EXPECT_EQ(events, EV_RXCHAR | EV_TXEMPTY);
+
+    // Output drained without any write is no event; only masked events end a wait.
+    ASSERT_TRUE(SetCommMask(port, EV_TXEMPTY));
+    std::thread wake([port] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SetCommMask(port, EV_RXCHAR);
+    });
+    com1.send("z"); // not masked: the wait goes on until the mask changes
+    ASSERT_TRUE(WaitCommEvent(port, &events));
+    wake.join();
+    EXPECT_EQ(events, 0u);
+
+    ASSERT_TRUE(SetCommMask(port, 0));
+    EXPECT_FALSE(WaitCommEvent(port, &events));
+    EXPECT_TRUE(CloseCommDevice(port));
+}
+
 class Receiver : public TopAppWindow {
 public:
     LRESULT Dispatch(Event& e) override
