@@ -152,6 +152,10 @@ BOOL CloseCommDevice(HCOMM port)
         ::close(port->wakeFd);
     if (port->writeWatchFd >= 0)
         ::close(port->writeWatchFd);
+    // The exclusive mark belongs to the device, not to this descriptor: it would outlive the close
+    // while anything else still has the device open.
+    if (isatty(port->fd))
+        ::ioctl(port->fd, TIOCNXCL);
     if (::close(port->fd) != 0 && errno != EINTR)
         ok = false;
     delete port;
