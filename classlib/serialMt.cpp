@@ -320,6 +320,10 @@ bool SerialMt::close()
         disableEvents();
     if (!PurgeComm(_pPort, kPurgeAll))
         return fail(6, "PurgeComm");
+    if (_lEvents) { // the watcher could not be told the usual way; it must end before its port goes
+        stopWatcher(*_pWatchData);
+        _lEvents = false;
+    }
     // The descriptor is released even when closing it reports an error, so the object no longer
     // holds the port either way.
     const BOOL closed = CloseCommDevice(_pPort);
