@@ -22,7 +22,8 @@ unsigned portNumber(const std::string& name)
         return 0;
     const auto last = name.find_last_not_of(" \t");
     std::string n = name.substr(first, last - first + 1);
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(n.begin(), n.end(), n.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     n = n.substr(0, 6);
     if (n.size() < 4 || n.compare(0, 3, "COM") != 0)
         return 0;
@@ -69,9 +70,9 @@ void commWatchProc(CommWatchData* data)
 
 SerialMt::SerialMt(HWND window)
     : _pWatchData(std::make_unique<CommWatchData>()), _pDcb(std::make_unique<DCB>()),
-      _pTimeouts(std::make_unique<COMMTIMEOUTS>()), _pWindow(window),
-      _aBaudRates{19200, 9600, 4800, 2400, 1200, 300}, _aByteSizes{8, 7}, _aParities{0, 1, 2, 3, 4},
-      _aStopBits{0, 2}
+      _pTimeouts(std::make_unique<COMMTIMEOUTS>()),
+      _pWindow(window), _aBaudRates{19200, 9600, 4800, 2400, 1200, 300}, _aByteSizes{8, 7},
+      _aParities{0, 1, 2, 3, 4}, _aStopBits{0, 2}
 {
 }
 
@@ -93,7 +94,8 @@ bool SerialMt::fail(WORD code, const char* text)
     return false;
 }
 
-bool SerialMt::validLine(long baudRate, long byteSize, long parity, long stopBits, WORD code, const char* prefix)
+bool SerialMt::validLine(long baudRate, long byteSize, long parity, long stopBits, WORD code,
+                         const char* prefix)
 {
     const auto in = [](const std::vector<long>& list, long value) {
         return std::find(list.begin(), list.end(), value) != list.end();

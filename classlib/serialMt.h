@@ -21,7 +21,8 @@ constexpr UINT WM_COMMNOTIFY = 0x0044;
 
 // The block the object shares with its watcher thread. The watcher only reads the first three
 // fields and the stop request and only writes the ended flag.
-struct CommWatchData {
+struct CommWatchData
+{
     HCOMM hPort = nullptr;
     HWND hWindow = nullptr;
     DWORD dwEventMask = 0;
@@ -32,8 +33,9 @@ struct CommWatchData {
 // The watcher thread's procedure; its argument is the block, never the object.
 void commWatchProc(CommWatchData* data);
 
-class SerialMt {
-public:
+class SerialMt
+{
+  public:
     explicit SerialMt(HWND window = nullptr);
     ~SerialMt();
     SerialMt(const SerialMt&) = delete;
@@ -68,7 +70,7 @@ public:
 
     static DWORD queueSize(long long requested);
 
-private:
+  private:
     void clearError();
     bool fail(WORD code, const char* text);
     bool validLine(long baudRate, long byteSize, long parity, long stopBits, WORD code, const char* prefix);

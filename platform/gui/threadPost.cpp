@@ -28,6 +28,9 @@ void MessageBoxFromThread(std::string text, std::string caption)
     if (app == nullptr)
         return;
     QMetaObject::invokeMethod(
-        app, [text = std::move(text), caption = std::move(caption)] { TextBox(nullptr, caption, text, MB_OK).Show(); },
+        app,
+        [text = std::move(text), caption = std::move(caption)] {
+            TextBox(nullptr, caption, text, MB_OK).Show();
+        },
         Qt::QueuedConnection);
 }

@@ -15,7 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-struct CommPort {
+struct CommPort
+{
     int fd = -1;
     int writeWatchFd = -1; // a second descriptor of the device, watched for output only
     int wakeFd = -1;
@@ -59,13 +60,14 @@ std::string defaultDevicePath(unsigned n)
     return {};
 }
 
-struct BaudCode {
+struct BaudCode
+{
     DWORD rate;
     speed_t code;
 };
-constexpr BaudCode kBauds[] = {{110, B110},       {300, B300},       {600, B600},       {1200, B1200},
-                               {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},
-                               {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400}};
+constexpr BaudCode kBauds[] = {{110, B110},     {300, B300},     {600, B600},       {1200, B1200},
+                               {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
+                               {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}};
 
 bool validDevice(HCOMM port)
 {
@@ -193,10 +195,18 @@ BOOL GetCommState(HCOMM port, DCB* dcb)
         if (b.code == speed)
             dcb->BaudRate = b.rate;
     switch (t.c_cflag & CSIZE) {
-    case CS5: dcb->ByteSize = 5; break;
-    case CS6: dcb->ByteSize = 6; break;
-    case CS7: dcb->ByteSize = 7; break;
-    default: dcb->ByteSize = 8; break;
+    case CS5:
+        dcb->ByteSize = 5;
+        break;
+    case CS6:
+        dcb->ByteSize = 6;
+        break;
+    case CS7:
+        dcb->ByteSize = 7;
+        break;
+    default:
+        dcb->ByteSize = 8;
+        break;
     }
     if ((t.c_cflag & PARENB) == 0)
         dcb->Parity = 0;
@@ -220,7 +230,8 @@ BOOL SetCommState(HCOMM port, const DCB& dcb)
             speed = b.code;
             known = true;
         }
-    if (!known || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > 4 || dcb.StopBits == 1 || dcb.StopBits > 2)
+    if (!known || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > 4 || dcb.StopBits == 1 ||
+        dcb.StopBits > 2)
         return FALSE;
     // Raw line: bytes pass unchanged both ways. Software and hardware flow control stay as they are.
     t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL);
@@ -234,11 +245,20 @@ BOOL SetCommState(HCOMM port, const DCB& dcb)
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
     t.c_cflag |= dcb.ByteSize == 5 ? CS5 : dcb.ByteSize == 6 ? CS6 : dcb.ByteSize == 7 ? CS7 : CS8;
     switch (dcb.Parity) {
-    case 1: t.c_cflag |= PARENB | PARODD; break;
-    case 2: t.c_cflag |= PARENB; break;
-    case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case 4: t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case 1:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case 2:
+        t.c_cflag |= PARENB;
+        break;
+    case 3:
+        t.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case 4:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     if (dcb.StopBits == 2)
         t.c_cflag |= CSTOPB;
@@ -284,11 +304,12 @@ CommTransfer ReadComm(HCOMM port, char* buffer, DWORD count, DWORD* read)
         totalDeadline = start + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
     } else if (t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0) {
         hasTotal = true;
-        const std::uint64_t ms = std::uint64_t{t.ReadTotalTimeoutMultiplier} * count + t.ReadTotalTimeoutConstant;
+        const std::uint64_t ms =
+            std::uint64_t{t.ReadTotalTimeoutMultiplier} * count + t.ReadTotalTimeoutConstant;
         totalDeadline = start + std::chrono::milliseconds(ms);
     }
-    const bool useInterval = !immediate && !firstByteOnly && t.ReadIntervalTimeout != 0 &&
-                             t.ReadIntervalTimeout != MAXDWORD_COMM;
+    const bool useInterval =
+        !immediate && !firstByteOnly && t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD_COMM;
 
     DWORD got = 0;
     bool waited = false;
@@ -312,7 +333,8 @@ CommTransfer ReadComm(HCOMM port, char* buffer, DWORD count, DWORD* read)
         if (hasTotal)
             waitMs = millisecondsUntil(totalDeadline);
         if (useInterval && got > 0) {
-            const int interval = millisecondsUntil(lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout));
+            const int interval =
+                millisecondsUntil(lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout));
             waitMs = waitMs < 0 ? interval : std::min(waitMs, interval);
         }
         if (waitMs == 0)
@@ -383,7 +405,8 @@ BOOL WaitCommEvent(HCOMM port, DWORD* events)
     if (port == nullptr || port->epollFd < 0 || events == nullptr)
         return FALSE;
     *events = 0;
-    struct Waiting {
+    struct Waiting
+    {
         CommPort* p;
         ~Waiting() { p->waiting.fetch_sub(1); }
     };

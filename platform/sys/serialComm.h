@@ -32,7 +32,8 @@ constexpr DWORD PURGE_RXCLEAR = 0x0008;
 constexpr DWORD MAXDWORD_COMM = 0xFFFFFFFFu;
 
 // Time-outs in milliseconds, in the order Windows keeps them.
-struct COMMTIMEOUTS {
+struct COMMTIMEOUTS
+{
     DWORD ReadIntervalTimeout = 0;
     DWORD ReadTotalTimeoutMultiplier = 0;
     DWORD ReadTotalTimeoutConstant = 0;
@@ -42,7 +43,8 @@ struct COMMTIMEOUTS {
 
 // The line fields of a device control block: parity 0 none, 1 odd, 2 even, 3 mark, 4 space;
 // stop bits 0 one, 1 one and a half, 2 two.
-struct DCB {
+struct DCB
+{
     DWORD BaudRate = 0;
     BYTE ByteSize = 8;
     BYTE Parity = 0;

@@ -21,7 +21,8 @@
 
 namespace {
 
-struct Pty {
+struct Pty
+{
     Pty()
     {
         master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -36,7 +37,10 @@ struct Pty {
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
-    void send(const std::string& bytes) const { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) const
+    {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     // What the port has sent, waiting up to 1 s for the expected count.
     std::string receive(std::size_t expected) const
     {
@@ -64,7 +68,8 @@ struct Pty {
     std::string path;
 };
 
-struct TempFile {
+struct TempFile
+{
     TempFile()
     {
         char name[] = "/tmp/serialMtXXXXXX";
@@ -80,8 +85,9 @@ struct TempFile {
 };
 
 // Ports by number; every number not in the table names no device. Remembers the numbers asked for.
-class SerialMtTest : public ::testing::Test {
-protected:
+class SerialMtTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_FALSE(com1.path.empty());
@@ -112,7 +118,8 @@ protected:
 
 TEST_F(SerialMtTest, PortNamesAreNormalisedToTheirNumber)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         unsigned number;
     } cases[] = {{"  com3 ", 3}, {"COM01", 1}, {"COM10", 10}, {"COM1234567", 123}, {"com256", 256}};
@@ -131,7 +138,8 @@ TEST_F(SerialMtTest, PortNamesAreNormalisedToTheirNumber)
 
 TEST_F(SerialMtTest, BadNamesAndLineValuesAreRefusedBeforeAnyDeviceIsTouched)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         long baud, bits, parity, stop;
         const char* text;
@@ -201,7 +209,8 @@ TEST_F(SerialMtTest, LineSettingsReachTheDeviceInRawMode)
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
 
-    const struct {
+    const struct
+    {
         long parity;
         tcflag_t bits;
     } parities[] = {{0, 0}, {1, PARODD}, {3, PARODD | CMSPAR}, {4, CMSPAR}};
@@ -314,7 +323,8 @@ TEST_F(SerialMtTest, OperationsOnAClosedPortFailWithTheirCodes)
 {
     SerialMt port;
     std::string data = "keep";
-    const struct {
+    const struct
+    {
         std::function<bool()> call;
         WORD code;
         const char* text;
@@ -410,8 +420,9 @@ TEST_F(SerialMtTest, TheEventWaitReportsWhatHappenedSinceTheLastWait)
     EXPECT_TRUE(CloseCommDevice(port));
 }
 
-class Receiver : public TopAppWindow {
-public:
+class Receiver : public TopAppWindow
+{
+  public:
     LRESULT Dispatch(Event& e) override
     {
         const LRESULT result = TopAppWindow::Dispatch(e);
