@@ -1,5 +1,6 @@
 #include "platform/sys/serialComm.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -356,7 +357,14 @@ CommTransfer WriteComm(HCOMM port, const char* data, DWORD length, DWORD waitMs,
     *written = 0;
     if (port == nullptr)
         return CommTransfer::Failed;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::milliseconds(waitMs);
+    // The port's write time-outs end the transfer itself, with what the device has taken by then.
+    const COMMTIMEOUTS t = port->timeouts;
+    const bool hasTotal = t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0;
+    const Clock::time_point totalDeadline =
+        start + std::chrono::milliseconds(std::uint64_t{t.WriteTotalTimeoutMultiplier} * length +
+                                          t.WriteTotalTimeoutConstant);
     DWORD done = 0;
     bool first = true;
     for (;;) {
@@ -369,9 +377,11 @@ CommTransfer WriteComm(HCOMM port, const char* data, DWORD length, DWORD waitMs,
             return first ? CommTransfer::Failed : CommTransfer::FailedWaiting;
         }
         first = false;
-        if (done >= length)
+        if (done >= length || (hasTotal && millisecondsUntil(totalDeadline) == 0))
             break;
-        const int left = millisecondsUntil(deadline);
+        int left = millisecondsUntil(deadline);
+        if (hasTotal)
+            left = std::min(left, std::max(1, millisecondsUntil(totalDeadline)));
         if (left == 0) {
             *written = done;
             return CommTransfer::TimedOut;

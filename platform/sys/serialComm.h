@@ -80,8 +80,9 @@ enum class CommTransfer {
 };
 // Reads up to count bytes into buffer, waiting as the port time-outs say.
 CommTransfer ReadComm(HCOMM port, char* buffer, DWORD count, DWORD* read);
-// Writes all bytes, waiting at most waitMs for the device to take them. Bytes not taken by then are
-// not written.
+// Writes all bytes, waiting at most waitMs for the device to take them (TimedOut); the port's write
+// time-outs (multiplier per byte plus constant) end the transfer earlier, as Done with fewer bytes
+// written. Bytes not taken by then are not written.
 CommTransfer WriteComm(HCOMM port, const char* data, DWORD length, DWORD waitMs, DWORD* written);
 
 // FALSE when the device has failed (a pending wait is woken all the same).

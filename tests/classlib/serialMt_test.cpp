@@ -310,10 +310,18 @@ TEST_F(SerialMtTest, WritesSendAllBytesOrReportIncomplete)
     EXPECT_TRUE(port.write(""));
     EXPECT_FALSE(port.isWriting());
 
-    // The far end takes nothing: the device fills up and the write gives up after a second.
+    // The far end takes nothing and the device fills up: the port's write time-out ends the
+    // transfer; without one the write gives up after a second.
+    const std::string big(1 << 20, 'x');
+    ASSERT_TRUE(port.setTimeout(0, 100, 1000, 0, 200));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(port.write(std::string(1 << 20, 'x')));
+    EXPECT_FALSE(port.write(big));
+    EXPECT_LT(clock.elapsed(), 900);
+    EXPECT_EQ(failure(port), std::make_pair(WORD(4), std::string("Write incomplete")));
+    ASSERT_TRUE(port.setTimeout(0, 100, 1000, 0, 0));
+    clock.start();
+    EXPECT_FALSE(port.write(big));
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_EQ(failure(port), std::make_pair(WORD(4), std::string("Write incomplete")));
     EXPECT_FALSE(port.isWriting());
