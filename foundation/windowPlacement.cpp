@@ -18,7 +18,7 @@ Area areaOf(HWND window)
     if (owner == nullptr)
         return {getMonitorWidth(), getMonitorHeight()};
     RECT r;
-    GetClientRect(owner, &r);
+    GetCanvasRect(owner, &r);
     return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -30,15 +30,11 @@ SIZE sizeOf(HWND window)
     return {r.right - r.left, r.bottom - r.top};
 }
 
-// Moves the window's lower-left corner to (x, y) of its owner's canvas (y upward).
-void setOrigin(HWND window, int x, int y, int areaHeight)
+// Moves the window's lower-left corner to (x, y) of its owner's canvas (y upward), or of the primary
+// screen for a window without an owner: the frame in which the window reports its origin.
+void setOrigin(HWND window, int x, int y)
 {
-    SIZE s = sizeOf(window);
-    POINT topLeft{x, areaHeight - y - s.cy};
-    HWND owner = GetPlacementOwner(window);
-    if (owner != nullptr && IsTopLevelWindow(window))
-        ClientToScreen(owner, &topLeft);
-    SetWindowPos(window, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowOrigin(window, x, y);
 }
 
 } // namespace
@@ -77,7 +73,7 @@ void fenAufFenPositionieren(HWND window, int x, int y, int width, int height, bo
     Area area = areaOf(window);
     RECT p = placeInArea(area.width, area.height, x, y, width, height, yFromTop);
     SetWindowPos(window, nullptr, 0, 0, p.right, p.bottom, SWP_NOMOVE | SWP_NOZORDER);
-    setOrigin(window, p.left, p.top, area.height);
+    setOrigin(window, p.left, p.top);
 }
 
 void fenAufFenZentrieren(HWND window)
@@ -96,7 +92,7 @@ void fenAufFenZentrieren(HWND window)
         cx = o.cx / 2;
         cy = (o.cy - GetSystemMetrics(SM_CYCAPTION)) / 2;
     }
-    setOrigin(window, cx - s.cx / 2, cy - s.cy / 2, areaOf(window).height);
+    setOrigin(window, cx - s.cx / 2, cy - s.cy / 2);
 }
 
 void fenZentrieren(HWND window)

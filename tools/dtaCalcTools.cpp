@@ -589,6 +589,8 @@ void DtaCalcTools::EditChange(Event& event)
 void DtaCalcTools::EditFocusChange(Event& event)
 {
     DtaCalcTools_VO::EditFocusChange(event);
+    if (!IsVisible())
+        return;
     auto* e = dynamic_cast<SingleLineEdit*>(event.Control());
     if (e == nullptr || event.GotFocus() || !istGrenzenFeld(e->NameSym()))
         return;

@@ -3,6 +3,7 @@
 
 #include "foundation/fileFunc.h"
 #include "foundation/programState.h"
+#include "foundation/resources.h"
 #include "foundation/windowPlacement.h"
 #include "graphics/gWindowBase.h"
 #include "graphics/windowPictures.h"
@@ -87,6 +88,9 @@ DlgFenOut_vo::DlgFenOut_vo(Window* owner) : DialogWindow(owner, "DLGFENOUT_VO", 
     for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
         b->ChangeFont(bold);
     Caption("");
+    IcoAppVo icon;
+    if (icon.isValid())
+        SetIconData(icon.data());
 }
 
 // ---- Behaviour ----

@@ -100,8 +100,11 @@ KartenZahlen malePolyKarte(KartenLauf& lauf, const KartenWelt& welt, KartenZiel&
     if (a.leer())
         return n;
     if (setntvbinaryfile(lauf.datei().c_str()) == 0) {
+        // No mesh can be tested: the map stays empty, but the sub-grids' outlines are drawn.
         lauf.setLadeFehler(libFehler());
         setntvbinaryfile("");
+        if (!state.glStop)
+            umrisse(a, ziel);
         return n;
     }
     setntvpolyvalid(1);
@@ -247,8 +250,11 @@ KartenZahlen maleShiftKarte(KartenLauf& lauf, const KartenWelt& welt, int canvas
     const double third = (high - low) / 3.0;
     const double t1 = low, t2 = low + third, t3 = high - third, t4 = high;
     if (setntvbinaryfile(lauf.datei().c_str()) == 0) {
+        // No mesh can be tested: the map stays empty, but the sub-grids' outlines are drawn.
         lauf.setLadeFehler(libFehler());
         setntvbinaryfile("");
+        if (!state.glStop)
+            umrisse(a, ziel);
         return n;
     }
     setntvpolyvalid(1);

@@ -2,6 +2,7 @@
 #include "platform/gui/winapi.h"
 
 #include "platform/gui/handle_qt.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/window_qt.h"
 
 #include <QApplication>
@@ -78,17 +79,19 @@ int GetSystemMetrics(int index)
     QScreen* screen = primary();
     if (screen == nullptr)
         return 0;
+    const RECT primaryArea = PrimaryScreenArea();
+    const RECT virtualArea = VirtualScreenArea();
     switch (index) {
     case SM_CXSCREEN:
-        return screen->geometry().width();
+        return primaryArea.right - primaryArea.left;
     case SM_CYSCREEN:
-        return screen->geometry().height();
+        return primaryArea.bottom - primaryArea.top;
     case SM_CXVIRTUALSCREEN:
-        return screen->virtualGeometry().width();
+        return virtualArea.right - virtualArea.left;
     case SM_CYVIRTUALSCREEN:
-        return screen->virtualGeometry().height();
+        return virtualArea.bottom - virtualArea.top;
     case SM_CMONITORS:
-        return static_cast<int>(QGuiApplication::screens().size());
+        return MonitorCount();
     case SM_CYCAPTION:
         return QApplication::style() != nullptr ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
     default:
@@ -112,6 +115,45 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
     if (w == nullptr || rect == nullptr)
         return FALSE;
     *rect = RECT{0, 0, w->width(), w->height()};
+    return TRUE;
+}
+
+BOOL GetCanvasRect(HWND hwnd, RECT* rect)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr || rect == nullptr)
+        return FALSE;
+    QRect r = w->rect();
+    if (Window* win = GetObjectByHandle(hwnd); win != nullptr && win->Record() != nullptr)
+        r = win->Record()->clientRect();
+    *rect = RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    return TRUE;
+}
+
+BOOL SetWindowOrigin(HWND hwnd, int x, int y)
+{
+    QWidget* w = widgetFromHwnd(hwnd);
+    if (w == nullptr)
+        return FALSE;
+    if (Window* win = GetObjectByHandle(hwnd)) {
+        win->Origin(POINT{x, y});
+        return TRUE;
+    }
+    // A bare window of the layer: the same frame, taken from its parent's canvas or the screen.
+    QWidget* parent = w->parentWidget();
+    QRect ref;
+    if (parent != nullptr) {
+        RECT c{};
+        GetCanvasRect(hwndFromWidget(parent), &c);
+        ref = QRect(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        if (w->isWindow())
+            ref.moveTopLeft(parent->mapToGlobal(ref.topLeft()));
+    } else {
+        const RECT screen = PrimaryScreenArea();
+        ref = QRect(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
+    }
+    const int outerHeight = w->isWindow() ? w->frameGeometry().height() : w->height();
+    w->move(ref.x() + x, ref.y() + ref.height() - y - outerHeight);
     return TRUE;
 }
 

@@ -50,6 +50,12 @@ int GetSystemMetrics(int index);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect); // {0, 0, client width, client height}
 BOOL ClientToScreen(HWND hwnd, POINT* point);
+// The window's canvas: its client area without the menu bar, tool bar and status bar it holds, in
+// client coordinates.
+BOOL GetCanvasRect(HWND hwnd, RECT* rect);
+// Puts the window's lower-left corner at (x, y), y upward, in its owner's canvas, or for a window
+// without an owner in the primary screen: the frame in which the window reports its origin.
+BOOL SetWindowOrigin(HWND hwnd, int x, int y);
 // Without SWP_NOZORDER the window goes to the top of the window order (HWND_TOP), to its bottom
 // (HWND_BOTTOM) or right below the sibling window insertAfter; SWP_SHOWWINDOW / SWP_HIDEWINDOW show or
 // hide it. A top-level window shown or raised by the call is activated unless SWP_NOACTIVATE is set:

@@ -257,6 +257,9 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
                         std::string k;
                         std::string v;
                         if (keyValue(p.lines[i], k, v) && equalNoCase(k, key)) {
+                            // A value in a pair of single or double quotes is read without them.
+                            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                                v = v.substr(1, v.size() - 2);
                             found = v;
                             break;
                         }

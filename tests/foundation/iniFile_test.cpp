@@ -105,6 +105,13 @@ TEST(IniRead, LenientReads)
     EXPECT_EQ(getIniString("Config", "Missing", f), "");
     EXPECT_EQ(getIniString("Nope", "Farben", f), "");
     EXPECT_EQ(getIniString("Config", "Farben", dir / "none.ini"), "");
+    // A value in a pair of quotes is read without them; a lone or mixed quote stays.
+    const std::string q = dir / "q.ini";
+    writeFile(q, "[Config]\nA=\"/home/a b/\"\nB='x'\nC=\"x'\nD=\"\n");
+    EXPECT_EQ(getIniString("Config", "A", q), "/home/a b/");
+    EXPECT_EQ(getIniString("Config", "B", q), "x");
+    EXPECT_EQ(getIniString("Config", "C", q), "\"x'");
+    EXPECT_EQ(getIniString("Config", "D", q), "\"");
 }
 
 TEST(IniRead, LongValuesAreCutToTheBufferLessOne)

@@ -2,7 +2,11 @@
 #include "foundation/windowPlacement.h"
 #include "platform/gui/application.h"
 #include "platform/gui/handle_qt.h"
+#include "platform/gui/formWindow.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/winapi.h"
+#include "platform/gui/window.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -117,4 +121,32 @@ TEST(WindowPlacement, ShowIconicAndMinimiseRefusal)
     EXPECT_EQ(GetWindowStyleBits(w) & (WS_SYSMENU | WS_MINIMIZEBOX), WS_SYSMENU | WS_MINIMIZEBOX);
     DestroyPlaceholderWindow(w);
     EXPECT_FALSE(IsWindowVisible(nullptr));
+}
+
+// A stored origin comes back where it was, also when the primary screen is not the left one and the
+// screens differ in height; dialogs of the main window are centred in its canvas, below its menu.
+TEST(WindowPlacement, StoredOriginsComeBackOnSeveralScreensAndInTheOwnersCanvas)
+{
+    SetScreenConfiguration({RECT{1280, 0, 2560, 1024}, RECT{0, 0, 1280, 800}});
+    EXPECT_EQ(getMonitorWidth(), 2560);
+    EXPECT_EQ(getFirstMonitorWidth(), 1280);
+    TopAppWindow w;
+    w.Size(SIZE{400, 300});
+    fenAufFenPositionieren(w.Handle(), 100, 50, 400, 300);
+    EXPECT_EQ(w.Origin().x, 100);
+    EXPECT_EQ(w.Origin().y, 50);
+    SetScreenConfiguration({});
+
+    TopAppWindow shell;
+    shell.Size(SIZE{600, 400});
+    Menu menu;
+    menu.AppendItem(1, HyperLabel{"DATEI", "Datei", "", ""});
+    SetWindowMenu(shell, &menu);
+    shell.Show();
+    DialogWindow dialog(&shell, "", false);
+    dialog.Size(SIZE{200, 100});
+    fenAufFenPositionieren(dialog.Handle(), 30, 40, 200, 100);
+    EXPECT_EQ(dialog.Origin().x, 30);
+    EXPECT_EQ(dialog.Origin().y, 40);
+    SetWindowMenu(shell, nullptr);
 }

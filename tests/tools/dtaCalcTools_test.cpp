@@ -202,6 +202,14 @@ TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
     focus.lGotFocus = false;
     tools->EditFocusChange(focus);
     EXPECT_EQ(w->TextValue(), "7.5");
+    // While the window is hidden a lost focus changes nothing.
+    w->TextValue("8,25");
+    tools->Hide();
+    tools->EditFocusChange(focus);
+    EXPECT_EQ(w->TextValue(), "8,25");
+    tools->Show();
+    tools->EditFocusChange(focus);
+    EXPECT_EQ(w->TextValue(), "8.25");
     // File fields are not filtered.
     setze("SLEANALYSEDATEI", "/x/a,b.gsb");
     EXPECT_EQ(feld("SLEANALYSEDATEI"), "/x/a,b.gsb");

@@ -2,6 +2,7 @@
 // a 1000 x 1000 BMP file, a result text byte for byte), saving window pictures as GIF and BMP
 // files that an independent decoder reads, printing a 150-line result to a PDF file with the page
 // count the page arithmetic predicts, in both orientations.
+#include "platform/gui/window_qt.h"
 #include "tests/shell/shellFixture.h"
 
 #include "platform/gui/controls.h"
@@ -317,6 +318,7 @@ TEST_F(OutputDialogRun, PrintWindowsListsTheMainWindowFirst)
     ausgeben("PRODRUCKFEN", [&](DlgFenOut& d) {
         gelistet = namen(d);
         EXPECT_TRUE(d.checkBoxen()[0]->Checked());
+        EXPECT_FALSE(widgetOf(d)->windowIcon().isNull()); // the program's icon
     });
     EXPECT_EQ(gelistet, (std::vector<std::string>{"mvk_MainWin"}));
     EXPECT_TRUE(std::filesystem::exists(pdf));

@@ -270,12 +270,13 @@ TEST_F(MapsTest, ValidityMapMeshesNestingOutlinesAndStop)
     malePolyKarte(lauf, berechneWelt(odd, 500, 500, 20), c25);
     EXPECT_EQ(c25.pumps, 3);
 
-    // A file the library cannot load is recorded, nothing drawn.
+    // A file the library cannot load is recorded; no mesh is drawn, the sub-grid's outline is.
     lauf.setDatei(dir / "missing.gsb");
     MapRecorder none;
     malePolyKarte(lauf, berechneWelt(odd, 500, 500, 20), none);
     EXPECT_FALSE(lauf.ladeFehler().empty());
-    EXPECT_TRUE(none.rects.empty());
+    ASSERT_EQ(none.rects.size(), 1u);
+    EXPECT_FALSE(none.rects[0].fill);
 }
 
 TEST_F(MapsTest, ShiftLegendColoursLabelsAndBand)

@@ -1,0 +1,41 @@
+#include "platform/gui/dataServer.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+} // namespace
+
+int DataServer::FieldPos(const std::string& name) const
+{
+    const std::string wanted = upper(name);
+    for (int i = 1; i <= FCount(); ++i) {
+        const DataField* field = GetDataField(i);
+        if (field != nullptr && upper(field->Spec.Name) == wanted)
+            return i;
+    }
+    return 0;
+}
+
+const DataField* ArrayServer::GetDataField(int fieldNumber) const
+{
+    if (fieldNumber < 1 || fieldNumber > FCount())
+        return nullptr;
+    const auto& field = _aFields[static_cast<std::size_t>(fieldNumber - 1)];
+    return field ? &*field : nullptr;
+}
+
+std::string ArrayServer::FieldValue(int recordNumber, int fieldNumber) const
+{
+    if (recordNumber < 1 || recordNumber > RecCount() || fieldNumber < 1)
+        return {};
+    const auto& record = _aRecords[static_cast<std::size_t>(recordNumber - 1)];
+    return fieldNumber <= static_cast<int>(record.size()) ? record[static_cast<std::size_t>(fieldNumber - 1)]
+                                                           : std::string();
+}
