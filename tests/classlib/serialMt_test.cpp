@@ -1,0 +1,542 @@
+// Serial port: port names, line values, configuration reaching the device, block reads and writes
+// with their time-outs, failures and their codes, the port list and the watcher thread. A
+// pseudo-terminal stands in for each port: the test holds the far end (master), the object opens
+// the near end.
+#include "classlib/serialMt.h"
+
+#include "platform/gui/messageBox.h"
+#include "platform/gui/window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct Pty
+{
+    Pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            path = ptsname(master);
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    void send(const std::string& bytes) const
+    {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // What the port has sent, waiting up to 1 s for the expected count.
+    std::string receive(std::size_t expected) const
+    {
+        std::string got;
+        char buf[256];
+        while (got.size() < expected) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                break;
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, std::size_t(n));
+        }
+        return got;
+    }
+    termios settings() const
+    {
+        termios t{};
+        tcgetattr(master, &t);
+        return t;
+    }
+
+    int master = -1;
+    std::string path;
+};
+
+struct TempFile
+{
+    TempFile()
+    {
+        char name[] = "/tmp/serialMtXXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            ::close(fd);
+        path = name;
+    }
+    ~TempFile() { ::unlink(path.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    std::string path;
+};
+
+// Ports by number; every number not in the table names no device. Remembers the numbers asked for.
+class SerialMtTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(com1.path.empty());
+        devices = {{1, com1.path}};
+        SetCommDeviceTable([this](unsigned n) {
+            asked.push_back(n);
+            const auto it = devices.find(n);
+            return it == devices.end() ? std::string("/nonexistent/tty") : it->second;
+        });
+    }
+    void TearDown() override
+    {
+        SetCommDeviceTable(nullptr);
+        SetMessageBoxDriver(nullptr);
+    }
+    static std::pair<WORD, std::string> failure(SerialMt& port)
+    {
+        std::string text;
+        const WORD code = port.getError(text);
+        return {code, text};
+    }
+
+    Pty com1;
+    TempFile notALine;
+    std::map<unsigned, std::string> devices;
+    std::vector<unsigned> asked;
+};
+
+TEST_F(SerialMtTest, PortNamesAreNormalisedToTheirNumber)
+{
+    const struct
+    {
+        const char* name;
+        unsigned number;
+    } cases[] = {{"  com3 ", 3}, {"COM01", 1}, {"COM10", 10}, {"COM1234567", 123}, {"com256", 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devices = {{c.number, com1.path}};
+        asked.clear();
+        SerialMt port;
+        EXPECT_TRUE(port.open(c.name));
+        EXPECT_EQ(asked, std::vector<unsigned>{c.number});
+        EXPECT_TRUE(port.isOpen());
+        EXPECT_TRUE(port.close());
+        EXPECT_FALSE(port.isOpen());
+    }
+}
+
+TEST_F(SerialMtTest, BadNamesAndLineValuesAreRefusedBeforeAnyDeviceIsTouched)
+{
+    const struct
+    {
+        const char* name;
+        long baud, bits, parity, stop;
+        const char* text;
+    } cases[] = {
+        {"COM0", 9600, 8, 0, 0, "Open Port"},      {"COM257", 9600, 8, 0, 0, "Open Port"},
+        {"COMX", 9600, 8, 0, 0, "Open Port"},      {"LPT1", 9600, 8, 0, 0, "Open Port"},
+        {"COM", 9600, 8, 0, 0, "Open Port"},       {"  ", 9600, 8, 0, 0, "Open Port"},
+        {"COM1", 14400, 8, 0, 0, "Open Baudrate"}, {"COM1", 9600, 6, 0, 0, "Open ByteSize"},
+        {"COM1", 9600, 8, 5, 0, "Open Parity"},    {"COM1", 9600, 8, 0, 1, "Open StopBits"},
+        {"COM1", 9600, 6, 5, 1, "Open ByteSize"}, // tested in order
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text);
+        asked.clear();
+        SerialMt port;
+        EXPECT_FALSE(port.open(c.name, c.baud, c.bits, c.parity, c.stop));
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(port.errorCode(), "2");
+        EXPECT_EQ(failure(port), std::make_pair(WORD(2), std::string(c.text)));
+    }
+}
+
+TEST_F(SerialMtTest, DeviceFailuresOfOpen)
+{
+    SerialMt port;
+    EXPECT_FALSE(port.open("COM2")); // no such device
+    EXPECT_EQ(failure(port), std::make_pair(WORD(2), std::string("Open CreateFile")));
+    EXPECT_FALSE(port.isOpen());
+
+    // A file that is no serial line opens but cannot be set up: the port stays held, and as its
+    // queues cannot be emptied close refuses it too; destroy releases it.
+    devices[2] = notALine.path;
+    EXPECT_FALSE(port.open("COM2"));
+    EXPECT_EQ(failure(port), std::make_pair(WORD(2), std::string("Open SetupComm")));
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_FALSE(port.close());
+    EXPECT_EQ(failure(port), std::make_pair(WORD(6), std::string("PurgeComm")));
+    EXPECT_TRUE(port.isOpen());
+    SerialMt other;
+    EXPECT_FALSE(other.open("COM2"));
+    EXPECT_EQ(failure(other), std::make_pair(WORD(2), std::string("Open CreateFile")));
+    port.destroy();
+    EXPECT_FALSE(other.open("COM2"));
+    EXPECT_EQ(failure(other), std::make_pair(WORD(2), std::string("Open SetupComm")));
+
+    // No sharing: a second object cannot open a port that is held.
+    SerialMt first;
+    SerialMt second;
+    ASSERT_TRUE(first.open("COM1"));
+    EXPECT_FALSE(second.open("COM1"));
+    EXPECT_EQ(failure(second), std::make_pair(WORD(2), std::string("Open CreateFile")));
+    EXPECT_TRUE(first.close());
+    EXPECT_TRUE(second.open("COM1"));
+}
+
+TEST_F(SerialMtTest, LineSettingsReachTheDeviceInRawMode)
+{
+    SerialMt port;
+    ASSERT_TRUE(port.open("COM1", 4800, 7, 2, 2));
+    // A pseudo-terminal keeps 8 data bits and no parity enable whatever it is told, so the data
+    // bits and PARENB cannot be seen here; speed, stop bits and the kind of parity can.
+    termios t = com1.settings();
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B4800));
+    EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), 0u);
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+
+    const struct
+    {
+        long parity;
+        tcflag_t bits;
+    } parities[] = {{0, 0}, {1, PARODD}, {3, PARODD | CMSPAR}, {4, CMSPAR}};
+    for (const auto& p : parities) {
+        SCOPED_TRACE(p.parity);
+        ASSERT_TRUE(port.setProtokol(19200, 8, p.parity, 0));
+        t = com1.settings();
+        EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+        EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), p.bits);
+        EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+    }
+
+    // Refused values leave the line as it was; the values are checked before the port.
+    EXPECT_FALSE(port.setProtokol(9600, 8, 0, 1));
+    EXPECT_EQ(failure(port), std::make_pair(WORD(9), std::string("SetProtokol StopBits")));
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+    SerialMt closed;
+    EXPECT_FALSE(closed.setProtokol(600));
+    EXPECT_EQ(failure(closed), std::make_pair(WORD(9), std::string("SetProtokol Baudrate")));
+    EXPECT_FALSE(closed.setProtokol());
+    EXPECT_EQ(failure(closed), std::make_pair(WORD(9), std::string("SetProtokol Port not open")));
+}
+
+TEST_F(SerialMtTest, QueueSizesAreRaisedToSixteenAndNegativeOnesTakeTheDefault)
+{
+    const std::pair<long long, DWORD> cases[] = {{0, 16}, {8, 16}, {16, 16}, {4096, 4096}, {-5, 1024}};
+    for (const auto& [requested, used] : cases)
+        EXPECT_EQ(SerialMt::queueSize(requested), used) << requested;
+    SerialMt port;
+    ASSERT_TRUE(port.open("COM1", 9600, 8, 0, 0, 0, 5, 100, 5, 100, -5, 0));
+    EXPECT_TRUE(port.setBufferSize(8, 4096));
+}
+
+TEST_F(SerialMtTest, ReadsDeliverWhatArrivesWithinTheTimeOuts)
+{
+    SerialMt port;
+    ASSERT_TRUE(port.open("COM1"));
+
+    // Nothing arrives: success, the string untouched.
+    std::string data = "keep";
+    EXPECT_TRUE(port.read(data, 4));
+    EXPECT_EQ(data, "keep");
+    EXPECT_EQ(port.errorCode(), "0");
+
+    // Fewer than asked: the bytes all the same, and a failure.
+    com1.send(std::string("ab\0d", 4));
+    EXPECT_FALSE(port.read(data, 10));
+    EXPECT_EQ(data, std::string("ab\0d", 4));
+    EXPECT_EQ(failure(port), std::make_pair(WORD(3), std::string("Read Mem2String")));
+
+    // More waiting than asked: exactly the count; the rest stays pending.
+    com1.send("12345");
+    ASSERT_TRUE(port.read(data, 3));
+    EXPECT_EQ(data, "123");
+    EXPECT_EQ(port.pending(), 2u);
+    EXPECT_TRUE(port.read(data, 0));
+    EXPECT_EQ(data, "123");
+    EXPECT_TRUE(port.flush());
+    EXPECT_EQ(port.pending(), 0u);
+
+    // A read that waits gets bytes arriving during the wait, across the time-outs set later.
+    ASSERT_TRUE(port.setTimeout(0, 0, 1000));
+    std::thread late([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        com1.send("xyz");
+    });
+    EXPECT_TRUE(port.read(data, 3));
+    late.join();
+    EXPECT_EQ(data, "xyz");
+}
+
+TEST_F(SerialMtTest, AReadTheLineHangsUpOnFails)
+{
+    SerialMt port;
+    ASSERT_TRUE(port.open("COM1"));
+    ASSERT_TRUE(port.setTimeout(0, 0, 1500));
+    std::thread hangUp([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::close(com1.master);
+        com1.master = -1;
+    });
+    std::string data = "keep";
+    EXPECT_FALSE(port.read(data, 3));
+    hangUp.join();
+    EXPECT_EQ(data, "keep");
+    EXPECT_EQ(failure(port), std::make_pair(WORD(3), std::string("Read GetOverlappedResult")));
+    EXPECT_FALSE(port.read(data, 3)); // now at once
+    EXPECT_EQ(failure(port), std::make_pair(WORD(3), std::string("Read ReadFile")));
+}
+
+TEST_F(SerialMtTest, WritesSendAllBytesOrReportIncomplete)
+{
+    SerialMt port;
+    ASSERT_TRUE(port.open("COM1"));
+    EXPECT_TRUE(port.write(std::string("he\0lo", 5)));
+    EXPECT_EQ(com1.receive(5), std::string("he\0lo", 5));
+    EXPECT_TRUE(port.write(""));
+    EXPECT_FALSE(port.isWriting());
+
+    // The far end takes nothing and the device fills up: the port's write time-out ends the
+    // transfer; without one the write gives up after a second.
+    const std::string big(1 << 20, 'x');
+    ASSERT_TRUE(port.setTimeout(0, 100, 1000, 0, 200));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(port.write(big));
+    EXPECT_LT(clock.elapsed(), 900);
+    EXPECT_EQ(failure(port), std::make_pair(WORD(4), std::string("Write incomplete")));
+    ASSERT_TRUE(port.setTimeout(0, 100, 1000, 0, 0));
+    clock.start();
+    EXPECT_FALSE(port.write(big));
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(failure(port), std::make_pair(WORD(4), std::string("Write incomplete")));
+    EXPECT_FALSE(port.isWriting());
+}
+
+TEST_F(SerialMtTest, OperationsOnAClosedPortFailWithTheirCodes)
+{
+    SerialMt port;
+    std::string data = "keep";
+    const struct
+    {
+        std::function<bool()> call;
+        WORD code;
+        const char* text;
+    } cases[] = {
+        {[&] { return port.read(data, 2); }, 3, "Read ReadFile"},
+        {[&] { return port.write("x"); }, 4, "Write WriteFile"},
+        {[&] { return port.write(""); }, 4, "Write WriteFile"},
+        {[&] { return port.flush(); }, 5, "PurgeComm"},
+        {[&] { return port.setTimeout(); }, 10, "SetTimeOut Port not open"},
+        {[&] { return port.setBufferSize(); }, 11, "setBufferSize Port not open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(port.errorCode(), std::to_string(c.code));
+        EXPECT_EQ(port.errorDesc(), c.text);
+    }
+    EXPECT_EQ(data, "keep");
+    EXPECT_EQ(port.pending(), 0u);
+
+    // close of a closed port succeeds and keeps the failure; getError hands it out once.
+    EXPECT_TRUE(port.close());
+    EXPECT_TRUE(port.disableEvents());
+    EXPECT_EQ(failure(port), std::make_pair(WORD(11), std::string("setBufferSize Port not open")));
+    EXPECT_EQ(failure(port), std::make_pair(WORD(0), std::string()));
+    EXPECT_EQ(port.errorCode(), "0");
+    EXPECT_EQ(port.errorDesc(), "");
+}
+
+TEST_F(SerialMtTest, FindAllPortsListsThePortsThatOpenAndLeavesTheObjectClosed)
+{
+    Pty com3;
+    Pty com200;
+    devices = {{1, com1.path}, {3, com3.path}, {5, notALine.path}, {200, com200.path}};
+    SerialMt held;
+    ASSERT_TRUE(held.open("COM200"));
+    SerialMt port;
+    EXPECT_EQ(port.findAllPorts(), (std::vector<std::string>{"COM1", "COM3"}));
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(failure(port), std::make_pair(WORD(2), std::string("Open CreateFile"))); // left by COM256
+    // COM5 (opened, then refused) was not left held: it opens again, up to the same refusal.
+    SerialMt again;
+    EXPECT_FALSE(again.open("COM5"));
+    EXPECT_EQ(failure(again), std::make_pair(WORD(2), std::string("Open SetupComm")));
+}
+
+TEST_F(SerialMtTest, OpenOverAnOpenPortReleasesTheFirst)
+{
+    Pty com2;
+    devices[2] = com2.path;
+    SerialMt port;
+    ASSERT_TRUE(port.open("COM1"));
+    ASSERT_TRUE(port.open("COM2"));
+    SerialMt other;
+    EXPECT_TRUE(other.open("COM1"));
+}
+
+// The event wait under the watcher: it reports what happened since the last wait, limited to the
+// mask, and a new mask ends a pending wait with no events.
+TEST_F(SerialMtTest, TheEventWaitReportsWhatHappenedSinceTheLastWait)
+{
+    HCOMM port = OpenCommDevice(com1.path);
+    ASSERT_NE(port, nullptr);
+    DCB dcb;
+    ASSERT_TRUE(GetCommState(port, &dcb));
+    dcb.BaudRate = 9600;
+    ASSERT_TRUE(SetCommState(port, dcb));
+    DWORD written = 0;
+    DWORD events = 0;
+
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR | EV_TXEMPTY));
+    // The far end takes what the port sent and sends something back before anyone waits.
+    ASSERT_EQ(WriteComm(port, "x", 1, 1000, &written), CommTransfer::Done);
+    EXPECT_EQ(com1.receive(1), "x");
+    com1.send("y");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitCommEvent(port, &events));
+    EXPECT_EQ(events, EV_RXCHAR | EV_TXEMPTY);
+
+    // Output drained without any write is no event; only masked events end a wait.
+    ASSERT_TRUE(SetCommMask(port, EV_TXEMPTY));
+    std::thread wake([port] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SetCommMask(port, EV_RXCHAR);
+    });
+    com1.send("z"); // not masked: the wait goes on until the mask changes
+    ASSERT_TRUE(WaitCommEvent(port, &events));
+    wake.join();
+    EXPECT_EQ(events, 0u);
+
+    ASSERT_TRUE(SetCommMask(port, 0));
+    EXPECT_FALSE(WaitCommEvent(port, &events));
+    EXPECT_TRUE(CloseCommDevice(port));
+}
+
+class Receiver : public TopAppWindow
+{
+  public:
+    LRESULT Dispatch(Event& e) override
+    {
+        const LRESULT result = TopAppWindow::Dispatch(e);
+        if (e.uMsg == WM_COMMNOTIFY) {
+            EXPECT_EQ(e.lParam, 0);
+            notices.push_back(e.wParam);
+        }
+        return result;
+    }
+    // Handles messages until count notices have come or 2 s have passed.
+    bool waitFor(std::size_t count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (notices.size() < count && clock.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return notices.size() >= count;
+    }
+    std::vector<WPARAM> notices;
+};
+
+TEST_F(SerialMtTest, TheWatcherPostsArrivalsAndTheEmptyOutputQueue)
+{
+    Receiver window;
+    SerialMt port(window.Handle());
+    ASSERT_TRUE(port.open("COM1"));
+    ASSERT_TRUE(port.enableEvents(EV_RXCHAR | EV_TXEMPTY));
+    EXPECT_FALSE(port.enableEvents(EV_RXCHAR)); // one watcher at a time
+
+    com1.send("ping");
+    ASSERT_TRUE(window.waitFor(1));
+    EXPECT_EQ(window.notices[0], WPARAM(EV_RXCHAR));
+    std::string data;
+    EXPECT_TRUE(port.read(data, 4)); // the owner reads while the watcher waits
+    EXPECT_EQ(data, "ping");
+
+    // Bytes lying in the queue are not news: the next notice comes with the next arrival.
+    window.notices.clear();
+    com1.send("a");
+    ASSERT_TRUE(window.waitFor(1));
+    com1.send("b");
+    ASSERT_TRUE(window.waitFor(2));
+    EXPECT_EQ(window.notices, (std::vector<WPARAM>{EV_RXCHAR, EV_RXCHAR}));
+    EXPECT_EQ(port.pending(), 2u);
+
+    EXPECT_TRUE(port.disableEvents());
+    EXPECT_TRUE(port.isOpen());
+    window.notices.clear();
+    com1.send("c");
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_TRUE(window.notices.empty());
+
+    // Only the output queue: a write the far end takes.
+    ASSERT_TRUE(port.enableEvents(EV_TXEMPTY));
+    EXPECT_TRUE(port.write("out"));
+    EXPECT_EQ(com1.receive(3), "out");
+    ASSERT_TRUE(window.waitFor(1));
+    EXPECT_EQ(window.notices[0], WPARAM(EV_TXEMPTY));
+
+    // close stops the watcher first.
+    EXPECT_TRUE(port.close());
+    ASSERT_TRUE(port.open("COM1"));
+    EXPECT_TRUE(port.enableEvents(EV_RXCHAR)); // free to start again; the destructor stops it
+}
+
+TEST_F(SerialMtTest, AWatcherWithoutAPortShowsItsBoxAndEnds)
+{
+    std::vector<MessageBoxRequest> boxes;
+    SetMessageBoxDriver([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    Receiver window;
+    {
+        SerialMt port(window.Handle());
+        EXPECT_TRUE(port.enableEvents(EV_RXCHAR));
+        QElapsedTimer clock;
+        clock.start();
+        while (boxes.empty() && clock.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "SetCommMask failed!");
+        EXPECT_EQ(boxes[0].title, "CommWatchProc Error");
+        EXPECT_EQ(boxes[0].owner, nullptr);
+        EXPECT_EQ(boxes[0].type & 0x0F, MB_OK);
+        // Stopping needs the port's mask, which cannot be set: the failure is reported.
+        EXPECT_FALSE(port.disableEvents());
+        EXPECT_EQ(failure(port), std::make_pair(WORD(8), std::string("SetCommMask")));
+        EXPECT_FALSE(port.enableEvents(EV_RXCHAR));
+    } // the destructor releases all the same
+}
+
+TEST_F(SerialMtTest, DestroyStopsARunningWatcherAndReleasesThePort)
+{
+    Receiver window;
+    {
+        SerialMt port(window.Handle());
+        ASSERT_TRUE(port.open("COM1"));
+        ASSERT_TRUE(port.enableEvents(EV_RXCHAR));
+        port.destroy();
+        EXPECT_FALSE(port.isOpen());
+    }
+    SerialMt other;
+    EXPECT_TRUE(other.open("COM1"));
+}
+
+} // namespace
