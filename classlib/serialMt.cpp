@@ -156,15 +156,7 @@ bool SerialMt::open(const std::string& port, long baudRate, long byteSize, long 
     *_pTimeouts = COMMTIMEOUTS{readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant};
     if (!SetCommTimeouts(_pPort, *_pTimeouts))
         return fail(2, "Open SetCommTimeouts");
-    if (!GetCommState(_pPort, _pDcb.get()))
-        return fail(2, "Open GetCommState");
-    _pDcb->BaudRate = static_cast<DWORD>(baudRate);
-    _pDcb->ByteSize = static_cast<BYTE>(byteSize);
-    _pDcb->Parity = static_cast<BYTE>(parity);
-    _pDcb->StopBits = static_cast<BYTE>(stopBits);
-    if (!SetCommState(_pPort, *_pDcb))
-        return fail(2, "Open SetCommState");
-    return true;
+    return applyLine(baudRate, byteSize, parity, stopBits, 2, "Open ");
 }
 
 bool SerialMt::setProtokol(long baudRate, long byteSize, long parity, long stopBits)
@@ -174,14 +166,19 @@ bool SerialMt::setProtokol(long baudRate, long byteSize, long parity, long stopB
         return false;
     if (!_lOpen)
         return fail(9, "SetProtokol Port not open");
+    return applyLine(baudRate, byteSize, parity, stopBits, 9, "SetProtokol ");
+}
+
+bool SerialMt::applyLine(long baudRate, long byteSize, long parity, long stopBits, WORD code, const char* prefix)
+{
     if (!GetCommState(_pPort, _pDcb.get()))
-        return fail(9, "SetProtokol GetCommState");
+        return fail(code, (std::string(prefix) + "GetCommState").c_str());
     _pDcb->BaudRate = static_cast<DWORD>(baudRate);
     _pDcb->ByteSize = static_cast<BYTE>(byteSize);
     _pDcb->Parity = static_cast<BYTE>(parity);
     _pDcb->StopBits = static_cast<BYTE>(stopBits);
     if (!SetCommState(_pPort, *_pDcb))
-        return fail(9, "SetProtokol SetCommState");
+        return fail(code, (std::string(prefix) + "SetCommState").c_str());
     return true;
 }
 

@@ -74,6 +74,8 @@ class SerialMt
     void clearError();
     bool fail(WORD code, const char* text);
     bool validLine(long baudRate, long byteSize, long parity, long stopBits, WORD code, const char* prefix);
+    // The line settings put into the port's state; failures named with the prefix.
+    bool applyLine(long baudRate, long byteSize, long parity, long stopBits, WORD code, const char* prefix);
 
     std::unique_ptr<CommWatchData> _pWatchData;
     std::unique_ptr<DCB> _pDcb;

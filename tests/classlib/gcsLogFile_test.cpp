@@ -39,6 +39,28 @@ protected:
     fs::path folder;
 };
 
+// Files this process writes cannot grow past the given size while the object lives (a write past it
+// fails with EFBIG instead of ending the process).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &oldAction);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &oldAction, nullptr);
+    }
+    struct sigaction oldAction{};
+    rlimit saved{};
+};
+
 TEST_F(GcsLogFileTest, DefaultsCreateTestLogInTheCurrentFolderAndAppend)
 {
     const fs::path before = fs::current_path();
@@ -180,18 +202,13 @@ TEST_F(GcsLogFileTest, FailedWriteStaysPendingAndGoesOutFirst)
 {
     GcsLogFile log(path());
     ASSERT_TRUE(log.write("eins"));
-    struct sigaction ignore{}, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 8; // room for a part of the next entry only
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = log.write("zweite Zeile");
-    const std::string fileThen = contents();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool written = false;
+    std::string fileThen;
+    {
+        FileSizeLimit limit(8); // room for a part of the next entry only
+        written = log.write("zweite Zeile");
+        fileThen = contents();
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(log.lastError(), static_cast<std::uint32_t>(EFBIG));
@@ -206,18 +223,11 @@ TEST_F(GcsLogFileTest, FailedWriteStaysPendingAndGoesOutFirst)
 TEST_F(GcsLogFileTest, CloseWritesPendingTextOnce)
 {
     GcsLogFile log(path());
-    struct sigaction ignore{}, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
-    EXPECT_FALSE(log.write("a"));
-    EXPECT_FALSE(log.write("b"));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    {
+        FileSizeLimit limit(0);
+        EXPECT_FALSE(log.write("a"));
+        EXPECT_FALSE(log.write("b"));
+    }
     EXPECT_EQ(log.buffer(), "a\r\nb\r\n");
     EXPECT_TRUE(log.close());
     EXPECT_FALSE(log.isOpen());
