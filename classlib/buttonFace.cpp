@@ -386,3 +386,46 @@ void setButtonImageStyle(Window& button, const ButtonImage& image)
     else if (image.kind == ButtonImage::Icon)
         button.SetStyle(BS_ICON, true);
 }
+
+bool buttonStateMessage(PushButton& button, const Event& e, bool& pressed, bool& focus)
+{
+    switch (e.uMsg) {
+    case WM_LBUTTONUP:
+        pressed = false;
+        return true;
+    case WM_LBUTTONDOWN:
+        pressed = true;
+        button.SetFocus();
+        return true;
+    case WM_KEYUP:
+        if (!focus || e.wParam != VK_RETURN)
+            return false;
+        if (Window* owner = button.Owner(); owner != nullptr) {
+            const std::string name = button.NameSym();
+            if (!name.empty() && owner->Commands().Has(name))
+                owner->Commands().Call(name);
+        }
+        pressed = false;
+        return true;
+    case WM_KEYDOWN:
+        if (!focus || e.wParam != VK_RETURN)
+            return false;
+        pressed = true;
+        return true;
+    case WM_SETFOCUS:
+        focus = true;
+        return true;
+    case WM_KILLFOCUS:
+        focus = false;
+        return true;
+    case WM_SETTEXT:
+    case WM_SIZE:
+    case WM_MOVE:
+    case WM_ENABLE:
+        return true;
+    case WM_USER:
+        return e.wParam == HINTERGRUNDNEU;
+    default:
+        return false;
+    }
+}

@@ -48,6 +48,12 @@ struct ButtonImage {
 // Sets the button's BS_BITMAP / BS_ICON style bits to the kind of its picture.
 void setButtonImageStyle(Window& button, const ButtonImage& image);
 
+// The press and focus state of a self-painting push button for one message: a mouse press or
+// release, the Enter key down or up while the button has the focus (Enter released runs the owner's
+// command of the button's name), focus gained or lost. TRUE when the button must be drawn again,
+// also after a new text, size, place, enable state or background (HINTERGRUNDNEU).
+bool buttonStateMessage(PushButton& button, const Event& e, bool& pressed, bool& focus);
+
 // The pixel rows of a form in the box [l, r) x [t, b): for each row from t, the span [x0, x1).
 struct FormSpans {
     int top = 0;

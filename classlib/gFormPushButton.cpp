@@ -211,53 +211,9 @@ void GFormPushButton::paintNew()
 
 LRESULT GFormPushButton::Dispatch(Event& e)
 {
-    switch (e.uMsg) {
-    case WM_LBUTTONUP:
-        _lPressed = false;
+    if (buttonStateMessage(*this, e, _lPressed, _lFocus))
         Repaint();
-        break;
-    case WM_LBUTTONDOWN:
-        _lPressed = true;
-        SetFocus();
-        Repaint();
-        break;
-    case WM_KEYUP:
-        if (_lFocus && e.wParam == VK_RETURN) {
-            const std::string name = NameSym();
-            if (Owner() != nullptr && !name.empty() && Owner()->Commands().Has(name))
-                Owner()->Commands().Call(name);
-            _lPressed = false;
-            Repaint();
-        }
-        break;
-    case WM_KEYDOWN:
-        if (_lFocus && e.wParam == VK_RETURN) {
-            _lPressed = true;
-            Repaint();
-        }
-        break;
-    case WM_SETFOCUS:
-        _lFocus = true;
-        Repaint();
-        break;
-    case WM_KILLFOCUS:
-        _lFocus = false;
-        Repaint();
-        break;
-    case WM_SETTEXT:
-    case WM_SIZE:
-    case WM_MOVE:
-    case WM_ENABLE:
-        Repaint();
-        break;
-    case WM_USER:
-        if (e.wParam == HINTERGRUNDNEU)
-            Repaint();
-        break;
-    case WM_ERASEBKGND:
+    if (e.uMsg == WM_ERASEBKGND)
         return 1;
-    default:
-        break;
-    }
     return PushButton::Dispatch(e);
 }

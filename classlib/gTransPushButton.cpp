@@ -276,45 +276,9 @@ void GTransPushButton::paintNew()
 
 LRESULT GTransPushButton::Dispatch(Event& e)
 {
+    if (buttonStateMessage(*this, e, _lPressed, _lFocus))
+        repaintRequest();
     switch (e.uMsg) {
-    case WM_LBUTTONUP:
-        _lPressed = false;
-        repaintRequest();
-        break;
-    case WM_LBUTTONDOWN:
-        _lPressed = true;
-        repaintRequest();
-        SetFocus();
-        break;
-    case WM_KEYUP:
-        if (_lFocus && e.wParam == VK_RETURN) {
-            const std::string name = NameSym();
-            if (Owner() != nullptr && !name.empty() && Owner()->Commands().Has(name))
-                Owner()->Commands().Call(name);
-            _lPressed = false;
-            repaintRequest();
-        }
-        break;
-    case WM_KEYDOWN:
-        if (_lFocus && e.wParam == VK_RETURN) {
-            _lPressed = true;
-            repaintRequest();
-        }
-        break;
-    case WM_SETFOCUS:
-        _lFocus = true;
-        repaintRequest();
-        break;
-    case WM_KILLFOCUS:
-        _lFocus = false;
-        repaintRequest();
-        break;
-    case WM_SETTEXT:
-    case WM_SIZE:
-    case WM_MOVE:
-    case WM_ENABLE:
-        repaintRequest();
-        break;
     case WM_SETFONT: {
         releaseCaptionFont();
         LOGFONT lf = getLogFontStruct(CurrentFont());
@@ -323,10 +287,6 @@ LRESULT GTransPushButton::Dispatch(Event& e)
         _lOwnFont = _pCaptionFont != nullptr;
         break;
     }
-    case WM_USER:
-        if (e.wParam == HINTERGRUNDNEU)
-            repaintRequest();
-        break;
     case WM_ERASEBKGND:
         return 1;
     default:
