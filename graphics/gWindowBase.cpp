@@ -5,6 +5,55 @@
 #include "platform/gui/controlBackground.h"
 #include "platform/gui/controls.h"
 
+void KitRepaintState::setTimerQuietly(HWND window, UINT milliseconds)
+{
+    _nTimerInterval = milliseconds;
+    if (window == nullptr)
+        return;
+    if (milliseconds != 0)
+        SetTimer(window, 1, milliseconds, nullptr);
+    else
+        KillTimer(window, 1);
+}
+
+bool KitRepaintState::paintNewRunning()
+{
+    if (!_lInPaintNew)
+        return false;
+    _lPaintAgain = true;
+    return true;
+}
+
+bool KitRepaintState::paintNewEnds()
+{
+    _lInPaintNew = false;
+    if (!_lPaintAgain)
+        return false;
+    _lPaintAgain = false;
+    _nLastWidth = -1;
+    return true;
+}
+
+bool KitRepaintState::takeCanvasSize(const Graphics& graphics, LONG width, LONG height)
+{
+    if (graphics._pRefreshMemDc != nullptr && width == _nLastWidth && height == _nLastHeight)
+        return false;
+    _nLastWidth = width;
+    _nLastHeight = height;
+    return true;
+}
+
+void KitRepaintState::releaseState(Graphics*& graphics, HWND window)
+{
+    if (graphics) {
+        graphics->destroy();
+        delete graphics;
+        graphics = nullptr;
+    }
+    setTimerQuietly(window, 0);
+    _oCanvasDc.release();
+}
+
 void WindowCanvasDc::attach(HWND window)
 {
     release();

@@ -105,9 +105,46 @@ bool isEdit(Window* w);
 
 } // namespace gwindow
 
+// What both window bases keep between repaints: the window DC the draw objects use, the canvas size
+// of the last full repaint, the guard that lets a paint that hands messages on ask for one more,
+// the sizing flag and timer 1.
+class KitRepaintState {
+public:
+    LONG lastWidth() const { return _nLastWidth; }
+    LONG lastHeight() const { return _nLastHeight; }
+    UINT timerInterval() const { return _nTimerInterval; }
+    bool isSizing() const { return _lSizing; }
+
+protected:
+    // Starts (nonzero) or stops (0) timer 1 of the window.
+    void setTimerQuietly(HWND window, UINT milliseconds);
+    // TRUE while a full repaint runs; the repaint asked for now then follows once it is done.
+    bool paintNewRunning();
+    void paintNewBegins() { _lInPaintNew = true; }
+    // TRUE when another full repaint was asked for meanwhile: the next expose paints in full.
+    bool paintNewEnds();
+    // TRUE when an expose must repaint in full: no backing bitmap yet or a new canvas size. The size
+    // is taken before the repaint, so that a repaint asked for while paint() runs is not undone.
+    bool takeCanvasSize(const Graphics& graphics, LONG width, LONG height);
+    // The drawing context destroyed, timer 1 stopped and the window DC given back.
+    void releaseState(Graphics*& graphics, HWND window);
+
+    WindowCanvasDc _oCanvasDc;
+    LONG _nLastWidth = -1;
+    LONG _nLastHeight = -1;
+    UINT _nTimerInterval = 0;
+    bool _lSizing = false;
+    bool _lInPaintNew = false;
+    bool _lPaintAgain = false;
+};
+
 // The PAINT / PAINTNEW protocol of the graphic application windows on a platform window class.
 template <class PlatformBase>
-class GAppWindowT : public PlatformBase, public GraphicsDevice, public PaintNewTarget, public KitWindow {
+class GAppWindowT : public PlatformBase,
+                    public GraphicsDevice,
+                    public PaintNewTarget,
+                    public KitWindow,
+                    public KitRepaintState {
 public:
     Graphics* kitGraphics() const override { return _oGraphics; }
     ~GAppWindowT() override { releaseKit(); }
@@ -163,11 +200,6 @@ public:
         }
     }
 
-    LONG lastWidth() const { return _nLastWidth; }
-    LONG lastHeight() const { return _nLastHeight; }
-    UINT timerInterval() const { return _nTimerInterval; }
-    bool isSizing() const { return _lSizing; }
-
 protected:
     template <class... Args>
     explicit GAppWindowT(Args&&... args) : PlatformBase(std::forward<Args>(args)...)
@@ -175,49 +207,19 @@ protected:
         _nDeviceTyp = 0;
         _oCanvasDc.attach(this->Handle());
         _oGraphics = new Graphics(this);
-        _nLastWidth = -1;
-        _nLastHeight = -1;
-        _lSizing = false;
     }
-
-    LONG _nLastWidth = -1;
-    LONG _nLastHeight = -1;
-    UINT _nTimerInterval = 0;
-    bool _lSizing = false;
 
 private:
-    void releaseKit()
-    {
-        if (_oGraphics) {
-            _oGraphics->destroy();
-            delete _oGraphics;
-            _oGraphics = nullptr;
-        }
-        setTimerQuietly(0);
-        _oCanvasDc.release();
-    }
-    void setTimerQuietly(UINT ms)
-    {
-        _nTimerInterval = ms;
-        if (HWND h = this->Handle()) {
-            if (ms != 0)
-                SetTimer(h, 1, ms, nullptr);
-            else
-                KillTimer(h, 1);
-        }
-    }
+    void releaseKit() { releaseState(_oGraphics, this->Handle()); }
 
-    WindowCanvasDc _oCanvasDc;
     COLORREF _nBackground = 0;
     bool _lBackgroundSet = false;
-    bool _lInPaintNew = false;
-    bool _lPaintAgain = false;
 };
 
 template <class PlatformBase>
 void GAppWindowT<PlatformBase>::setTimer(UINT milliseconds)
 {
-    setTimerQuietly(milliseconds);
+    setTimerQuietly(this->Handle(), milliseconds);
 }
 
 template <class PlatformBase>
@@ -225,13 +227,10 @@ void GAppWindowT<PlatformBase>::paintNew()
 {
     if (!_oGraphics)
         return;
-    if (_lInPaintNew) {
-        // A paint that hands messages on was asked to start again: once it is done.
-        _lPaintAgain = true;
+    if (paintNewRunning())
         return;
-    }
     _oGraphics->internSetDevPar();
-    _lInPaintNew = true;
+    paintNewBegins();
     if (_oGraphics->_oDim.cx > 10 && _oGraphics->_oDim.cy > 10) {
         _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
         if (!this->IsIconic() && this->IsVisible())
@@ -245,12 +244,8 @@ void GAppWindowT<PlatformBase>::paintNew()
                 RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
         }
     }
-    _lInPaintNew = false;
-    if (_lPaintAgain) {
-        _lPaintAgain = false;
-        _nLastWidth = -1; // the next expose paints in full
+    if (paintNewEnds())
         this->Repaint();
-    }
 }
 
 template <class PlatformBase>
@@ -263,11 +258,7 @@ void GAppWindowT<PlatformBase>::exposeWith(const Event* event)
     const RECT area = this->CanvasArea();
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
-    if (_oGraphics->_pRefreshMemDc == nullptr || width != _nLastWidth || height != _nLastHeight) {
-        // The size is taken before the repaint, so that a repaint asked for while paint() runs
-        // (which clears the width) is not undone here.
-        _nLastWidth = width;
-        _nLastHeight = height;
+    if (takeCanvasSize(*_oGraphics, width, height)) {
         paintNew();
         return;
     }
@@ -326,7 +317,11 @@ LRESULT GAppWindowT<PlatformBase>::Dispatch(Event& event)
 // control keeps the platform's colours. applyTransparency() puts the switches into effect on the
 // controls; setTransparent and postInit call it.
 template <class PlatformBase>
-class GFormWindowT : public PlatformBase, public GraphicsDevice, public PaintNewTarget, public KitWindow {
+class GFormWindowT : public PlatformBase,
+                     public GraphicsDevice,
+                     public PaintNewTarget,
+                     public KitWindow,
+                     public KitRepaintState {
 public:
     Graphics* kitGraphics() const override { return _oGraphics; }
     bool kitTransparentControls() const override { return _lTransparent; }
@@ -344,7 +339,7 @@ public:
     // ---- The kit's protocol ----
     virtual void paint() {}
     void paintNew() override;
-    virtual void setTimer(UINT milliseconds) { setTimerQuietly(milliseconds); }
+    virtual void setTimer(UINT milliseconds) { setTimerQuietly(this->Handle(), milliseconds); }
     virtual void timerEvent(UINT milliseconds) {}
     void exposeWith(const Event* event);
     // Sets the two switches (a missing argument is TRUE) and repaints a visible window.
@@ -414,11 +409,6 @@ public:
         }
     }
 
-    LONG lastWidth() const { return _nLastWidth; }
-    LONG lastHeight() const { return _nLastHeight; }
-    UINT timerInterval() const { return _nTimerInterval; }
-    bool isSizing() const { return _lSizing; }
-
 protected:
     // backgroundCode: the colour code the drawing context's background starts with.
     template <class... Args>
@@ -429,20 +419,12 @@ protected:
         _oGraphics = new Graphics(this);
         _oGraphics->setBackgroundColor(backgroundCode);
         _pTransBrush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-        _nLastWidth = -1;
-        _nLastHeight = -1;
-        _lSizing = false;
         _lTransparent = true;
         _lBackgroundColor = true;
         _lHasFocus = true;
     }
     // What the form does at the end of a size or move drag before it repaints.
     virtual void endOfDrag() {}
-
-    LONG _nLastWidth = -1;
-    LONG _nLastHeight = -1;
-    UINT _nTimerInterval = 0;
-    bool _lSizing = false;
 
 private:
     void releaseKit()
@@ -451,33 +433,14 @@ private:
             DeleteObject(_pTransBrush);
             _pTransBrush = nullptr;
         }
-        if (_oGraphics) {
-            _oGraphics->destroy();
-            delete _oGraphics;
-            _oGraphics = nullptr;
-        }
-        setTimerQuietly(0);
-        _oCanvasDc.release();
-    }
-    void setTimerQuietly(UINT ms)
-    {
-        _nTimerInterval = ms;
-        if (HWND h = this->Handle()) {
-            if (ms != 0)
-                SetTimer(h, 1, ms, nullptr);
-            else
-                KillTimer(h, 1);
-        }
+        releaseState(_oGraphics, this->Handle());
     }
 
-    WindowCanvasDc _oCanvasDc;
     COLORREF _nBackground = 0;
     bool _lBackgroundSet = false;
     COLORREF _nFilled = 0; // the colour the surface was last filled with
     bool _lFilled = false;
     bool _lApplied = false;
-    bool _lInPaintNew = false;
-    bool _lPaintAgain = false;
 };
 
 namespace gwindow {
@@ -510,13 +473,11 @@ void GFormWindowT<PlatformBase>::paintNew()
 {
     if (!_oGraphics)
         return;
-    if (_lInPaintNew) {
-        _lPaintAgain = true;
+    if (paintNewRunning())
         return;
-    }
     disableScrollBars();
     _oGraphics->internSetDevPar();
-    _lInPaintNew = true;
+    paintNewBegins();
     if (_oGraphics->_oDim.cx > 10 && _oGraphics->_oDim.cy > 10) {
         _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
         if (!this->IsIconic())
@@ -529,12 +490,8 @@ void GFormWindowT<PlatformBase>::paintNew()
                 SendMessage(child->Handle(), WM_SIZE, 0, 0);
         }
     }
-    _lInPaintNew = false;
-    if (_lPaintAgain) {
-        _lPaintAgain = false;
-        _nLastWidth = -1;
+    if (paintNewEnds())
         this->Repaint();
-    }
 }
 
 template <class PlatformBase>
@@ -547,11 +504,7 @@ void GFormWindowT<PlatformBase>::exposeWith(const Event* event)
     const RECT area = this->CanvasArea();
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
-    if (_oGraphics->_pRefreshMemDc == nullptr || width != _nLastWidth || height != _nLastHeight) {
-        // The size is taken before the repaint, so that a repaint asked for while paint() runs
-        // (which clears the width) is not undone here.
-        _nLastWidth = width;
-        _nLastHeight = height;
+    if (takeCanvasSize(*_oGraphics, width, height)) {
         paintNew();
         return;
     }
