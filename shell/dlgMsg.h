@@ -24,6 +24,9 @@ public:
     DlgMsg& meldungHinweis(const std::string& text, const std::string& sound = "SystemExclamation");
     // The text last put into the error box ("xxx" before the first).
     const std::string& getFehler() const { return _cLetzterFehler; }
+    // The texts last put into the success and notice boxes ("xxx" before the first).
+    const std::string& getErfolg() const { return _cLetzterErfolg; }
+    const std::string& getHinweis() const { return _cLetzterHinweis; }
     // With a value the error-shown flag takes it; returns the flag.
     bool statusFehler(std::optional<bool> flag = std::nullopt);
     DlgMsg& hideFehler();

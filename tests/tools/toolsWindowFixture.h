@@ -109,16 +109,12 @@ protected:
     std::string user(const std::string& name) const { return userPfad() + "UserData/" + name; }
     size_t anzahl(const std::string& sound) const { return static_cast<size_t>(std::count(sounds.begin(), sounds.end(), sound)); }
     // The text a message box shows, without the line breaks its wrapping added.
-    static std::string ohneUmbruch(std::string t)
-    {
-        t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
-        while (!t.empty() && t.back() == ' ')
-            t.pop_back();
-        return t;
-    }
-    std::string fehlerText() const { return ohneUmbruch(state.goDlgMsg->boxFehler()->textControl()->TextValue()); }
-    std::string hinweisText() const { return ohneUmbruch(state.goDlgMsg->boxHinweis()->textControl()->TextValue()); }
-    std::string erfolgText() const { return ohneUmbruch(state.goDlgMsg->boxErfolg()->textControl()->TextValue()); }
+    // The texts handed to the message service. The boxes lay them out for their width, which breaks
+    // lines at blanks and shortens words wider than a line (a long path), so their controls are no
+    // place to compare whole texts.
+    std::string fehlerText() const { return state.goDlgMsg->getFehler(); }
+    std::string hinweisText() const { return state.goDlgMsg->getHinweis(); }
+    std::string erfolgText() const { return state.goDlgMsg->getErfolg(); }
     // The names of the enabled controls of the tools window, in id order.
     std::vector<std::string> aktiv() const
     {
