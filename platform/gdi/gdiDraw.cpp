@@ -450,6 +450,62 @@ void fillPathMask(Canvas& cv, const QPainterPath& path, const Source& src, int r
     cv.mask(m, box.topLeft(), src, rop, false);
 }
 
+// Fills closed rings (device pixels) by the alternate rule, span by span: a pixel is inside when
+// its centre is, the vertices lying on pixel centres; edges hold their upper row and not their lower
+// one, spans their left pixel and not their right edge.
+void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& rings, const Source& src, int rop)
+{
+    struct Edge {
+        int top, bottom; // rows top .. bottom - 1
+        double x, dx;    // x at row top, change per row
+    };
+    const QSize size = cv.size();
+    if (!size.isValid())
+        return;
+    std::vector<Edge> edges;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const QPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+            if (a.y() == b.y())
+                continue;
+            const QPoint& lo = a.y() < b.y() ? a : b;
+            const QPoint& hi = a.y() < b.y() ? b : a;
+            const double dx = double(hi.x() - lo.x()) / double(hi.y() - lo.y());
+            edges.push_back(Edge{lo.y(), hi.y(), double(lo.x()), dx});
+        }
+    if (edges.empty())
+        return;
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
+    int first = std::max(0, edges.front().top), last = 0;
+    for (const Edge& e : edges)
+        last = std::max(last, e.bottom);
+    last = std::min(last, size.height());
+    std::vector<const Edge*> active;
+    std::vector<double> xs;
+    std::size_t next = 0;
+    for (int y = first; y < last; ++y) {
+        while (next < edges.size() && edges[next].top <= y) {
+            active.push_back(&edges[next]);
+            ++next;
+        }
+        xs.clear();
+        std::size_t keep = 0;
+        for (const Edge* e : active) {
+            if (e->bottom <= y)
+                continue;
+            active[keep++] = e;
+            xs.push_back(e->x + e->dx * (y - e->top));
+        }
+        active.resize(keep);
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const double l = std::max(std::ceil(xs[i]), -1.0), r = std::min(std::ceil(xs[i + 1]), double(size.width()) + 1);
+            if (r > l)
+                cv.fillRect(QRect(static_cast<int>(l), y, static_cast<int>(r - l), 1), src, rop);
+        }
+    }
+}
+
 void wideLine(Canvas& cv, const HDC__* dc, const std::vector<QPoint>& pts, const Pen* pen, int width)
 {
     // Through the pixel centres; both ends drawn back by half a pixel so that the stroke covers the
@@ -639,21 +695,15 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
     HDC__* dc = lookupDc(hdc);
     if (!dc || !points || !counts || polygons <= 0)
         return FALSE;
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill); // the alternate fill mode
     std::vector<std::vector<QPoint>> rings;
     std::size_t at = 0;
     for (int k = 0; k < polygons; ++k) {
         if (counts[k] < 2)
             return FALSE;
         std::vector<QPoint> ring;
+        ring.reserve(static_cast<std::size_t>(counts[k]) + 1);
         for (int i = 0; i < counts[k]; ++i, ++at)
             ring.push_back(gdiToDevice(hdc, points[at].x, points[at].y));
-        QPolygonF poly;
-        for (const QPoint& q : ring)
-            poly << QPointF(q) + QPointF(0.5, 0.5); // vertices at pixel centres, as the outline
-        path.addPolygon(poly);
-        path.closeSubpath();
         ring.push_back(ring.front());
         rings.push_back(std::move(ring));
     }
@@ -664,6 +714,15 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
         Source fill;
         if (brushSource(dc, dc->s.brush, fill)) {
             if (QPainter* p = cv.painter()) {
+                QPainterPath path;
+                path.setFillRule(Qt::OddEvenFill); // the alternate fill mode
+                for (const auto& ring : rings) {
+                    QPolygonF poly;
+                    for (const QPoint& q : ring)
+                        poly << QPointF(q) + QPointF(0.5, 0.5); // vertices at pixel centres, as the outline
+                    path.addPolygon(poly);
+                    path.closeSubpath();
+                }
                 if (fill.type == Source::Solid) {
                     p->setPen(Qt::NoPen);
                     p->setBrush(QBrush(QColor::fromRgb(fill.fg)));
@@ -671,7 +730,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
                     p->setBrush(Qt::NoBrush);
                 }
             } else {
-                fillPathMask(cv, path, fill, cv.rop());
+                fillRingsAlternate(cv, rings, fill, cv.rop());
             }
         }
     }
