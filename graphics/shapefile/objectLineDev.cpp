@@ -41,13 +41,6 @@ void ObjectLineGroupDev::draw()
         HDC dc = selectDrawDc(pass);
         if (!dc)
             break;
-        paintLinePass(dc, *_oGraphics, [this](HDC d) {
-            // One polyline per part, each with its own points, until the mini-GDI has PolyPolyline.
-            const POINT* at = _pPoints;
-            for (std::uint32_t k = 0; k < _nParts; ++k) {
-                Polyline(d, at, _pCounts[k]);
-                at += _pCounts[k];
-            }
-        });
+        paintLinePass(dc, *_oGraphics, [this](HDC d) { PolyPolyline(d, _pPoints, _pCounts, _nParts); });
     }
 }

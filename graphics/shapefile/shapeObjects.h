@@ -64,7 +64,7 @@ public:
 
 class ObjectLineGroupDev : public ObjectShape {
 public:
-    ObjectLineGroupDev(Graphics* g, const POINT* points, const int* counts, std::uint32_t parts, std::uint16_t fill = 0)
+    ObjectLineGroupDev(Graphics* g, const POINT* points, const DWORD* counts, std::uint32_t parts, std::uint16_t fill = 0)
         : ObjectShape(g), _pPoints(points), _pCounts(counts), _nParts(parts), _wFill(fill)
     {
     }
@@ -76,7 +76,7 @@ public:
         _pCounts = nullptr;
     }
     const POINT* _pPoints;
-    const int* _pCounts;
+    const DWORD* _pCounts;
     std::uint32_t _nParts;
     std::uint16_t _wFill;
 };

@@ -1,6 +1,8 @@
 // Shape painting: the paint entry, the painting controls, the record tests, the colour source and
 // the five drawers that turn a record's data part into device pixels.
 #include "graphics/graphics.h"
+#include "graphics/graphicsUtil.h"
+#include "graphics/kitRandom.h"
 #include "graphics/shapefile/shapeFile.h"
 #include "graphics/shapefile/shapeFormat.h"
 #include "graphics/shapefile/shapeObjects.h"
@@ -53,9 +55,9 @@ bool ShapeFile::paintShapeFigures()
     g._fFactorY = fy;
     g.setWorldOrigin(_fAreaX, _fAreaY);
     const bool clipped = _lArea && _lViewBox;
-    ShapeClip savedClip;
+    Graphics::ClipState savedClip;
     if (clipped) {
-        savedClip = keepShapeClip(g);
+        savedClip = g.saveClip();
         g.setClipRegion(_fAreaX, _fAreaY, _fAreaWidth, _fAreaHeight, 0);
     }
     g._nOffsetX -= whole(xmin * fx);
@@ -66,7 +68,7 @@ bool ShapeFile::paintShapeFigures()
     _aRecord.shrink_to_fit();
 
     if (clipped)
-        restoreShapeClip(g, savedClip);
+        g.restoreClip(savedClip);
     g._fFactorX = factorX;
     g._fFactorY = factorY;
     g._nOffsetX = offsetX;
@@ -199,10 +201,10 @@ std::uint32_t ShapeFile::getShapeColor(std::uint64_t position)
     if (_wColorMode == 2) {
         if (randomTableLength() == 0) {
             randomTableLength() = gaFarbTabelle().size();
-            shapeRandomSeed();
+            KitRandom::seedFromClock();
         }
-        const double r = shapeRandomNext();
-        const double code = shapeInteg(r * double(randomTableLength()) - 1) + 1;
+        const double r = KitRandom::next();
+        const double code = gInteg(r * double(randomTableLength()) - 1) + 1;
         return Graphics::changeNum2Rgb(code);
     }
     return 0;
@@ -258,7 +260,9 @@ ShapeFile& ShapeFile::drawPolyline(const std::uint8_t* data, std::size_t size)
         ObjectLineDev line(_oGraphics, _aPoints.data(), int(layout.points), _wFill);
         _oGraphics->run(line);
     } else {
-        ObjectLineGroupDev lines(_oGraphics, _aPoints.data(), layout.counts.data(), layout.parts, _wFill);
+        // The counts are checked non-negative: the same 32-bit values as the unsigned counts the lines take.
+        ObjectLineGroupDev lines(_oGraphics, _aPoints.data(), reinterpret_cast<const DWORD*>(layout.counts.data()),
+                                 layout.parts, _wFill);
         _oGraphics->run(lines);
     }
     return *this;

@@ -1,6 +1,7 @@
 // Shape painting on memory canvases: the mapping of the view box onto the drawing area, the clip,
 // selection, extraction, the colour modes, the drawers of every type and the device-pixel objects.
 #include "graphics/graphics.h"
+#include "graphics/kitRandom.h"
 #include "graphics/shapefile/shapeObjects.h"
 #include "tests/graphics/pixelTools.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
@@ -251,6 +252,24 @@ TEST(ShapePaint, RandomColourCodesComeFromTheTable)
     EXPECT_EQ(pixeltest::count(device.image(), kWhite), 400); // the query drew nothing
 }
 
+TEST(ShapePaint, RandomNumbersBecomeTableCodesOneToOneBelowTheLength)
+{
+    // code = integer part of (r x n - 1) + 1 with n the table length: code 1 twice as likely, the last
+    // entry never chosen, and r = 0 exactly giving code 0 (answered with black).
+    const double n = double(gaFarbTabelle().size());
+    ShapeFile f("R", nullptr, nullptr, memoryShapeBytes(build({}).main), nullptr);
+    f.setShapeColorRandom();
+    struct Case {
+        double r;
+        double code;
+    } cases[] = {{0, 0}, {0.5 / n, 1}, {1.5 / n, 1}, {2.5 / n, 2}, {(n - 0.5) / n, n - 1}};
+    for (const Case& c : cases) {
+        KitRandom::setSource([&] { return c.r; });
+        EXPECT_EQ(f.getShapeColor(1), Graphics::changeNum2Rgb(c.code)) << c.r;
+    }
+    KitRandom::setSource({});
+}
+
 TEST(ShapePaint, PointsMultipointsAndMarkers)
 {
     const std::string path =
@@ -335,10 +354,11 @@ TEST(ShapeDeviceObjects, ScreenWindowsDrawTwiceAndCrossesClipAtTheEdge)
     TestWindowDevice window(40, 30);
     Graphics g(&window);
     const POINT line[] = {{1, 1}, {20, 1}, {20, 20}, {1, 1}, {30, 5}, {35, 5}};
-    const int counts[] = {4, 2};
+    const DWORD counts[] = {4, 2};
     ObjectLineGroupDev lines(&g, line, counts, 2);
     g.run(lines);
-    ObjectPolygonGroupDev polygons(&g, line, counts, 1, 1);
+    const int polygonCounts[] = {4};
+    ObjectPolygonGroupDev polygons(&g, line, polygonCounts, 1, 1);
     g.run(polygons);
     g.paintCross(0, 0);
     const QImage* backing = gdiDcImage(g._pRefreshMemDc);
