@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,33 @@ public:
 
 private:
     std::vector<std::uint8_t> _bytes;
+};
+
+// Reads through a window of 256 KiB, so that a walk over neighbouring records costs one system read
+// per window instead of one per header and content. Reads larger than the window go straight through.
+class WindowedReader {
+public:
+    explicit WindowedReader(ShapeBytes& bytes) : _bytes(bytes) {}
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n)
+    {
+        if (n > kWindow)
+            return _bytes.readAt(offset, buffer, n);
+        if (offset < _start || offset + n > _start + _filled) {
+            _window.resize(kWindow);
+            _start = offset;
+            _filled = _bytes.readAt(offset, _window.data(), kWindow);
+        }
+        const std::size_t have = offset - _start < _filled ? std::min<std::size_t>(n, _filled - (offset - _start)) : 0;
+        std::memcpy(buffer, _window.data() + (offset - _start), have);
+        return have;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 256 * 1024;
+    ShapeBytes& _bytes;
+    std::vector<std::uint8_t> _window;
+    std::uint64_t _start = 0;
+    std::size_t _filled = 0;
 };
 
 std::function<std::uint64_t()>& freeMemorySource()
@@ -259,12 +287,16 @@ bool ShapeFile::runShapeFirst(bool draw)
     bool result = true;
     std::uint64_t p = 100;
     std::uint64_t indexAt = 100;
+    WindowedReader mainReader(*_pFile);
+    std::optional<WindowedReader> indexReader;
+    if (index)
+        indexReader.emplace(*index);
     const std::uint64_t realSize = _pFile->size();
     for (std::uint64_t i = 1; i <= capacity; ++i) {
         std::int64_t indexLength = -1;
         if (index) {
             std::uint8_t entry[8];
-            if (index->readAt(indexAt, entry, 8) < 8)
+            if (indexReader->readAt(indexAt, entry, 8) < 8)
                 break; // the index ends (a cut last entry ends it too)
             indexAt += 8;
             p = std::uint64_t(std::uint32_t(be32(entry))) * 2;
@@ -275,7 +307,7 @@ bool ShapeFile::runShapeFirst(bool draw)
         if (p >= _nFileLength)
             break;
         std::uint8_t header[8];
-        const std::size_t got = _pFile->readAt(p, header, 8);
+        const std::size_t got = mainReader.readAt(p, header, 8);
         if (got == 0)
             break;
         if (got < 8) {
@@ -308,7 +340,7 @@ bool ShapeFile::runShapeFirst(bool draw)
                 break;
             }
             _aRecord.resize(length);
-            if (_pFile->readAt(p, _aRecord.data(), length) < length) {
+            if (mainReader.readAt(p, _aRecord.data(), length) < length) {
                 result = false;
                 break;
             }
@@ -371,6 +403,7 @@ bool ShapeFile::runShapeArray()
     if (!_pFile)
         return false;
     bool result = true;
+    WindowedReader reader(*_pFile);
     for (std::uint32_t i = 0; i < _nFigCount; ++i) {
         ShapeFigEntry& row = _pFigTable[i];
         if (row.type == kNull)
@@ -385,7 +418,7 @@ bool ShapeFile::runShapeArray()
         if (_lRecColor && row.color == kNoColor)
             row.color = getShapeColor(std::uint64_t(i) + 1);
         _aRecord.resize(row.dataLength);
-        if (_pFile->readAt(row.dataOffset, _aRecord.data(), row.dataLength) < row.dataLength) {
+        if (reader.readAt(row.dataOffset, _aRecord.data(), row.dataLength) < row.dataLength) {
             result = false;
             break;
         }
