@@ -368,3 +368,20 @@ TEST(ShapeDeviceObjects, ScreenWindowsDrawTwiceAndCrossesClipAtTheEdge)
         for (POINT p : {POINT{32, 5}, POINT{10, 1}, POINT{0, 0}, POINT{1, 0}, POINT{0, 1}})
             EXPECT_EQ(at(*img, p.x, p.y), kBlack) << p.x << "," << p.y;
 }
+
+TEST(ShapePaint, ViewBoxWithoutWidthOrHeightPaintsNothing)
+{
+    const std::string path = writeShape("flat", {{1, square(0, 0, 10, 10)}, {2, pointContent(5, 5)}}, 0, 0, 10, 10);
+    for (const auto& corners : {std::array<double, 4>{5, 0, 5, 10}, std::array<double, 4>{0, 3, 10, 3}}) {
+        TestMemoryDevice device(20, 20);
+        Graphics g(&device);
+        const double fx = g._fFactorX;
+        g.setShapeFileObject("f", path).setShapeColorNormal("f");
+        g.setShapeSelectBox("f", corners[0], corners[1], corners[2], corners[3]).paintShapeFigures("f");
+        EXPECT_EQ(pixeltest::count(device.image(), kWhite), 400);
+        EXPECT_EQ(g._fFactorX, fx);
+        // Back to a box with an area, the file paints.
+        g.setShapeUnselectBox("f").paintShapeFigures("f");
+        EXPECT_LT(pixeltest::count(device.image(), kWhite), 400);
+    }
+}
