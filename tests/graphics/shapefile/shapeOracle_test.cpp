@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -166,9 +167,23 @@ TEST(ShapeOracle, CountBoxAndTypesAgreeWithOgrinfo)
     const std::regex countLine(R"(Feature Count: (\d+))");
     const std::regex extentLine(R"(Extent: \(([-\d.]+), ([-\d.]+)\) - \(([-\d.]+), ([-\d.]+)\))");
     const std::regex geometryLine(R"(Geometry: (.*))");
-    for (const std::string& path : filesToCheck()) {
+    // One run per folder: ogrinfo lists every layer (one per shape file) of a folder.
+    std::map<std::string, std::string> layers;
+    for (const std::string& folder : {fixtureFolder(), std::string(MVK_SHP_TESTDATA)}) {
         std::string out;
-        ASSERT_TRUE(runTool(MVK_OGRINFO, {"-ro", "-al", "-so", QString::fromStdString(path)}, out)) << path;
+        ASSERT_TRUE(runTool(MVK_OGRINFO, {"-ro", "-al", "-so", QString::fromStdString(folder)}, out)) << folder;
+        std::size_t at = out.find("Layer name: ");
+        while (at != std::string::npos) {
+            const std::size_t next = out.find("Layer name: ", at + 1);
+            const std::string block = out.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            const std::string layer = block.substr(12, block.find('\n') - 12);
+            layers[folder + "/" + layer + ".shp"] = block;
+            at = next;
+        }
+    }
+    for (const std::string& path : filesToCheck()) {
+        ASSERT_TRUE(layers.count(path)) << path;
+        const std::string& out = layers[path];
         std::smatch count, extent, geometry;
         ASSERT_TRUE(std::regex_search(out, count, countLine)) << out;
         ASSERT_TRUE(std::regex_search(out, extent, extentLine)) << out;
