@@ -1,4 +1,6 @@
 // The pie chart and the chart legend: both stand alone, placed by their own point.
+#include "graphics/charts/chartPie.h"
+
 #include "graphics/charts/chartDescription.h"
 #include "graphics/charts/chartPrimitives.h"
 #include "foundation/fileFunc.h"
@@ -36,6 +38,41 @@ std::string numberText(double v)
 
 } // namespace
 
+PieLayout pieLayout(const std::vector<double>& values)
+{
+    PieLayout out;
+    double total = 0.0;
+    for (double v : values)
+        total += v;
+    // A total of 0 (or not a number) gives no angles.
+    if (values.empty() || !(total != 0.0) || !std::isfinite(total))
+        return out;
+    double start = 0.0;
+    for (double v : values) {
+        const double end = start + roundTo(v / total * 360.0, 0);
+        out.angles.emplace_back(start, end);
+        start = end;
+    }
+    out.angles.back().second = 360.0;
+    out.percent.assign(values.size(), 0.0);
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+        out.percent[i] = roundTo(values[i] / total * 100.0, 0);
+        sum += out.percent[i];
+    }
+    out.percent.back() = 100.0 - sum;
+    return out;
+}
+
+std::string pieLabelText(const std::string& label, PieLabelMode mode, double percent, double value)
+{
+    if (mode == PieLabelMode::Percent && label.find('%') != std::string::npos)
+        return replaceAll(label, '%', numberText(percent) + "%");
+    if (mode == PieLabelMode::Value && label.find('#') != std::string::npos)
+        return replaceAll(label, '#', numberText(value));
+    return label;
+}
+
 Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sectors, const ArrayValue& modeArg,
                                   const ArrayValue& textColour)
 {
@@ -47,13 +84,12 @@ Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sec
     const COLORREF text0 = _nTextColor, fill0 = _nFillColor, line0 = _nLineColor;
     HFONT font0 = _pFont;
     _pFont = nullptr;
-    enum { None, Percent, Value } labelMode = None;
+    PieLabelMode labelMode = PieLabelMode::None;
     struct Sector {
         Array row;
         double value;
     };
     std::vector<Sector> rows;
-    double total = 0.0;
     for (const ArrayValue& rv : *sectors) {
         Array row = arrayOf(rv);
         if (!row)
@@ -64,41 +100,28 @@ Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sec
         if (!std::holds_alternative<std::string>(e[1].v))
             e[1] = std::string();
         const std::string& label = std::get<std::string>(e[1].v);
-        if (labelMode == None && label.find('%') != std::string::npos)
-            labelMode = Percent;
-        if (labelMode == None && label.find('#') != std::string::npos)
-            labelMode = Value;
+        if (labelMode == PieLabelMode::None && label.find('%') != std::string::npos)
+            labelMode = PieLabelMode::Percent;
+        if (labelMode == PieLabelMode::None && label.find('#') != std::string::npos)
+            labelMode = PieLabelMode::Value;
         if (!isColour(e[2]))
             e[2] = colourObject(_nFillColor);
         if (!std::holds_alternative<bool>(e[3].v))
             e[3] = false;
         const double v = e[0].numberOr(0.0);
         rows.push_back(Sector{row, v});
-        total += v;
     }
+    std::vector<double> values;
+    for (const Sector& sec : rows)
+        values.push_back(sec.value);
+    const PieLayout layout = pieLayout(values);
     // A total of 0 (or not a number) gives no angles: nothing is drawn.
-    if (rows.empty() || !(total != 0.0) || !std::isfinite(total)) {
+    if (layout.angles.empty()) {
         _pFont = font0;
         return *this;
     }
     const std::size_t n = rows.size();
-    std::vector<std::pair<double, double>> angles;
-    double start = 0.0;
-    for (const Sector& s : rows) {
-        const double end = start + roundTo(s.value / total * 360.0, 0);
-        angles.emplace_back(start, end);
-        start = end;
-    }
-    angles.back().second = 360.0;
-    std::vector<double> percent(n, 0.0);
-    if (labelMode == Percent) {
-        double sum = 0.0;
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            percent[i] = roundTo(rows[i].value / total * 100.0, 0);
-            sum += percent[i];
-        }
-        percent[n - 1] = 100.0 - sum;
-    }
+    const auto& angles = layout.angles;
     const double w = r / 20.0;
     const double beta = GATAN2(static_cast<double>(_oDim.cx), static_cast<double>(_oDim.cy));
     for (std::size_t i = 0; i < n; ++i) {
@@ -126,7 +149,8 @@ Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sec
         chartdraw::sector(*this, cx, cy, r, a1, a2);
         if (label.empty())
             continue;
-        const bool alone = (labelMode == Percent && label == "%") || (labelMode == Value && label == "#");
+        const bool alone = (labelMode == PieLabelMode::Percent && label == "%") ||
+                           (labelMode == PieLabelMode::Value && label == "#");
         const double f = alone ? 1.25 : 1.05;
         const double lx = cx + r / f * std::sin(alpha), ly = cy + r / f * std::cos(alpha);
         double theta = (a1 + a2) / 2.0 - 90.0;
@@ -142,11 +166,7 @@ Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sec
         } else {
             ref = 5;
         }
-        std::string text = label;
-        if (labelMode == Percent && label.find('%') != std::string::npos)
-            text = replaceAll(label, '%', numberText(percent[i]) + "%");
-        else if (labelMode == Value && label.find('#') != std::string::npos)
-            text = replaceAll(label, '#', numberText(rows[i].value));
+        const std::string text = pieLabelText(label, labelMode, layout.percent[i], rows[i].value);
         if (textColour.isColor())
             _nTextColor = changeColor2Rgb(colourArg(textColour).color);
         else if (textColour.isNumber())
