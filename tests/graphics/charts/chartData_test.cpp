@@ -218,10 +218,25 @@ TEST(SplineCharts, ReversedAxisOrReversedDataDrawTheSameCurve)
     // X offsets 100 and -100: values grow leftwards, so the curve is the mirror image placed from 130.
     const auto reversedAxis = draw({{1, 100.0}, {2, -100.0}}, {{0, 0}, {40, 60}, {80, 20}}, 130);
     EXPECT_EQ(normal->image(), reversedData->image());
-    int same = 0;
-    for (int x = 50; x <= 130; ++x)
-        same += at(normal->image(), x, 60) == at(reversedAxis->image(), 180 - x, 60);
-    EXPECT_EQ(same, 81);
+    // The mirror image: every curve pixel of one has a curve pixel of the other next to its mirror
+    // point (the line's rasterisation is not symmetric on steep stretches).
+    auto nearMirror = [](const QImage& a, const QImage& b) {
+        int misses = 0;
+        for (int x = 40; x <= 140; ++x)
+            for (int y = 10; y <= 120; ++y) {
+                if (at(a, x, y) != kBlack)
+                    continue;
+                bool found = false;
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    for (int dy = -1; dy <= 1 && !found; ++dy)
+                        found = at(b, 180 - x + dx, y + dy) == kBlack;
+                misses += !found;
+            }
+        return misses;
+    };
+    EXPECT_EQ(nearMirror(normal->image(), reversedAxis->image()), 0);
+    EXPECT_EQ(nearMirror(reversedAxis->image(), normal->image()), 0);
+    EXPECT_GT(pixeltest::count(reversedAxis->image(), kBlack), 80);
     EXPECT_EQ(at(normal->image(), 90, 90), kBlack);
     // Rows not in order end the curve; markers go on every row.
     Canvas cv(200, 150);
