@@ -16,9 +16,14 @@ std::vector<POINT> toDevice(const Graphics& g, const std::vector<WorldPoint>& po
 
 // The brush of the context's fill code: solid, the 8 x 8 pattern, or a hatch in the hatch colour over
 // the fill colour (opaque below 128, transparent from 128 on).
-HBRUSH fillBrush(const Graphics& g, HDC dc, int& oldMode, COLORREF& oldBk)
+HBRUSH fillBrush(const Graphics& g, HDC dc, int& oldMode, COLORREF& oldBk, bool noFillAt160)
 {
     const LONG code = g._nFillPattern & 127;
+    if (noFillAt160 && g._nFillPattern == 160) {
+        oldMode = GetBkMode(dc);
+        oldBk = GetBkColor(dc);
+        return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    }
     oldMode = SetBkMode(dc, g._nFillPattern >= 128 ? TRANSPARENT : OPAQUE);
     oldBk = SetBkColor(dc, g._nFillColor);
     if (code == 32)
@@ -30,7 +35,10 @@ HBRUSH fillBrush(const Graphics& g, HDC dc, int& oldMode, COLORREF& oldBk)
 
 class ChartPolygon : public ObjectShape {
 public:
-    ChartPolygon(Graphics* g, std::vector<POINT> pts) : ObjectShape(g), pts_(std::move(pts)) {}
+    ChartPolygon(Graphics* g, std::vector<POINT> pts, bool noFillAt160)
+        : ObjectShape(g), pts_(std::move(pts)), noFillAt160_(noFillAt160)
+    {
+    }
     void draw() override
     {
         const Graphics& g = *_oGraphics;
@@ -42,7 +50,7 @@ public:
                 break;
             int oldMode;
             COLORREF oldBk;
-            HBRUSH brush = fillBrush(g, dc, oldMode, oldBk);
+            HBRUSH brush = fillBrush(g, dc, oldMode, oldBk, noFillAt160_);
             HGDIOBJ oldBrush = SelectObject(dc, brush);
             HPEN pen = CreatePen(g._nLinePattern, g._nLineWidth, g._nLineColor);
             HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -52,7 +60,8 @@ public:
             SelectObject(dc, oldPen);
             DeleteObject(pen);
             SelectObject(dc, oldBrush);
-            DeleteObject(brush);
+            if (!(noFillAt160_ && g._nFillPattern == 160))
+                DeleteObject(brush);
             SetBkColor(dc, oldBk);
             SetBkMode(dc, oldMode);
         }
@@ -60,6 +69,7 @@ public:
 
 private:
     std::vector<POINT> pts_;
+    bool noFillAt160_;
 };
 
 class ChartPolyline : public ObjectShape {
@@ -103,7 +113,7 @@ namespace chartdraw {
 
 void polygon(Graphics& g, const std::vector<WorldPoint>& points)
 {
-    ChartPolygon o(&g, toDevice(g, points));
+    ChartPolygon o(&g, toDevice(g, points), false);
     g.run(o);
 }
 
@@ -127,9 +137,9 @@ void sector(Graphics& g, double cx, double cy, double r, double a1, double a2)
         const double a = (a1 + span * i / steps) * M_PI / 180.0;
         pts.push_back(WorldPoint{cx + r * std::sin(a), cy + r * std::cos(a)});
     }
-    const LONG pattern = g._nFillPattern;
-    polygon(g, pts);
-    g._nFillPattern = pattern;
+    // Like the ellipse objects, a sector takes fill code 160 as no fill.
+    ChartPolygon o(&g, toDevice(g, pts), true);
+    g.run(o);
 }
 
 } // namespace chartdraw

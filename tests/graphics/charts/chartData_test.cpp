@@ -339,6 +339,12 @@ TEST(PieCharts, SectorsRowsAndLabelsOnTheCanvas)
         for (int y = 130; y < 170; ++y)
             white += at(c2.image(), x, y) == kWhite;
     EXPECT_GT(white, 5) << "the white label 75% on the black sector";
+    // Fill code 160: sectors outlined only, as the ellipse objects take it.
+    Canvas c3(300, 300);
+    c3.g.setFillHatch(160);
+    c3.g.paintChartPie(150, 150, 100, arr({arr({1.0, "", colour(kRed)}), arr({1.0, "", colour(kBlue)})}), 0);
+    EXPECT_EQ(at(c3.image(), 200, 150), kWhite);
+    EXPECT_EQ(at(c3.image(), 250, 150), kRed);
 }
 
 TEST(Legend, BoxRowsAndDefaultsWrittenBack)

@@ -252,6 +252,15 @@ TEST(AutoScale, ModesTakeTheYRangeFromTheirRows)
     cv.g.setAutoScale(chart, nullptr, 5, 5);
     cv.g.setAutoScale(nullptr, arr({arr({1.0, 2.0})}), 5, 5);
     EXPECT_EQ(chart->size(), 1u);
+    // A description shorter than the elements it needs is lengthened, never read past; rows
+    // without their elements count as 0.
+    auto shortChart = described({{1, -100.0}});
+    double y0 = 10;
+    cv.g.setAutoScale(shortChart, arr({arr({1.0, -5.0}), arr({2.0}), "x"}), 0, 4, 0, nullptr, &y0);
+    ASSERT_EQ(shortChart->size(), 29u);
+    EXPECT_NEAR(num(shortChart, 27), -5.1, 1e-9);
+    EXPECT_NEAR(num(shortChart, 28), 0.1, 1e-9);
+    EXPECT_TRUE(std::isfinite(y0));
 }
 
 TEST(DataArrays, LogarithmicCopiesShareNothingWithTheSource)
