@@ -6,6 +6,8 @@
 
 #include "foundation/systemFunc.h"
 #include "graphics/colorTable.h"
+#include "graphics/extras/objectMarkerGroup.h"
+#include "graphics/extras/objectSpline.h"
 #include "graphics/graphicsTypes.h"
 #include "graphics/imageSource.h"
 #include "graphics/objectShape.h"
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -198,6 +201,53 @@ public:
     Graphics& paintShapeCanvas(const std::string& path, bool randomColors, std::optional<double> marker = {});
     // Five pixels in the line colour in the shape of a plus sign at a world point.
     Graphics& paintCross(double x, double y);
+    // ---- Charts ----
+    // A cartesian chart is drawn with one origin (x0, y0) in world units and one chart description
+    // (an array of 59 elements): optionally setAutoScale, then paintChartEmpty, which completes the
+    // description in place (defaults written back) and draws the frame, then the data charts, which
+    // read the completed description. The pie chart and the legend stand alone.
+    Graphics& paintChartEmpty(double x0, double y0, const Array& chart = nullptr);
+    // Rounded axis ranges and steps from the data (mode: how the y range is taken from the rows);
+    // moves the origin (when given) where an axis is re-divided to put the value 0 on it.
+    Graphics& setAutoScale(const Array& chart, const Array& data, double xIntervals, double yIntervals,
+                           const ArrayValue& mode = {}, double* x0 = nullptr, double* y0 = nullptr);
+    // A copy of the data rows with x values, y values or both passed through the functions.
+    Array setLogarithmic(const Array& data, const std::function<double(double)>& fx,
+                         const std::function<double(double)>& fy, const ArrayValue& mode = {});
+    // count rows {x, f(x)} at equal steps from the smaller to the greater end of the interval.
+    Array setMathGraphArray(const std::function<double(double)>& f, double from, double to, double count);
+    Graphics& paintChartBar(double x0, double y0, const Array& chart, const Array& data, const ArrayValue& colour = {});
+    Graphics& paintChartPillar(double x0, double y0, const Array& chart, const Array& data,
+                               const Array& colours = nullptr);
+    Graphics& paintChartMultiBar(double x0, double y0, const Array& chart, const Array& data,
+                                 const Array& colours = nullptr, const ArrayValue& overlap = {});
+    Graphics& paintChartLine(double x0, double y0, const Array& chart, const Array& data, const ArrayValue& markers = {},
+                             const ArrayValue& colour = {});
+    Graphics& paintChartScatter(double x0, double y0, const Array& chart, const Array& data);
+    Graphics& paintChartSpline(double x0, double y0, const Array& chart, const Array& data,
+                               const ArrayValue& smoothing = {}, const ArrayValue& markers = {},
+                               const ArrayValue& colour = {});
+    Graphics& paintChartIntegral(double x0, double y0, const Array& chart, const Array& data,
+                                 const Array& colours = nullptr, const ArrayValue& lines = {},
+                                 const ArrayValue& markers = {});
+    // Sectors {value, label, colour, pulled out} around (x, y) with radius r; mode 1 outlines them in
+    // the line colour; labels may hold "%" (percentage) or "#" (value).
+    Graphics& paintChartPie(double x, double y, double r, const Array& sectors, const ArrayValue& mode = {},
+                            const ArrayValue& textColour = {});
+    // A legend box of rows {text, colour[, line pattern]} placed by a reference point (align).
+    Graphics& paintChartLegend(double x, double y, const Array& legend, const Array& entries,
+                               const ArrayValue& align = {});
+
+    // ---- Marker groups and splines ----
+    // One marker of the context's marker style at every point (rows {x, y} or {x, y, colour}), each
+    // shifted by dx, dy world units; a row with a colour sets the colour of it and the rows after it.
+    Graphics& paintMarkerGroup(const Array& points, const ArrayValue& dx = {}, const ArrayValue& dy = {});
+    Graphics& paintMarkerGroup(const std::vector<MarkerPoint>& points, double dx = 0.0, double dy = 0.0);
+    // A smooth curve through or near the points (rows {x, y} or {x, y, tolerance in pixels}): bound 0
+    // the natural interpolating cubic, above 0 a smoothing spline, -1 the bound 10000, below that the
+    // straight polyline.
+    Graphics& paintSpline(const Array& points, const ArrayValue& smooth = {});
+    Graphics& paintSpline(std::vector<SplinePoint> points, double smooth = 0.0);
 
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);
