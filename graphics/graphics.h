@@ -4,6 +4,7 @@
 // operation runs one paint cycle: a draw object is made, drawn through the device, destroyed.
 #pragma once
 
+#include "foundation/systemFunc.h"
 #include "graphics/colorTable.h"
 #include "graphics/graphicsTypes.h"
 #include "graphics/imageSource.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,6 +175,18 @@ public:
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);
 
+    // ---- Fractal renderer (graphics/extras/objectFractal.cpp) ----
+    // An escape-time picture in an area in world units (reference point align, 0 the lower-left
+    // corner). params: the parameter array (see objectFractal.h), checked and completed in place;
+    // none gives the default picture. interruptible: on a screen window, hand pending messages on
+    // while drawing (a newer render on the same window stops this one).
+    Graphics& paintFractal(double x, double y, double width, double height, int align = 0, Array params = {},
+                           bool interruptible = false);
+
+    // A token that lives as long as the context: a weak reference to it tells whether the context
+    // still exists (a window closed while messages were handled deletes its context).
+    std::weak_ptr<const void> lifeToken() const { return _oLifeToken; }
+
     // ---- Own state, read by the kit's further features and by tests ----
     LONG fontPixHeight() const { return _nFontPixHeight; }
     double fontWidth() const { return _fFontWidth; }
@@ -269,4 +283,5 @@ private:
     bool _lWholeCanvas = true;
     ShapeHandle* _oShapeHandle = nullptr;
     bool _lDestroyed = false;
+    std::shared_ptr<const int> _oLifeToken = std::make_shared<const int>(0);
 };
