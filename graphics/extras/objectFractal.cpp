@@ -274,16 +274,15 @@ void ObjectFractal::render()
                         gone = true;
                         break;
                     }
-                    // The window may have a new DC or backing bitmap by now.
+                    // The window may have a new DC or backing bitmap by now (a DC handle may
+                    // even be the old one's, reused): both are fetched anew and set up again.
                     DeviceDcProbe probe(g);
                     g->_oDevice->draw(probe);
-                    if (probe.dc != deviceDc && probe.dc)
-                        SetROP2(probe.dc, g->_nRasterMode);
                     deviceDc = probe.dc;
-                    HDC backing = selectDrawDc(2);
-                    if (backing != backingDc && backing)
-                        SetROP2(backing, g->_nRasterMode);
-                    backingDc = backing;
+                    backingDc = selectDrawDc(2);
+                    for (HDC dc : {deviceDc, backingDc})
+                        if (dc)
+                            SetROP2(dc, g->_nRasterMode);
                     // A newer render or a quit stops this one before it draws anything more.
                     if (_lStop || quit)
                         break;
