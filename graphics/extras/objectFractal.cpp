@@ -232,9 +232,23 @@ void ObjectFractal::render()
     if (backingDc)
         SetROP2(backingDc, g->_nRasterMode);
 
-    // 10. The pixels.
+    // 10. The pixels. Neighbouring pixels of a row in the same colour are filled together: the
+    // run is drawn before the brush changes, before messages are handed on and at the end, so the
+    // canvas shows exactly what one fill per pixel shows whenever anyone can look.
     HBRUSH brush = nullptr;
     COLORREF brushColour = 0;
+    bool running = false;
+    LONG runLeft = 0, runRight = 0, runRow = 0;
+    auto flush = [&] {
+        if (!running)
+            return;
+        running = false;
+        const RECT area{runLeft, runRow, runRight, runRow - 1};
+        if (deviceDc)
+            FillRect(deviceDc, &area, brush);
+        if (backingDc)
+            FillRect(backingDc, &area, brush);
+    };
     bool gone = false, quit = false;
     using Clock = std::chrono::steady_clock;
     const auto interval = pumpIntervalRef();
@@ -254,6 +268,7 @@ void ObjectFractal::render()
             if (!colouring.colourOf(p, colour))
                 continue;
             if (!brush || colour != brushColour) {
+                flush();
                 if (brush)
                     DeleteObject(brush);
                 brush = CreateSolidBrush(colour);
@@ -267,6 +282,7 @@ void ObjectFractal::render()
                     look = Clock::now() - lastLook >= interval;
                 }
                 if (look) {
+                    flush();
                     looked = true;
                     quit = APPLICATIONEXECCLOSEONQUIT();
                     lastLook = Clock::now();
@@ -288,16 +304,20 @@ void ObjectFractal::render()
                         break;
                 }
             }
-            const LONG px0 = x0 + static_cast<LONG>(c), py0 = y0 + static_cast<LONG>(r);
-            const RECT px{px0, py0, px0 + 1, py0 - 1};
-            if (deviceDc)
-                FillRect(deviceDc, &px, brush);
-            if (backingDc)
-                FillRect(backingDc, &px, brush);
-            if (_lStop)
-                break;
+            const LONG px = x0 + static_cast<LONG>(c), py = y0 + static_cast<LONG>(r);
+            if (running && py == runRow && px == runRight) {
+                ++runRight;
+            } else {
+                flush();
+                running = true;
+                runLeft = px;
+                runRight = px + 1;
+                runRow = py;
+            }
         }
     }
+    if (!gone)
+        flush();
 
     // 11. The end: brush, zoom, raster operations, slot. A render cut short (a newer render, the
     // window gone, a quit) computes no zoom window and draws no frame over what came after it.
