@@ -7,27 +7,13 @@
 #include "graphics/extras/objectFractal.h"
 
 #include "graphics/graphics.h"
+#include "graphics/kitRandom.h"
 #include "platform/gui/application.h"
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
-#include <random>
 
 namespace {
-
-// INTERIM until the kit's random source lands.
-struct KitRandom {
-    static std::mt19937& gen() { static std::mt19937 g; return g; }
-    static void seedFromClock()
-    {
-        const std::time_t now = std::time(nullptr);
-        std::tm t{};
-        localtime_r(&now, &t);
-        gen().seed(static_cast<unsigned>(t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec));
-    }
-    static double next() { return std::uniform_real_distribution<double>(0.0, 1.0)(gen()); }
-};
 
 std::array<FractalSlot, kFractalSlotCount>& slots()
 {
@@ -174,7 +160,7 @@ void ObjectFractal::render()
     // 1. A slot in the table of running renders; older renders on the same device stop.
     int slot = -1;
     if (_lInterruptible) {
-        const void* device = g->_oDevice; // INTERIM: deviceIdentity()
+        const void* device = g->deviceIdentity();
         for (FractalSlot& row : slots())
             if (row.device != nullptr && row.device == device && row.render)
                 row.render->_lStop = true;
