@@ -219,3 +219,42 @@ TEST_F(FractalReentry, QuitDuringTheRenderStopsItAndTheEventLoopEnds)
     EXPECT_EQ(device.surface().pixel(kW - 1, 0) & 0xffffffu, 0x808080u);
     EXPECT_EQ(device.surface().pixel(0, kH - 1) & 0xffffffu, 0u);
 }
+
+// Renders on different windows do not stop each other; with 50 renders running (each started from
+// the messages the one before hands on), a 51st on yet another window draws without a slot.
+TEST_F(FractalReentry, FiftyRunningRendersFillTheTableAndTheNextDrawsUnregistered)
+{
+    constexpr int kDevices = kFractalSlotCount + 1;
+    std::vector<std::unique_ptr<TestWindowDevice>> devices;
+    std::vector<std::unique_ptr<Graphics>> contexts;
+    for (int k = 0; k < kDevices; ++k) {
+        devices.push_back(std::make_unique<TestWindowDevice>(6, 4));
+        contexts.push_back(std::make_unique<Graphics>(devices.back().get()));
+    }
+    bool tableFullAtTheLast = false, lastRegistered = true;
+    std::function<void(int)> startOn = [&](int k) {
+        if (k + 1 < kDevices)
+            afterPasses(1, [&, k] { startOn(k + 1); });
+        if (k + 1 == kDevices) {
+            // Seen from inside the last render: every row taken, none by this device.
+            afterPasses(1, [&] {
+                tableFullAtTheLast = true;
+                lastRegistered = false;
+                for (const FractalSlot& s : fractalSlots()) {
+                    tableFullAtTheLast = tableFullAtTheLast && s.device != nullptr;
+                    lastRegistered = lastRegistered || s.device == contexts.back()->deviceIdentity();
+                }
+            });
+        }
+        contexts[static_cast<std::size_t>(k)]->paintFractal(0, 0, 6, 4, 0, paramsWith({{11, 1}, {14, 1}}), true);
+    };
+    startOn(0);
+    EXPECT_TRUE(tableFullAtTheLast);
+    EXPECT_FALSE(lastRegistered);
+    EXPECT_TRUE(slotsFree());
+    // Every render drew its whole picture (all black), none was stopped by another window's render.
+    for (int k = 0; k < kDevices; ++k)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(devices[static_cast<std::size_t>(k)]->surface().pixel(x, y) & 0xffffffu, 0u) << k;
+}
