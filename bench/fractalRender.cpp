@@ -2,7 +2,8 @@
 // pixels rendered interruptibly on a kit window (every pixel into the window and its backing bitmap,
 // pending messages handed on while drawing), against a bare float32 escape loop over the same pixels
 // written in plain C++. Also the same render without message handling on a memory canvas. Run by
-// hand: bench_fractalRender; the ratios are printed at the end (goal: at most 2 for the window).
+// hand: bench_fractalRender; the ratios of the main thread's processor time are printed at the end
+// (goal: at most 2 for the window).
 #include "graphics/extras/objectFractal.h"
 #include "graphics/gMemory.h"
 #include "graphics/gTopAppWindow.h"
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -21,7 +23,15 @@
 namespace {
 
 constexpr int kSize = 1000;
-std::map<std::string, double> gTimes; // seconds per run
+std::map<std::string, double> gTimes; // seconds of this thread's processor time per run
+
+// Processor time of the calling thread: the ratios stay meaningful on a busy machine.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The bare escape loop: the same window, iteration and bound as the default picture, counts only.
 void bareLoop(std::vector<int>& counts)
@@ -53,10 +63,10 @@ void BM_BareEscapeLoop(benchmark::State& state)
     std::vector<int> counts(static_cast<std::size_t>(kSize) * kSize);
     double total = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         bareLoop(counts);
         benchmark::DoNotOptimize(counts.data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += threadSeconds() - t0;
     }
     gTimes["bare"] = total / static_cast<double>(state.iterations());
 }
@@ -75,9 +85,9 @@ void BM_RenderInterruptibleOnWindow(benchmark::State& state)
         QCoreApplication::processEvents();
     double total = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         w._oGraphics->paintFractal(0, 0, kSize, kSize, 0, {}, true);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += threadSeconds() - t0;
         state.PauseTiming();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -90,9 +100,9 @@ void BM_RenderOnMemoryCanvas(benchmark::State& state)
     GMemory canvas(ImageSource(2), kSize, kSize, false);
     double total = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         canvas._oGraphics->paintFractal(0, 0, kSize, kSize, 0, {}, false);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += threadSeconds() - t0;
     }
     gTimes["memory"] = total / static_cast<double>(state.iterations());
 }

@@ -198,7 +198,7 @@ FractalPoint fractalIterate(const FractalSettings& s, float x, float y)
 
 FractalColouring::FractalColouring(const FractalSettings& s, COLORREF lineColour, COLORREF backgroundColour,
                                    const std::vector<ColorEntry>& table)
-    : _s(s), _nBackground(backgroundColour), _aTable(table)
+    : _s(s), _nBackground(backgroundColour), _aTable(table), _nColourCount(static_cast<long>(table.size()))
 {
     if (s.escapedColouring >= 3 && s.escapedColouring <= 5)
         _aEscapedBase = baseColour(s.escapedColouring, s.escapedOptions, lineColour, backgroundColour);
@@ -223,7 +223,7 @@ bool FractalColouring::colourOf(const FractalPoint& p, COLORREF& colour)
 
 COLORREF FractalColouring::paletteColour(float q) const
 {
-    const long count = static_cast<long>(_aTable.size());
+    const long count = std::min(_nColourCount, static_cast<long>(_aTable.size()));
     if (count == 0)
         return 0;
     const float product = q * static_cast<float>(count);

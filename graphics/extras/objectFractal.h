@@ -82,6 +82,7 @@ private:
     const FractalSettings& _s;
     COLORREF _nBackground;
     const std::vector<ColorEntry>& _aTable;
+    long _nColourCount; // the table's length when the render started
     std::array<int, 3> _aEscapedBase{};
     std::array<int, 3> _aInsideBase{};
     float _r4EscapedMemory = 0.0f;
