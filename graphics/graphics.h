@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -312,6 +313,18 @@ public:
     // Removes the clip from the device and the backing bitmap; the clip fields become 0.
     Graphics& clearClipRegion();
 
+    // ---- Fractal renderer (graphics/extras/objectFractal.cpp) ----
+    // An escape-time picture in an area in world units (reference point align, 0 the lower-left
+    // corner). params: the parameter array (see objectFractal.h), checked and completed in place;
+    // none gives the default picture. interruptible: on a screen window, hand pending messages on
+    // while drawing (a newer render on the same window stops this one).
+    Graphics& paintFractal(double x, double y, double width, double height, int align = 0, Array params = {},
+                           bool interruptible = false);
+
+    // A token that lives as long as the context: a weak reference to it tells whether the context
+    // still exists (a window closed while messages were handled deletes its context).
+    std::weak_ptr<const void> lifeToken() const { return _oLifeToken; }
+
     // ---- Own state, read by the kit's further features and by tests ----
     LONG fontPixHeight() const { return _nFontPixHeight; }
     double fontWidth() const { return _fFontWidth; }
@@ -410,4 +423,5 @@ private:
     bool _lWholeCanvas = true;
     ShapeHandle* _oShapeHandle = nullptr;
     bool _lDestroyed = false;
+    std::shared_ptr<const int> _oLifeToken = std::make_shared<const int>(0);
 };
