@@ -201,6 +201,26 @@ public:
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);
 
+    // ---- Device identity and clip state ----
+    // A stable identity of the device the context draws on: the same device gives the same value
+    // for its whole life, two devices never the same; null when the context has no device.
+    const void* deviceIdentity() const { return _oDevice; }
+    // The clip the context selected last, as the clip fields record it (canvas pixels, lower-left
+    // corner and size), and whether there is one at all: a context that never set a clip has none.
+    struct ClipState {
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        bool set = false;
+    };
+    ClipState saveClip() const;
+    // Puts a saved clip back: its rectangle (in pixels), or, when it held none, no clip at all on
+    // the device and the backing bitmap, with the clip fields cleared.
+    Graphics& restoreClip(const ClipState& clip);
+    // Removes the clip from the device and the backing bitmap; the clip fields become 0.
+    Graphics& clearClipRegion();
+
     // ---- Own state, read by the kit's further features and by tests ----
     LONG fontPixHeight() const { return _nFontPixHeight; }
     double fontWidth() const { return _fFontWidth; }
@@ -245,6 +265,8 @@ public:
     std::uint32_t _nClipY = 0;
     std::uint32_t _nClipWidth = 0;
     std::uint32_t _nClipHeight = 0;
+    // True once a clip rectangle is selected (SETCLIPREGION); false for no clip.
+    bool _lClipSet = false;
     LONG _nOriginX = 0;
     LONG _nOriginY = 0;
     LONG _nOffsetX = 0;

@@ -373,6 +373,9 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
+// Several polylines, counts[i] points for polyline i, one after the other; the current position
+// is neither used nor moved. A count below 2 fails the call before anything is drawn.
+BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 // Closed polygons filled with the brush (alternate filling) and outlined with the pen; PolyPolygon
 // takes counts[i] points for polygon i, one polygon after the other.

@@ -655,6 +655,25 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     return TRUE;
 }
 
+BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || !points || !counts || polylines == 0)
+        return FALSE;
+    for (DWORD k = 0; k < polylines; ++k)
+        if (counts[k] < 2)
+            return FALSE;
+    std::size_t at = 0;
+    std::vector<QPoint> dev;
+    for (DWORD k = 0; k < polylines; ++k) {
+        dev.clear();
+        for (DWORD i = 0; i < counts[k]; ++i, ++at)
+            dev.push_back(gdiToDevice(hdc, points[at].x, points[at].y));
+        drawPolyline(dc, dev);
+    }
+    return TRUE;
+}
+
 BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
 {
     HDC__* dc = lookupDc(hdc);
