@@ -1,5 +1,6 @@
 // OBJECTBEZIER: a chain of cubic Bezier segments, open or filled, optionally smoothed at the joints.
 #include "graphics/extras/extraObjects.h"
+#include "foundation/fileFunc.h"
 #include "graphics/graphics.h"
 
 Graphics& Graphics::paintBezier(const std::vector<std::vector<double>>& points, bool smooth, int fill)
@@ -30,7 +31,7 @@ void ObjectBezier::draw()
     if (n < 4)
         return;
     // Only 3k + 1 points make whole segments: the rows after the last whole segment are left out.
-    n -= (n - 1) % 3;
+    n -= static_cast<std::size_t>(modulo(static_cast<double>(n - 1), 3));
     std::vector<POINT> p(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double x = rows[i].size() > 0 ? rows[i][0] : 0.0;
@@ -38,8 +39,10 @@ void ObjectBezier::draw()
         p[i] = POINT{whole(x * g._fFactorX) + g._nOffsetX, whole(y * g._fFactorY) + g._nOffsetY};
     }
     if (_lSmooth) {
-        // 1-based: for i = 3, 6, ... up to n - 3, P(i + 2) = 2 P(i + 1) - P(i).
-        for (std::size_t i = 3; i + 3 <= n; i += 3) {
+        // 1-based: for every i up to n - 3 with i modulo 3 = 0, P(i + 2) = 2 P(i + 1) - P(i).
+        for (std::size_t i = 1; i + 3 <= n; ++i) {
+            if (modulo(static_cast<double>(i), 3) != 0)
+                continue;
             p[i + 1].x = 2 * p[i].x - p[i - 1].x;
             p[i + 1].y = 2 * p[i].y - p[i - 1].y;
         }

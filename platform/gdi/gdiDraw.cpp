@@ -663,6 +663,13 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
     for (DWORD k = 0; k < polylines; ++k)
         if (counts[k] < 2)
             return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        std::vector<int> n(counts, counts + polylines);
+        std::size_t total = 0;
+        for (int c : n)
+            total += static_cast<std::size_t>(c);
+        return rec->writer().PolyPolyline(std::vector<POINT>(points, points + total), n);
+    }
     std::size_t at = 0;
     std::vector<QPoint> dev;
     for (DWORD k = 0; k < polylines; ++k) {
@@ -1273,16 +1280,29 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
         const QPoint s0 = gdiToDevice(sd, sx, sy), s1 = gdiToDevice(sd, sx + sw, sy + sh);
         const QRect S(std::min(s0.x(), s1.x()), std::min(s0.y(), s1.y()), std::abs(s1.x() - s0.x()),
                       std::abs(s1.y() - s0.y()));
+        const QRect in = S.intersected(simg->rect());
+        if (in.isEmpty())
+            return true;
         const bool mirrorX = ((d1.x() - d0.x()) < 0) != ((s1.x() - s0.x()) < 0);
         const bool mirrorY = ((d1.y() - d0.y()) < 0) != ((s1.y() - s0.y()) < 0);
-        rec->picture(dd, D, simg->copy(S).mirrored(mirrorX, mirrorY).scaled(D.size()), rop);
+        // Only the source pixels that exist are recorded, over their part of the destination.
+        auto part = [](int dStart, int dLen, int sStart, int sLen, int a, int b, bool mirror) {
+            const long long from = mirror ? sStart + sLen - b : a - sStart, to = mirror ? sStart + sLen - a : b - sStart;
+            return std::pair<int, int>(static_cast<int>(dStart + from * dLen / sLen), static_cast<int>(dStart + to * dLen / sLen));
+        };
+        const auto [dl, dr] = part(D.left(), D.width(), S.left(), S.width(), in.left(), in.left() + in.width(), mirrorX);
+        const auto [dt, db] = part(D.top(), D.height(), S.top(), S.height(), in.top(), in.top() + in.height(), mirrorY);
+        const QRect target(dl, dt, dr - dl, db - dt);
+        if (target.isEmpty() || static_cast<long long>(target.width()) * target.height() > (1LL << 26))
+            return true;
+        rec->picture(dd, target, simg->copy(in).mirrored(mirrorX, mirrorY).scaled(target.size()), rop);
         return true;
     }
     Canvas cv(dd);
     if (!cv.ok())
         return false;
     QImage src;
-    QRect S;
+    QRect S, inside; // the source rectangle, and its part within the source image (what src holds)
     bool mirrorX = false, mirrorY = false;
     const bool useSrc = ropUsesSource(rop);
     if (useSrc) {
@@ -1298,8 +1318,10 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
             return true;
         mirrorX = ((d1.x() - d0.x()) < 0) != ((s1.x() - s0.x()) < 0);
         mirrorY = ((d1.y() - d0.y()) < 0) != ((s1.y() - s0.y()) < 0);
-        // Work from a copy: source and destination may be the same image.
-        src = simg->copy(S);
+        // Work from a copy: source and destination may be the same image. Only the part within the
+        // image is copied, however large the rectangle asked for.
+        inside = S.intersected(simg->rect());
+        src = simg->copy(inside);
         if (src.format() != QImage::Format_RGB32)
             src = src.convertToFormat(QImage::Format_RGB32);
         convertForMono(src, sd, dd);
@@ -1319,11 +1341,16 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
         QImage* simg = sd->target->image();
         if (gx < 0 || gy < 0 || gx >= simg->width() || gy >= simg->height())
             return false;
-        out = reinterpret_cast<const QRgb*>(src.constScanLine(v))[u];
+        out = reinterpret_cast<const QRgb*>(src.constScanLine(gy - inside.top()))[gx - inside.left()];
         return true;
     };
     if (QPainter* p = cv.painter()) {
         if (useSrc) {
+            if (inside != S) {
+                if (static_cast<long long>(S.width()) * S.height() > (1LL << 26))
+                    return true;
+                src = sd->target->image()->copy(S).convertToFormat(QImage::Format_RGB32);
+            }
             QImage part = src.mirrored(mirrorX, mirrorY);
             p->drawImage(D, part);
         } else {
