@@ -4,6 +4,7 @@
 // operation runs one paint cycle: a draw object is made, drawn through the device, destroyed.
 #pragma once
 
+#include "foundation/systemFunc.h"
 #include "graphics/colorTable.h"
 #include "graphics/graphicsTypes.h"
 #include "graphics/imageSource.h"
@@ -180,7 +181,7 @@ public:
     Graphics& paintSavedArea(double x, double y, double width, double height, int align = 0);
     // Cubic Bezier segments through rows {x, y}: 3k + 1 points are used; smooth mirrors the first
     // control point of every segment through its joint; fill 1 fills by the fill code (160: no fill).
-    Graphics& paintBezier(const std::vector<std::vector<double>>& points, bool smooth = false, int fill = 0);
+    Graphics& paintBezier(const Array& points, bool smooth = false, int fill = 0);
     // A figure around a control on a screen window's canvas (origin: its lower-left corner in
     // pixels, y upward): 0 rounded rectangle, 1 ellipse and 2 circle through its corners, 3 and 4
     // stars of 6 and 12 points.

@@ -3,6 +3,7 @@
 // device (one pass for the device's DC, one for a screen window's backing bitmap) and destroyed.
 #pragma once
 
+#include "foundation/systemFunc.h"
 #include "graphics/objectShape.h"
 
 #include <cstdint>
@@ -39,12 +40,12 @@ public:
 
 class ObjectBezier : public ObjectShape {
 public:
-    ObjectBezier(Graphics* g, const std::vector<std::vector<double>>& points, bool smooth, int fill)
-        : ObjectShape(g), _aPoints(&points), _wFill(static_cast<std::uint16_t>(fill)), _lSmooth(smooth)
+    ObjectBezier(Graphics* g, Array points, bool smooth, int fill)
+        : ObjectShape(g), _aPoints(std::move(points)), _wFill(static_cast<std::uint16_t>(fill)), _lSmooth(smooth)
     {
     }
     void draw() override;
-    const std::vector<std::vector<double>>* _aPoints;
+    Array _aPoints; // the caller's rows, never changed
     std::uint16_t _wFill;
     bool _lSmooth;
 };

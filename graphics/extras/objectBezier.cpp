@@ -3,7 +3,7 @@
 #include "foundation/fileFunc.h"
 #include "graphics/graphics.h"
 
-Graphics& Graphics::paintBezier(const std::vector<std::vector<double>>& points, bool smooth, int fill)
+Graphics& Graphics::paintBezier(const Array& points, bool smooth, int fill)
 {
     ObjectBezier o(this, points, smooth, fill);
     return run(o);
@@ -26,7 +26,9 @@ HBRUSH fillBrush(const Graphics& g, LONG n)
 void ObjectBezier::draw()
 {
     Graphics& g = *_oGraphics;
-    const std::vector<std::vector<double>>& rows = *_aPoints;
+    if (!_aPoints)
+        return;
+    const std::vector<ArrayValue>& rows = *_aPoints;
     std::size_t n = rows.size();
     if (n < 4)
         return;
@@ -34,8 +36,10 @@ void ObjectBezier::draw()
     n -= static_cast<std::size_t>(modulo(static_cast<double>(n - 1), 3));
     std::vector<POINT> p(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double x = rows[i].size() > 0 ? rows[i][0] : 0.0;
-        const double y = rows[i].size() > 1 ? rows[i][1] : 0.0;
+        // Rows are {x, y}; anything else counts as the point (0, 0).
+        const Array row = rows[i].isArray() ? std::get<Array>(rows[i].v) : Array{};
+        const double x = arrayElement(row, 1).numberOr(0.0);
+        const double y = arrayElement(row, 2).numberOr(0.0);
         p[i] = POINT{whole(x * g._fFactorX) + g._nOffsetX, whole(y * g._fFactorY) + g._nOffsetY};
     }
     if (_lSmooth) {

@@ -119,12 +119,31 @@ TEST(SavedArea, OtherDevicesKeepNothingAndOversizedAreasAreClamped)
 
 using Rows = std::vector<std::vector<double>>;
 
+// The rows as the kit's array of {x, y} arrays.
+Array arrayOf(const Rows& rows)
+{
+    auto out = std::make_shared<std::vector<ArrayValue>>(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto row = std::make_shared<std::vector<ArrayValue>>(rows[i].size());
+        for (std::size_t k = 0; k < rows[i].size(); ++k)
+            (*row)[k].v = rows[i][k];
+        (*out)[i].v = row;
+    }
+    return out;
+}
+
 QImage bezier(const Rows& rows, bool smooth, int fill, int fillCode = 32)
 {
     Memory m;
     m.g.setFillColor(4);
     m.g.setFillHatch(fillCode);
-    m.g.paintBezier(rows, smooth, fill);
+    const Array points = arrayOf(rows);
+    m.g.paintBezier(points, smooth, fill);
+    // The caller's rows are never changed, smoothing or not.
+    EXPECT_EQ(arrayOf(rows)->size(), points->size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t k = 0; k < rows[i].size(); ++k)
+            EXPECT_EQ(arrayElement(std::get<Array>((*points)[i].v), k + 1).numberOr(-1), rows[i][k]);
     return m.image().copy();
 }
 

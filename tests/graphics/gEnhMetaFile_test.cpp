@@ -392,6 +392,19 @@ TEST(MetafileCanvas, DefaultFileGoesToTheUserDataFolder)
 // The scene: everything but text lies outside the box kTextBox (canvas pixels, y upward).
 const QRect kTextBox(250, 150, 128, 152);
 
+Array points(std::initializer_list<std::pair<double, double>> xy)
+{
+    auto out = std::make_shared<std::vector<ArrayValue>>(xy.size());
+    std::size_t i = 0;
+    for (const auto& [x, y] : xy) {
+        auto row = std::make_shared<std::vector<ArrayValue>>(2);
+        (*row)[0].v = x;
+        (*row)[1].v = y;
+        (*out)[i++].v = row;
+    }
+    return out;
+}
+
 void scene(Graphics& g)
 {
     g.setBackgroundColor(15);
@@ -407,10 +420,10 @@ void scene(Graphics& g)
     g.setLineWidth(1);
     g.setLineColor(16);
     g.setFillColor(Color(230, 180, 0));
-    g.paintBezier({{260, 20}, {260, 120}, {370, 120}, {370, 20}}, false, 1);
+    g.paintBezier(points({{260, 20}, {260, 120}, {370, 120}, {370, 20}}), false, 1);
     g.setLineColor(Color(160, 0, 160));
     g.setLineWidth(2);
-    g.paintBezier({{130, 170}, {150, 290}, {200, 170}, {230, 280}}, false, 0);
+    g.paintBezier(points({{130, 170}, {150, 290}, {200, 170}, {230, 280}}), false, 0);
     g.setBackgroundColor(15);
     g.paintEraseArea(40, 40, 60, 30);
     g.setStringColor(16);
