@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "tests/common/require.h"
 
 namespace {
 
@@ -228,7 +229,8 @@ TEST(Printing, APrintJobWritesItsPagesToAPdfFile)
     EXPECT_GT(job.pages[0].bottom, 6000);
     EXPECT_GT(job.pages[0].bottom, job.pages[0].right);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(pdf)));
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
+    MVK_REQUIRE(mvkHaveProgram("pdfinfo"), "pdfinfo (poppler-utils)");
+    {
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
         ASSERT_TRUE(info.waitForFinished(10000));

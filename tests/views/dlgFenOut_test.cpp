@@ -4,6 +4,7 @@
 // count the page arithmetic predicts, in both orientations.
 #include "platform/gui/window_qt.h"
 #include "tests/shell/shellFixture.h"
+#include "tests/common/require.h"
 
 #include "platform/gui/controls.h"
 #include "platform/gui/printerCanvas.h"
@@ -132,6 +133,7 @@ protected:
                 d.EndDialog(0);
                 return;
             }
+            EXPECT_TRUE(MissingLayoutIds(*dlg).empty());
             was(*dlg);
             dlg->selectWeiter();
         });
@@ -246,7 +248,8 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
             EXPECT_FALSE(bild.isNull()) << datei << " " << r.errorString().toStdString();
             EXPECT_GT(bild.width(), 100);
             // ImageMagick, where installed, reads the same file.
-            if (!QStandardPaths::findExecutable("identify").isEmpty()) {
+            MVK_REQUIRE(mvkHaveProgram("identify"), "ImageMagick's identify");
+            {
                 QProcess p;
                 p.start("identify", {QString::fromStdString(datei)});
                 p.waitForFinished(10000);
@@ -294,8 +297,7 @@ TEST_F(OutputDialogRun, PrintResultsToPdfGivesThePredictedPageCount)
         }
         EXPECT_EQ(proSeite(T0 - D) - proSeite(T0 - 4 * D), 3);
         EXPECT_GE(seiten, 2);
-        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
-            continue;
+        MVK_REQUIRE(mvkHaveProgram("pdfinfo"), "pdfinfo (poppler-utils)");
         QProcess p;
         p.start("pdfinfo", {QString::fromStdString(pdf)});
         p.waitForFinished(10000);
