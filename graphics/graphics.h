@@ -249,6 +249,33 @@ public:
     // straight polyline.
     Graphics& paintSpline(const Array& points, const ArrayValue& smooth = {});
     Graphics& paintSpline(std::vector<SplinePoint> points, double smooth = 0.0);
+    // ---- Further drawing: areas, curves, control frames, gradient areas, ring text ----
+    // (defined in graphics/extras, one file per draw object)
+    // The area (world units; reference point align) filled with the background colour.
+    Graphics& paintEraseArea(double x, double y, double width, double height, int align = 0);
+    // Keeps a copy of an area of a screen window's backing bitmap (nothing on other devices), and
+    // paints the kept copy at an area (nothing while none is kept).
+    Graphics& setSaveArea(double x, double y, double width, double height, int align = 0);
+    Graphics& paintSavedArea(double x, double y, double width, double height, int align = 0);
+    // Cubic Bezier segments through rows {x, y}: 3k + 1 points are used; smooth mirrors the first
+    // control point of every segment through its joint; fill 1 fills by the fill code (160: no fill).
+    Graphics& paintBezier(const Array& points, bool smooth = false, int fill = 0);
+    // A figure around a control on a screen window's canvas (origin: its lower-left corner in
+    // pixels, y upward): 0 rounded rectangle, 1 ellipse and 2 circle through its corners, 3 and 4
+    // stars of 6 and 12 points.
+    Graphics& paintControl(const Window& control, int form, int fill);
+    Graphics& paintControl(POINT origin, SIZE size, int form, int fill);
+    // A gradient from the background colour towards the gradient colour laid over the whole canvas,
+    // shown in the area: intensity 0 to 20 (default 6), direction 0 top, 1 bottom, 2 right, 3 left.
+    Graphics& paintGradientArea(double x, double y, double width, double height,
+                                std::optional<double> intensity = {}, std::optional<int> align = {},
+                                std::optional<int> direction = {});
+    // The text along a circle: placement 0 begins at the start angle, 2 centres on it, others end
+    // there; direction 3 runs counter-clockwise, others clockwise and inside; align as
+    // getOriginPoint for the ring's bounding square (10: the point is the centre).
+    Graphics& paintStringRing(double x, double y, double radius, double startAngle, std::optional<int> placement,
+                              std::optional<int> direction, const std::string& text,
+                              std::optional<int> align = {});
 
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);

@@ -1,5 +1,6 @@
 // The metafile player's sink on a mini-GDI device context.
 #include "platform/gdi/emfDcSink.h"
+#include "platform/gdi/emfRecorder_qt.h"
 
 #include "platform/gdi/arcGeometry.h"
 #include "platform/gdi/bitmapPixels.h"
@@ -618,6 +619,21 @@ int DcEmfSink::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int
 }
 
 BOOL DcEmfSink::PatBlt(int x, int y, int w, int h, DWORD rop) { return ::PatBlt(_hDc, x, y, w, h, rop); }
+
+BOOL DcEmfSink::BeginPath() { return ::BeginPath(_hDc); }
+BOOL DcEmfSink::EndPath() { return ::EndPath(_hDc); }
+BOOL DcEmfSink::CloseFigure() { return ::CloseFigure(_hDc); }
+BOOL DcEmfSink::StrokeAndFillPath() { return ::StrokeAndFillPath(_hDc); }
+
+HENHMETAFILE gdi::enhMetaFromBytes(std::vector<std::uint8_t> bytes)
+{
+    auto* h = new EnhMetaHandle;
+    if (!h->file.setBytes(std::move(bytes))) {
+        delete h;
+        return nullptr;
+    }
+    return h;
+}
 
 HENHMETAFILE GetEnhMetaFileA(const char* file)
 {

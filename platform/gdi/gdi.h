@@ -98,6 +98,8 @@ constexpr int DEFAULT_GUI_FONT = 17;
 
 // Device capabilities
 constexpr int TECHNOLOGY = 2;
+constexpr int HORZSIZE = 4; // width in millimetres
+constexpr int VERTSIZE = 6; // height in millimetres
 constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int BITSPIXEL = 12;
@@ -107,6 +109,7 @@ constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int DT_RASDISPLAY = 1;
 constexpr int DT_RASPRINTER = 2;
+constexpr int DT_METAFILE = 5;
 constexpr int RC_BITBLT = 1;
 
 // Text alignment
@@ -389,6 +392,14 @@ BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yS
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 // Cubic Bezier curves: a start point, then three points (two controls and an end) per curve.
 BOOL PolyBezier(HDC hdc, const POINT* points, int count);
+// Paths. Between BeginPath and EndPath, MoveToEx, LineTo, Polyline and PolyBezier add figures to
+// the DC's path instead of drawing (a Bezier curve as points along it); StrokeAndFillPath closes
+// every figure, fills the path with the brush (alternate filling), outlines it with the pen and
+// discards it. StrokeAndFillPath without a finished path fails.
+BOOL BeginPath(HDC hdc);
+BOOL EndPath(HDC hdc);
+BOOL CloseFigure(HDC hdc);
+BOOL StrokeAndFillPath(HDC hdc);
 // Fills with the brush, in logical units; no pen and no raster operation.
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);

@@ -1,6 +1,7 @@
 // GDI drawing on Qt images: GDI's own arithmetic (rectangles, Bresenham lines, hatches, raster
 // operations, clipping) with Qt used only to rasterise wide strokes, ellipses and glyphs into masks.
 #include "platform/gdi/arcGeometry.h"
+#include "platform/gdi/emfRecorder_qt.h"
 #include "platform/gdi/gdiObjects_qt.h"
 
 #include <QFontMetrics>
@@ -631,6 +632,23 @@ void fillRing(Canvas& cv, const QRect& outer, const QRect& inner, const Source& 
 
 QRect fromEdges(int l, int t, int r, int b) { return QRect(l, t, std::max(0, r - l), std::max(0, b - t)); }
 
+bool pathOpen(const HDC__* dc) { return dc->s.path == DcState::PathState::Open; }
+
+// Points of a figure into the open path: a figure of its own, or the continuation of the current one.
+void addToPath(HDC__* dc, const std::vector<QPoint>& points, bool ownFigure)
+{
+    auto& figures = dc->s.figures;
+    if (ownFigure || dc->s.newFigure || figures.empty())
+        figures.push_back({});
+    figures.back().insert(figures.back().end(), points.begin(), points.end());
+    dc->s.newFigure = ownFigure;
+}
+
+std::vector<POINT> vectorOf(const POINT* points, int count)
+{
+    return std::vector<POINT>(points, points + count);
+}
+
 } // namespace
 
 // ---- Primitives ----
@@ -643,6 +661,9 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* old)
     if (old)
         *old = POINT{dc->s.cur.x(), dc->s.cur.y()};
     dc->s.cur = QPoint(x, y);
+    dc->s.newFigure = true;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().MoveToEx(x, y);
     return TRUE;
 }
 
@@ -651,6 +672,17 @@ BOOL LineTo(HDC hdc, int x, int y)
     HDC__* dc = lookupDc(hdc);
     if (!dc)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        dc->s.cur = QPoint(x, y);
+        return rec->writer().LineTo(x, y);
+    }
+    if (pathOpen(dc)) {
+        if (dc->s.newFigure || dc->s.figures.empty())
+            addToPath(dc, {dc->s.cur}, false);
+        addToPath(dc, {QPoint(x, y)}, false);
+        dc->s.cur = QPoint(x, y);
+        return TRUE;
+    }
     const QPoint a = gdiToDevice(hdc, dc->s.cur.x(), dc->s.cur.y());
     const QPoint b = gdiToDevice(hdc, x, y);
     dc->s.cur = QPoint(x, y);
@@ -663,6 +695,15 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     HDC__* dc = lookupDc(hdc);
     if (!dc || !points || count < 2)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc))
+        return rec->writer().Polyline(vectorOf(points, count));
+    if (pathOpen(dc)) {
+        std::vector<QPoint> figure;
+        for (int i = 0; i < count; ++i)
+            figure.emplace_back(points[i].x, points[i].y);
+        addToPath(dc, figure, true);
+        return TRUE;
+    }
     std::vector<QPoint> dev;
     dev.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -679,6 +720,13 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
     for (DWORD k = 0; k < polylines; ++k)
         if (counts[k] < 2)
             return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        std::vector<int> n(counts, counts + polylines);
+        std::size_t total = 0;
+        for (int c : n)
+            total += static_cast<std::size_t>(c);
+        return rec->writer().PolyPolyline(std::vector<POINT>(points, points + total), n);
+    }
     std::size_t at = 0;
     std::vector<QPoint> dev;
     for (DWORD k = 0; k < polylines; ++k) {
@@ -695,6 +743,17 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
     HDC__* dc = lookupDc(hdc);
     if (!dc || !points || !counts || polygons <= 0)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        std::vector<int> n(counts, counts + polygons);
+        long long total = 0;
+        for (int c : n) {
+            if (c < 2)
+                return FALSE;
+            total += c;
+        }
+        const std::vector<POINT> all = vectorOf(points, static_cast<int>(total));
+        return polygons == 1 ? rec->writer().Polygon(all) : rec->writer().PolyPolygon(all, n);
+    }
     std::vector<std::vector<QPoint>> rings;
     std::size_t at = 0;
     for (int k = 0; k < polygons; ++k) {
@@ -749,6 +808,11 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     HDC__* dc = lookupDc(hdc);
     if (!dc)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc))
+    {
+        const RECT r = rec->box(dc, left, top, right, bottom);
+        return rec->writer().Rectangle(r.left, r.top, r.right, r.bottom);
+    }
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
     if (box.width() <= 0 || box.height() <= 0)
         return TRUE;
@@ -911,6 +975,10 @@ ArcSpan deviceArc(HDC hdc, const QRect& box, int xs, int ys, int xe, int ye)
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().Ellipse(r.left, r.top, r.right, r.bottom);
+    }
     return closedFigure(hdc, gdiRectToDevice(hdc, left, top, right, bottom), outlineEllipse, nullptr);
 }
 
@@ -918,6 +986,10 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
 {
     if (!lookupDc(hdc))
         return FALSE;
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().RoundRect(r.left, r.top, r.right, r.bottom, cornerWidth, cornerHeight);
+    }
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
     const QRect corner = gdiRectToDevice(hdc, 0, 0, cornerWidth, cornerHeight);
     const double extra[2] = {std::min(corner.width() / 2.0, box.width() / 2.0),
@@ -942,11 +1014,19 @@ BOOL arcFigure(HDC hdc, ShapeOutline outline, int left, int top, int right, int 
 
 BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().Chord(r.left, r.top, r.right, r.bottom, xStart, yStart, xEnd, yEnd);
+    }
     return arcFigure(hdc, outlineChord, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().Pie(r.left, r.top, r.right, r.bottom, xStart, yStart, xEnd, yEnd);
+    }
     return arcFigure(hdc, outlinePie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
@@ -955,6 +1035,10 @@ BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int ySta
     HDC__* dc = lookupDc(hdc);
     if (!dc)
         return FALSE;
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().Arc(r.left, r.top, r.right, r.bottom, xStart, yStart, xEnd, yEnd);
+    }
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
     if (box.width() <= 0 || box.height() <= 0)
         return TRUE;
@@ -980,6 +1064,9 @@ BOOL PolyBezier(HDC hdc, const POINT* points, int count)
 {
     if (!points || count < 4 || (count - 1) % 3 != 0)
         return FALSE;
+    HDC__* dc = lookupDc(hdc);
+    if (Recorder* rec = recorderOf(dc))
+        return rec->writer().PolyBezier(vectorOf(points, count));
     std::vector<POINT> pts{points[0]};
     for (int i = 1; i + 2 < count; i += 3) {
         const POINT a = pts.back(), b = points[i], c = points[i + 1], d = points[i + 2];
@@ -993,6 +1080,7 @@ BOOL PolyBezier(HDC hdc, const POINT* points, int count)
             pts.push_back(POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
         }
     }
+    // In an open path, Polyline makes the points a figure of the path.
     return Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
 }
 
@@ -1002,6 +1090,10 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     Brush* b = lookupAs<Brush>(brush, Kind::Brush);
     if (!dc || !rect || !b)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        rec->fillRect(dc, *rect, b);
+        return TRUE;
+    }
     const QRect box = gdiRectToDevice(hdc, rect->left, rect->top, rect->right, rect->bottom);
     Canvas cv(dc);
     if (!cv.ok())
@@ -1017,6 +1109,10 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color)
     HDC__* dc = lookupDc(hdc);
     if (!dc)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        rec->writer().SetPixelV(x, y, color & 0xFFFFFF);
+        return TRUE;
+    }
     Canvas cv(dc);
     if (!cv.ok())
         return FALSE;
@@ -1179,6 +1275,14 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count)
     if (!dc)
         return FALSE;
     const QString s = textOf(text, count);
+    if (Recorder* rec = recorderOf(dc)) {
+        // The advance of every character, so that readers place them as the font here does.
+        const QFontMetrics fm(fontOf(dc));
+        std::vector<int> dx;
+        for (const QChar c : s)
+            dx.push_back(fm.horizontalAdvance(c));
+        return rec->writer().ExtTextOut(x, y, 0, nullptr, s.toStdString(), dx);
+    }
     const UINT align = dc->s.textAlign;
     const QPoint ref = (align & TA_UPDATECP) ? gdiToDevice(hdc, dc->s.cur.x(), dc->s.cur.y()) : gdiToDevice(hdc, x, y);
     const QFont& font = fontOf(dc);
@@ -1307,11 +1411,38 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
                   std::abs(d1.y() - d0.y()));
     if (D.isEmpty())
         return true;
+    if (Recorder* rec = recorderOf(dd)) {
+        if (!ropUsesSource(rop))
+            return rec->writer().PatBlt(x, y, w, h, rop);
+        QImage* simg = sd && sd->target ? sd->target->image() : nullptr;
+        if (!simg || simg->isNull())
+            return false;
+        const QPoint s0 = gdiToDevice(sd, sx, sy), s1 = gdiToDevice(sd, sx + sw, sy + sh);
+        const QRect S(std::min(s0.x(), s1.x()), std::min(s0.y(), s1.y()), std::abs(s1.x() - s0.x()),
+                      std::abs(s1.y() - s0.y()));
+        const QRect in = S.intersected(simg->rect());
+        if (in.isEmpty())
+            return true;
+        const bool mirrorX = ((d1.x() - d0.x()) < 0) != ((s1.x() - s0.x()) < 0);
+        const bool mirrorY = ((d1.y() - d0.y()) < 0) != ((s1.y() - s0.y()) < 0);
+        // Only the source pixels that exist are recorded, over their part of the destination.
+        auto part = [](int dStart, int dLen, int sStart, int sLen, int a, int b, bool mirror) {
+            const long long from = mirror ? sStart + sLen - b : a - sStart, to = mirror ? sStart + sLen - a : b - sStart;
+            return std::pair<int, int>(static_cast<int>(dStart + from * dLen / sLen), static_cast<int>(dStart + to * dLen / sLen));
+        };
+        const auto [dl, dr] = part(D.left(), D.width(), S.left(), S.width(), in.left(), in.left() + in.width(), mirrorX);
+        const auto [dt, db] = part(D.top(), D.height(), S.top(), S.height(), in.top(), in.top() + in.height(), mirrorY);
+        const QRect target(dl, dt, dr - dl, db - dt);
+        if (target.isEmpty() || static_cast<long long>(target.width()) * target.height() > (1LL << 26))
+            return true;
+        rec->picture(dd, target, simg->copy(in).mirrored(mirrorX, mirrorY).scaled(target.size()), rop);
+        return true;
+    }
     Canvas cv(dd);
     if (!cv.ok())
         return false;
     QImage src;
-    QRect S;
+    QRect S, inside; // the source rectangle, and its part within the source image (what src holds)
     bool mirrorX = false, mirrorY = false;
     const bool useSrc = ropUsesSource(rop);
     if (useSrc) {
@@ -1327,8 +1458,10 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
             return true;
         mirrorX = ((d1.x() - d0.x()) < 0) != ((s1.x() - s0.x()) < 0);
         mirrorY = ((d1.y() - d0.y()) < 0) != ((s1.y() - s0.y()) < 0);
-        // Work from a copy: source and destination may be the same image.
-        src = simg->copy(S);
+        // Work from a copy: source and destination may be the same image. Only the part within the
+        // image is copied, however large the rectangle asked for.
+        inside = S.intersected(simg->rect());
+        src = simg->copy(inside);
         if (src.format() != QImage::Format_RGB32)
             src = src.convertToFormat(QImage::Format_RGB32);
         convertForMono(src, sd, dd);
@@ -1348,11 +1481,16 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
         QImage* simg = sd->target->image();
         if (gx < 0 || gy < 0 || gx >= simg->width() || gy >= simg->height())
             return false;
-        out = reinterpret_cast<const QRgb*>(src.constScanLine(v))[u];
+        out = reinterpret_cast<const QRgb*>(src.constScanLine(gy - inside.top()))[gx - inside.left()];
         return true;
     };
     if (QPainter* p = cv.painter()) {
         if (useSrc) {
+            if (inside != S) {
+                if (static_cast<long long>(S.width()) * S.height() > (1LL << 26))
+                    return true;
+                src = sd->target->image()->copy(S).convertToFormat(QImage::Format_RGB32);
+            }
             QImage part = src.mirrored(mirrorX, mirrorY);
             p->drawImage(D, part);
         } else {
@@ -1547,4 +1685,66 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
     for (UINT i = start; i < 20 && n < count; ++i, ++n)
         entries[n] = PALETTEENTRY{colours[i][0], colours[i][1], colours[i][2], 0};
     return n;
+}
+
+// ---- Paths ----
+
+BOOL BeginPath(HDC hdc)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    dc->s.path = DcState::PathState::Open;
+    dc->s.figures.clear();
+    dc->s.newFigure = true;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().BeginPath();
+    return TRUE;
+}
+
+BOOL EndPath(HDC hdc)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || dc->s.path != DcState::PathState::Open)
+        return FALSE;
+    dc->s.path = DcState::PathState::Ready;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().EndPath();
+    return TRUE;
+}
+
+BOOL CloseFigure(HDC hdc)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || dc->s.path != DcState::PathState::Open)
+        return FALSE;
+    dc->s.newFigure = true;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().CloseFigure();
+    return TRUE;
+}
+
+BOOL StrokeAndFillPath(HDC hdc)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || dc->s.path != DcState::PathState::Ready)
+        return FALSE;
+    dc->s.path = DcState::PathState::None;
+    std::vector<std::vector<QPoint>> figures = std::move(dc->s.figures);
+    dc->s.figures.clear();
+    if (Recorder* rec = recorderOf(dc))
+        return rec->writer().StrokeAndFillPath();
+    // Every figure closed: one polygon each, filled together and outlined.
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    for (const auto& f : figures) {
+        if (f.size() < 2)
+            continue;
+        for (const QPoint& q : f)
+            points.push_back(POINT{q.x(), q.y()});
+        counts.push_back(static_cast<int>(f.size()));
+    }
+    if (counts.empty())
+        return TRUE;
+    return PolyPolygon(hdc, points.data(), counts.data(), static_cast<int>(counts.size()));
 }
