@@ -1145,10 +1145,11 @@ void Window::Size(SIZE size)
     const POINT origin = Origin();
     const QRect outer = outerRect(w);
     if (QWidget* placed = placedWidgetOf(w); placed != w) {
-        // An MDI child: the size is that of its sub-window frame.
+        // An MDI child: the size is that of its sub-window frame, which keeps its upper-left corner
+        // (the MDI client places its children from the top; before the frame is shown its client
+        // area has no size to count a lower-left corner from).
         _pRecord->expectedSize = w->size();
         placed->resize(std::max<LONG>(0, size.cx), std::max<LONG>(0, size.cy));
-        Origin(origin);
         return;
     }
     const int frameW = outer.width() - w->width();
