@@ -8,6 +8,7 @@
 #include "graphics/gChildAppWindow.h"
 #include "graphics/gDataWindow.h"
 #include "pixelTools.h"
+#include "testDevices.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/formLayout.h"
 #include "platform/gui/timerClock.h"
@@ -644,6 +645,14 @@ TEST_F(KitWindowsTest, ASelectedTabShowsItsPageFittedIntoTheDisplayArea)
     EXPECT_GT(second.paints, paints);
     EXPECT_EQ(canvasPixel(second, 3, 3), 0x00A000u);
     pixeltest::artifact(widgetOf(tabs)->grab().toImage(), "kit_tab_window", 1);
+    // Maximised or restored, the window fits its form page again.
+    SetWindowPos(second.Handle(), nullptr, 40, 50, 100, 60, SWP_NOZORDER | SWP_NOACTIVATE);
+    Event maximise(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    tabs.Dispatch(maximise);
+    RECT refit{};
+    GetWindowRect(second.Handle(), &refit);
+    EXPECT_EQ(refit.left, display.left - 1);
+    EXPECT_EQ(refit.bottom - refit.top, display.bottom - display.top - 1);
 
     // A kit page that is not a form window is shown in the display area and painted.
     tabs._oTabControl->SelectTab("THREE");
@@ -775,6 +784,15 @@ TEST_F(KitWindowsTest, ColourWindowShowsTheWholeTableAndPicksWithTheLeftButton)
     // for that canvas.
     Palette other(nullptr);
     EXPECT_EQ(other.Caption(), "Color Window - Current color number is 1");
+    TestMemoryDevice memory(300, 210);
+    Graphics g(&memory);
+    w.paint(&g);
+    ASSERT_EQ(w._aCells.size(), 411u);
+    EXPECT_EQ(w._aCells[0].top, 209);
+    EXPECT_EQ(w._aCells[19].left + w._aCells[19].width, 300);
+    const ColorEntry& e7 = table[6];
+    EXPECT_EQ(pixeltest::at(memory.image(), w._aCells[6].left + 2, w._aCells[6].top - 2),
+              RGB(e7.red, e7.green, e7.blue));
     w.Destroy();
     EXPECT_TRUE(w._aCells.empty());
 }
