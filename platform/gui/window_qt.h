@@ -20,6 +20,7 @@ class Control;
 class QFont;
 class Font;
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 
 // The widget of a window that draws on its own surface (top-level, child and form windows). Its
@@ -37,6 +38,12 @@ class WindowWidget : public QWidget
     void setStatusBar(QStatusBar* bar);
     QMenuBar* menuBar() const { return _menuBar; }
     QStatusBar* statusBar() const { return _statusBar; }
+    // The window's own scroll bars (null: none); they take their room off the client area.
+    void setScrollBar(Qt::Orientation orientation, QScrollBar* bar);
+    QScrollBar* scrollBar(Qt::Orientation orientation) const
+    {
+        return orientation == Qt::Horizontal ? _hBar.data() : _vBar.data();
+    }
     void layoutBars();
     void detach() { _window = nullptr; }
 
@@ -62,6 +69,9 @@ class WindowWidget : public QWidget
     QImage _surface;
     QPointer<QMenuBar> _menuBar;
     QPointer<QStatusBar> _statusBar;
+    QPointer<QScrollBar> _hBar;
+    QPointer<QScrollBar> _vBar;
+    bool _lPlacingBar = false;
 };
 
 // The layer's part of every window.
@@ -110,6 +120,10 @@ struct WindowRecord
     POINT wantedOrigin{};   // the window's lower-left corner (Window::Origin)
     QPoint wantedFramePos;  // the frame's top-left corner on the screen (SetWindowPos)
     bool frameWatch = false; // the check for the frame is running
+    // An MDI frame: takes a new child application window in as one of its MDI children.
+    std::function<void(QWidget* child)> adoptChild;
+    // Controls whose size follows the client area (owner alignment), placed by the base Resize.
+    std::vector<QPointer<QWidget>> fillClient;
 
     // The area the window's surface covers, in widget coordinates.
     QRect clientRect() const;
@@ -142,6 +156,11 @@ void guiAttachWidget(Window& window, void* widget, bool topLevel);
 
 // The widget that child windows of the window are placed in (the window's widget).
 QWidget* childParentOf(Window* owner);
+
+// The widget that stands for a window among its siblings: the MDI sub-window frame of an MDI child,
+// else the widget itself.
+QWidget* placedWidgetOf(QWidget* widget);
+const QWidget* placedWidgetOf(const QWidget* widget);
 
 // Converts a client rectangle of the window to the platform's canvas coordinates and back.
 int canvasHeightOf(const Window& window);
