@@ -296,3 +296,40 @@ TEST(GetPointColor, BackingBitmapOnlyElseAllOnes)
     EXPECT_EQ(gw.getPointColor(6, 6), kWhite);
     EXPECT_EQ(gw.getPointColor(500, 6), 0xFFFFFFFFu);
 }
+
+TEST(DrawObjectsState, EveryObjectPutsTheDcBackAndLeavesNoObjects)
+{
+    TestMemoryDevice dev(60, 60);
+    Graphics g(&dev);
+    g.setFillColor(12.0);
+    g.setRasterMode(7);
+    HDC dc = dev.bitmapDc();
+    SetBkMode(dc, TRANSPARENT);
+    SetBkColor(dc, RGB(1, 2, 3));
+    SetROP2(dc, R2_COPYPEN);
+    HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, pen);
+    HGDIOBJ brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(dc, brush);
+    const int objects = gdiLiveObjectCount();
+    const Array square = rows({row({5, 5}), row({25, 5}), row({25, 25})});
+    for (int code : {32, 2, 130, 64}) {
+        g.setFillHatch(code);
+        g.paintPoint(1, 1)
+            .paintPointGroup(square)
+            .paintLineGroup(square)
+            .paintPolygon(square, 1)
+            .paintFloodFill(40, 40)
+            .paintEllipse(30, 30, 10, 5, 1)
+            .paintEllipseSegment(30, 30, 10, 5, 10, 200, 1)
+            .paintEllipseSector(30, 30, 10, 5, 10, 200, 1)
+            .paintEllipseCurve(30, 30, 10, 5, 10, 200)
+            .paintRectangleRounded(5, 30, 20, 10, 4, 4, 1);
+        EXPECT_EQ(gdiLiveObjectCount(), objects) << code;
+        EXPECT_EQ(GetBkMode(dc), TRANSPARENT) << code;
+        EXPECT_EQ(GetBkColor(dc), RGB(1, 2, 3)) << code;
+        EXPECT_EQ(GetROP2(dc), R2_COPYPEN) << code;
+        EXPECT_EQ(SelectObject(dc, pen), pen) << code;
+        EXPECT_EQ(SelectObject(dc, brush), brush) << code;
+    }
+}
