@@ -161,6 +161,25 @@ TEST_F(OperationRunTest, FailureGivesOneForcedErrorAndEmptyResult)
     EXPECT_TRUE(run.gleicheParameter(p));
 }
 
+// A truncated binary file: the one error box gives the binary reader's error, not the ASCII
+// reader's guess that the file looks binary.
+TEST_F(OperationRunTest, AnalysisOfATruncatedBinaryFileShowsTheBinaryReadersError)
+{
+    const std::string f = dir / "cut.gsb";
+    writeFile(f, readFile(sample("nested.gsb")).substr(0, 300));
+    const char* h = nullptr;
+    ASSERT_EQ(getntvheader(f.c_str(), 0, &h), 0);
+    const char* text = nullptr;
+    geterrorcode(&text);
+    const std::string binaer = text ? text : "";
+    OperationRun run(Operation::Analyse);
+    Recorder r;
+    EXPECT_EQ(run.aktualisieren(LaufParameter::datei(f), texte("DLGANALYSE"), r.env()), LaufAusgang::Fehler);
+    EXPECT_EQ(r.errorsForced, 1);
+    EXPECT_NE(std::find(r.events.begin(), r.events.end(), "ERROR " + f + ":" + CRLF + binaer), r.events.end())
+        << binaer;
+}
+
 TEST_F(OperationRunTest, ConversionsBothWaysAndRoundTrip)
 {
     const std::string gsa = sample("nested.gsa");
