@@ -252,6 +252,21 @@ TEST_F(ShellTest, WebPagesFollowTheLanguage)
                                                 site + "t_1807_e.htm"}));
 }
 
+// No browser can be started: the user is told so, with the address; a started one tells nothing.
+TEST_F(ShellTest, AWebPageThatNoBrowserCanOpenIsReported)
+{
+    starte();
+    ASSERT_NE(state.goDlgMsg, nullptr);
+    SetDesktopOpenHandler([](const std::string&) { return false; });
+    shell->Commands().Call("WWWONLINEINFO");
+    const std::string text = state.goDlgMsg->getFehler();
+    EXPECT_NE(text.find("No web browser could be started"), std::string::npos) << text;
+    EXPECT_NE(text.find(WinShell::webSeite("p_mvka_d.htm", "p_mvka_e.htm")), std::string::npos) << text;
+    SetDesktopOpenHandler([](const std::string&) { return true; });
+    shell->Commands().Call("WWWFAQ");
+    EXPECT_EQ(state.goDlgMsg->getFehler(), text);
+}
+
 TEST_F(ShellTest, ArrangeCascadesVisibleWindowsAndPutsTheShellInFront)
 {
     Protokoll log;
