@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -381,6 +383,16 @@ TEST(Help, RequestsReachTheSinkOrTheViewer)
     EXPECT_EQ(requests, (std::vector<std::string>{html.toStdString() + "#a_morvaskel"}));
     SetHelpViewerSink(nullptr);
 
+    EXPECT_TRUE(help.Show("a_morvaskel"));
+    EXPECT_TRUE(help.IsVisible());
+    // Esc closes the viewer; the next request shows it again.
+    QWidget* viewer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QTextBrowser"))
+            viewer = w;
+    ASSERT_NE(viewer, nullptr);
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    EXPECT_FALSE(help.IsVisible());
     EXPECT_TRUE(help.Show("a_morvaskel"));
     EXPECT_TRUE(help.IsVisible());
     help.Destroy();
