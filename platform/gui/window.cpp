@@ -236,11 +236,15 @@ QRect outerGeometry(const QWidget* w)
 {
     if (!w->isWindow())
         return w->geometry();
-    // The window system's frame as it tells it now: the widget's own copy of the frame may lag
-    // behind until the window moves again.
-    if (const QWindow* h = w->windowHandle(); h != nullptr && w->isVisible())
-        return w->geometry().marginsAdded(h->frameMargins());
-    return w->frameGeometry();
+    const QRect frame = w->frameGeometry();
+    if (frame != w->geometry())
+        return frame;
+    // Under X the widget's own copy of the frame may lag behind the window manager's framing until
+    // the window moves again: ask the window system for the frame as it is now.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (const QWindow* h = w->windowHandle(); h != nullptr && w->isVisible())
+            return w->geometry().marginsAdded(h->frameMargins());
+    return frame;
 }
 
 bool frameKnown(const QWidget* w)

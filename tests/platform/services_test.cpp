@@ -333,6 +333,19 @@ TEST(Printing, JobsOfOneRunGoIntoOnePdfInOrder)
 
 TEST(Printing, SetupAndValidity)
 {
+    // Without a printer the set-up asks for the PDF file under the caption it was given.
+    {
+        std::string shown;
+        SetFileDialogDriver([&](FileDialogView& v) {
+            shown = v.Caption();
+            v.Reject();
+        });
+        PrintingDevice pdf("PDF,PDF,");
+        pdf.SetupCaption = "Morvaskel -- Printer setup";
+        EXPECT_FALSE(pdf.Setup());
+        SetFileDialogDriver(nullptr);
+        EXPECT_EQ(shown, "Morvaskel -- Printer setup");
+    }
     PrintingDevice device("PDF,PDF,");
     TwoPages job("x", &device);
     EXPECT_FALSE(job.IsValid()); // no file chosen yet

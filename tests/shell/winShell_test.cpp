@@ -6,6 +6,7 @@
 #include "platform/gui/window_qt.h"
 #include "platform/gui/winapi.h"
 #include "platform/gui/controls.h"
+#include "classlib/statusBar2.h"
 #include "shell/dlgFarben.h"
 #include "shell/dlgSprache.h"
 
@@ -220,7 +221,17 @@ TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
                 chooser->oDCComChoose->CurrentItemNo(i);
         chooser->oCCChooseWeiter->Click();
     });
+    // Descriptions in the former language shown in the status bar go; its date stays.
+    StatusBar2* bar = shell->statusBar();
+    ASSERT_NE(bar, nullptr);
+    const std::string datum = bar->GetText("SB_DATE");
+    bar->SetMessage("Chooses the language of the program", 1);
+    bar->SetMessage("Closes the window", 2);
     shell->Commands().Call("PROSPRACHE");
+    EXPECT_EQ(bar->GetText(), "");
+    EXPECT_EQ(bar->listEntry(1), "");
+    EXPECT_EQ(bar->listEntry(2), "");
+    EXPECT_EQ(bar->GetText("SB_DATE"), datum);
     EXPECT_EQ(state.gaSprachen[static_cast<size_t>(preselected - 1)].cCode, "eng");
     EXPECT_EQ(state.gcSprache, "ger");
     EXPECT_EQ(log, (Protokoll{"tools:SPRACHE &Sprache ...", "A:SPRACHE"}));
