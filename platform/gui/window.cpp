@@ -95,6 +95,13 @@ std::string toUpper(std::string text)
 
 QRect outerRect(const QWidget* w) { return outerGeometry(w); }
 
+// Platforms without window frames have nothing to wait for.
+bool framesExpected()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 constexpr int kFrameWatchStep = 15;  // ms between two looks at the frame
 constexpr int kFrameWatchSteps = 200; // about 3 s: no window manager frames the window after that
 constexpr int kFrameStable = 2;       // looks without a change before the frame counts as settled
@@ -140,9 +147,7 @@ void watchFrame(Window* window, QWidget* w)
         return;
     if (r->wantedPlace == WindowRecord::WantedPlace::None && !r->wantOuterSize)
         return;
-    // Platforms without window frames have nothing to wait for.
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    if (!framesExpected())
         return;
     r->frameWatch = true;
     struct Watch {
@@ -256,7 +261,7 @@ void notePlacementBeforeFrame(QWidget* w, const QSize* outerSize, const POINT* o
 {
     Window* window = windowFromWidget(w);
     WindowRecord* r = window != nullptr ? window->Record() : nullptr;
-    if (r == nullptr || !w->isWindow())
+    if (r == nullptr || !w->isWindow() || !framesExpected())
         return;
     if (frameKnown(w)) {
         // Placed with its frame: what was asked for before is done with.
@@ -1164,6 +1169,9 @@ POINT Window::Origin() const
     const QWidget* w = widgetOf(*this);
     if (w == nullptr)
         return POINT{};
+    // Placed but not yet framed by the window manager: the place asked for is the window's.
+    if (_pRecord->wantedPlace == WindowRecord::WantedPlace::Origin)
+        return _pRecord->wantedOrigin;
     const QRect outer = outerRect(w);
     const QRect ref = referenceArea(*this, w);
     return POINT{outer.x() - ref.x(), ref.y() + ref.height() - outer.y() - outer.height()};
@@ -1188,6 +1196,8 @@ SIZE Window::Size() const
     const QWidget* w = widgetOf(*this);
     if (w == nullptr)
         return SIZE{};
+    if (_pRecord->wantOuterSize)
+        return SIZE{_pRecord->wantedOuterSize.width(), _pRecord->wantedOuterSize.height()};
     const QRect outer = outerRect(w);
     return SIZE{outer.width(), outer.height()};
 }

@@ -11,6 +11,7 @@
 #include "shell/dlgSprache.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -79,11 +80,20 @@ TEST_F(ShellTest, AMinimisedShellKeepsItsStoredPlaceAndWritesEverythingElse)
     EXPECT_EQ(normalised(readFile(ini()), userPfad()), golden("config_minimised_close.ini"));
 }
 
+// Also run on an X server with a framing window manager (ctest -R shell_placement_xvfb): there the
+// shell waits until the window manager has framed it and it is placed with its frame.
 TEST_F(ShellTest, TheStoredPlaceSurvivesRepeatedStarts)
 {
     writeFile(ini(), "[Config]\r\nAnsicht=00200001500070000600\r\nEndeNachfrage=F\r\n");
+    const bool x = QGuiApplication::platformName() == QLatin1String("xcb");
     for (int run = 0; run < 3; ++run) {
         starte();
+        if (x) {
+            QWidget* w = widgetOf(*shell);
+            for (int i = 0; i < 300 && !(w->frameGeometry() != w->geometry() && !shell->Record()->frameWatch); ++i)
+                QTest::qWait(10);
+            EXPECT_NE(w->frameGeometry(), w->geometry()) << "no window manager framed the shell";
+        }
         EXPECT_TRUE(shell->EndWindow());
         shell.reset();
         EXPECT_EQ(getIniString("Config", "Ansicht", ini()), "00200001500070000600") << "run " << run;
