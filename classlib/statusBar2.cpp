@@ -65,3 +65,15 @@ void StatusBar2::setMessage(const std::optional<std::string>& text, std::optiona
     if (kind >= 2 && TimeOut >= 1)
         _lTimeOutOn = true;
 }
+
+void StatusBar2::clearMessages()
+{
+    for (int kind = 1; kind <= 4; ++kind) {
+        _aMessages[kind].clear();
+        StoreLastText(kind, std::string());
+    }
+    SetText(std::string());
+    _nCurrentKind = 0;
+    _nTimeOutCount = 0;
+    _lTimeOutOn = false;
+}

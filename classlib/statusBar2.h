@@ -20,6 +20,10 @@ public:
     void setMessage(const std::optional<std::string>& text, std::optional<int> kind = {});
     void SetMessage(const std::string& text, int kind = 1) override { setMessage(text, kind); }
 
+    // Forgets every kind's text and empties the message area (texts of a former language); the
+    // other items keep theirs.
+    void clearMessages();
+
     // State, for tests and the shell.
     int currentKind() const { return _nCurrentKind; }
     const std::string& listEntry(int kind) const { return _aMessages[kind]; }

@@ -3,6 +3,7 @@
 
 #include "foundation/normNum.h"
 #include "foundation/programState.h"
+#include "tools/ntv2Lesen.h"
 #include "tools/windowText.h"
 
 #include "pravix.h"
@@ -245,17 +246,15 @@ bool OperationRun::analyse(const std::vector<std::string>& t, const LaufUmgebung
     _cText = fensterText(t, 2) + kCrLf + kCrLf;
     zeige(u);
     std::string text;
-    int kind = 0;
-    if (header(file, 0, text)) {
-        kind = 0;
-        _cText += fensterText(t, 3);
-    } else if (header(file, 1, text)) {
-        kind = 1;
-        _cText += fensterText(t, 4);
-    } else {
-        melde(file, u);
+    std::string fehler;
+    const int kind = liesNtv2Art(file, {0, 1}, [&](int k) { return header(file, k, text); }, fehler);
+    if (kind < 0) {
+        // An evidently binary file gets the binary reader's error, which says what is wrong.
+        if (u.meldungFehler)
+            u.meldungFehler(file + ":" + kCrLf + fehler, true);
         return false;
     }
+    _cText += fensterText(t, kind == 0 ? 3 : 4);
     _cText += std::string(kCrLf) + kCrLf + fensterText(t, 5) + ": " + file + kCrLf + kCrLf + text;
     zeige(u);
     if (!gridHeader(file, kind, 0, text)) {

@@ -92,6 +92,8 @@ public:
     // Opens a web address in the default browser.
     void openUrl(const std::string& address);
     // The address of a web page of the site by language ("p_mvka_d.htm" / "p_mvka_e.htm").
+    // A menu caption as a window caption: without "&", shortcut and trailing dots.
+    static std::string druckerCaption(std::string menu);
     static std::string webSeite(const std::string& germanPage, const std::string& otherPage, bool pdf = false);
     // Shows a help topic by keyword.
     void zeigeHilfe(const std::string& keyword);

@@ -4,6 +4,7 @@
 #include "platform/gui/shellOpen.h"
 #include "shell/dlgEditor.h"
 #include "shell/dlgFarben.h"
+#include "shell/dlgMsg.h"
 #include "shell/dlgUrheber.h"
 
 #ifndef MORVASKEL_WEB_SITE
@@ -204,7 +205,18 @@ std::string WinShell::webSeite(const std::string& germanPage, const std::string&
     return std::string(MORVASKEL_WEB_SITE) + (pdf ? "pdf/" : "") + (state.gcSprache == "ger" ? germanPage : otherPage);
 }
 
-void WinShell::openUrl(const std::string& address) { DesktopOpen(address); }
+void WinShell::openUrl(const std::string& address)
+{
+    if (DesktopOpen(address))
+        return;
+    // No browser could be started: say so, with the address the user can open by hand.
+    std::string text = spr(20);
+    const size_t at = text.find('#');
+    if (at != std::string::npos)
+        text.replace(at, 1, address);
+    if (state.goDlgMsg != nullptr)
+        state.goDlgMsg->meldungFehler(text);
+}
 
 void WinShell::wwwOnlineInfo() { openUrl(webSeite("p_mvka_d.htm", "p_mvka_e.htm")); }
 void WinShell::wwwFaq() { openUrl(webSeite("s_faq_d.htm#morvaskel", "s_faq_e.htm#morvaskel")); }

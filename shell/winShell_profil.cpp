@@ -14,6 +14,7 @@
 #include "shell/dlgMsg.h"
 #include "shell/dlgSprache.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -119,6 +120,9 @@ void WinShell::sprache()
 {
     _aSpr = getSprachFileText("WINSHELL");
     Caption(state.gcProgramm + " " + state.gcVersion);
+    // Menu and control descriptions of the former language leave the status bar; its date stays.
+    if (_oStatus)
+        _oStatus->clearMessages();
     if (_oMenue && _aMenue) {
         std::vector<std::string> names;
         for (const MenueZeile& z : *_aMenue)
@@ -171,6 +175,7 @@ bool WinShell::proDruckerEinstellen(bool lMessage)
     const int paperWidth = _oDrucker->PaperWidth;
     const int paperHeight = _oDrucker->PaperHeight;
     const int paperSize = _oDrucker->PaperSize;
+    _oDrucker->SetupCaption = state.gcProgramm + " -- " + druckerCaption(menueText("MENUE1_1_2"));
     if (_oDrucker->Setup())
         return true;
     _oDrucker->Destroy();
@@ -184,6 +189,16 @@ bool WinShell::proDruckerEinstellen(bool lMessage)
     if (lMessage && state.goDlgMsg != nullptr)
         state.goDlgMsg->meldungHinweis(spr(16));
     return false;
+}
+
+std::string WinShell::druckerCaption(std::string menu)
+{
+    // The menu caption without its access-key mark, shortcut and dots.
+    menu = menu.substr(0, menu.find('\t'));
+    menu.erase(std::remove(menu.begin(), menu.end(), '&'), menu.end());
+    while (!menu.empty() && (menu.back() == '.' || menu.back() == ' '))
+        menu.pop_back();
+    return menu;
 }
 
 std::string WinShell::getFolder()

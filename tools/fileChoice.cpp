@@ -2,6 +2,7 @@
 #include "tools/fileChoice.h"
 
 #include "foundation/fileFunc.h"
+#include "tools/ntv2Lesen.h"
 #include "tools/protocol.h"
 
 #include "pravix.h"
@@ -26,13 +27,6 @@ constexpr int kUnlesbar = 6;
 constexpr int kProtokollZeile = 7;
 constexpr int kNurAscii = 20;
 constexpr int kGesperrt = 24;
-
-std::string libFehler()
-{
-    const char* text = nullptr;
-    geterrorcode(&text);
-    return text ? std::string(text) : std::string();
-}
 
 } // namespace
 
@@ -132,21 +126,23 @@ WahlPruefung pruefeNtv2Datei(const DateiFeld& feld, const std::string& path, con
         return p;
     }
     bool read[2] = {false, false};
-    int gelesen = -1;
-    for (int i = 0; i < feld.nArten; ++i) {
-        const char* header = nullptr;
-        const int kind = feld.aArten[i];
-        if (getntvheader(path.c_str(), kind, &header) != 0) {
-            read[kind] = true;
-            gelesen = kind;
-            break;
-        }
-    }
+    std::vector<int> arten;
+    for (int i = 0; i < feld.nArten; ++i)
+        arten.push_back(feld.aArten[i]);
+    std::string fehler;
+    const int gelesen = liesNtv2Art(
+        path, arten,
+        [&](int kind) {
+            const char* header = nullptr;
+            return getntvheader(path.c_str(), kind, &header) != 0;
+        },
+        fehler);
     if (gelesen < 0) {
         p.nBox = 1;
-        p.cMeldung = ersetzeErstes(fensterText(texte, kUnlesbar), path) + ":" + kCrLf + libFehler();
+        p.cMeldung = ersetzeErstes(fensterText(texte, kUnlesbar), path) + ":" + kCrLf + fehler;
         return p;
     }
+    read[gelesen] = true;
     if (feld.lNurAsciiVerweigert && !read[0] && read[1]) {
         p.nBox = 2;
         p.cMeldung = ersetzeErstes(fensterText(texte, kNurAscii), path);

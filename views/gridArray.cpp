@@ -2,20 +2,11 @@
 #include "views/gridArray.h"
 
 #include "foundation/programState.h"
+#include "tools/ntv2Lesen.h"
 #include "tools/windowText.h"
 
 #include "pravix.h"
 
-namespace {
-
-std::string libFehler()
-{
-    const char* text = nullptr;
-    geterrorcode(&text);
-    return text ? std::string(text) : std::string();
-}
-
-} // namespace
 
 const KartenDaten& kartenDaten(KartenArt art)
 {
@@ -30,19 +21,16 @@ const KartenDaten& kartenDaten(KartenArt art)
 bool ladeGitterArray(const std::string& file, bool asciiAuch, GitterArray& array, std::string& fehler)
 {
     std::uint16_t count = 0;
-    int kind = 0;
-    if (getntvgridcount(file.c_str(), 0, &count) == 0) {
-        if (!asciiAuch || getntvgridcount(file.c_str(), 1, &count) == 0) {
-            fehler = libFehler();
-            return false;
-        }
-        kind = 1;
-    }
+    const int kind = liesNtv2Art(
+        file, asciiAuch ? std::vector<int>{0, 1} : std::vector<int>{0},
+        [&](int k) { return getntvgridcount(file.c_str(), k, &count) != 0; }, fehler);
+    if (kind < 0)
+        return false;
     std::vector<double> records(static_cast<size_t>(count) * 6 + 6);
     double extent[4] = {0, 0, 0, 0};
     std::uint16_t found = 0;
     if (getntvgridarray(file.c_str(), kind, 0, records.data(), extent, 0, count, &found) == 0) {
-        fehler = libFehler();
+        fehler = ntv2LibFehler();
         return false;
     }
     GitterArray neu;

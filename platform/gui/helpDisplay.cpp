@@ -3,6 +3,7 @@
 #include "platform/gui/window_qt.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
@@ -26,6 +27,25 @@ std::string htmlFileOf(const std::string& file)
     }
     return file;
 }
+
+// Esc closes the viewer, as in any viewer.
+class EscCloses : public QObject
+{
+  public:
+    explicit EscCloses(QWidget* viewer) : QObject(viewer), _viewer(viewer) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            _viewer->close();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+  private:
+    QWidget* _viewer;
+};
 
 QTextBrowser* viewerOf(void* p)
 {
@@ -68,6 +88,7 @@ bool HelpDisplay::Show(const std::string& keyword)
             else
                 DesktopOpen(url.toString().toStdString());
         });
+        viewer->installEventFilter(new EscCloses(viewer));
         QObject::connect(viewer, &QTextBrowser::sourceChanged, viewer,
                          [viewer]() { viewer->setWindowTitle(viewer->documentTitle()); });
         delete static_cast<QPointer<QTextBrowser>*>(_pViewer);

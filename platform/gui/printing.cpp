@@ -166,6 +166,8 @@ bool PrintingDevice::Setup()
     if (IsPdf()) {
         // Without a printer the set-up asks for the PDF file to print into.
         StandardFileDialog dialog(nullptr, _cPort.empty() ? std::string() : _cPort, false);
+        if (!SetupCaption.empty())
+            dialog.Caption(SetupCaption);
         dialog.SetFilter({"*.pdf"}, {"PDF"}, 1);
         dialog.DefExt("pdf");
         dialog.SetStyle(OFN_OVERWRITEPROMPT, true);

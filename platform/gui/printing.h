@@ -50,6 +50,8 @@ class PrintingDevice
     int PaperHeight = 0;
     // The PDF device's file (its port).
     void PdfFile(const std::string& path);
+    // The caption of the set-up's file dialog for the PDF device (the program's language).
+    std::string SetupCaption;
 
     int Resolution() const { return 600; }
 

@@ -103,6 +103,13 @@ QRect outerRect(const QWidget* w)
     return placedWidgetOf(w)->geometry();
 }
 
+// Platforms without window frames have nothing to wait for.
+bool framesExpected()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 constexpr int kFrameWatchStep = 15;  // ms between two looks at the frame
 constexpr int kFrameWatchSteps = 200; // about 3 s: no window manager frames the window after that
 constexpr int kFrameStable = 2;       // looks without a change before the frame counts as settled
@@ -148,9 +155,7 @@ void watchFrame(Window* window, QWidget* w)
         return;
     if (r->wantedPlace == WindowRecord::WantedPlace::None && !r->wantOuterSize)
         return;
-    // Platforms without window frames have nothing to wait for.
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    if (!framesExpected())
         return;
     r->frameWatch = true;
     struct Watch {
@@ -244,11 +249,15 @@ QRect outerGeometry(const QWidget* w)
 {
     if (!w->isWindow())
         return w->geometry();
-    // The window system's frame as it tells it now: the widget's own copy of the frame may lag
-    // behind until the window moves again.
-    if (const QWindow* h = w->windowHandle(); h != nullptr && w->isVisible())
-        return w->geometry().marginsAdded(h->frameMargins());
-    return w->frameGeometry();
+    const QRect frame = w->frameGeometry();
+    if (frame != w->geometry())
+        return frame;
+    // Under X the widget's own copy of the frame may lag behind the window manager's framing until
+    // the window moves again: ask the window system for the frame as it is now.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (const QWindow* h = w->windowHandle(); h != nullptr && w->isVisible())
+            return w->geometry().marginsAdded(h->frameMargins());
+    return frame;
 }
 
 bool frameKnown(const QWidget* w)
@@ -260,7 +269,7 @@ void notePlacementBeforeFrame(QWidget* w, const QSize* outerSize, const POINT* o
 {
     Window* window = windowFromWidget(w);
     WindowRecord* r = window != nullptr ? window->Record() : nullptr;
-    if (r == nullptr || !w->isWindow())
+    if (r == nullptr || !w->isWindow() || !framesExpected())
         return;
     if (frameKnown(w)) {
         // Placed with its frame: what was asked for before is done with.
@@ -1276,6 +1285,9 @@ POINT Window::Origin() const
     const QWidget* w = widgetOf(*this);
     if (w == nullptr)
         return POINT{};
+    // Placed but not yet framed by the window manager: the place asked for is the window's.
+    if (_pRecord->wantedPlace == WindowRecord::WantedPlace::Origin)
+        return _pRecord->wantedOrigin;
     const QRect outer = outerRect(w);
     const QRect ref = referenceArea(*this, w);
     return POINT{outer.x() - ref.x(), ref.y() + ref.height() - outer.y() - outer.height()};
@@ -1300,6 +1312,8 @@ SIZE Window::Size() const
     const QWidget* w = widgetOf(*this);
     if (w == nullptr)
         return SIZE{};
+    if (_pRecord->wantOuterSize)
+        return SIZE{_pRecord->wantedOuterSize.width(), _pRecord->wantedOuterSize.height()};
     const QRect outer = outerRect(w);
     return SIZE{outer.width(), outer.height()};
 }

@@ -183,20 +183,25 @@ TEST_F(Dialoge, LongRunsBlinkTheIconButtonOnTheirTimerTicks)
     EXPECT_TRUE(icon->IsVisible());
 }
 
-TEST_F(Dialoge, LanguageChangeRelabelsAndRunsTheConversionAgain)
+TEST_F(Dialoge, LanguageChangeRelabelsAndRebuildsTheResultWithoutWritingTheTarget)
 {
-    asciiNachBinaer(user("out.gsb"));
+    const std::string ziel = user("out.gsb");
+    asciiNachBinaer(ziel);
     tools->button("BUTASCIISTART")->Click();
     DlgOperation* d = dialog("ASCII");
     ASSERT_NE(d, nullptr);
     const std::string englisch = d->oErgebnis()->TextValue();
+    // The user changes the target after the run; the language change must not write it again.
+    writeFile(ziel, readFile(sample("simple.gsb")));
+    const std::string geaendert = readFile(ziel);
     state.gcSprache = "ger";
     sounds.clear();
     shell->sprache();
     d->sprache();
     EXPECT_EQ(d->Caption(), fensterText(d->aTexte(), 1));
     EXPECT_NE(d->oErgebnis()->TextValue(), englisch);
-    EXPECT_EQ(sounds, (std::vector<std::string>{"SystemAsterisk"}));
+    EXPECT_EQ(readFile(ziel), geaendert);
+    EXPECT_TRUE(sounds.empty()); // no success box
     erwarteRuhe(d);
 }
 

@@ -161,6 +161,48 @@ TEST_F(OperationRunTest, FailureGivesOneForcedErrorAndEmptyResult)
     EXPECT_TRUE(run.gleicheParameter(p));
 }
 
+// A truncated binary file: the one error box gives the binary reader's error, not the ASCII
+// reader's guess that the file looks binary.
+TEST_F(OperationRunTest, AnalysisOfATruncatedBinaryFileShowsTheBinaryReadersError)
+{
+    const std::string f = dir / "cut.gsb";
+    writeFile(f, readFile(sample("nested.gsb")).substr(0, 300));
+    const char* h = nullptr;
+    ASSERT_EQ(getntvheader(f.c_str(), 0, &h), 0);
+    const char* text = nullptr;
+    geterrorcode(&text);
+    const std::string binaer = text ? text : "";
+    OperationRun run(Operation::Analyse);
+    Recorder r;
+    EXPECT_EQ(run.aktualisieren(LaufParameter::datei(f), texte("DLGANALYSE"), r.env()), LaufAusgang::Fehler);
+    EXPECT_EQ(r.errorsForced, 1);
+    EXPECT_NE(std::find(r.events.begin(), r.events.end(), "ERROR " + f + ":" + CRLF + binaer), r.events.end())
+        << binaer;
+}
+
+// An area cut from a grid with increments of 0.1 seconds: its limits are the nodes' coordinates
+// as a person writes them (0.3, 0.7), not with the arithmetic's last-bit error (0.30000000000000004).
+TEST_F(OperationRunTest, ExtractedLimitsCarryNoArithmeticNoise)
+{
+    std::string gsa = "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE 1\r\nGS_TYPE  SECONDS\r\nVERSION  MVK1.0\r\n"
+                      "SYSTEM_F MVK_A\r\nSYSTEM_T MVK_B\r\nMAJOR_F  6377397.155\r\nMINOR_F  6356078.963\r\n"
+                      "MAJOR_T  6378137.0\r\nMINOR_T  6356752.314\r\nSUB_NAME TENTHS\r\nPARENT   NONE\r\n"
+                      "CREATED  12/12/26\r\nUPDATED  \"\"\r\nS_LAT    0.0\r\nN_LAT    1.0\r\nE_LONG   0.0\r\n"
+                      "W_LONG   1.0\r\nLAT_INC  0.1\r\nLONG_INC 0.1\r\nGS_COUNT 121\r\n";
+    for (int i = 0; i < 121; ++i)
+        gsa += "0.5 0.25 0.0 0.0\r\n";
+    gsa += "END\r\n";
+    writeFile(dir / "tenths.gsa", gsa);
+    const std::string gsb = dir / "tenths.gsb", cut = dir / "cut.gsb";
+    ASSERT_NE(convntvascii2bin((dir / "tenths.gsa").c_str(), gsb.c_str()), 0);
+    // South 0.35", north 0.65", longitudes 0.35" to 0.65" west: rows and columns 3 to 7.
+    const double s = 0.35 / 3600, n = 0.65 / 3600;
+    ASSERT_NE(convntvbin2area(gsb.c_str(), cut.c_str(), -n, -s, s, n), 0);
+    const std::string text = grid(cut, 0, 1);
+    for (const char* wert : {"(S_LAT): 0.3 ", "(N_LAT): 0.7 ", "(E_LONG, positive west): 0.3 ", "(W_LONG, positive west): 0.7 "})
+        EXPECT_NE(text.find(wert), std::string::npos) << wert << " in\n" << text;
+}
+
 TEST_F(OperationRunTest, ConversionsBothWaysAndRoundTrip)
 {
     const std::string gsa = sample("nested.gsa");

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 #include "tests/common/require.h"
@@ -333,6 +335,19 @@ TEST(Printing, JobsOfOneRunGoIntoOnePdfInOrder)
 
 TEST(Printing, SetupAndValidity)
 {
+    // Without a printer the set-up asks for the PDF file under the caption it was given.
+    {
+        std::string shown;
+        SetFileDialogDriver([&](FileDialogView& v) {
+            shown = v.Caption();
+            v.Reject();
+        });
+        PrintingDevice pdf("PDF,PDF,");
+        pdf.SetupCaption = "Morvaskel -- Printer setup";
+        EXPECT_FALSE(pdf.Setup());
+        SetFileDialogDriver(nullptr);
+        EXPECT_EQ(shown, "Morvaskel -- Printer setup");
+    }
     PrintingDevice device("PDF,PDF,");
     TwoPages job("x", &device);
     EXPECT_FALSE(job.IsValid()); // no file chosen yet
@@ -383,6 +398,16 @@ TEST(Help, RequestsReachTheSinkOrTheViewer)
     EXPECT_EQ(requests, (std::vector<std::string>{html.toStdString() + "#a_morvaskel"}));
     SetHelpViewerSink(nullptr);
 
+    EXPECT_TRUE(help.Show("a_morvaskel"));
+    EXPECT_TRUE(help.IsVisible());
+    // Esc closes the viewer; the next request shows it again.
+    QWidget* viewer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QTextBrowser"))
+            viewer = w;
+    ASSERT_NE(viewer, nullptr);
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    EXPECT_FALSE(help.IsVisible());
     EXPECT_TRUE(help.Show("a_morvaskel"));
     EXPECT_TRUE(help.IsVisible());
     help.Destroy();

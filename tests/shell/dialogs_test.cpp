@@ -30,7 +30,9 @@ TEST_F(ShellTest, ACancelledPrinterSetupRestoresTheDeviceExactly)
     starte();
     // A PDF-backed device in landscape on A3, as a confirmed setup left it.
     const std::string pdf = userPfad() + "out.pdf";
+    std::string caption;
     SetPrinterSetupDriver([&](PrintingDevice& d) {
+        caption = d.SetupCaption;
         d.PdfFile(pdf);
         d.Orientation = DMORIENT_LANDSCAPE;
         d.PaperSize = DMPAPER_A3;
@@ -38,6 +40,8 @@ TEST_F(ShellTest, ACancelledPrinterSetupRestoresTheDeviceExactly)
         return true;
     });
     EXPECT_TRUE(shell->proDruckerEinstellen());
+    // The set-up's file dialog is captioned in the program's language, not "Untitled".
+    EXPECT_EQ(caption, state.gcProgramm + " -- Printer setup");
     PrintingDevice* before = state.goDrucker;
     ASSERT_TRUE(before->IsPdf());
     EXPECT_EQ(before->Port(), pdf);

@@ -6,10 +6,12 @@
 #include "platform/gui/window_qt.h"
 #include "platform/gui/winapi.h"
 #include "platform/gui/controls.h"
+#include "classlib/statusBar2.h"
 #include "shell/dlgFarben.h"
 #include "shell/dlgSprache.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -92,11 +94,20 @@ TEST_F(ShellTest, AMinimisedShellKeepsItsStoredPlaceAndWritesEverythingElse)
     EXPECT_EQ(normalised(readFile(ini()), userPfad()), golden("config_minimised_close.ini"));
 }
 
+// Also run on an X server with a framing window manager (ctest -R shell_placement_xvfb): there the
+// shell waits until the window manager has framed it and it is placed with its frame.
 TEST_F(ShellTest, TheStoredPlaceSurvivesRepeatedStarts)
 {
     writeFile(ini(), "[Config]\r\nAnsicht=00200001500070000600\r\nEndeNachfrage=F\r\n");
+    const bool x = QGuiApplication::platformName() == QLatin1String("xcb");
     for (int run = 0; run < 3; ++run) {
         starte();
+        if (x) {
+            QWidget* w = widgetOf(*shell);
+            for (int i = 0; i < 300 && !(w->frameGeometry() != w->geometry() && !shell->Record()->frameWatch); ++i)
+                QTest::qWait(10);
+            EXPECT_NE(w->frameGeometry(), w->geometry()) << "no window manager framed the shell";
+        }
         EXPECT_TRUE(shell->EndWindow());
         shell.reset();
         EXPECT_EQ(getIniString("Config", "Ansicht", ini()), "00200001500070000600") << "run " << run;
@@ -234,7 +245,17 @@ TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
                 chooser->oDCComChoose->CurrentItemNo(i);
         chooser->oCCChooseWeiter->Click();
     });
+    // Descriptions in the former language shown in the status bar go; its date stays.
+    StatusBar2* bar = shell->statusBar();
+    ASSERT_NE(bar, nullptr);
+    const std::string datum = bar->GetText("SB_DATE");
+    bar->SetMessage("Chooses the language of the program", 1);
+    bar->SetMessage("Closes the window", 2);
     shell->Commands().Call("PROSPRACHE");
+    EXPECT_EQ(bar->GetText(), "");
+    EXPECT_EQ(bar->listEntry(1), "");
+    EXPECT_EQ(bar->listEntry(2), "");
+    EXPECT_EQ(bar->GetText("SB_DATE"), datum);
     EXPECT_EQ(state.gaSprachen[static_cast<size_t>(preselected - 1)].cCode, "eng");
     EXPECT_EQ(state.gcSprache, "ger");
     EXPECT_EQ(log, (Protokoll{"tools:SPRACHE &Sprache ...", "A:SPRACHE"}));
@@ -264,6 +285,21 @@ TEST_F(ShellTest, WebPagesFollowTheLanguage)
     EXPECT_EQ(opened, (std::vector<std::string>{site + "p_mvka_e.htm", site + "s_faq_e.htm#morvaskel", site + "t_1807_e.htm",
                                                 site + "pdf/hist_mvk_e.pdf", site + "pdf/hist_mvk_d.pdf",
                                                 site + "t_1807_e.htm"}));
+}
+
+// No browser can be started: the user is told so, with the address; a started one tells nothing.
+TEST_F(ShellTest, AWebPageThatNoBrowserCanOpenIsReported)
+{
+    starte();
+    ASSERT_NE(state.goDlgMsg, nullptr);
+    SetDesktopOpenHandler([](const std::string&) { return false; });
+    shell->Commands().Call("WWWONLINEINFO");
+    const std::string text = state.goDlgMsg->getFehler();
+    EXPECT_NE(text.find("No web browser could be started"), std::string::npos) << text;
+    EXPECT_NE(text.find(WinShell::webSeite("p_mvka_d.htm", "p_mvka_e.htm")), std::string::npos) << text;
+    SetDesktopOpenHandler([](const std::string&) { return true; });
+    shell->Commands().Call("WWWFAQ");
+    EXPECT_EQ(state.goDlgMsg->getFehler(), text);
 }
 
 TEST_F(ShellTest, ArrangeCascadesVisibleWindowsAndPutsTheShellInFront)

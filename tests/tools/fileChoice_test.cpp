@@ -94,6 +94,48 @@ TEST_F(FileChoiceTest, AcceptanceAndRefusalMatrix)
     }
 }
 
+namespace {
+
+// The library's error text after reading the file's header as that kind.
+std::string leseFehler(const std::string& path, int kind)
+{
+    const char* header = nullptr;
+    EXPECT_EQ(getntvheader(path.c_str(), kind, &header), 0) << path;
+    const char* text = nullptr;
+    geterrorcode(&text);
+    return text ? text : "";
+}
+
+} // namespace
+
+// A file that neither reader takes: an evidently binary one (by its name or its first record) gets
+// the binary reader's error, which says what is wrong, not the ASCII reader's guess.
+TEST_F(FileChoiceTest, AnUnreadableBinaryFileGetsTheBinaryReadersError)
+{
+    const std::string gsb = readFile(sample("nested.gsb"));
+    const std::string gsa = readFile(sample("nested.gsa"));
+    writeFile(dir / "cut.gsb", gsb.substr(0, 300));
+    writeFile(dir / "overview.dat", gsb.substr(0, 176)); // binary by its first record only
+    writeFile(dir / "empty.gsb", "");
+    writeFile(dir / "empty.gsa", "");
+    writeFile(dir / "cut.gsa", gsa.substr(0, 100));
+    const struct {
+        const char* file;
+        int kind; // whose error the box shows
+    } rows[] = {{"cut.gsb", 0}, {"overview.dat", 0}, {"empty.gsb", 0}, {"empty.gsa", 1}, {"cut.gsa", 1}};
+    const DateiFeld* f = dateiFeld("BUTANALYSEOPEN");
+    ASSERT_NE(f, nullptr);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const std::string path = dir / r.file;
+        const std::string erwartet = leseFehler(path, r.kind);
+        ASSERT_NE(erwartet, leseFehler(path, 1 - r.kind));
+        WahlPruefung p = pruefeNtv2Datei(*f, path, texte);
+        EXPECT_EQ(p.nBox, 1);
+        EXPECT_EQ(p.cMeldung, "T6 " + path + " #:\r\n" + erwartet);
+    }
+}
+
 TEST_F(FileChoiceTest, TargetTestAgainstLockedFileAndMissingFile)
 {
     const DateiFeld* f = dateiFeld("BUTEXTRACTCREATE");

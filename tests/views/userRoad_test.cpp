@@ -12,9 +12,20 @@
 
 #include "platform/gui/window_qt.h"
 
+#include "platform/gui/printing.h"
+#include "shell/dlgSprache.h"
+
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -158,4 +169,144 @@ TEST_F(NutzerWeg, HiddenViewDrawsOnlyTheBackgroundOnAMemoryCanvas)
     EXPECT_EQ(poly->element(3)->TextValue(), "4 " + fensterText(poly->aTexte(), 5));
     poly->butBeenden();
     ProcessPendingMessages();
+}
+
+namespace {
+
+// What shows that a file was written: its inode (a replace renames a new file over it), time and bytes.
+std::string stand(const std::string& f)
+{
+    struct stat st {};
+    if (::stat(f.c_str(), &st) != 0)
+        return "missing";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ":" + readFile(f);
+}
+
+// The X screen as a PNG file beside the other pictures of the views' tests (only on an X server).
+void bildschirm(const std::string& name)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    for (int i = 0; i < 20; ++i) {
+        ProcessPendingMessages();
+        QThread::msleep(10);
+    }
+    std::filesystem::create_directories("views_artifacts");
+    QScreen* s = QGuiApplication::primaryScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->grabWindow(0).save(QString::fromStdString("views_artifacts/" + name)));
+}
+
+} // namespace
+
+// A new user's run (also on an X server under a window manager, ctest -R views_user_run_xvfb): every
+// operation runs, a sub-grid is imported into the extracted area, the language is switched there and
+// back with all windows open (no file is written again, the import stays), and three ticked windows
+// are printed into one PDF file.
+TEST_F(NutzerWeg, LanguageSwitchesWithWindowsOpenAndAPrintOfThreeWindows)
+{
+    writeFile(user("n.gsb"), readFile(sample("nested.gsb")));
+    writeFile(user("s.gsb"), readFile(sample("simple.gsb")));
+    waehle("BUTASCIIOPEN", sample("nested.gsa"));
+    waehle("BUTASCIICREATE", user("a2b.gsb"));
+    tools->button("BUTASCIISTART")->Click();
+    waehle("BUTEXTRACTOPEN", user("n.gsb"));
+    waehle("BUTEXTRACTCREATE", user("cut.gsb"));
+    setze("SLEEXTRACTWEST", "10.5");
+    setze("SLEEXTRACTEAST", "12.5");
+    setze("SLEEXTRACTSOUTH", "46.5");
+    setze("SLEEXTRACTNORTH", "48.5");
+    tools->button("BUTEXTRACTSTART")->Click();
+    waehle("BUTIMPORTOPENZIEL", user("cut.gsb"));
+    waehle("BUTIMPORTOPENQUELL", user("s.gsb"));
+    setze("SLEIMPORTGITTER", "1");
+    tools->button("BUTIMPORTSTART")->Click();
+    ASSERT_EQ(erfolgText().find(user("cut.gsb")) != std::string::npos, true) << erfolgText() << fehlerText();
+    waehle("BUTANALYSEOPEN", user("cut.gsb"));
+    tools->button("BUTANALYSESTART")->Click();
+    waehle("BUTGITTEROPEN", user("cut.gsb"));
+    tools->button("BUTGITTERSTART")->Click();
+    waehle("BUTSHIFTOPEN", user("cut.gsb"));
+    tools->button("BUTSHIFTSTART")->Click();
+    ProcessPendingMessages();
+    ASSERT_NE(ansicht("GITTER"), nullptr);
+    ASSERT_NE(ansicht("SHIFT"), nullptr);
+
+    uint16_t gitter = 0;
+    ASSERT_NE(getntvgridcount(user("cut.gsb").c_str(), 0, &gitter), 0);
+    const std::vector<std::string> dateien = {user("a2b.gsb"), user("cut.gsb"), user("n.gsb"), user("s.gsb")};
+    std::vector<std::string> vorher;
+    for (const std::string& f : dateien)
+        vorher.push_back(stand(f));
+    const std::string protokollVorher = protokoll();
+    const std::string fehlerVorher = fehlerText();
+    bildschirm("user_run_english.png");
+
+    for (const char* sprache : {"Deutsch", "English"}) {
+        SCOPED_TRACE(sprache);
+        SetModalDialogDriver([sprache](DialogWindow& d) {
+            auto* chooser = dynamic_cast<DlgSprache*>(&d);
+            ASSERT_NE(chooser, nullptr);
+            for (int i = 1; i <= chooser->oDCComChoose->ItemCount(); ++i)
+                if (chooser->oDCComChoose->GetItem(i) == sprache)
+                    chooser->oDCComChoose->CurrentItemNo(i);
+            chooser->oCCChooseWeiter->Click();
+        });
+        shell->Commands().Call("PROSPRACHE");
+        SetModalDialogDriver(nullptr);
+        ProcessPendingMessages();
+        EXPECT_EQ(state.gcSprache, std::string(sprache) == "Deutsch" ? "ger" : "eng");
+        bildschirm(std::string("user_run_after_") + (std::string(sprache) == "Deutsch" ? "german" : "english") + ".png");
+    }
+    std::vector<std::string> nachher;
+    for (const std::string& f : dateien)
+        nachher.push_back(stand(f));
+    EXPECT_EQ(nachher, vorher); // no file written again
+    uint16_t gitterNachher = 0;
+    ASSERT_NE(getntvgridcount(user("cut.gsb").c_str(), 0, &gitterNachher), 0);
+    EXPECT_EQ(gitterNachher, gitter); // the imported sub-grid stays
+    EXPECT_EQ(protokoll(), protokollVorher);
+    EXPECT_EQ(fehlerText(), fehlerVorher); // no error from the switch
+
+    // Print the analysis and both maps into one PDF file.
+    const std::string pdf = userPfad() + "run.pdf";
+    SetPrinterSetupDriver([pdf](PrintingDevice& d) {
+        d.PdfFile(pdf);
+        return true;
+    });
+    std::vector<std::string> gelistet;
+    SetModalDialogDriver([&](DialogWindow& d) {
+        auto* dlg = dynamic_cast<DlgFenOut*>(&d);
+        ASSERT_NE(dlg, nullptr);
+        for (size_t i = 0; i < dlg->eintraege().size() && i < dlg->checkBoxen().size(); ++i) {
+            const std::string& name = dlg->eintraege()[i].cName;
+            const bool drucken = name == "mvk_Analyse" || name == "mvk_Grids" || name == "mvk_Shifts";
+            dlg->checkBoxen()[i]->Checked(drucken);
+            if (drucken)
+                gelistet.push_back(name);
+        }
+        dlg->selectWeiter();
+    });
+    tools->button("BUTDRUCKERG")->Click();
+    SetModalDialogDriver(nullptr);
+    SetPrinterSetupDriver(nullptr);
+    EXPECT_EQ(gelistet.size(), 3u);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    std::filesystem::create_directories("views_artifacts");
+    std::error_code ec;
+    std::filesystem::copy_file(pdf, "views_artifacts/user_run_three_windows.pdf",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) {
+        if (qgetenv("CI") == "true")
+            FAIL() << "pdfinfo (poppler-utils) is missing";
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
+    }
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(pdf)});
+    info.waitForFinished(10000);
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 3); // every ticked window, none overwriting another
 }

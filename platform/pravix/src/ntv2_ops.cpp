@@ -173,11 +173,22 @@ bool extractArea(const std::string& source, const std::string& target, double we
         int32_t c1 = clampIndex(std::ceil((box.w - g.eLong) / g.longInc - eps), g.cols - 1);
         if (r1 - r0 < 1 || c1 - c0 < 1)
             continue;
+        // A node's coordinate start + k * increment, without the last-bit error of the arithmetic
+        // (3012.4999999999995 for 3012.5): snapped to whole billionths of the unit when that is
+        // within a few units in the last place, so no real digit is ever changed.
+        auto node = [](double start, int32_t k, double inc) {
+            const double v = start + k * inc;
+            if (!(std::abs(v) < 1e6))
+                return v;
+            const double r = std::round(v * 1e9) / 1e9;
+            const double ulp = std::nextafter(std::abs(v), HUGE_VAL) - std::abs(v);
+            return std::abs(r - v) <= 4 * ulp ? r : v;
+        };
         SubGrid n = g;
-        n.sLat = r0 == 0 ? g.sLat : g.sLat + r0 * g.latInc;
-        n.nLat = r1 == g.rows - 1 ? g.nLat : g.sLat + r1 * g.latInc;
-        n.eLong = c0 == 0 ? g.eLong : g.eLong + c0 * g.longInc;
-        n.wLong = c1 == g.cols - 1 ? g.wLong : g.eLong + c1 * g.longInc;
+        n.sLat = r0 == 0 ? g.sLat : node(g.sLat, r0, g.latInc);
+        n.nLat = r1 == g.rows - 1 ? g.nLat : node(g.sLat, r1, g.latInc);
+        n.eLong = c0 == 0 ? g.eLong : node(g.eLong, c0, g.longInc);
+        n.wLong = c1 == g.cols - 1 ? g.wLong : node(g.eLong, c1, g.longInc);
         n.rows = r1 - r0 + 1;
         n.cols = c1 - c0 + 1;
         n.gsCount = n.rows * n.cols;
