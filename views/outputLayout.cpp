@@ -61,18 +61,6 @@ void bildLage(int left, int right, int& x, int& width)
     width = right - left + 2 * d;
 }
 
-KartenDruckSeite kartenDruckSeite(int W, int H, bool quer)
-{
-    const DruckBereich b = kartenDruckBereich(quer);
-    KartenDruckSeite k;
-    k.nLinks = static_cast<int>(b.links / 100.0 * W);
-    k.nUnten = static_cast<int>(b.unten / 100.0 * H);
-    k.nSeite = static_cast<int>(b.breite / 100.0 * W);
-    k.nTitelY = static_cast<int>(0.93 * H);
-    k.nFussY = static_cast<int>(0.01 * H);
-    return k;
-}
-
 FensterDruckSeite fensterDruckSeite(int W, int H, bool quer)
 {
     const double m = quer ? 0.1 : 0.07;

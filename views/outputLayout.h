@@ -50,14 +50,6 @@ DruckBereich kartenDruckBereich(bool quer);
 // at the edge and loses as much on its right side. Gives x and width.
 void bildLage(int left, int right, int& x, int& width);
 
-// The page of a printed map (PRNGRAPHIK) in printer pixels, heights from the bottom: the square
-// drawing area, the title (window caption) at INTEG(0.93 H) and the footer at INTEG(0.01 H).
-struct KartenDruckSeite {
-    int nLinks = 0, nUnten = 0, nSeite = 0; // the square area: left, bottom, side
-    int nTitelY = 0, nFussY = 0;
-};
-KartenDruckSeite kartenDruckSeite(int W, int H, bool quer);
-
 // The page of a printed window picture (PRNFENSTER): top line T, left and right margin.
 struct FensterDruckSeite {
     int T = 0, L = 0, R = 0, nFussY = 0;

@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
+#include <numeric>
 #include <QStandardPaths>
 
 namespace {
@@ -260,50 +262,74 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
 }
 
 // Mode 2 with a 150-line result, printed to a PDF file: the pages are what the line grid gives.
-TEST_F(OutputDialogRun, PrintResultsToPdfGivesThePredictedPageCount)
+// The text of each page of a PDF file (pdftotext, one entry per page).
+QStringList pdfSeiten(const std::string& pdf)
 {
-    TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(150, ""));
-    ASSERT_EQ(analyse.feld->LineCount(), 150);
-    for (bool quer : {false, true}) {
-        const std::string pdf = aus.path() + (quer ? "landscape.pdf" : "portrait.pdf");
+    QProcess text;
+    text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    text.waitForFinished(20000);
+    QStringList seiten = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
+    if (!seiten.isEmpty() && seiten.back().trimmed().isEmpty())
+        seiten.removeLast();
+    return seiten;
+}
+
+// The numbers of the result lines ("Line n of the result") on a page, top to bottom.
+std::vector<int> zeilenNummern(const QString& seite)
+{
+    std::vector<int> n;
+    const QRegularExpression line(QStringLiteral("Line (\\d+) of the result"));
+    for (auto it = line.globalMatch(seite); it.hasNext();)
+        n.push_back(it.next().captured(1).toInt());
+    return n;
+}
+
+// A printed result read back from the PDF file: every line once and in order, page 1 three lines
+// shorter than the later pages, "Seite n" under page n, and a text that fills its last page
+// exactly ends there.
+TEST_F(OutputDialogRun, PrintedResultHoldsEveryLineOnceWithPageNumbers)
+{
+    MVK_REQUIRE(mvkHaveProgram("pdftotext") && mvkHaveProgram("pdfinfo"), "pdftotext and pdfinfo (poppler-utils)");
+    auto drucke = [&](int lines, bool quer, const std::string& name) {
+        TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(lines, ""));
+        const std::string pdf = aus.path() + name;
         SetPrinterSetupDriver([&](PrintingDevice& d) {
             d.PdfFile(pdf);
             d.Orientation = quer ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
             return true;
         });
-        gewartet = 0;
         ausgeben("PRODRUCKERG", [&](DlgFenOut& d) {
             ASSERT_EQ(d.checkBoxen().size(), 1u);
             EXPECT_TRUE(d.checkBoxen()[0]->Checked()); // a single row is ticked at once
         });
         EXPECT_EQ(sounds.back(), "SystemAsterisk");
-        EXPECT_EQ(gewartet, 250);
-        ASSERT_TRUE(std::filesystem::exists(pdf));
-        behalte(pdf, quer ? "printed_result_landscape.pdf" : "printed_result_portrait.pdf");
-        // The page arithmetic: line step D = (T0 - B0) div (n - 1); page 1 starts 4 steps below
-        // T0, later pages 1 step; lines stand while y >= B0 + 2 D.
-        const SIZE page = PrinterCanvasSize(state.goDrucker);
-        const int W = page.cx, H = page.cy;
-        ASSERT_GT(W, 0);
-        const double m = quer ? 0.1 : 0.07;
-        const int n = quer ? 46 : 66;
-        const int T0 = H - static_cast<int>(m * H), B0 = static_cast<int>(m * H);
-        const int D = (T0 - B0) / (n - 1);
-        auto proSeite = [&](int start) { return (start - (B0 + 2 * D)) / D + 1; };
-        int seiten = 1, rest = 150 - proSeite(T0 - 4 * D);
-        while (rest > 0) {
-            ++seiten;
-            rest -= proSeite(T0 - D);
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+        behalte(pdf, "printed_result_" + name);
+        return pdfSeiten(pdf);
+    };
+    for (bool quer : {false, true}) {
+        SCOPED_TRACE(quer ? "landscape" : "portrait");
+        const QStringList seiten = drucke(150, quer, quer ? "landscape.pdf" : "portrait.pdf");
+        ASSERT_GE(seiten.size(), 3);
+        std::vector<int> alle;
+        std::vector<std::size_t> proSeite;
+        for (int i = 0; i < seiten.size(); ++i) {
+            const std::vector<int> n = zeilenNummern(seiten[i]);
+            proSeite.push_back(n.size());
+            alle.insert(alle.end(), n.begin(), n.end());
+            EXPECT_TRUE(seiten[i].contains(QRegularExpression(QString("\\bSeite %1\\b").arg(i + 1))))
+                << "page " << i + 1;
+            EXPECT_EQ(seiten[i].contains("Result ANALYSE"), i == 0) << "title on page 1 only";
         }
-        EXPECT_EQ(proSeite(T0 - D) - proSeite(T0 - 4 * D), 3);
-        EXPECT_GE(seiten, 2);
-        MVK_REQUIRE(mvkHaveProgram("pdfinfo"), "pdfinfo (poppler-utils)");
-        QProcess p;
-        p.start("pdfinfo", {QString::fromStdString(pdf)});
-        p.waitForFinished(10000);
-        const QString info = QString::fromUtf8(p.readAllStandardOutput());
-        EXPECT_TRUE(info.contains(QRegularExpression(QString("Pages:\\s+%1\\b").arg(seiten))))
-            << info.toStdString();
+        std::vector<int> erwartet(150);
+        std::iota(erwartet.begin(), erwartet.end(), 1);
+        EXPECT_EQ(alle, erwartet);
+        EXPECT_EQ(proSeite[0] + 3, proSeite[1]);
+
+        // Exactly two pages' worth: two pages; one line more: a third.
+        const int voll = static_cast<int>(proSeite[0] + proSeite[1]);
+        EXPECT_EQ(drucke(voll, quer, "full.pdf").size(), 2);
+        EXPECT_EQ(drucke(voll + 1, quer, "over.pdf").size(), 3);
     }
 }
 

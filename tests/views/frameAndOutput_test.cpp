@@ -67,13 +67,6 @@ TEST(OutputDialog, RowsPerModeAndLayout)
 
 TEST(OutputDialog, PrintedMapAndWindowPages)
 {
-    KartenDruckSeite k = kartenDruckSeite(7016, 4960, true);
-    EXPECT_EQ(k.nLinks, static_cast<int>(0.22 * 7016));
-    EXPECT_EQ(k.nSeite, static_cast<int>(0.56 * 7016));
-    EXPECT_EQ(k.nTitelY, static_cast<int>(0.93 * 4960));
-    KartenDruckSeite p = kartenDruckSeite(4960, 7016, false);
-    EXPECT_EQ(p.nSeite, 3720);
-    EXPECT_EQ(p.nUnten, static_cast<int>(0.2 * 7016));
     FensterDruckSeite f = fensterDruckSeite(4960, 7016, false);
     EXPECT_EQ(f.T, 7016 - 491);
     EXPECT_EQ(f.L, 496);
