@@ -567,3 +567,37 @@ TEST_F(OperationRunTest, LanguageChangeRebuildsEveryTextAndWritesNoFile)
     EXPECT_FALSE(kaputt.spracheNeu(texte("DLGANALYSE"), rs.env()).has_value());
     EXPECT_TRUE(rs.events.empty());
 }
+
+// The messages of a conversion name their files: the success text the source at every "#", a
+// failed conversion the source (the file the user chose to convert), never the target.
+TEST_F(OperationRunTest, ConversionMessagesNameTheirFiles)
+{
+    const std::string gsa = sample("simple.gsa");
+    std::vector<std::string> t = texte("DLGASCII");
+    ASSERT_GE(t.size(), 6u);
+    t[4] = "<ASCII 5 # and #>";
+    auto mit = [](const Recorder& r, const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const std::string& e : r.events)
+            if (e.rfind(prefix, 0) == 0)
+                found.push_back(e);
+        return found;
+    };
+
+    OperationRun run(Operation::Ascii);
+    Recorder r;
+    LaufParameter p;
+    p.cQuelle = gsa;
+    p.cZiel = dir / "ok.gsb";
+    ASSERT_EQ(run.aktualisieren(p, t, r.env()), LaufAusgang::Erfolg);
+    EXPECT_EQ(mit(r, "success "), (std::vector<std::string>{"success <ASCII 5 " + gsa + " and " + gsa + ">"}));
+
+    // The conversion itself fails (the target's folder is missing): the source is named.
+    OperationRun failing(Operation::Ascii);
+    Recorder f;
+    p.cZiel = dir / "missing/never.gsb";
+    EXPECT_EQ(failing.aktualisieren(p, t, f.env()), LaufAusgang::Fehler);
+    const std::vector<std::string> errors = mit(f, "ERROR ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("ERROR " + gsa + ":", 0), 0u) << errors[0];
+}
