@@ -13,9 +13,9 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,8 +71,9 @@ void BM_BareEscapeLoop(benchmark::State& state)
     gTimes["bare"] = total / static_cast<double>(state.iterations());
 }
 
-class BenchWindow : public GTopAppWindow {
-public:
+class BenchWindow : public GTopAppWindow
+{
+  public:
     BenchWindow() : GTopAppWindow(nullptr) {}
 };
 

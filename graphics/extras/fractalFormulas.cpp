@@ -15,17 +15,22 @@
 namespace {
 
 // The 64-bit functions, each result stored as a 32-bit float.
-inline float root(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
+inline float root(float v)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(v)));
+}
 inline float absLog10(float v)
 {
     const float l = static_cast<float>(std::log10(static_cast<double>(v)));
     return static_cast<float>(std::fabs(static_cast<double>(l)));
 }
-inline float atLeastMillionth(float v) { return static_cast<float>(std::max(static_cast<double>(v), 0.000001)); }
+inline float atLeastMillionth(float v)
+{
+    return static_cast<float>(std::max(static_cast<double>(v), 0.000001));
+}
 
 // One escape measure from the squares; measures 13 and 14 replace x2 as the next step uses it.
-template <int Measure>
-inline float measureOf(float& x2, float y2)
+template <int Measure> inline float measureOf(float& x2, float y2)
 {
     if constexpr (Measure == 0)
         return x2 + y2;
@@ -63,8 +68,7 @@ inline float measureOf(float& x2, float y2)
     }
 }
 
-template <int Measure>
-FractalPoint iterateWith(const FractalSettings& s, float x, float y)
+template <int Measure> FractalPoint iterateWith(const FractalSettings& s, float x, float y)
 {
     const float cx = s.mandelbrot ? x : s.juliaX;
     const float cy = s.mandelbrot ? y : s.juliaY;
@@ -114,7 +118,8 @@ COLORREF rgbOf(int r, int g, int b)
 std::array<int, 3> baseColour(int colouring, int options, COLORREF line, COLORREF background)
 {
     const COLORREF c = colouring == 5 ? background : line;
-    int r = static_cast<int>(c & 0xff), g = static_cast<int>((c >> 8) & 0xff), b = static_cast<int>((c >> 16) & 0xff);
+    int r = static_cast<int>(c & 0xff), g = static_cast<int>((c >> 8) & 0xff),
+        b = static_cast<int>((c >> 16) & 0xff);
     if ((options & 4) == 0) {
         r = (r >= g && r >= b) ? 255 : 0;
         g = (g >= r && g >= b) ? 255 : 0;
@@ -178,21 +183,36 @@ float fractalPlaneY(const FractalSettings& s, long row, long height)
 FractalPoint fractalIterate(const FractalSettings& s, float x, float y)
 {
     switch (s.measure) {
-    case 1: return iterateWith<1>(s, x, y);
-    case 2: return iterateWith<2>(s, x, y);
-    case 3: return iterateWith<3>(s, x, y);
-    case 4: return iterateWith<4>(s, x, y);
-    case 5: return iterateWith<5>(s, x, y);
-    case 6: return iterateWith<6>(s, x, y);
-    case 7: return iterateWith<7>(s, x, y);
-    case 8: return iterateWith<8>(s, x, y);
-    case 9: return iterateWith<9>(s, x, y);
-    case 10: return iterateWith<10>(s, x, y);
-    case 11: return iterateWith<11>(s, x, y);
-    case 12: return iterateWith<12>(s, x, y);
-    case 13: return iterateWith<13>(s, x, y);
-    case 14: return iterateWith<14>(s, x, y);
-    default: return iterateWith<0>(s, x, y);
+    case 1:
+        return iterateWith<1>(s, x, y);
+    case 2:
+        return iterateWith<2>(s, x, y);
+    case 3:
+        return iterateWith<3>(s, x, y);
+    case 4:
+        return iterateWith<4>(s, x, y);
+    case 5:
+        return iterateWith<5>(s, x, y);
+    case 6:
+        return iterateWith<6>(s, x, y);
+    case 7:
+        return iterateWith<7>(s, x, y);
+    case 8:
+        return iterateWith<8>(s, x, y);
+    case 9:
+        return iterateWith<9>(s, x, y);
+    case 10:
+        return iterateWith<10>(s, x, y);
+    case 11:
+        return iterateWith<11>(s, x, y);
+    case 12:
+        return iterateWith<12>(s, x, y);
+    case 13:
+        return iterateWith<13>(s, x, y);
+    case 14:
+        return iterateWith<14>(s, x, y);
+    default:
+        return iterateWith<0>(s, x, y);
     }
 }
 
@@ -227,7 +247,10 @@ COLORREF FractalColouring::paletteColour(float q) const
     if (count == 0)
         return 0;
     const float product = q * static_cast<float>(count);
-    long index = std::isnan(product) ? 0 : static_cast<long>(std::clamp(std::trunc(product), -1.0f, static_cast<float>(count) + 1.0f));
+    long index =
+        std::isnan(product)
+            ? 0
+            : static_cast<long>(std::clamp(std::trunc(product), -1.0f, static_cast<float>(count) + 1.0f));
     index = std::clamp(index, 1L, count);
     const ColorEntry& e = _aTable[static_cast<std::size_t>(index - 1)];
     return RGB(e.red, e.green, e.blue);

@@ -109,7 +109,8 @@ void FractalZoomScore::visit(long r, long c, int n, bool forward)
     if (r != _nLastRow) {
         _nScore = 0;
         _nLastRow = r;
-    } else if (c == _nWidth - 1 || c == 0 || modulo(static_cast<double>(c), static_cast<double>(_nSeg)) == 0) {
+    } else if (c == _nWidth - 1 || c == 0 ||
+               modulo(static_cast<double>(c), static_cast<double>(_nSeg)) == 0) {
         // The end of a segment: the best segment so far gives the centre.
         if (_nScore > _nBest) {
             if (forward)

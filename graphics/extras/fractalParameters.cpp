@@ -17,10 +17,19 @@ std::optional<double> numberAt(const std::vector<ArrayValue>& a, std::size_t i)
     return *d;
 }
 
-bool isNumber(const std::vector<ArrayValue>& a, std::size_t i) { return std::get_if<double>(&a[i].v) != nullptr; }
+bool isNumber(const std::vector<ArrayValue>& a, std::size_t i)
+{
+    return std::get_if<double>(&a[i].v) != nullptr;
+}
 
-void put(std::vector<ArrayValue>& a, std::size_t i, double v) { a[i].v = v; }
-void putNone(std::vector<ArrayValue>& a, std::size_t i) { a[i].v = std::monostate{}; }
+void put(std::vector<ArrayValue>& a, std::size_t i, double v)
+{
+    a[i].v = v;
+}
+void putNone(std::vector<ArrayValue>& a, std::size_t i)
+{
+    a[i].v = std::monostate{};
+}
 
 // A plane value (element number e, from 1) in [lo, hi], else the default written back.
 float planeValue(std::vector<ArrayValue>& a, std::size_t e, double lo, double hi, double fallback)

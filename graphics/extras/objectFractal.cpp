@@ -28,8 +28,9 @@ std::chrono::microseconds& pumpIntervalRef()
 }
 
 // Fetches the device's DC anew through the device protocol, as a draw object gets it.
-class DeviceDcProbe : public ObjectShape {
-public:
+class DeviceDcProbe : public ObjectShape
+{
+  public:
     explicit DeviceDcProbe(Graphics* g) : ObjectShape(g) {}
     void draw() override { dc = selectDrawDc(1); }
     HDC dc = nullptr;
@@ -57,8 +58,8 @@ void chooseWindow(Graphics& g, FractalSettings& s)
 }
 
 // The zoom window centred on the best segment (or on the middle), and its dotted frame.
-void automaticZoom(Graphics& g, const FractalSettings& s, const FractalZoomScore& score, long w, long h, LONG x0,
-                   LONG y0, HDC deviceDc, HDC backingDc)
+void automaticZoom(Graphics& g, const FractalSettings& s, const FractalZoomScore& score, long w, long h,
+                   LONG x0, LONG y0, HDC deviceDc, HDC backingDc)
 {
     long seg = score.segment();
     float cx = score.centreX(), cy = score.centreY();
@@ -110,10 +111,19 @@ void automaticZoom(Graphics& g, const FractalSettings& s, const FractalZoomScore
 
 } // namespace
 
-const std::array<FractalSlot, kFractalSlotCount>& fractalSlots() { return slots(); }
+const std::array<FractalSlot, kFractalSlotCount>& fractalSlots()
+{
+    return slots();
+}
 
-void ObjectFractal::setPumpInterval(std::chrono::microseconds interval) { pumpIntervalRef() = interval; }
-std::chrono::microseconds ObjectFractal::pumpInterval() { return pumpIntervalRef(); }
+void ObjectFractal::setPumpInterval(std::chrono::microseconds interval)
+{
+    pumpIntervalRef() = interval;
+}
+std::chrono::microseconds ObjectFractal::pumpInterval()
+{
+    return pumpIntervalRef();
+}
 
 bool APPLICATIONEXECCLOSEONQUIT()
 {
@@ -130,7 +140,8 @@ ObjectFractal::ObjectFractal(Graphics* graphics, double x, double y, double widt
     _fAreaWidth = width;
     _fAreaHeight = height;
     _wAlign = static_cast<std::uint16_t>(align);
-    _lInterruptible = interruptible && graphics && graphics->_oDevice && graphics->_oDevice->deviceType() == 0;
+    _lInterruptible =
+        interruptible && graphics && graphics->_oDevice && graphics->_oDevice->deviceType() == 0;
     _aParams = params ? std::move(params) : std::make_shared<std::vector<ArrayValue>>(kFractalParameterCount);
     if (_aParams->size() < kFractalParameterCount)
         _aParams->resize(kFractalParameterCount);

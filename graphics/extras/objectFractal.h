@@ -30,12 +30,13 @@ constexpr std::size_t kFractalParameterCount = 22;
 
 // The working values of a render, taken from a checked parameter array. Plane values are 32-bit
 // floats, as every computation of a pixel is.
-struct FractalSettings {
+struct FractalSettings
+{
     float top = 1.1f, bottom = -1.1f, right = 0.5f, left = -1.5f;
-    int iterations = 64;         // N
-    int thresholdDivisor = 65;   // D: escaped points with n < N div D are not drawn
-    float bound = 4.0f;          // B
-    float crossFactor = 2.0f;    // k
+    int iterations = 64;       // N
+    int thresholdDivisor = 65; // D: escaped points with n < N div D are not drawn
+    float bound = 4.0f;        // B
+    float crossFactor = 2.0f;  // k
     float juliaX = 0.0f, juliaY = 0.0f;
     bool mandelbrot = true;
     int escapedColouring = 3, escapedOptions = 0, escapedCurve = 1;
@@ -53,7 +54,8 @@ struct FractalSettings {
 FractalSettings checkFractalParameters(std::vector<ArrayValue>& params);
 
 // What the iteration of one point gives: the count n (N + 1: inside) and the final measure m.
-struct FractalPoint {
+struct FractalPoint
+{
     int n = 0;
     float m = 0.0f;
 };
@@ -67,14 +69,15 @@ FractalPoint fractalIterate(const FractalSettings& s, float x, float y);
 
 // The colours of one render: base colours prepared once, the rainbow memories kept from pixel to
 // pixel (so the pixels must be asked for in the order they are visited).
-class FractalColouring {
-public:
+class FractalColouring
+{
+  public:
     FractalColouring(const FractalSettings& s, COLORREF lineColour, COLORREF backgroundColour,
                      const std::vector<ColorEntry>& table);
     // The colour of a pixel with that result; false when the pixel is not drawn.
     bool colourOf(const FractalPoint& p, COLORREF& colour);
 
-private:
+  private:
     bool escapedColour(int n, COLORREF& colour);
     bool insideColour(float m, COLORREF& colour);
     COLORREF paletteColour(float q) const;
@@ -98,8 +101,9 @@ private:
 // The order in which the pixels of a w x h area are visited. For outer index i (0 .. h - 1) and inner
 // index j (0 .. w - 1) it gives row r (from the bottom) and column c (from the left). Order 3 passes
 // over positions outside the area: pixel() is then false and j must not advance.
-class FractalPixelOrder {
-public:
+class FractalPixelOrder
+{
+  public:
     // random: numbers in [0, 1) for order 4.
     FractalPixelOrder(int order, long width, long height, std::function<double()> random = {});
     // False when the table of order 4 could not be had (nothing can be visited).
@@ -109,7 +113,7 @@ public:
     // to 2); the zoom score reads it.
     bool forward() const { return _lForward; }
 
-private:
+  private:
     int _nOrder;
     long _nWidth, _nHeight;
     long _nHalfRows = 0, _nParity = 0;
@@ -123,8 +127,9 @@ private:
 };
 
 // The automatic zoom's score of one render (zoom modes 1 and 3).
-class FractalZoomScore {
-public:
+class FractalZoomScore
+{
+  public:
     FractalZoomScore(const FractalSettings& s, long width);
     void visit(long r, long c, int n, bool forward);
     bool centreSet() const { return _lCentre; }
@@ -132,7 +137,7 @@ public:
     float centreY() const { return _r4Cy; }
     long segment() const { return _nSeg; }
 
-private:
+  private:
     const FractalSettings& _s;
     long _nWidth;
     long _nSeg;
@@ -145,10 +150,11 @@ private:
 // (the render then stops; the process is never ended from here).
 bool APPLICATIONEXECCLOSEONQUIT();
 
-class ObjectFractal : public ObjectShape {
-public:
-    ObjectFractal(Graphics* graphics, double x, double y, double width, double height, int align, Array params,
-                  bool interruptible);
+class ObjectFractal : public ObjectShape
+{
+  public:
+    ObjectFractal(Graphics* graphics, double x, double y, double width, double height, int align,
+                  Array params, bool interruptible);
     void draw() override;
     // Lets go of the context and of the parameter array.
     ObjectFractal& destroy();
@@ -166,13 +172,14 @@ public:
     bool _lInterruptible = false;
     bool _lStop = false;
 
-private:
+  private:
     void render();
 };
 
 // The table of running interruptible renders: 50 rows of {device identity, render}.
 constexpr int kFractalSlotCount = 50;
-struct FractalSlot {
+struct FractalSlot
+{
     const void* device = nullptr;
     ObjectFractal* render = nullptr;
 };

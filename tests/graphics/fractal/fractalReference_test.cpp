@@ -20,7 +20,8 @@ using namespace fractaltest;
 
 namespace {
 
-struct RefCase {
+struct RefCase
+{
     std::string name;
     int w, h;
     std::vector<std::pair<int, double>> set; // elements set; all others none (defaults)
@@ -32,31 +33,50 @@ std::vector<RefCase> referenceCases()
 {
     std::vector<RefCase> cases;
     cases.push_back({"default", 64, 48, {}});
-    cases.push_back({"julia", 64, 48, {{1, 1.2}, {2, -1.2}, {3, 1.6}, {4, -1.6}, {9, -0.8}, {10, 0.156}, {5, 100}}});
+    cases.push_back(
+        {"julia", 64, 48, {{1, 1.2}, {2, -1.2}, {3, 1.6}, {4, -1.6}, {9, -0.8}, {10, 0.156}, {5, 100}}});
     cases.push_back({"julia_real_only", 64, 48, {{1, 1.5}, {2, -1.5}, {3, 1.8}, {4, -1.8}, {9, -1.0}}});
     // Every escape measure, on a window where escape and inside points both occur.
     for (int measure = 1; measure <= 14; ++measure)
-        cases.push_back({"measure_" + std::to_string(measure), 64, 48, {{22, double(measure)}, {11, 6}, {14, 7}}});
+        cases.push_back(
+            {"measure_" + std::to_string(measure), 64, 48, {{22, double(measure)}, {11, 6}, {14, 7}}});
     // Escaped colourings with their options and curves (inside points black, so both show).
     for (int colouring = 0; colouring <= 7; ++colouring)
         cases.push_back({"escaped_" + std::to_string(colouring), 64, 48, {{11, double(colouring)}, {14, 1}}});
     for (int options = 1; options <= 7; ++options)
-        cases.push_back({"escaped_3_options_" + std::to_string(options), 64, 48, {{12, double(options)}, {14, 1}},
+        cases.push_back({"escaped_3_options_" + std::to_string(options),
+                         64,
+                         48,
+                         {{12, double(options)}, {14, 1}},
                          Color(40, 160, 90)});
     for (int curve : {0, 2, 3, 4})
-        cases.push_back({"escaped_curve_" + std::to_string(curve), 64, 48, {{13, double(curve)}, {12, 4}, {14, 1}},
+        cases.push_back({"escaped_curve_" + std::to_string(curve),
+                         64,
+                         48,
+                         {{13, double(curve)}, {12, 4}, {14, 1}},
                          Color(20, 60, 200)});
     cases.push_back({"escaped_4_coloured_line", 64, 48, {{11, 4}, {12, 5}}, Color(200, 200, 0)});
     cases.push_back({"escaped_5_background", 64, 48, {{11, 5}, {12, 6}}, Color(0, 0, 0), Color(90, 30, 160)});
     // Inside colourings with options and curves (escaped points not drawn).
     for (int colouring = 0; colouring <= 7; ++colouring)
-        cases.push_back({"inside_" + std::to_string(colouring), 64, 48, {{14, double(colouring)}, {11, 0}},
-                         Color(30, 70, 220), Color(250, 240, 100)});
+        cases.push_back({"inside_" + std::to_string(colouring),
+                         64,
+                         48,
+                         {{14, double(colouring)}, {11, 0}},
+                         Color(30, 70, 220),
+                         Color(250, 240, 100)});
     for (int options = 1; options <= 7; ++options)
-        cases.push_back({"inside_5_options_" + std::to_string(options), 64, 48, {{14, 5}, {15, double(options)}, {11, 1}},
-                         Color(0, 0, 0), Color(120, 200, 240)});
+        cases.push_back({"inside_5_options_" + std::to_string(options),
+                         64,
+                         48,
+                         {{14, 5}, {15, double(options)}, {11, 1}},
+                         Color(0, 0, 0),
+                         Color(120, 200, 240)});
     for (int curve : {0, 2, 3, 4})
-        cases.push_back({"inside_curve_" + std::to_string(curve), 64, 48, {{14, 3}, {15, 4}, {16, double(curve)}, {11, 1}},
+        cases.push_back({"inside_curve_" + std::to_string(curve),
+                         64,
+                         48,
+                         {{14, 3}, {15, 4}, {16, double(curve)}, {11, 1}},
                          Color(230, 120, 20)});
     // Other factors of the cross term, a held-back threshold, a bound of 0, few iterations.
     cases.push_back({"cross_factor", 64, 48, {{8, -1.5}, {11, 7}, {14, 6}}});
@@ -86,7 +106,8 @@ bool ciRun()
 TEST(FractalReference, PicturesMatchTheIndependentRendererByteForByte)
 {
     const std::string python = MVK_SYSTEM_PYTHON3;
-    const bool havePython = !python.empty() && QProcess::execute(QString::fromStdString(python), {"-c", "import numpy"}) == 0;
+    const bool havePython =
+        !python.empty() && QProcess::execute(QString::fromStdString(python), {"-c", "import numpy"}) == 0;
     if (!havePython) {
         if (ciRun())
             FAIL() << "the reference renderer needs /usr/bin/python3 with numpy (python3-numpy)";
@@ -152,8 +173,8 @@ TEST(FractalReference, PicturesMatchTheIndependentRendererByteForByte)
                 const long long got = canvases[k]->at(x, y);
                 drawn += got >= 0;
                 if (want != got && mismatches++ == 0)
-                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): ours " + std::to_string(got) +
-                            ", reference " + std::to_string(want);
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): ours " +
+                            std::to_string(got) + ", reference " + std::to_string(want);
             }
         }
         EXPECT_EQ(mismatches, 0) << c.name << ": first at " << first;
@@ -192,6 +213,15 @@ TEST(FractalColours, DefaultPictureColoursAsWorkedOut)
     FractalColouring snapped(s, RGB(200, 200, 0), RGB(255, 255, 255), table);
     ASSERT_TRUE(snapped.colourOf(FractalPoint{1, 5.0f}, c));
     EXPECT_EQ(c, RGB(255, 4, 4));
+
+    // A bound of 0: an inside point's measure is 0 as well, and 0 / 0 counts as 0: the rainbow's
+    // first band (blue), not the red that a not-a-number ratio would fall through to.
+    s = FractalSettings{};
+    s.bound = 0.0f;
+    s.insideColouring = 7;
+    FractalColouring zeroBound(s, 0, 0, table);
+    ASSERT_TRUE(zeroBound.colourOf(FractalPoint{65, 0.0f}, c));
+    EXPECT_EQ(c, RGB(0, 0, 255));
 
     // Inside palette colouring: m / B = 1 is the last entry, 0 the first.
     s = FractalSettings{};

@@ -22,8 +22,8 @@ std::vector<std::optional<double>> valuesOf(const Array& a)
     return out;
 }
 
-const std::vector<std::optional<double>> kDefaults = {1.1, -1.1, 0.5, -1.5, 64, 65, 4.0, 2.0, std::nullopt, std::nullopt, 3,
-                                                      0,   1,    5,   0,    1,  0,  0,   0,   5,            0,            0};
+const std::vector<std::optional<double>> kDefaults = {
+    1.1, -1.1, 0.5, -1.5, 64, 65, 4.0, 2.0, std::nullopt, std::nullopt, 3, 0, 1, 5, 0, 1, 0, 0, 0, 5, 0, 0};
 
 QImage render(int w, int h, const Array& a)
 {
@@ -48,7 +48,8 @@ TEST(FractalParameters, EmptyOrNoArrayGivesTheDefaultPictureAndArray)
 
 TEST(FractalParameters, InvalidElementsTakeTheirDefaultWhichIsWrittenBack)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         Array in;
         std::vector<std::pair<int, std::optional<double>>> expect; // element -> value after the render
@@ -62,12 +63,15 @@ TEST(FractalParameters, InvalidElementsTakeTheirDefaultWhichIsWrittenBack)
         {"iterations 1", paramsWith({{5, 1}}), {{5, 64}}},
         {"divisor above the iterations", paramsWith({{5, 64}, {6, 100}}), {{6, 65}}},
         {"divisor kept", paramsWith({{5, 40}, {6, 3}}), {{5, 40}, {6, 3}}},
-        {"divisor checked against the checked iterations", paramsWith({{5, 999}, {6, 64}}), {{5, 64}, {6, 64}}},
+        {"divisor checked against the checked iterations",
+         paramsWith({{5, 999}, {6, 64}}),
+         {{5, 64}, {6, 64}}},
         {"fractional count kept as given", paramsWith({{5, 64.5}}), {{5, 64.5}, {6, 66}}},
         {"plane value out of range", paramsWith({{1, 3.5}, {3, -3}}), {{1, 1.1}, {3, -3}}},
         {"reversed window kept", paramsWith({{1, -1}, {2, 1}}), {{1, -1}, {2, 1}}},
         {"bound and factor", paramsWith({{7, 6.5}, {8, -6}}), {{7, 4.0}, {8, -6}}},
-        {"codes out of range", paramsWith({{11, 8}, {13, -1}, {17, 5}, {20, 1}, {21, 2}, {22, 15}}),
+        {"codes out of range",
+         paramsWith({{11, 8}, {13, -1}, {17, 5}, {20, 1}, {21, 2}, {22, 15}}),
          {{11, 3}, {13, 1}, {17, 0}, {20, 5}, {21, 0}, {22, 0}}},
         {"code made whole first", paramsWith({{17, 3.6}, {22, 14.4}}), {{17, 3.6}, {22, 14.4}}},
         {"not a number", text(paramsWith({}), 5), {{5, 64}}},
@@ -241,7 +245,8 @@ TEST(FractalZoom, AutomaticZoomWindowAndFrame)
     float height = 2.2f, width = 2.0f;
     for (int step = 0; step < 4; ++step) {
         z.graphics.paintFractal(0, 0, 80, 60, 0, paramsWith({{18, 3}, {20, 4}, {19, 2}}));
-        const float th = z.graphics._r4Top - z.graphics._r4Bottom, tw = z.graphics._r4Right - z.graphics._r4Left;
+        const float th = z.graphics._r4Top - z.graphics._r4Bottom,
+                    tw = z.graphics._r4Right - z.graphics._r4Left;
         EXPECT_NEAR(tw, width / 4, width * 1e-3) << step;
         EXPECT_NEAR(th, height / 4, height * 0.02) << step;
         EXPECT_GE(z.graphics._r4Left, z.graphics._r4LeftV - 1e-6f);
@@ -258,7 +263,8 @@ TEST(FractalZoom, AutomaticZoomWindowAndFrame)
         return n;
     };
     Canvas framed(100, 80), plain(100, 80);
-    const auto inside = std::initializer_list<std::pair<int, double>>{{1, 0.2}, {2, -0.2}, {3, 0.0}, {4, -0.4}, {18, 1}};
+    const auto inside =
+        std::initializer_list<std::pair<int, double>>{{1, 0.2}, {2, -0.2}, {3, 0.0}, {4, -0.4}, {18, 1}};
     Array withFrame = paramsWith(inside);
     (*withFrame)[20].v = 1.0;
     framed.graphics.paintFractal(0, 0, 100, 80, 0, withFrame);
@@ -271,8 +277,8 @@ TEST(FractalZoom, AutomaticZoomWindowAndFrame)
     for (int y = 0; y < 80; ++y) {
         for (int x = 0; x < 100; ++x) {
             // Rectangle (25, 20, 75, 60) covers columns 25 to 74 and, y up, rows 21 to 60.
-            const bool onOutline = (x >= 25 && x <= 74 && (y == 21 || y == 60)) ||
-                                   (y >= 21 && y <= 60 && (x == 25 || x == 74));
+            const bool onOutline =
+                (x >= 25 && x <= 74 && (y == 21 || y == 60)) || (y >= 21 && y <= 60 && (x == 25 || x == 74));
             if ((img.pixel(x, 79 - y) & 0xffffffu) == 0 && !onOutline)
                 stray += std::to_string(x) + "," + std::to_string(y) + " ";
         }
@@ -312,7 +318,8 @@ TEST(FractalDevices, ScreenRenderFillsWindowAndBackingBitmap)
     g.paintFractal(0, 0, 48, 36, 0, paramsWith({{11, 6}}), true);
     const QImage* backing = backingImage(g);
     ASSERT_NE(backing, nullptr);
-    EXPECT_EQ(window.surface().convertToFormat(QImage::Format_RGB32), backing->convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(window.surface().convertToFormat(QImage::Format_RGB32),
+              backing->convertToFormat(QImage::Format_RGB32));
     Canvas memory(48, 36);
     memory.graphics.paintFractal(0, 0, 48, 36, 0, paramsWith({{11, 6}}), true);
     EXPECT_EQ(memory.device.image(), window.surface());

@@ -1,9 +1,9 @@
 // Shared by the fractal tests: parameter arrays, a memory canvas, pixels read back, artifacts.
 #pragma once
 
+#include "../testDevices.h"
 #include "graphics/extras/objectFractal.h"
 #include "graphics/graphics.h"
-#include "../testDevices.h"
 
 #include <QDir>
 #include <QImage>
@@ -51,7 +51,8 @@ inline bool isNone(const Array& a, int element)
 constexpr QRgb kUntouched = 0xff123456u;
 
 // A memory canvas w x h filled with kUntouched.
-struct Canvas {
+struct Canvas
+{
     Canvas(int w, int h) : device(w, h), graphics(&device) { device.image().fill(kUntouched); }
     // RGB value (red in the low byte) of canvas pixel (x, y), y up; -1 when untouched.
     long long at(int x, int y)
@@ -70,7 +71,8 @@ inline void keepArtifact(const QImage& image, const std::string& name, int scale
 {
     const QString dir = QStringLiteral(MVK_BINARY_DIR "/test-artifacts/fractal");
     QDir().mkpath(dir);
-    image.scaled(image.width() * scale, image.height() * scale).save(dir + "/" + QString::fromStdString(name) + ".png");
+    image.scaled(image.width() * scale, image.height() * scale)
+        .save(dir + "/" + QString::fromStdString(name) + ".png");
 }
 
 } // namespace fractaltest

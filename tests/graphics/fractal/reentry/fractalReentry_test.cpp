@@ -2,11 +2,11 @@
 // a message the older one hands on stops the older one, which draws nothing more and runs neither its
 // zoom nor its frame; the window closed, resized or the application asked to quit in the middle of a
 // render end that render cleanly. Run under the sanitizers too (its own program for that).
+#include "../../testDevices.h"
 #include "graphics/extras/objectFractal.h"
 #include "graphics/gTopAppWindow.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/application.h"
-#include "../../testDevices.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -34,15 +34,22 @@ Array paramsWith(std::initializer_list<std::pair<int, double>> set)
 }
 
 // The older render: every pixel black, automatic zoom with its frame.
-Array olderParams() { return paramsWith({{11, 1}, {14, 1}, {18, 1}, {21, 1}}); }
+Array olderParams()
+{
+    return paramsWith({{11, 1}, {14, 1}, {18, 1}, {21, 1}});
+}
 // The newer render: palette colours everywhere, no zoom.
-Array newerParams() { return paramsWith({{11, 6}, {14, 6}}); }
+Array newerParams()
+{
+    return paramsWith({{11, 6}, {14, 6}});
+}
 
 constexpr int kW = 80, kH = 60;
 
 // A kit window whose paint() runs the newer render (when asked to).
-class FractalWindow : public GTopAppWindow {
-public:
+class FractalWindow : public GTopAppWindow
+{
+  public:
     FractalWindow() : GTopAppWindow(nullptr) {}
     bool renderOnPaint = false;
     void paint() override
@@ -77,7 +84,8 @@ QImage newerAlone()
 {
     QImage image(kW, kH, QImage::Format_RGB32);
     image.fill(0xff123456u);
-    struct Device : GraphicsDevice {
+    struct Device : GraphicsDevice
+    {
         HDC dc;
         int deviceType() const override { return 2; }
         BoundingBox canvasArea() const override { return BoundingBox(0, 0, kW, kH); }
@@ -105,8 +113,9 @@ bool slotsFree()
     return true;
 }
 
-class FractalReentry : public ::testing::Test {
-protected:
+class FractalReentry : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ObjectFractal::setPumpInterval(std::chrono::microseconds(0));
@@ -246,7 +255,8 @@ TEST_F(FractalReentry, FiftyRunningRendersFillTheTableAndTheNextDrawsUnregistere
                 }
             });
         }
-        contexts[static_cast<std::size_t>(k)]->paintFractal(0, 0, 6, 4, 0, paramsWith({{11, 1}, {14, 1}}), true);
+        contexts[static_cast<std::size_t>(k)]->paintFractal(0, 0, 6, 4, 0, paramsWith({{11, 1}, {14, 1}}),
+                                                            true);
     };
     startOn(0);
     EXPECT_TRUE(tableFullAtTheLast);
