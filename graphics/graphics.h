@@ -4,6 +4,7 @@
 // operation runs one paint cycle: a draw object is made, drawn through the device, destroyed.
 #pragma once
 
+#include "foundation/systemFunc.h"
 #include "graphics/colorTable.h"
 #include "graphics/extras/objectMarkerGroup.h"
 #include "graphics/extras/objectSpline.h"
@@ -223,6 +224,46 @@ public:
 
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);
+
+    // ---- Points, polylines, polygons, flood fills and pixel colours (graphics/extras) ----
+    // Point arrays hold rows (arrays) of world coordinates; a group's offset is added to every
+    // point before scaling, and an offset that is not a number counts as 0.
+    // One pixel in the line colour.
+    Graphics& paintPoint(double x, double y);
+    // One pixel per row {x, y} or {x, y, colour}; a colour (code or colour object) holds for the
+    // later rows until the next one, the line colour before the first.
+    Graphics& paintPointGroup(const Array& points, const ArrayValue& dx = {}, const ArrayValue& dy = {});
+    // A polyline with the line pen: rows {x, y} are its vertices (a third element is ignored), rows
+    // {x1, y1, x2, y2} segments of their own; a vertex after a segment continues from its end.
+    Graphics& paintLineGroup(const Array& points, const ArrayValue& dx = {}, const ArrayValue& dy = {});
+    // A closed polygon through rows {x, y} with the outline pen; filled by the fill code (160 too,
+    // solid) when fill is 1, outline only otherwise. Fewer than two distinct points draw nothing.
+    Graphics& paintPolygon(const Array& points, const ArrayValue& fill = {});
+    // Fills the area of the colour of the world point's pixel with the fill brush (160 solid).
+    // Nothing on a printer or a metafile canvas; a screen window fills its backing bitmap and shows it.
+    Graphics& paintFloodFill(double x, double y);
+    // The RGB value of the canvas pixel at the world point (the backing bitmap's on a screen
+    // window); 0xFFFFFFFF without a backing bitmap or outside it.
+    std::uint32_t getPointColor(double x, double y);
+
+    // ---- Ellipses, ellipse parts and rounded rectangles (graphics/extras) ----
+    // Half axes rx, ry in world units; align names the point of the box that (x, y) gives (10 the
+    // centre, 0 the lower-left corner), applied in device pixels. Fill 1 fills by the fill code,
+    // except code 160, which means no fill here.
+    Graphics& paintEllipse(double x, double y, double rx, double ry, int fill = 0, int align = 10);
+    // Parts between two bearings in degrees (0 up, 90 right, clockwise from the start to the end
+    // bearing), ending where the bearing's ray meets the ellipse: an open arc (never filled), a
+    // segment closed by a chord, a sector closed by two radii.
+    Graphics& paintEllipseCurve(double x, double y, double rx, double ry, double startAngle, double endAngle,
+                                int align = 10);
+    Graphics& paintEllipseSegment(double x, double y, double rx, double ry, double startAngle, double endAngle,
+                                  int fill = 0, int align = 10);
+    Graphics& paintEllipseSector(double x, double y, double rx, double ry, double startAngle, double endAngle,
+                                 int fill = 0, int align = 10);
+    // A rectangle with corners rounded by an ellipse of the corner width and height (world units);
+    // align (0 the lower-left corner) applies in world units.
+    Graphics& paintRectangleRounded(double x, double y, double width, double height, double cornerWidth,
+                                    double cornerHeight, int fill = 0, int align = 0);
 
     // ---- Device identity and clip state ----
     // A stable identity of the device the context draws on: the same device gives the same value
