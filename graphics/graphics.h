@@ -11,6 +11,7 @@
 #include "graphics/graphicsTypes.h"
 #include "graphics/imageSource.h"
 #include "graphics/objectShape.h"
+#include "graphics/shapefile/shapeHandle.h"
 #include "platform/gdi/gdi.h"
 
 #include <array>
@@ -24,12 +25,6 @@
 std::vector<ColorEntry>& gaFarbTabelle();
 void SETCOLORARRAY();
 
-// The registry of open shape files a context keeps (built with the shape-file reader).
-class ShapeHandle {
-public:
-    virtual ~ShapeHandle() = default;
-    virtual void destroy() = 0;
-};
 
 // A colour argument: a colour code of the table or a colour object.
 struct ColorArg {
@@ -174,6 +169,38 @@ public:
     Graphics& paintEnhMetaArea(double x, double y, double width, double height, const std::string& file, int align = 0);
     Graphics& paintEnhMetaCanvas(const std::string& file);
 
+    // ---- Shape files (graphics/shapefile/) ----
+    // Files are opened under a name of the caller's choosing and named in every later call; a name that
+    // is not registered makes a call do nothing (the queries then answer a count or type of 0). The
+    // methods marked "registry" make the context's shape-file registry when it has none; the others do
+    // nothing without one. Query results come back through the reference arguments.
+    Graphics& setShapeFileObject(const std::string& name, const std::string& path); // registry
+    Graphics& setShapeFileClose(const std::string& name);
+    Graphics& paintShapeFigures(const std::string& name);
+    Graphics& setShapeSelectBox(const std::string& name, double x1, double y1, double x2, double y2); // registry
+    Graphics& setShapeUnselectBox(const std::string& name);
+    Graphics& setShapeSelectArea(const std::string& name, double x, double y, double width, double height); // registry
+    Graphics& setShapeUnselectArea(const std::string& name);
+    Graphics& setShapeExtractRec(const std::string& name, const std::vector<double>& positions, bool invert = false);
+    Graphics& setShapeUnextractRec(const std::string& name);
+    Graphics& setShapeColorNormal(const std::string& name); // registry
+    Graphics& setShapeColorTrans(const std::string& name);  // registry
+    Graphics& setShapeColorRandom(const std::string& name); // registry
+    Graphics& setShapeColorArray(const std::string& name, const std::optional<std::vector<std::uint32_t>>& colors); // registry
+    Graphics& getShapeFileBox(const std::string& name, std::uint32_t& count, ShapeBox& box); // registry
+    Graphics& getShapeFigBoxRec(const std::string& name, double position, std::int32_t& recordNumber, int& type,
+                                ShapeBox& box, std::uint32_t& partCount); // registry
+    Graphics& getShapeFigBoxId(const std::string& name, double recordNumber, std::uint32_t& position, int& type,
+                               ShapeBox& box, std::uint32_t& partCount); // registry
+    Graphics& getShapeFigCoordRec(const std::string& name, double position, std::int32_t& recordNumber, int& type,
+                                  ShapeCoords& coords); // registry
+    Graphics& getShapeFigCoordId(const std::string& name, double recordNumber, std::uint32_t& position, int& type,
+                                 ShapeCoords& coords); // registry
+    // Opens the file under its own path as name and paints it: random colours filled, or outlines in
+    // the current colours; point records as pixels (marker 1) or crosses (any other marker).
+    Graphics& paintShapeCanvas(const std::string& path, bool randomColors, std::optional<double> marker = {});
+    // Five pixels in the line colour in the shape of a plus sign at a world point.
+    Graphics& paintCross(double x, double y);
     // ---- Charts ----
     // A cartesian chart is drawn with one origin (x0, y0) in world units and one chart description
     // (an array of 59 elements): optionally setAutoScale, then paintChartEmpty, which completes the
