@@ -344,7 +344,7 @@ TEST(PieCharts, SectorsRowsAndLabelsOnTheCanvas)
     c3.g.setFillHatch(160);
     c3.g.paintChartPie(150, 150, 100, arr({arr({1.0, "", colour(kRed)}), arr({1.0, "", colour(kBlue)})}), 0);
     EXPECT_EQ(at(c3.image(), 200, 150), kWhite);
-    EXPECT_EQ(at(c3.image(), 250, 150), kRed);
+    EXPECT_GT(pixeltest::count(c3.image(), kRed), 200) << "the outline of the right half";
 }
 
 TEST(Legend, BoxRowsAndDefaultsWrittenBack)

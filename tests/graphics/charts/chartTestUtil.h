@@ -1,5 +1,5 @@
 // Helpers of the chart tests: building nested arrays, a memory canvas with a context, and the
-// independent spline run through Debian's python3 with scipy.
+// independent spline run through the Python of MORVASKEL_PYTHON3 (Debian's, with scipy).
 #pragma once
 
 #include "graphics/charts/chartDescription.h"
@@ -74,14 +74,14 @@ inline bool inCi()
 // Whether the Debian python with scipy can run; the reason when not.
 inline bool oracleAvailable(std::string& why)
 {
-    if (access(MVK_DEBIAN_PYTHON3, X_OK) != 0) {
-        why = std::string(MVK_DEBIAN_PYTHON3) + " is missing";
+    if (std::string(MVK_PYTHON3).empty() || access(MVK_PYTHON3, X_OK) != 0) {
+        why = "no Python for the oracle (MORVASKEL_PYTHON3: \"" + std::string(MVK_PYTHON3) + "\")";
         return false;
     }
-    const std::string cmd = std::string("'") + MVK_DEBIAN_PYTHON3 +
+    const std::string cmd = std::string("'") + MVK_PYTHON3 +
                             "' -c 'import scipy.interpolate, scipy.optimize' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) {
-        why = "scipy is not installed for " + std::string(MVK_DEBIAN_PYTHON3) + " (python3-scipy)";
+        why = "scipy is not installed for " + std::string(MVK_PYTHON3) + " (python3-scipy)";
         return false;
     }
     return true;
@@ -121,7 +121,7 @@ inline std::vector<double> oracleCurve(const std::vector<double>& x, const std::
             f << residual;
         f << '}';
     }
-    const std::string cmd = std::string("'") + MVK_DEBIAN_PYTHON3 + "' '" + MVK_SPLINE_ORACLE + "' '" + path + "'";
+    const std::string cmd = std::string("'") + MVK_PYTHON3 + "' '" + MVK_SPLINE_ORACLE + "' '" + path + "'";
     std::vector<double> out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char line[128];
