@@ -31,10 +31,12 @@ int& liveDcCount()
     return n;
 }
 
+// Never destroyed: records of the pool (and the stock objects) stay reachable until the process is
+// gone, so neither a late DeleteObject at exit nor a leak check finds a dangling pool.
 template <class T> std::vector<T*>& pool()
 {
-    static std::vector<T*> p;
-    return p;
+    static auto* p = new std::vector<T*>;
+    return *p;
 }
 
 // A fresh record of the kind, from the pool when one waits there.

@@ -406,6 +406,13 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 // Unlike Windows, SetPixelV applies the DC's raster operation.
 BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC hdc, int x, int y);
+// Flood fill with the DC's brush (background mode and colour for hatches, raster operation):
+// FLOODFILLSURFACE paints the 4-connected area of pixels of the colour that holds the start point,
+// FLOODFILLBORDER the area up to pixels of the colour. The area stays inside the clip region. FALSE
+// when the start point lies outside the surface or the clip, or (surface mode) is not of the colour.
+constexpr UINT FLOODFILLBORDER = 0;
+constexpr UINT FLOODFILLSURFACE = 1;
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type);
 
 // Texts are UTF-8; count is in bytes (-1: up to the terminating zero).
 BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count);

@@ -1,5 +1,6 @@
 // GDI drawing on Qt images: GDI's own arithmetic (rectangles, Bresenham lines, hatches, raster
 // operations, clipping) with Qt used only to rasterise wide strokes, ellipses and glyphs into masks.
+#include "platform/gdi/arcGeometry.h"
 #include "platform/gdi/emfRecorder_qt.h"
 #include "platform/gdi/gdiObjects_qt.h"
 
@@ -450,6 +451,62 @@ void fillPathMask(Canvas& cv, const QPainterPath& path, const Source& src, int r
     cv.mask(m, box.topLeft(), src, rop, false);
 }
 
+// Fills closed rings (device pixels) by the alternate rule, span by span: a pixel is inside when
+// its centre is, the vertices lying on pixel centres; edges hold their upper row and not their lower
+// one, spans their left pixel and not their right edge.
+void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& rings, const Source& src, int rop)
+{
+    struct Edge {
+        int top, bottom; // rows top .. bottom - 1
+        double x, dx;    // x at row top, change per row
+    };
+    const QSize size = cv.size();
+    if (!size.isValid())
+        return;
+    std::vector<Edge> edges;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const QPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+            if (a.y() == b.y())
+                continue;
+            const QPoint& lo = a.y() < b.y() ? a : b;
+            const QPoint& hi = a.y() < b.y() ? b : a;
+            const double dx = double(hi.x() - lo.x()) / double(hi.y() - lo.y());
+            edges.push_back(Edge{lo.y(), hi.y(), double(lo.x()), dx});
+        }
+    if (edges.empty())
+        return;
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
+    int first = std::max(0, edges.front().top), last = 0;
+    for (const Edge& e : edges)
+        last = std::max(last, e.bottom);
+    last = std::min(last, size.height());
+    std::vector<const Edge*> active;
+    std::vector<double> xs;
+    std::size_t next = 0;
+    for (int y = first; y < last; ++y) {
+        while (next < edges.size() && edges[next].top <= y) {
+            active.push_back(&edges[next]);
+            ++next;
+        }
+        xs.clear();
+        std::size_t keep = 0;
+        for (const Edge* e : active) {
+            if (e->bottom <= y)
+                continue;
+            active[keep++] = e;
+            xs.push_back(e->x + e->dx * (y - e->top));
+        }
+        active.resize(keep);
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const double l = std::max(std::ceil(xs[i]), -1.0), r = std::min(std::ceil(xs[i + 1]), double(size.width()) + 1);
+            if (r > l)
+                cv.fillRect(QRect(static_cast<int>(l), y, static_cast<int>(r - l), 1), src, rop);
+        }
+    }
+}
+
 void wideLine(Canvas& cv, const HDC__* dc, const std::vector<QPoint>& pts, const Pen* pen, int width)
 {
     // Through the pixel centres; both ends drawn back by half a pixel so that the stroke covers the
@@ -697,21 +754,15 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
         const std::vector<POINT> all = vectorOf(points, static_cast<int>(total));
         return polygons == 1 ? rec->writer().Polygon(all) : rec->writer().PolyPolygon(all, n);
     }
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill); // the alternate fill mode
     std::vector<std::vector<QPoint>> rings;
     std::size_t at = 0;
     for (int k = 0; k < polygons; ++k) {
         if (counts[k] < 2)
             return FALSE;
         std::vector<QPoint> ring;
+        ring.reserve(static_cast<std::size_t>(counts[k]) + 1);
         for (int i = 0; i < counts[k]; ++i, ++at)
             ring.push_back(gdiToDevice(hdc, points[at].x, points[at].y));
-        QPolygonF poly;
-        for (const QPoint& q : ring)
-            poly << QPointF(q);
-        path.addPolygon(poly);
-        path.closeSubpath();
         ring.push_back(ring.front());
         rings.push_back(std::move(ring));
     }
@@ -722,6 +773,15 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
         Source fill;
         if (brushSource(dc, dc->s.brush, fill)) {
             if (QPainter* p = cv.painter()) {
+                QPainterPath path;
+                path.setFillRule(Qt::OddEvenFill); // the alternate fill mode
+                for (const auto& ring : rings) {
+                    QPolygonF poly;
+                    for (const QPoint& q : ring)
+                        poly << QPointF(q) + QPointF(0.5, 0.5); // vertices at pixel centres, as the outline
+                    path.addPolygon(poly);
+                    path.closeSubpath();
+                }
                 if (fill.type == Source::Solid) {
                     p->setPen(Qt::NoPen);
                     p->setBrush(QBrush(QColor::fromRgb(fill.fg)));
@@ -729,7 +789,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
                     p->setBrush(Qt::NoBrush);
                 }
             } else {
-                fillPathMask(cv, path, fill, cv.rop());
+                fillRingsAlternate(cv, rings, fill, cv.rop());
             }
         }
     }
@@ -816,14 +876,23 @@ void outlineRoundRect(QPainter& p, const QRectF& r, const double* e)
 {
     p.drawRoundedRect(r, e[0], e[1], Qt::AbsoluteSize);
 }
-// extra: start angle and span in sixteenths of a degree, counter-clockwise from three o'clock.
+// extra: parametric start angle and sweep in degrees, counter-clockwise from three o'clock (the
+// angles of QPainterPath::arcTo).
 void outlineChord(QPainter& p, const QRectF& r, const double* e)
 {
-    p.drawChord(r, static_cast<int>(e[0]), static_cast<int>(e[1]));
+    QPainterPath path;
+    path.arcMoveTo(r, e[0]);
+    path.arcTo(r, e[0], e[1]);
+    path.closeSubpath();
+    p.drawPath(path);
 }
 void outlinePie(QPainter& p, const QRectF& r, const double* e)
 {
-    p.drawPie(r, static_cast<int>(e[0]), static_cast<int>(e[1]));
+    QPainterPath path;
+    path.moveTo(r.center());
+    path.arcTo(r, e[0], e[1]);
+    path.closeSubpath();
+    p.drawPath(path);
 }
 
 // A closed figure in the device box: inside filled with the brush, outline drawn with the pen, each
@@ -893,39 +962,13 @@ BOOL closedFigure(HDC hdc, const QRect& box, ShapeOutline outline, const double*
     return TRUE;
 }
 
-// Start angle and span (sixteenths of a degree) of the arc from the radial through the start point to
-// the radial through the end point, counter-clockwise on the screen; equal radials give the whole
-// ellipse.
-void arcAngles(const QRect& box, QPoint s, QPoint e, double* out)
+// The arc between the rays through the two points in device pixels (pixel indices): the ellipse
+// through the centres of the box's outer pixels, as the closed figures draw it.
+ArcSpan deviceArc(HDC hdc, const QRect& box, int xs, int ys, int xe, int ye)
 {
-    const double cx = box.left() + box.width() / 2.0, cy = box.top() + box.height() / 2.0;
-    const double a0 = std::atan2(-(s.y() - cy), s.x() - cx) * 180.0 / M_PI;
-    const double a1 = std::atan2(-(e.y() - cy), e.x() - cx) * 180.0 / M_PI;
-    double span = a1 - a0;
-    while (span <= 0)
-        span += 360.0;
-    out[0] = std::round(a0 * 16.0);
-    out[1] = std::round(span * 16.0);
-}
-
-// The points of an arc in logical units, as a polyline from the start radial to the end radial.
-std::vector<POINT> arcPolyline(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
-{
-    const double cx = (double(l) + r) / 2.0, cy = (double(t) + b) / 2.0;
-    const double rx = (double(r) - l) / 2.0, ry = (double(b) - t) / 2.0;
-    const double a0 = std::atan2(-(ys - cy), xs - cx);
-    double a1 = std::atan2(-(ye - cy), xe - cx);
-    if (a1 <= a0)
-        a1 += 2 * M_PI;
-    const double reach = std::max(std::fabs(rx), std::fabs(ry));
-    const int steps = std::clamp(static_cast<int>((a1 - a0) * std::sqrt(std::max(1.0, reach))), 8, 720);
-    std::vector<POINT> pts;
-    pts.reserve(static_cast<std::size_t>(steps) + 1);
-    for (int i = 0; i <= steps; ++i) {
-        const double a = a0 + (a1 - a0) * i / steps;
-        pts.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
-    }
-    return pts;
+    const QPoint s = gdiToDevice(hdc, xs, ys), e = gdiToDevice(hdc, xe, ye);
+    return arcSpan(box.left(), box.top(), box.left() + box.width() - 1, box.top() + box.height() - 1, s.x(), s.y(),
+                   e.x(), e.y(), 1, -1);
 }
 
 } // namespace
@@ -957,14 +1000,14 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
 }
 
 namespace {
-// Chord and pie: the closed figure over the arc between the two radials.
+// Chord and pie: the closed figure over the arc between the two rays.
 BOOL arcFigure(HDC hdc, ShapeOutline outline, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
 {
     if (!lookupDc(hdc))
         return FALSE;
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
-    double extra[2];
-    arcAngles(box, gdiToDevice(hdc, xs, ys), gdiToDevice(hdc, xe, ye), extra);
+    const ArcSpan span = deviceArc(hdc, box, xs, ys, xe, ye);
+    const double extra[2] = {span.start * 180.0 / M_PI, span.sweep * 180.0 / M_PI};
     return closedFigure(hdc, box, outline, extra);
 }
 } // namespace
@@ -989,12 +1032,32 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int ySta
 
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
     if (Recorder* rec = recorderOf(lookupDc(hdc))) {
         const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
         return rec->writer().Arc(r.left, r.top, r.right, r.bottom, xStart, yStart, xEnd, yEnd);
     }
-    const std::vector<POINT> pts = arcPolyline(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-    return Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
+    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
+    if (box.width() <= 0 || box.height() <= 0)
+        return TRUE;
+    const ArcSpan span = deviceArc(hdc, box, xStart, yStart, xEnd, yEnd);
+    // Steps of 1 / sqrt(radius) radians keep every chord within about 1/8 pixel of the curve.
+    const double reach = std::max({span.a, span.b, 1.0});
+    const int steps = std::clamp(static_cast<int>(std::ceil(span.sweep * std::sqrt(reach))), 4, 4096);
+    std::vector<QPoint> pts;
+    pts.reserve(static_cast<std::size_t>(steps) + 2);
+    for (int i = 0; i <= steps; ++i) {
+        const double t = span.start + span.sweep * i / steps;
+        const QPoint p(static_cast<int>(std::lround(span.x(t))), static_cast<int>(std::lround(span.y(t))));
+        if (pts.empty() || pts.back() != p)
+            pts.push_back(p);
+    }
+    if (pts.size() == 1)
+        pts.push_back(pts.front() + QPoint(1, 0)); // a one-pixel arc still shows its pixel
+    drawPolyline(dc, pts);
+    return TRUE;
 }
 
 BOOL PolyBezier(HDC hdc, const POINT* points, int count)
@@ -1073,6 +1136,83 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     if (!img->rect().contains(d) || (dc->s.hasClip && !dc->s.clip.contains(d)))
         return CLR_INVALID;
     return gdiColorOf(reinterpret_cast<const QRgb*>(img->constScanLine(d.y()))[d.x()]);
+}
+
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || (type != FLOODFILLSURFACE && type != FLOODFILLBORDER))
+        return FALSE;
+    Canvas cv(dc);
+    QImage* img = cv.image();
+    if (!img)
+        return FALSE; // a page without pixels to read
+    const QPoint start = gdiToDevice(hdc, x, y);
+    if (!img->rect().contains(start) || (dc->s.hasClip && !dc->s.clip.contains(start)))
+        return FALSE;
+    const int width = img->width(), height = img->height();
+    const QRgb key = gdiPixelOf(color) & 0xFFFFFFu;
+    const bool surface = type == FLOODFILLSURFACE;
+    // One byte per pixel: 0 not yet reached, 1 in the area, 2 outside the clip.
+    std::vector<std::uint8_t> mark(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                   dc->s.hasClip ? 2 : 0);
+    if (dc->s.hasClip)
+        for (const QRect& c : dc->s.clip) {
+            const QRect a = c.intersected(img->rect());
+            for (int row = a.top(); row <= a.bottom(); ++row)
+                std::memset(mark.data() + static_cast<std::size_t>(row) * width + a.left(), 0,
+                            static_cast<std::size_t>(a.width()));
+        }
+    const auto open = [&](int col, int row, const QRgb* line) {
+        return mark[static_cast<std::size_t>(row) * width + col] == 0 && ((line[col] & 0xFFFFFFu) == key) == surface;
+    };
+    const auto line = [&](int row) { return cv.row(row); };
+    if (!open(start.x(), start.y(), line(start.y())))
+        return FALSE;
+
+    // Scanline fill with an explicit stack of seeds: each seed grows into the widest run of open
+    // pixels on its row; the rows above and below get one seed per open run beside it. The pixels
+    // are read unchanged throughout and painted at the end.
+    struct Span {
+        int row, left, right;
+    };
+    std::vector<Span> spans;
+    std::vector<QPoint> seeds{start};
+    while (!seeds.empty()) {
+        const QPoint seed = seeds.back();
+        seeds.pop_back();
+        const int row = seed.y();
+        const QRgb* px = line(row);
+        if (!open(seed.x(), row, px))
+            continue;
+        int left = seed.x(), right = seed.x();
+        while (left > 0 && open(left - 1, row, px))
+            --left;
+        while (right < width - 1 && open(right + 1, row, px))
+            ++right;
+        std::memset(mark.data() + static_cast<std::size_t>(row) * width + left, 1,
+                    static_cast<std::size_t>(right - left + 1));
+        spans.push_back(Span{row, left, right});
+        for (const int next : {row - 1, row + 1}) {
+            if (next < 0 || next >= height)
+                continue;
+            const QRgb* npx = line(next);
+            bool inRun = false;
+            for (int col = left; col <= right; ++col) {
+                const bool o = open(col, next, npx);
+                if (o && !inRun)
+                    seeds.emplace_back(col, next);
+                inRun = o;
+            }
+        }
+    }
+    Source fill;
+    if (!brushSource(dc, dc->s.brush, fill))
+        return TRUE;
+    const int rop = dc->s.rop2;
+    for (const Span& sp : spans)
+        cv.fillRect(QRect(sp.left, sp.row, sp.right - sp.left + 1, 1), fill, rop);
+    return TRUE;
 }
 
 // ---- Text ----
