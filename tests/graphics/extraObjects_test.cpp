@@ -353,3 +353,76 @@ TEST(StringRing, DrawsNothingForAnEmptyTextOrACharacterWiderThanTheRadius)
 }
 
 } // namespace
+
+// ---- Control frames ----
+
+namespace {
+
+// The figure around a control at (100, 50) of 80 x 20 pixels on a 300 x 200 window.
+QImage controlFrame(int form, int fill, Graphics** keep = nullptr)
+{
+    static std::unique_ptr<TestWindowDevice> window;
+    static std::unique_ptr<Graphics> g;
+    window = std::make_unique<TestWindowDevice>(300, 200);
+    g = std::make_unique<Graphics>(window.get());
+    g->setBackgroundColor(15);
+    g->paintEraseCanvas();
+    g->setFillColor(4);
+    g->setWorldSystem(2.0, 3.0);
+    g->setWorldOrigin(7, 9);
+    g->paintControl(POINT{100, 50}, SIZE{80, 20}, form, fill);
+    if (keep)
+        *keep = g.get();
+    return window->surface().copy();
+}
+
+} // namespace
+
+TEST(ControlFrame, FiguresAroundTheControlInPixels)
+{
+    const double s45 = std::sqrt(0.5);
+    // Rounded rectangle: m = 10, centred on (140, 60), whole(80 - 10 + 10 / s45) wide.
+    const QImage rounded = controlFrame(0, 0);
+    pixeltest::artifact(rounded, "control-frame-rounded", 2);
+    const QRect r = pixeltest::boxNot(rounded, kWhite);
+    EXPECT_NEAR(r.width(), whole(80 - 10 + 10 / s45), 1);
+    EXPECT_NEAR(r.height(), whole(20 - 10 + 10 / s45), 1);
+    EXPECT_NEAR(r.center().x(), 140, 1);
+    EXPECT_NEAR(200 - 1 - r.center().y(), 60, 1);
+
+    // Ellipse through the corners and circle: half axes 40 / s45 and 10 / s45.
+    const QRect e = pixeltest::boxNot(controlFrame(1, 0), kWhite);
+    EXPECT_NEAR(e.width(), 2 * whole(40 / s45), 2);
+    EXPECT_NEAR(e.height(), 2 * whole(10 / s45), 2);
+    const QRect c = pixeltest::boxNot(controlFrame(2, 0), kWhite);
+    EXPECT_NEAR(c.width(), 2 * whole(40 / s45), 2);
+    EXPECT_NEAR(c.height(), c.width(), 2);
+
+    // Stars: the long radius 80 cos 30 straight above the centre; filled when fill is 1.
+    const QImage star = controlFrame(3, 1);
+    pixeltest::artifact(star, "control-frame-star6", 2);
+    const QRect s = pixeltest::boxNot(star, kWhite);
+    EXPECT_NEAR(s.top(), 200 - 1 - (60 + 69), 1);
+    EXPECT_EQ(at(star, 140, 60), kRed);
+    EXPECT_EQ(at(controlFrame(4, 0), 140, 60), kWhite);
+    EXPECT_GT(count(controlFrame(4, 1), kRed), count(star, kRed) / 2);
+}
+
+TEST(ControlFrame, LeavesTheWorldSystemAndOtherDevicesAlone)
+{
+    for (int form : {0, 3, 7}) {
+        Graphics* g = nullptr;
+        controlFrame(form, 1, &g);
+        EXPECT_EQ(g->_fFactorX, 2.0);
+        EXPECT_EQ(g->_fFactorY, 3.0);
+        EXPECT_EQ(g->_nOriginX, 7);
+        EXPECT_EQ(g->_nOffsetY, 9);
+    }
+    QImage blank(300, 200, QImage::Format_RGB32);
+    blank.fill(0xffffffffu);
+    EXPECT_EQ(count(controlFrame(7, 1), kRed), 0);
+    Memory m(300, 200);
+    m.g.setFillColor(4);
+    m.g.paintControl(POINT{100, 50}, SIZE{80, 20}, 1, 1);
+    EXPECT_EQ(m.image(), blank);
+}

@@ -2,6 +2,7 @@
 // plays back to the same pixels, the file's header read back by an independent parser, a failed
 // close leaves no file, and one scene drawn on a memory canvas and into a metafile is rendered by
 // independent readers (emf2svg with rsvg-convert, Inkscape) to the same picture.
+#include "tests/common/require.h"
 #include "pixelTools.h"
 #include "testDevices.h"
 
@@ -35,23 +36,6 @@ std::string artifactDir()
     fs::create_directories(dir);
     return dir;
 }
-
-bool inCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
-// A reader that is not installed fails the test in CI and skips it elsewhere.
-#define REQUIRE_TOOL(path)                                                                                        \
-    do {                                                                                                          \
-        const std::string tool_ = (path);                                                                         \
-        if (tool_.empty() || !fs::exists(tool_)) {                                                                \
-            if (inCi())                                                                                           \
-                FAIL() << "test tool not installed: " << #path;                                                   \
-            GTEST_SKIP() << "test tool not installed: " << #path;                                                 \
-        }                                                                                                         \
-    } while (0)
 
 // Runs a program; its exit code (-1 when it could not run or ran over a minute).
 int run(const QString& program, const QStringList& args, QString* output = nullptr)
@@ -94,7 +78,7 @@ private:
 QJsonObject parsedHeader(const std::string& file)
 {
     QString out;
-    const int rc = run(QStringLiteral(MVK_DEBIAN_PYTHON3), {QStringLiteral(MVK_EMF_HEADER_PY), QString::fromStdString(file)}, &out);
+    const int rc = run(QStringLiteral(MVK_PYTHON3), {QStringLiteral(MVK_EMF_HEADER_PY), QString::fromStdString(file)}, &out);
     EXPECT_EQ(rc, 0) << out.toStdString();
     return QJsonDocument::fromJson(out.toUtf8()).object();
 }
@@ -263,7 +247,7 @@ TEST(MetafileDc, FailedCloseLeavesNoFileBehind)
 
 TEST(MetafileCanvas, HeaderReadBackByAnIndependentParser)
 {
-    REQUIRE_TOOL(MVK_DEBIAN_PYTHON3);
+    MVK_REQUIRE(mvkHaveProgram(MVK_PYTHON3), "python3 (Debian's, for the header parser)");
     const std::string file = artifactDir() + "/header.emf";
     const auto scene = [](Graphics& g) {
         g.setFillColor(4);
@@ -297,7 +281,7 @@ TEST(MetafileCanvas, HeaderReadBackByAnIndependentParser)
 
 TEST(MetafileCanvas, DefaultsWithoutASizeOrDescription)
 {
-    REQUIRE_TOOL(MVK_DEBIAN_PYTHON3);
+    MVK_REQUIRE(mvkHaveProgram(MVK_PYTHON3), "python3 (Debian's, for the header parser)");
     const std::string file = artifactDir() + "/defaults.emf";
     {
         // A width without a height is no size: 500 x 500 pixels, the frame taken from the drawing.
@@ -522,8 +506,8 @@ QImage SceneRendering::memory_;
 
 TEST_F(SceneRendering, Emf2svgAndRsvgShowTheMemoryCanvasPicture)
 {
-    REQUIRE_TOOL(MVK_EMF2SVG);
-    REQUIRE_TOOL(MVK_RSVG);
+    MVK_REQUIRE(mvkHaveProgram(MVK_EMF2SVG), "emf2svg-conv");
+    MVK_REQUIRE(mvkHaveProgram(MVK_RSVG), "rsvg-convert");
     const std::string svg = artifactDir() + "/scene-emf2svg.svg", png = artifactDir() + "/scene-emf2svg.png";
     fs::remove(png);
     QString out;
@@ -537,7 +521,7 @@ TEST_F(SceneRendering, Emf2svgAndRsvgShowTheMemoryCanvasPicture)
 
 TEST_F(SceneRendering, InkscapeShowsTheMemoryCanvasPicture)
 {
-    REQUIRE_TOOL(MVK_INKSCAPE);
+    MVK_REQUIRE(mvkHaveProgram(MVK_INKSCAPE), "inkscape");
     const std::string png = artifactDir() + "/scene-inkscape.png";
     fs::remove(png);
     QTemporaryDir home; // Inkscape keeps its preferences there
