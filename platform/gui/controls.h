@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-constexpr UINT WM_NOTIFY = 0x004E;
 
 // Notification codes (high word of WM_COMMAND's wParam).
 constexpr UINT BN_CLICKED = 0;

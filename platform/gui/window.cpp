@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,9 +24,13 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -89,12 +94,132 @@ std::string toUpper(std::string text)
     return text;
 }
 
-// Outer rectangle of a top-level widget (frame included where the window system reports one).
+// Outer rectangle of a top-level widget (frame included where the window system reports one); of an
+// MDI child, its sub-window frame.
 QRect outerRect(const QWidget* w)
 {
     if (w->isWindow())
-        return w->frameGeometry();
-    return w->geometry();
+        return outerGeometry(w);
+    return placedWidgetOf(w)->geometry();
+}
+
+constexpr int kFrameWatchStep = 15;  // ms between two looks at the frame
+constexpr int kFrameWatchSteps = 200; // about 3 s: no window manager frames the window after that
+constexpr int kFrameStable = 2;       // looks without a change before the frame counts as settled
+constexpr int kFrameCorrections = 2;  // moves that make up for a window manager's own placing
+
+// Applies the placement asked for before the frame was known, now that it is. Returns the frame's
+// top-left corner and outer size asked for (an empty size and a null point when not asked for).
+std::pair<std::optional<QPoint>, std::optional<QSize>> placeAgain(Window* window, QWidget* w)
+{
+    WindowRecord* r = window->Record();
+    const bool size = r->wantOuterSize;
+    const QSize outer = r->wantedOuterSize;
+    const WindowRecord::WantedPlace place = r->wantedPlace;
+    const POINT origin = r->wantedOrigin;
+    const QPoint framePos = r->wantedFramePos;
+    r->wantOuterSize = false;
+    r->wantedPlace = WindowRecord::WantedPlace::None;
+    std::pair<std::optional<QPoint>, std::optional<QSize>> wanted;
+    if (size) {
+        window->Size(SIZE{outer.width(), outer.height()});
+        wanted.second = outer;
+    }
+    if (place == WindowRecord::WantedPlace::Origin) {
+        window->Origin(origin);
+        wanted.first = r->expectedPos; // where Origin put the frame's top-left corner
+    } else if (place == WindowRecord::WantedPlace::FramePos) {
+        r->expectedPos = framePos;
+        r->posKnown = true;
+        w->move(framePos);
+        wanted.first = framePos;
+    }
+    return wanted;
+}
+
+// Watches a shown top-level window placed before its frame was known: once the window manager has
+// framed it and the frame has settled, the window is placed again with the frame counted; a window
+// manager that then puts the frame elsewhere than asked (one that places the client where the frame
+// was asked for) is made up for by moving the window by the difference.
+void watchFrame(Window* window, QWidget* w)
+{
+    WindowRecord* r = window->Record();
+    if (r == nullptr || r->frameWatch || !w->isVisible())
+        return;
+    if (r->wantedPlace == WindowRecord::WantedPlace::None && !r->wantOuterSize)
+        return;
+    // Platforms without window frames have nothing to wait for.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    r->frameWatch = true;
+    struct Watch {
+        int steps = 0;
+        int stable = 0;
+        int corrections = 0;
+        bool placed = false;
+        QRect last;
+        std::optional<QPoint> pos;
+        std::optional<QSize> size;
+    };
+    auto watch = std::make_shared<Watch>();
+    auto* timer = new QTimer(w);
+    timer->setInterval(kFrameWatchStep);
+    QPointer<QWidget> guard(w);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, guard, watch] {
+        Window* win = guard ? windowFromWidget(guard) : nullptr;
+        WindowRecord* rec = win != nullptr ? win->Record() : nullptr;
+        auto finish = [&] {
+            timer->stop();
+            timer->deleteLater();
+            if (rec != nullptr) {
+                rec->frameWatch = false;
+                rec->wantOuterSize = false;
+                rec->wantedPlace = WindowRecord::WantedPlace::None;
+            }
+        };
+        if (rec == nullptr || !guard->isVisible() || ++watch->steps > kFrameWatchSteps) {
+            finish();
+            return;
+        }
+        const QRect outer = outerGeometry(guard);
+        if (outer == guard->geometry())
+            return; // not framed yet
+        watch->stable = outer == watch->last ? watch->stable + 1 : 0;
+        watch->last = outer;
+        if (watch->stable < kFrameStable)
+            return;
+        if (!watch->placed) {
+            watch->placed = true;
+            watch->stable = 0;
+            const auto wanted = placeAgain(win, guard);
+            watch->pos = wanted.first;
+            watch->size = wanted.second;
+            return;
+        }
+        bool moved = false;
+        if (watch->corrections < kFrameCorrections) {
+            if (watch->size && outer.size() != *watch->size) {
+                const QSize client = guard->size() + (*watch->size - outer.size());
+                rec->expectedSize = client;
+                guard->resize(client);
+                moved = true;
+            }
+            if (watch->pos && outer.topLeft() != *watch->pos) {
+                guard->move(guard->pos() + (*watch->pos - outer.topLeft()));
+                rec->expectedPos = *watch->pos;
+                rec->posKnown = true;
+                moved = true;
+            }
+        }
+        if (moved) {
+            ++watch->corrections;
+            watch->stable = 0;
+            return;
+        }
+        finish();
+    });
+    timer->start();
 }
 
 WPARAM keyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
@@ -114,6 +239,48 @@ WPARAM keyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 }
 
 } // namespace
+
+QRect outerGeometry(const QWidget* w)
+{
+    if (!w->isWindow())
+        return w->geometry();
+    // The window system's frame as it tells it now: the widget's own copy of the frame may lag
+    // behind until the window moves again.
+    if (const QWindow* h = w->windowHandle(); h != nullptr && w->isVisible())
+        return w->geometry().marginsAdded(h->frameMargins());
+    return w->frameGeometry();
+}
+
+bool frameKnown(const QWidget* w)
+{
+    return w == nullptr || !w->isWindow() || outerGeometry(w) != w->geometry();
+}
+
+void notePlacementBeforeFrame(QWidget* w, const QSize* outerSize, const POINT* origin, const QPoint* framePos)
+{
+    Window* window = windowFromWidget(w);
+    WindowRecord* r = window != nullptr ? window->Record() : nullptr;
+    if (r == nullptr || !w->isWindow())
+        return;
+    if (frameKnown(w)) {
+        // Placed with its frame: what was asked for before is done with.
+        r->wantOuterSize = false;
+        r->wantedPlace = WindowRecord::WantedPlace::None;
+        return;
+    }
+    if (outerSize != nullptr) {
+        r->wantOuterSize = true;
+        r->wantedOuterSize = *outerSize;
+    }
+    if (origin != nullptr) {
+        r->wantedPlace = WindowRecord::WantedPlace::Origin;
+        r->wantedOrigin = *origin;
+    } else if (framePos != nullptr) {
+        r->wantedPlace = WindowRecord::WantedPlace::FramePos;
+        r->wantedFramePos = *framePos;
+    }
+    watchFrame(window, w);
+}
 
 UINT virtualKeyOfQt(int key)
 {
@@ -278,6 +445,20 @@ WindowWidget* surfaceWidgetOf(const Window& window)
     if (r == nullptr || r->destroyed || r->widget.isNull())
         return nullptr;
     return r->surfaceWidget;
+}
+
+QWidget* placedWidgetOf(QWidget* widget)
+{
+    if (widget == nullptr || widget->isWindow())
+        return widget;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget->parentWidget()))
+        return sub;
+    return widget;
+}
+
+const QWidget* placedWidgetOf(const QWidget* widget)
+{
+    return placedWidgetOf(const_cast<QWidget*>(widget));
 }
 
 QWidget* childParentOf(Window* owner)
@@ -481,11 +662,32 @@ void WindowWidget::setStatusBar(QStatusBar* bar)
     layoutBars();
 }
 
+void WindowWidget::setScrollBar(Qt::Orientation orientation, QScrollBar* bar)
+{
+    QPointer<QScrollBar>& slot = orientation == Qt::Horizontal ? _hBar : _vBar;
+    if (!slot.isNull() && slot != bar)
+        delete slot.data();
+    slot = bar;
+    if (bar != nullptr)
+        bar->setParent(this);
+    const QSize before = clientRect().size();
+    // New margins make Qt send a resize of the same size: not a resize of the window.
+    _lPlacingBar = true;
+    layoutBars();
+    _lPlacingBar = false;
+    // A smaller or larger client area is shown again (the window is not sent WM_SIZE: it switches
+    // its bars itself, mostly while it handles one).
+    if (_window != nullptr && clientRect().size() != before && isVisible() && _window->Record() != nullptr)
+        _window->Record()->queueExpose(QRect());
+}
+
 void WindowWidget::layoutBars()
 {
     const int top = _menuBar != nullptr ? _menuBar->sizeHint().height() : 0;
     const int bottom = _statusBar != nullptr ? _statusBar->sizeHint().height() : 0;
-    setContentsMargins(0, top, 0, bottom);
+    const int vBar = _vBar != nullptr ? _vBar->sizeHint().width() : 0;
+    const int hBar = _hBar != nullptr ? _hBar->sizeHint().height() : 0;
+    setContentsMargins(0, top, vBar, bottom + hBar);
     if (_menuBar != nullptr) {
         _menuBar->setGeometry(0, 0, width(), top);
         _menuBar->show();
@@ -494,6 +696,10 @@ void WindowWidget::layoutBars()
         _statusBar->setGeometry(0, height() - bottom, width(), bottom);
         _statusBar->show();
     }
+    if (_vBar != nullptr)
+        _vBar->setGeometry(width() - vBar, top, vBar, std::max(0, height() - top - bottom - hBar));
+    if (_hBar != nullptr)
+        _hBar->setGeometry(0, height() - bottom - hBar, std::max(0, width() - vBar), hBar);
     resizeSurface();
 }
 
@@ -538,11 +744,16 @@ void WindowWidget::paintEvent(QPaintEvent* e)
     const QRect dirty = e->rect() & client;
     if (!dirty.isEmpty())
         p.drawImage(dirty.topLeft(), _surface, dirty.translated(-client.topLeft()));
+    // The corner between the two scroll bars.
+    if (_hBar != nullptr && _vBar != nullptr)
+        p.fillRect(QRect(_vBar->x(), _hBar->y(), _vBar->width(), _hBar->height()), palette().window());
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    if (_lPlacingBar)
+        return;
     layoutBars();
     if (_window == nullptr)
         return;
@@ -590,6 +801,8 @@ void WindowWidget::showEvent(QShowEvent* e)
         }
         _window->Record()->firstShown = true;
         _window->Record()->queueExpose(QRect());
+        if (isWindow() && !frameKnown(this))
+            watchFrame(_window, this);
     }
 }
 
@@ -812,9 +1025,21 @@ LRESULT Window::Dispatch(Event& e)
         return 0;
     }
     case WM_HSCROLL:
+        if (e.pControl == nullptr && e.lParam == 0) {
+            HorizontalScroll(e);
+            return 0;
+        }
         if (e.pControl == nullptr)
             e.pControl = GetObjectByHandle(reinterpret_cast<HWND>(e.lParam));
         HorizontalSlide(e);
+        return 0;
+    case WM_VSCROLL:
+        if (e.pControl == nullptr && e.lParam == 0)
+            VerticalScroll(e);
+        return 0;
+    case WM_NOTIFY:
+        if (e.lParam == TCN_SELCHANGE)
+            TabSelect(e);
         return 0;
     case WM_CLOSE: {
         if (!_pRecord->closeBox)
@@ -831,7 +1056,14 @@ LRESULT Window::Dispatch(Event& e)
 }
 
 void Window::Expose(Event&) {}
-void Window::Resize(Event&) {}
+void Window::Resize(Event&)
+{
+    // Controls that follow the client area take its size.
+    const QRect client = _pRecord->clientRect();
+    for (QPointer<QWidget>& w : _pRecord->fillClient)
+        if (!w.isNull())
+            w->setGeometry(client);
+}
 void Window::Move(Event&) {}
 bool Window::QueryClose(Event&)
 {
@@ -854,6 +1086,9 @@ void Window::HelpRequest(Event& e)
 void Window::EditChange(Event&) {}
 void Window::EditFocusChange(Event&) {}
 void Window::HorizontalSlide(Event&) {}
+void Window::HorizontalScroll(Event&) {}
+void Window::VerticalScroll(Event&) {}
+void Window::TabSelect(Event&) {}
 void Window::ListBoxSelect(Event&) {}
 void Window::MenuCommand(Event& e)
 {
@@ -875,14 +1110,20 @@ void Window::StatusDescription(const std::string& text)
 
 void Window::Show()
 {
-    if (QWidget* w = widgetOf(*this))
+    if (QWidget* w = widgetOf(*this)) {
         w->show();
+        if (QWidget* placed = placedWidgetOf(w); placed != w)
+            placed->show();
+    }
 }
 
 void Window::Hide()
 {
-    if (QWidget* w = widgetOf(*this))
+    if (QWidget* w = widgetOf(*this)) {
+        if (QWidget* placed = placedWidgetOf(w); placed != w)
+            placed->hide();
         w->hide();
+    }
 }
 
 bool Window::IsVisible() const
@@ -929,14 +1170,50 @@ void Window::Minimize()
 void Window::Restore()
 {
     QWidget* w = widgetOf(*this);
-    if (w != nullptr && w->isWindow())
+    if (w == nullptr)
+        return;
+    QWidget* placed = placedWidgetOf(w);
+    if (placed != w)
+        placed->showNormal();
+    else if (w->isWindow())
         w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
 }
 
 bool Window::IsIconic() const
 {
     const QWidget* w = widgetOf(*this);
-    return w != nullptr && w->isWindow() && w->isMinimized();
+    if (w == nullptr)
+        return false;
+    const QWidget* placed = placedWidgetOf(w);
+    return (placed->isWindow() || placed != w) && placed->isMinimized();
+}
+
+bool Window::IsZoomed() const
+{
+    const QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return false;
+    const QWidget* placed = placedWidgetOf(w);
+    return (placed->isWindow() || placed != w) && placed->isMaximized();
+}
+
+void Window::Maximize()
+{
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    QWidget* placed = placedWidgetOf(w);
+    if (placed != w)
+        placed->showMaximized();
+    else if (w->isWindow())
+        w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void Window::Update()
+{
+    _pRecord->deliverExpose();
+    if (QWidget* w = widgetOf(*this))
+        w->repaint();
 }
 
 void Window::ToTop()
@@ -979,7 +1256,7 @@ namespace {
 QRect referenceArea(const Window& window, const QWidget* w)
 {
     if (!w->isWindow()) {
-        const QWidget* parent = w->parentWidget();
+        const QWidget* parent = placedWidgetOf(w)->parentWidget();
         const auto* pw = dynamic_cast<const WindowWidget*>(parent);
         return pw != nullptr ? pw->clientRect() : (parent != nullptr ? parent->rect() : QRect());
     }
@@ -1012,9 +1289,10 @@ void Window::Origin(POINT point)
     const QRect outer = outerRect(w);
     const QRect ref = referenceArea(*this, w);
     const QPoint to(ref.x() + point.x, ref.y() + ref.height() - point.y - outer.height());
+    notePlacementBeforeFrame(w, nullptr, &point, nullptr);
     _pRecord->expectedPos = to;
     _pRecord->posKnown = true;
-    w->move(to);
+    placedWidgetOf(w)->move(to);
 }
 
 SIZE Window::Size() const
@@ -1033,7 +1311,17 @@ void Window::Size(SIZE size)
         return;
     // The lower-left corner stays where it is, as the platform's upward coordinates expect.
     const POINT origin = Origin();
+    const QSize outerSize(static_cast<int>(size.cx), static_cast<int>(size.cy));
+    notePlacementBeforeFrame(w, &outerSize, nullptr, nullptr);
     const QRect outer = outerRect(w);
+    if (QWidget* placed = placedWidgetOf(w); placed != w) {
+        // An MDI child: the size is that of its sub-window frame, which keeps its upper-left corner
+        // (the MDI client places its children from the top; before the frame is shown its client
+        // area has no size to count a lower-left corner from).
+        _pRecord->expectedSize = w->size();
+        placed->resize(std::max<LONG>(0, size.cx), std::max<LONG>(0, size.cy));
+        return;
+    }
     const int frameW = outer.width() - w->width();
     const int frameH = outer.height() - w->height();
     const QSize client(std::max(0, static_cast<int>(size.cx) - frameW),
@@ -1294,11 +1582,130 @@ TopAppWindow::TopAppWindow(Window* owner) : Window(owner)
 ChildAppWindow::ChildAppWindow(Window* owner, bool) : Window(owner)
 {
     QWidget* parent = childParentOf(owner);
-    auto* w = parent == nullptr ? new WindowWidget(this, nullptr, Qt::Window)
-                                : new WindowWidget(this, parent, Qt::Widget);
-    w->resize(300, 200);
+    WindowWidget* w = nullptr;
+    if (parent != nullptr && owner->Record()->adoptChild) {
+        // A child of an MDI frame: one of its MDI children.
+        w = new WindowWidget(this, nullptr, Qt::Widget);
+        w->resize(300, 200);
+        owner->Record()->adoptChild(w);
+    } else {
+        w = parent == nullptr ? new WindowWidget(this, nullptr, Qt::Window)
+                              : new WindowWidget(this, parent, Qt::Widget);
+        w->resize(300, 200);
+    }
     guiAttachWidget(*this, w, parent == nullptr);
     Record()->expectedSize = w->size();
+}
+
+ChildAppWindow::~ChildAppWindow()
+{
+    // The widget no longer reports to this object while its scroll bars go.
+    if (WindowWidget* host = surfaceWidgetOf(*this))
+        host->detach();
+    _oHScroll.reset();
+    _oVScroll.reset();
+}
+
+namespace {
+
+// A window's own scroll bar on Qt: range 0 to 100; user actions become WM_HSCROLL / WM_VSCROLL.
+class QtWindowScrollBar : public WindowScrollBar
+{
+  public:
+    QtWindowScrollBar(Window* window, WindowWidget* host, Qt::Orientation orientation)
+    {
+        auto* bar = new QScrollBar(orientation);
+        bar->setRange(0, 100);
+        bar->setSingleStep(1);
+        bar->setPageStep(10);
+        _bar = bar;
+        const UINT message = orientation == Qt::Horizontal ? WM_HSCROLL : WM_VSCROLL;
+        auto send = [window, message, bar](UINT code) {
+            Event ev(message, static_cast<WPARAM>(code), 0);
+            ev.nScrollPos = bar->sliderPosition();
+            if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK)
+                ev.wParam |= static_cast<WPARAM>(ev.nScrollPos & 0xFFFF) << 16;
+            dispatchTo(window, ev);
+        };
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, send](int action) {
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepSub:
+                send(SB_LINELEFT);
+                break;
+            case QAbstractSlider::SliderSingleStepAdd:
+                send(SB_LINERIGHT);
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                send(SB_PAGELEFT);
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                send(SB_PAGERIGHT);
+                break;
+            case QAbstractSlider::SliderToMinimum:
+                send(SB_LEFT);
+                break;
+            case QAbstractSlider::SliderToMaximum:
+                send(SB_RIGHT);
+                break;
+            case QAbstractSlider::SliderMove:
+                if (bar->isSliderDown())
+                    send(SB_THUMBTRACK);
+                break;
+            default:
+                break;
+            }
+        });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [send]() { send(SB_THUMBPOSITION); });
+        host->setScrollBar(orientation, bar);
+        bar->show();
+    }
+    ~QtWindowScrollBar() override
+    {
+        if (!_bar.isNull())
+            if (auto* host = dynamic_cast<WindowWidget*>(_bar->parentWidget()))
+                host->setScrollBar(_bar->orientation(), nullptr);
+    }
+    int ThumbPosition() const override { return _bar.isNull() ? 0 : _bar->value(); }
+    void ThumbPosition(int position) override
+    {
+        if (!_bar.isNull())
+            _bar->setValue(std::clamp(position, 0, 100));
+    }
+    void Show() override
+    {
+        if (!_bar.isNull())
+            _bar->show();
+    }
+    bool IsVertical() const override { return !_bar.isNull() && _bar->orientation() == Qt::Vertical; }
+
+  private:
+    QPointer<QScrollBar> _bar;
+};
+
+} // namespace
+
+WindowScrollBar* ChildAppWindow::EnableHorizontalScroll(bool enable)
+{
+    WindowWidget* host = surfaceWidgetOf(*this);
+    if (!enable || host == nullptr) {
+        _oHScroll.reset();
+        return nullptr;
+    }
+    if (!_oHScroll)
+        _oHScroll = std::make_unique<QtWindowScrollBar>(this, host, Qt::Horizontal);
+    return _oHScroll.get();
+}
+
+WindowScrollBar* ChildAppWindow::EnableVerticalScroll(bool enable)
+{
+    WindowWidget* host = surfaceWidgetOf(*this);
+    if (!enable || host == nullptr) {
+        _oVScroll.reset();
+        return nullptr;
+    }
+    if (!_oVScroll)
+        _oVScroll = std::make_unique<QtWindowScrollBar>(this, host, Qt::Vertical);
+    return _oVScroll.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1369,8 +1776,15 @@ HWND GetWindow(HWND hwnd, UINT relation)
 HWND GetParent(HWND hwnd)
 {
     QWidget* w = widgetFromHwnd(hwnd);
-    if (windowFromWidget(w) == nullptr)
+    if (w == nullptr)
         return nullptr;
+    if (windowFromWidget(w) == nullptr) {
+        // A window of the layer without an object of its own (an MDI frame's client area).
+        for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget())
+            if (windowFromWidget(p) != nullptr)
+                return hwndFromWidget(p);
+        return nullptr;
+    }
     if (w->isWindow())
         return GetWindow(hwnd, GW_OWNER);
     for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget())

@@ -40,6 +40,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_HELP = 0x0053;
+constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_NCACTIVATE = 0x0086;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -47,6 +48,7 @@ constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -64,6 +66,27 @@ constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_RESTORE = 0xF120;
+
+// Scroll codes of WM_HSCROLL / WM_VSCROLL (low word of wParam). Left and up share their codes.
+constexpr UINT SB_LINELEFT = 0;
+constexpr UINT SB_LINEUP = 0;
+constexpr UINT SB_LINERIGHT = 1;
+constexpr UINT SB_LINEDOWN = 1;
+constexpr UINT SB_PAGELEFT = 2;
+constexpr UINT SB_PAGERIGHT = 3;
+constexpr UINT SB_THUMBPOSITION = 4;
+constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_LEFT = 6;
+constexpr UINT SB_RIGHT = 7;
+constexpr UINT SB_ENDSCROLL = 8;
+
+// WM_NOTIFY code (lParam) of a tab control whose selection changed (TabSelect).
+constexpr LPARAM TCN_SELCHANGE = -551;
+
+// WM_SIZE kinds (wParam).
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
 
 constexpr WPARAM WA_INACTIVE = 0;
 constexpr WPARAM WA_ACTIVE = 1;
@@ -160,6 +183,11 @@ class Event
     UINT KeyCode() const { return static_cast<UINT>(wParam); }
     // WM_COMMAND from a menu item: the name of the command the item runs (its HyperLabel's name).
     const std::string& NameSym() const { return cNameSym; }
+    // WM_HSCROLL / WM_VSCROLL: the scroll code (SB_), the thumb position the action leads to, and
+    // whether the event comes from the window's own scroll bar (no control in lParam).
+    UINT ScrollType() const { return static_cast<UINT>(wParam & 0xFFFF); }
+    int ScrollPosition() const { return nScrollPos; }
+    bool IsWindowScroll() const { return lParam == 0 && pControl == nullptr; }
 
     RECT rcArea{};
     SIZE size{};
@@ -168,6 +196,7 @@ class Event
     Window* pControl = nullptr;
     bool lGotFocus = false;
     std::string cNameSym;
+    int nScrollPos = 0;
 };
 
 // A named command target: the caption, status-bar description and help context of a button or menu
@@ -246,6 +275,14 @@ class Window
     virtual void EditChange(Event& event);
     virtual void EditFocusChange(Event& event);
     virtual void HorizontalSlide(Event& event);
+    // The window's own scroll bars (see WindowScrollBar): WM_HSCROLL and WM_VSCROLL without a control.
+    // The defaults do nothing (the bar has moved its thumb already).
+    virtual void HorizontalScroll(Event& event);
+    virtual void VerticalScroll(Event& event);
+    // A tab control of the window has another tab selected (WM_NOTIFY, TCN_SELCHANGE; the control in
+    // Event::Control()); the control has shown and placed the new page already. The default does
+    // nothing.
+    virtual void TabSelect(Event& event);
     virtual void ListBoxSelect(Event& event);
     virtual void MenuCommand(Event& event);
     // Status-bar description of a control or menu item under the mouse or with the focus (empty:
@@ -264,6 +301,11 @@ class Window
     void Minimize();
     void Restore();
     bool IsIconic() const;
+    // Maximised: a window of its own on the screen, or a child window inside an MDI frame.
+    bool IsZoomed() const;
+    void Maximize();
+    // Handles a pending expose of the window now and shows its surface at once.
+    void Update();
     void ToTop();
     void SetFocus();
     bool HasFocus() const;
@@ -376,12 +418,35 @@ class TopAppWindow : public Window
     explicit TopAppWindow(Window* owner = nullptr);
 };
 
+// One of a window's own scroll bars, at the right (vertical) or bottom (horizontal) edge of its client
+// area, which it makes smaller while it is shown. Range 0 to 100, line step 1, page step 10. Each user
+// action reaches the window as WM_HSCROLL / WM_VSCROLL with the scroll code and the position the
+// action leads to (Event::ScrollPosition); the thumb has moved already.
+class WindowScrollBar
+{
+  public:
+    virtual ~WindowScrollBar() = default;
+    virtual int ThumbPosition() const = 0;
+    virtual void ThumbPosition(int position) = 0;
+    virtual void Show() = 0;
+    virtual bool IsVertical() const = 0;
+};
+
 // An application window that lives in its owner's canvas; without owner it is a window of its own on
-// the screen, like a top-level window.
+// the screen, like a top-level window. Inside an MDI frame (ShellWindow) it is one of the frame's MDI
+// child windows.
 class ChildAppWindow : public Window
 {
   public:
     explicit ChildAppWindow(Window* owner = nullptr, bool managed = true);
+    ~ChildAppWindow() override;
+    // Switches the window's own scroll bar on (returns it) or off (returns null).
+    WindowScrollBar* EnableHorizontalScroll(bool enable);
+    WindowScrollBar* EnableVerticalScroll(bool enable);
+
+  private:
+    std::unique_ptr<WindowScrollBar> _oHScroll;
+    std::unique_ptr<WindowScrollBar> _oVScroll;
 };
 
 // Standard pointers.

@@ -20,6 +20,7 @@ class Control;
 class QFont;
 class Font;
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 
 // The widget of a window that draws on its own surface (top-level, child and form windows). Its
@@ -37,6 +38,12 @@ class WindowWidget : public QWidget
     void setStatusBar(QStatusBar* bar);
     QMenuBar* menuBar() const { return _menuBar; }
     QStatusBar* statusBar() const { return _statusBar; }
+    // The window's own scroll bars (null: none); they take their room off the client area.
+    void setScrollBar(Qt::Orientation orientation, QScrollBar* bar);
+    QScrollBar* scrollBar(Qt::Orientation orientation) const
+    {
+        return orientation == Qt::Horizontal ? _hBar.data() : _vBar.data();
+    }
     void layoutBars();
     void detach() { _window = nullptr; }
 
@@ -62,6 +69,9 @@ class WindowWidget : public QWidget
     QImage _surface;
     QPointer<QMenuBar> _menuBar;
     QPointer<QStatusBar> _statusBar;
+    QPointer<QScrollBar> _hBar;
+    QPointer<QScrollBar> _vBar;
+    bool _lPlacingBar = false;
 };
 
 // The layer's part of every window.
@@ -101,6 +111,19 @@ struct WindowRecord
     QPoint expectedPos; // the position the layer itself last asked for or first showed the window at
     bool posKnown = false;
     bool inSizeMove = false;
+    // A top-level window placed while its frame is not known yet (before a window manager framed
+    // it): the outer size and the place asked for, applied again once the frame is known, so the
+    // frame does not add to the size nor shift the window.
+    bool wantOuterSize = false;
+    QSize wantedOuterSize;
+    enum class WantedPlace { None, Origin, FramePos } wantedPlace = WantedPlace::None;
+    POINT wantedOrigin{};   // the window's lower-left corner (Window::Origin)
+    QPoint wantedFramePos;  // the frame's top-left corner on the screen (SetWindowPos)
+    bool frameWatch = false; // the check for the frame is running
+    // An MDI frame: takes a new child application window in as one of its MDI children.
+    std::function<void(QWidget* child)> adoptChild;
+    // Controls whose size follows the client area (owner alignment), placed by the base Resize.
+    std::vector<QPointer<QWidget>> fillClient;
 
     // The area the window's surface covers, in widget coordinates.
     QRect clientRect() const;
@@ -110,6 +133,15 @@ struct WindowRecord
     void queueExpose(const QRect& area);
     void deliverExpose();
 };
+
+// Notes a top-level widget's outer size or place asked for while its frame is unknown (see
+// WindowRecord); a widget whose frame is known, or that is not a top-level window, is left alone.
+void notePlacementBeforeFrame(QWidget* w, const QSize* outerSize, const POINT* origin, const QPoint* framePos);
+// Outer rectangle of a widget: for a top-level widget its frame where the window system reports
+// one (screen coordinates), else its geometry in its parent.
+QRect outerGeometry(const QWidget* w);
+// TRUE when the window system has told the frame of the top-level widget (or it has none to wait for).
+bool frameKnown(const QWidget* w);
 
 // The window object of a widget (the widget of a window or of a control); null for other widgets.
 Window* windowFromWidget(const QWidget* widget);
@@ -124,6 +156,11 @@ void guiAttachWidget(Window& window, void* widget, bool topLevel);
 
 // The widget that child windows of the window are placed in (the window's widget).
 QWidget* childParentOf(Window* owner);
+
+// The widget that stands for a window among its siblings: the MDI sub-window frame of an MDI child,
+// else the widget itself.
+QWidget* placedWidgetOf(QWidget* widget);
+const QWidget* placedWidgetOf(const QWidget* widget);
 
 // Converts a client rectangle of the window to the platform's canvas coordinates and back.
 int canvasHeightOf(const Window& window);
