@@ -1,12 +1,12 @@
 // Shape painting: the paint entry, the painting controls, the record tests, the colour source and
 // the five drawers that turn a record's data part into device pixels.
+#include "foundation/systemFunc.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicsUtil.h"
 #include "graphics/kitRandom.h"
 #include "graphics/shapefile/shapeFile.h"
 #include "graphics/shapefile/shapeFormat.h"
 #include "graphics/shapefile/shapeObjects.h"
-#include "graphics/shapefile/shapeKit.h"
 #include "platform/gui/window.h"
 
 #include <algorithm>
@@ -218,7 +218,7 @@ ShapeFile& ShapeFile::drawPoint(const std::uint8_t* data, std::size_t size)
         return *this;
     const double x = le64f(data), y = le64f(data + 8);
     if (_oGraphics->_nMarkerSurf == 1)
-        shapePaintPoint(*_oGraphics, x, y);
+        _oGraphics->paintPoint(x, y);
     else
         _oGraphics->paintCross(x, y);
     return *this;
@@ -231,10 +231,15 @@ ShapeFile& ShapeFile::drawMultiPoint(const std::uint8_t* data, std::size_t size)
     const std::int32_t n = le32(data);
     if (n < 0 || 4 + 16 * std::uint64_t(n) > size)
         return *this;
-    std::vector<ShapeXY> rows(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {le64f(data + 4 + 16 * i), le64f(data + 12 + 16 * i)};
-    shapePaintPointGroup(*_oGraphics, rows);
+    auto rows = std::make_shared<std::vector<ArrayValue>>();
+    rows->reserve(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
+        auto row = std::make_shared<std::vector<ArrayValue>>();
+        row->emplace_back(le64f(data + 4 + 16 * i));
+        row->emplace_back(le64f(data + 12 + 16 * i));
+        rows->emplace_back(Array(std::move(row)));
+    }
+    _oGraphics->paintPointGroup(rows);
     return *this;
 }
 

@@ -6,7 +6,10 @@
 // answers a type from the table or -1.
 #pragma once
 
-#include "graphics/gMemory.h"
+#include "graphics/graphics.h"
+#include "platform/gdi/gdi_qt.h"
+
+#include <QImage>
 #include "graphics/shapefile/shapeFile.h"
 
 #include <cstddef>
@@ -15,6 +18,29 @@
 #include <vector>
 
 namespace fuzzcheck {
+
+// A small memory canvas with the kit's upward mapping.
+class ShapeFuzzCanvas : public GraphicsDevice {
+public:
+    ShapeFuzzCanvas() : _image(48, 32, QImage::Format_RGB32)
+    {
+        _image.fill(0xffffffffu);
+        _dc = gdiCreateDcForImage(&_image);
+        SetMapMode(_dc, MM_ANISOTROPIC);
+        SetWindowExtEx(_dc, 48, -32, nullptr);
+        SetViewportExtEx(_dc, 48, 32, nullptr);
+        SetViewportOrgEx(_dc, 0, 31, nullptr);
+    }
+    ~ShapeFuzzCanvas() override { DeleteDC(_dc); }
+    int deviceType() const override { return 2; }
+    BoundingBox canvasArea() const override { return BoundingBox(0, 0, 48, 32); }
+    void draw(ObjectShape& o) override { o.drawWith(nullptr); }
+    HDC bitmapDc() const override { return _dc; }
+
+private:
+    QImage _image;
+    HDC _dc = nullptr;
+};
 
 inline bool checkShape(const std::uint8_t* data, std::size_t size)
 {
@@ -28,8 +54,8 @@ inline bool checkShape(const std::uint8_t* data, std::size_t size)
         mainSize = size - 4 - n;
         withIndex = true;
     }
-    GMemory canvas(ImageSource(2), 48, 32, false);
-    Graphics& g = *canvas._oGraphics;
+    ShapeFuzzCanvas canvas;
+    Graphics g(&canvas);
     ShapeFile file("F", nullptr, &g, memoryShapeBytes(std::vector<std::uint8_t>(data, data + mainSize)),
                    withIndex ? memoryShapeBytes(index) : nullptr);
     if (!file.readFileHeader())

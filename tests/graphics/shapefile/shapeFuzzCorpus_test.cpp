@@ -1,6 +1,7 @@
 // Replays the kept shape-file fuzz corpus (seeds, and inputs that once broke a check) through the
 // checks of the fuzz target, so that every build runs them without the fuzzer.
 #include "tests/graphics/fuzz/shapeFuzzCheck.h"
+#include "platform/gdi/gdi_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,12 @@ TEST(ShapeFuzzCorpus, EveryKeptInputPassesTheChecks)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
+    const int dcs = gdiLiveDcCount(), objects = gdiLiveObjectCount();
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(fuzzcheck::checkShape(bytes.data(), bytes.size())) << file.filename();
     }
+    EXPECT_EQ(gdiLiveDcCount(), dcs); // no device context or GDI object is left behind
+    EXPECT_EQ(gdiLiveObjectCount(), objects);
 }

@@ -255,13 +255,12 @@ TEST(ShapePaint, RandomColourCodesComeFromTheTable)
 TEST(ShapePaint, RandomNumbersBecomeTableCodesOneToOneBelowTheLength)
 {
     // code = integer part of (r x n - 1) + 1 with n the table length: code 1 twice as likely, the last
-    // entry never chosen, and r = 0 exactly giving code 0 (answered with black). The table is filled
-    // as a drawing context fills it, since this test may run before any context was made.
-    if (gaFarbTabelle().empty())
-        SETCOLORARRAY();
+    // entry never chosen, and r = 0 exactly giving code 0 (answered with black).
+    TestMemoryDevice device(10, 10);
+    Graphics g(&device); // the first context fills the colour table
     const double n = double(gaFarbTabelle().size());
     ASSERT_GT(n, 16);
-    ShapeFile f("R", nullptr, nullptr, memoryShapeBytes(build({}).main), nullptr);
+    ShapeFile f("R", nullptr, &g, memoryShapeBytes(build({}).main), nullptr);
     f.setShapeColorRandom();
     struct Case {
         double r;
