@@ -61,10 +61,11 @@ function(morvaskel_test_folder name label)
     MVK_SHPDATA_DIR="${MORVASKEL_TESTDATA_DIR}/shp"
     MVK_PYTHON3="${MORVASKEL_PYTHON3}")
   morvaskel_warnings(${name})
-  # Tests that need a real X server are named ...UnderXvfb or ...UnderAWindowManager...; they run
+  # Tests that need a real X server (named ...UnderXvfb, ...UnderAWindowManager..., or the kit
+  # windows on screen) run
   # only through morvaskel_xvfb_test, not as skipped entries of the offscreen run.
   gtest_discover_tests(${name}
-    TEST_FILTER "-*UnderXvfb:*UnderAWindowManager*"
+    TEST_FILTER "-*UnderXvfb:*UnderAWindowManager*:KitWindowsOnScreen.*"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label}
