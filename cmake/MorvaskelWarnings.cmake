@@ -28,6 +28,17 @@ function(morvaskel_module target)
   morvaskel_warnings(${target})
 endfunction()
 
+# Where the tests find the real NTv2 grids and shape files, and the Python with Debian's modules
+# (numpy, scipy, pyshp, PIL) that some oracles need. The test data sits beside the checkout by
+# default; a test whose data or oracle is missing fails when CI=true and skips elsewhere.
+set(MORVASKEL_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH
+    "Folder with the test data (subfolders ntv2/ and shp/)")
+find_program(MORVASKEL_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(MORVASKEL_PYTHON3 python3)
+if(NOT MORVASKEL_PYTHON3)
+  set(MORVASKEL_PYTHON3 "")
+endif()
+
 # One GoogleTest executable per test folder, every .cpp in it; each test carries the folder's label.
 function(morvaskel_test_folder name label)
   cmake_parse_arguments(T "GUI" "" "DEPS" ${ARGN})
@@ -37,6 +48,7 @@ function(morvaskel_test_folder name label)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE mvk_testmain)
   else()
@@ -45,9 +57,14 @@ function(morvaskel_test_folder name label)
   target_compile_definitions(${name} PRIVATE
     MVK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MVK_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    MVK_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata/ntv2")
+    MVK_TESTDATA_DIR="${MORVASKEL_TESTDATA_DIR}/ntv2"
+    MVK_SHPDATA_DIR="${MORVASKEL_TESTDATA_DIR}/shp"
+    MVK_PYTHON3="${MORVASKEL_PYTHON3}")
   morvaskel_warnings(${name})
+  # Tests that need a real X server are named ...UnderXvfb or ...UnderAWindowManager...; they run
+  # only through morvaskel_xvfb_test, not as skipped entries of the offscreen run.
   gtest_discover_tests(${name}
+    TEST_FILTER "-*UnderXvfb:*UnderAWindowManager*"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label}

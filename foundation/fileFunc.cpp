@@ -122,8 +122,9 @@ double modulo(double x, double y)
 {
     if (y == 0.0)
         return x;
-    double r = std::fmod(x, y);
-    return r * y < 0.0 ? r + y : r;
+    const double r = std::fmod(x, y);
+    // Compared by sign, not by the product, which underflows to zero for tiny operands.
+    return r != 0.0 && (r < 0.0) != (y < 0.0) ? r + y : r;
 }
 
 bool setRegChmHelp() { return true; }

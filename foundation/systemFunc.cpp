@@ -77,3 +77,29 @@ Array aClone2(const Array& source)
     }
     return copy;
 }
+
+const ArrayValue& arrayElement(const Array& array, std::size_t element)
+{
+    static const ArrayValue nothing;
+    if (!array || element == 0 || element > array->size())
+        return nothing;
+    return (*array)[element - 1];
+}
+
+void arraySetElement(const Array& array, std::size_t element, ArrayValue value)
+{
+    if (!array || element == 0)
+        return;
+    if (array->size() < element)
+        array->resize(element);
+    (*array)[element - 1] = std::move(value);
+}
+
+double arrayNumberOr(const Array& array, std::size_t element, double fallback, const std::function<bool(double)>& valid)
+{
+    const ArrayValue& value = arrayElement(array, element);
+    if (value.isNumber() && (!valid || valid(std::get<double>(value.v))))
+        return std::get<double>(value.v);
+    arraySetElement(array, element, fallback);
+    return fallback;
+}

@@ -57,6 +57,13 @@ public:
     std::uint32_t _nWorld, _nAlign;
 };
 
+// Removes the clip of the device and of the backing bitmap; draws itself when it is made.
+class ObjectClipNone : public ObjectShape {
+public:
+    ObjectClipNone(Graphics* g, GraphicsDevice* device);
+    void draw() override;
+};
+
 class ObjectEraseCanvas : public ObjectShape {
 public:
     explicit ObjectEraseCanvas(Graphics* g) : ObjectShape(g) {}

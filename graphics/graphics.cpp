@@ -3,6 +3,7 @@
 #include "graphics/graphics.h"
 
 #include "graphics/drawObjects.h"
+#include "foundation/fileFunc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,17 +17,6 @@ std::uint32_t packRgb(int r, int g, int b)
 {
     return static_cast<std::uint32_t>(r & 0xff) | (static_cast<std::uint32_t>(g & 0xff) << 8) |
            (static_cast<std::uint32_t>(b & 0xff) << 16);
-}
-
-// The remainder of x / y carrying the sign of y; x itself when y is 0.
-double modulo(double x, double y)
-{
-    if (y == 0)
-        return x;
-    double r = std::fmod(x, y);
-    if (r != 0 && ((r < 0) != (y < 0)))
-        r += y;
-    return r;
 }
 } // namespace
 
@@ -697,6 +687,25 @@ Graphics& Graphics::setClipRegion(double x, double y, double width, double heigh
     return *this;
 }
 
+Graphics::ClipState Graphics::saveClip() const
+{
+    return ClipState{_nClipX, _nClipY, _nClipWidth, _nClipHeight, _lClipSet};
+}
+
+Graphics& Graphics::restoreClip(const ClipState& clip)
+{
+    if (!clip.set)
+        return clearClipRegion();
+    return setClipRegion(static_cast<std::int32_t>(clip.x), static_cast<std::int32_t>(clip.y),
+                         static_cast<std::int32_t>(clip.width), static_cast<std::int32_t>(clip.height), 0);
+}
+
+Graphics& Graphics::clearClipRegion()
+{
+    ObjectClipNone none(this, _oDevice);
+    return *this;
+}
+
 Graphics& Graphics::setBlackAndWhite(bool on)
 {
     if (!on) {
@@ -891,10 +900,9 @@ Graphics& Graphics::paintString3D(double x, double y, const std::string& text, i
 Graphics& Graphics::paintSpotArea(double x, double y, double width, double height, std::optional<double> intensity,
                                   int align, std::optional<int> mode)
 {
-    const std::uint32_t cx = _nClipX, cy = _nClipY, cw = _nClipWidth, ch = _nClipHeight;
+    const ClipState saved = saveClip();
     const int world = (_fFactorX != 1.0 || _fFactorY != 1.0) ? 1 : 0;
     setClipRegion(x, y, width, height, world, align);
     paintSpotCanvas(intensity, mode);
-    setClipRegion(static_cast<LONG>(cx), static_cast<LONG>(cy), static_cast<LONG>(cw), static_cast<LONG>(ch), 0);
-    return *this;
+    return restoreClip(saved);
 }

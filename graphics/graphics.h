@@ -4,14 +4,20 @@
 // operation runs one paint cycle: a draw object is made, drawn through the device, destroyed.
 #pragma once
 
+#include "foundation/systemFunc.h"
 #include "graphics/colorTable.h"
+#include "graphics/extras/objectMarkerGroup.h"
+#include "graphics/extras/objectSpline.h"
 #include "graphics/graphicsTypes.h"
 #include "graphics/imageSource.h"
 #include "graphics/objectShape.h"
+#include "graphics/shapefile/shapeHandle.h"
 #include "platform/gdi/gdi.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,12 +26,6 @@
 std::vector<ColorEntry>& gaFarbTabelle();
 void SETCOLORARRAY();
 
-// The registry of open shape files a context keeps (built with the shape-file reader).
-class ShapeHandle {
-public:
-    virtual ~ShapeHandle() = default;
-    virtual void destroy() = 0;
-};
 
 // A colour argument: a colour code of the table or a colour object.
 struct ColorArg {
@@ -170,8 +170,187 @@ public:
     Graphics& paintEnhMetaArea(double x, double y, double width, double height, const std::string& file, int align = 0);
     Graphics& paintEnhMetaCanvas(const std::string& file);
 
+    // ---- Shape files (graphics/shapefile/) ----
+    // Files are opened under a name of the caller's choosing and named in every later call; a name that
+    // is not registered makes a call do nothing (the queries then answer a count or type of 0). The
+    // methods marked "registry" make the context's shape-file registry when it has none; the others do
+    // nothing without one. Query results come back through the reference arguments.
+    Graphics& setShapeFileObject(const std::string& name, const std::string& path); // registry
+    Graphics& setShapeFileClose(const std::string& name);
+    Graphics& paintShapeFigures(const std::string& name);
+    Graphics& setShapeSelectBox(const std::string& name, double x1, double y1, double x2, double y2); // registry
+    Graphics& setShapeUnselectBox(const std::string& name);
+    Graphics& setShapeSelectArea(const std::string& name, double x, double y, double width, double height); // registry
+    Graphics& setShapeUnselectArea(const std::string& name);
+    Graphics& setShapeExtractRec(const std::string& name, const std::vector<double>& positions, bool invert = false);
+    Graphics& setShapeUnextractRec(const std::string& name);
+    Graphics& setShapeColorNormal(const std::string& name); // registry
+    Graphics& setShapeColorTrans(const std::string& name);  // registry
+    Graphics& setShapeColorRandom(const std::string& name); // registry
+    Graphics& setShapeColorArray(const std::string& name, const std::optional<std::vector<std::uint32_t>>& colors); // registry
+    Graphics& getShapeFileBox(const std::string& name, std::uint32_t& count, ShapeBox& box); // registry
+    Graphics& getShapeFigBoxRec(const std::string& name, double position, std::int32_t& recordNumber, int& type,
+                                ShapeBox& box, std::uint32_t& partCount); // registry
+    Graphics& getShapeFigBoxId(const std::string& name, double recordNumber, std::uint32_t& position, int& type,
+                               ShapeBox& box, std::uint32_t& partCount); // registry
+    Graphics& getShapeFigCoordRec(const std::string& name, double position, std::int32_t& recordNumber, int& type,
+                                  ShapeCoords& coords); // registry
+    Graphics& getShapeFigCoordId(const std::string& name, double recordNumber, std::uint32_t& position, int& type,
+                                 ShapeCoords& coords); // registry
+    // Opens the file under its own path as name and paints it: random colours filled, or outlines in
+    // the current colours; point records as pixels (marker 1) or crosses (any other marker).
+    Graphics& paintShapeCanvas(const std::string& path, bool randomColors, std::optional<double> marker = {});
+    // Five pixels in the line colour in the shape of a plus sign at a world point.
+    Graphics& paintCross(double x, double y);
+    // ---- Charts ----
+    // A cartesian chart is drawn with one origin (x0, y0) in world units and one chart description
+    // (an array of 59 elements): optionally setAutoScale, then paintChartEmpty, which completes the
+    // description in place (defaults written back) and draws the frame, then the data charts, which
+    // read the completed description. The pie chart and the legend stand alone.
+    Graphics& paintChartEmpty(double x0, double y0, const Array& chart = nullptr);
+    // Rounded axis ranges and steps from the data (mode: how the y range is taken from the rows);
+    // moves the origin (when given) where an axis is re-divided to put the value 0 on it.
+    Graphics& setAutoScale(const Array& chart, const Array& data, double xIntervals, double yIntervals,
+                           const ArrayValue& mode = {}, double* x0 = nullptr, double* y0 = nullptr);
+    // A copy of the data rows with x values, y values or both passed through the functions.
+    Array setLogarithmic(const Array& data, const std::function<double(double)>& fx,
+                         const std::function<double(double)>& fy, const ArrayValue& mode = {});
+    // count rows {x, f(x)} at equal steps from the smaller to the greater end of the interval.
+    Array setMathGraphArray(const std::function<double(double)>& f, double from, double to, double count);
+    Graphics& paintChartBar(double x0, double y0, const Array& chart, const Array& data, const ArrayValue& colour = {});
+    Graphics& paintChartPillar(double x0, double y0, const Array& chart, const Array& data,
+                               const Array& colours = nullptr);
+    Graphics& paintChartMultiBar(double x0, double y0, const Array& chart, const Array& data,
+                                 const Array& colours = nullptr, const ArrayValue& overlap = {});
+    Graphics& paintChartLine(double x0, double y0, const Array& chart, const Array& data, const ArrayValue& markers = {},
+                             const ArrayValue& colour = {});
+    Graphics& paintChartScatter(double x0, double y0, const Array& chart, const Array& data);
+    Graphics& paintChartSpline(double x0, double y0, const Array& chart, const Array& data,
+                               const ArrayValue& smoothing = {}, const ArrayValue& markers = {},
+                               const ArrayValue& colour = {});
+    Graphics& paintChartIntegral(double x0, double y0, const Array& chart, const Array& data,
+                                 const Array& colours = nullptr, const ArrayValue& lines = {},
+                                 const ArrayValue& markers = {});
+    // Sectors {value, label, colour, pulled out} around (x, y) with radius r; mode 1 outlines them in
+    // the line colour; labels may hold "%" (percentage) or "#" (value).
+    Graphics& paintChartPie(double x, double y, double r, const Array& sectors, const ArrayValue& mode = {},
+                            const ArrayValue& textColour = {});
+    // A legend box of rows {text, colour[, line pattern]} placed by a reference point (align).
+    Graphics& paintChartLegend(double x, double y, const Array& legend, const Array& entries,
+                               const ArrayValue& align = {});
+
+    // ---- Marker groups and splines ----
+    // One marker of the context's marker style at every point (rows {x, y} or {x, y, colour}), each
+    // shifted by dx, dy world units; a row with a colour sets the colour of it and the rows after it.
+    Graphics& paintMarkerGroup(const Array& points, const ArrayValue& dx = {}, const ArrayValue& dy = {});
+    Graphics& paintMarkerGroup(const std::vector<MarkerPoint>& points, double dx = 0.0, double dy = 0.0);
+    // A smooth curve through or near the points (rows {x, y} or {x, y, tolerance in pixels}): bound 0
+    // the natural interpolating cubic, above 0 a smoothing spline, -1 the bound 10000, below that the
+    // straight polyline.
+    Graphics& paintSpline(const Array& points, const ArrayValue& smooth = {});
+    Graphics& paintSpline(std::vector<SplinePoint> points, double smooth = 0.0);
+    // ---- Further drawing: areas, curves, control frames, gradient areas, ring text ----
+    // (defined in graphics/extras, one file per draw object)
+    // The area (world units; reference point align) filled with the background colour.
+    Graphics& paintEraseArea(double x, double y, double width, double height, int align = 0);
+    // Keeps a copy of an area of a screen window's backing bitmap (nothing on other devices), and
+    // paints the kept copy at an area (nothing while none is kept).
+    Graphics& setSaveArea(double x, double y, double width, double height, int align = 0);
+    Graphics& paintSavedArea(double x, double y, double width, double height, int align = 0);
+    // Cubic Bezier segments through rows {x, y}: 3k + 1 points are used; smooth mirrors the first
+    // control point of every segment through its joint; fill 1 fills by the fill code (160: no fill).
+    Graphics& paintBezier(const Array& points, bool smooth = false, int fill = 0);
+    // A figure around a control on a screen window's canvas (origin: its lower-left corner in
+    // pixels, y upward): 0 rounded rectangle, 1 ellipse and 2 circle through its corners, 3 and 4
+    // stars of 6 and 12 points.
+    Graphics& paintControl(const Window& control, int form, int fill);
+    Graphics& paintControl(POINT origin, SIZE size, int form, int fill);
+    // A gradient from the background colour towards the gradient colour laid over the whole canvas,
+    // shown in the area: intensity 0 to 20 (default 6), direction 0 top, 1 bottom, 2 right, 3 left.
+    Graphics& paintGradientArea(double x, double y, double width, double height,
+                                std::optional<double> intensity = {}, std::optional<int> align = {},
+                                std::optional<int> direction = {});
+    // The text along a circle: placement 0 begins at the start angle, 2 centres on it, others end
+    // there; direction 3 runs counter-clockwise, others clockwise and inside; align as
+    // getOriginPoint for the ring's bounding square (10: the point is the centre).
+    Graphics& paintStringRing(double x, double y, double radius, double startAngle, std::optional<int> placement,
+                              std::optional<int> direction, const std::string& text,
+                              std::optional<int> align = {});
+
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);
+
+    // ---- Points, polylines, polygons, flood fills and pixel colours (graphics/extras) ----
+    // Point arrays hold rows (arrays) of world coordinates; a group's offset is added to every
+    // point before scaling, and an offset that is not a number counts as 0.
+    // One pixel in the line colour.
+    Graphics& paintPoint(double x, double y);
+    // One pixel per row {x, y} or {x, y, colour}; a colour (code or colour object) holds for the
+    // later rows until the next one, the line colour before the first.
+    Graphics& paintPointGroup(const Array& points, const ArrayValue& dx = {}, const ArrayValue& dy = {});
+    // A polyline with the line pen: rows {x, y} are its vertices (a third element is ignored), rows
+    // {x1, y1, x2, y2} segments of their own; a vertex after a segment continues from its end.
+    Graphics& paintLineGroup(const Array& points, const ArrayValue& dx = {}, const ArrayValue& dy = {});
+    // A closed polygon through rows {x, y} with the outline pen; filled by the fill code (160 too,
+    // solid) when fill is 1, outline only otherwise. Fewer than two distinct points draw nothing.
+    Graphics& paintPolygon(const Array& points, const ArrayValue& fill = {});
+    // Fills the area of the colour of the world point's pixel with the fill brush (160 solid).
+    // Nothing on a printer or a metafile canvas; a screen window fills its backing bitmap and shows it.
+    Graphics& paintFloodFill(double x, double y);
+    // The RGB value of the canvas pixel at the world point (the backing bitmap's on a screen
+    // window); 0xFFFFFFFF without a backing bitmap or outside it.
+    std::uint32_t getPointColor(double x, double y);
+
+    // ---- Ellipses, ellipse parts and rounded rectangles (graphics/extras) ----
+    // Half axes rx, ry in world units; align names the point of the box that (x, y) gives (10 the
+    // centre, 0 the lower-left corner), applied in device pixels. Fill 1 fills by the fill code,
+    // except code 160, which means no fill here.
+    Graphics& paintEllipse(double x, double y, double rx, double ry, int fill = 0, int align = 10);
+    // Parts between two bearings in degrees (0 up, 90 right, clockwise from the start to the end
+    // bearing), ending where the bearing's ray meets the ellipse: an open arc (never filled), a
+    // segment closed by a chord, a sector closed by two radii.
+    Graphics& paintEllipseCurve(double x, double y, double rx, double ry, double startAngle, double endAngle,
+                                int align = 10);
+    Graphics& paintEllipseSegment(double x, double y, double rx, double ry, double startAngle, double endAngle,
+                                  int fill = 0, int align = 10);
+    Graphics& paintEllipseSector(double x, double y, double rx, double ry, double startAngle, double endAngle,
+                                 int fill = 0, int align = 10);
+    // A rectangle with corners rounded by an ellipse of the corner width and height (world units);
+    // align (0 the lower-left corner) applies in world units.
+    Graphics& paintRectangleRounded(double x, double y, double width, double height, double cornerWidth,
+                                    double cornerHeight, int fill = 0, int align = 0);
+
+    // ---- Device identity and clip state ----
+    // A stable identity of the device the context draws on: the same device gives the same value
+    // for its whole life, two devices never the same; null when the context has no device.
+    const void* deviceIdentity() const { return _oDevice; }
+    // The clip the context selected last, as the clip fields record it (canvas pixels, lower-left
+    // corner and size), and whether there is one at all: a context that never set a clip has none.
+    struct ClipState {
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        bool set = false;
+    };
+    ClipState saveClip() const;
+    // Puts a saved clip back: its rectangle (in pixels), or, when it held none, no clip at all on
+    // the device and the backing bitmap, with the clip fields cleared.
+    Graphics& restoreClip(const ClipState& clip);
+    // Removes the clip from the device and the backing bitmap; the clip fields become 0.
+    Graphics& clearClipRegion();
+
+    // ---- Fractal renderer (graphics/extras/objectFractal.cpp) ----
+    // An escape-time picture in an area in world units (reference point align, 0 the lower-left
+    // corner). params: the parameter array (see objectFractal.h), checked and completed in place;
+    // none gives the default picture. interruptible: on a screen window, hand pending messages on
+    // while drawing (a newer render on the same window stops this one).
+    Graphics& paintFractal(double x, double y, double width, double height, int align = 0, Array params = {},
+                           bool interruptible = false);
+
+    // A token that lives as long as the context: a weak reference to it tells whether the context
+    // still exists (a window closed while messages were handled deletes its context).
+    std::weak_ptr<const void> lifeToken() const { return _oLifeToken; }
 
     // ---- Own state, read by the kit's further features and by tests ----
     LONG fontPixHeight() const { return _nFontPixHeight; }
@@ -217,6 +396,8 @@ public:
     std::uint32_t _nClipY = 0;
     std::uint32_t _nClipWidth = 0;
     std::uint32_t _nClipHeight = 0;
+    // True once a clip rectangle is selected (SETCLIPREGION); false for no clip.
+    bool _lClipSet = false;
     LONG _nOriginX = 0;
     LONG _nOriginY = 0;
     LONG _nOffsetX = 0;
@@ -269,4 +450,5 @@ private:
     bool _lWholeCanvas = true;
     ShapeHandle* _oShapeHandle = nullptr;
     bool _lDestroyed = false;
+    std::shared_ptr<const int> _oLifeToken = std::make_shared<const int>(0);
 };

@@ -1,7 +1,10 @@
 // Kit utility functions.
 #include "graphics/graphicsUtil.h"
 
+#include "graphics/graphics.h"
 #include "platform/gdi/gdi.h"
+
+#include <cmath>
 
 std::uint16_t GNVOVERSION = 0;
 
@@ -41,3 +44,35 @@ bool CONTROLSHARESAREA(POINT origin, SIZE size, const BoundingBox& area)
     RECT out;
     return IntersectRect(&out, &a, &c) != FALSE;
 }
+
+double gInteg(double n) { return n >= 0 ? std::floor(n) : std::ceil(n); }
+
+bool isColorValue(const ArrayValue& value) { return value.isNumber() || value.isColor(); }
+
+COLORREF colorValueRgb(const ArrayValue& value)
+{
+    if (value.isNumber())
+        return Graphics::changeNum2Rgb(std::get<double>(value.v));
+    if (value.isColor())
+        return Graphics::changeColor2Rgb(colorOf(std::get<ArrayColor>(value.v)));
+    return Graphics::changeNum2Rgb(16);
+}
+
+COLORREF arrayColorOr(const Array& array, std::size_t element, const ArrayValue& fallback)
+{
+    const ArrayValue& value = arrayElement(array, element);
+    if (isColorValue(value))
+        return colorValueRgb(value);
+    arraySetElement(array, element, fallback);
+    return colorValueRgb(fallback);
+}
+
+ArrayColor arrayColorOf(COLORREF rgb)
+{
+    return ArrayColor{static_cast<std::uint8_t>(rgb & 0xff), static_cast<std::uint8_t>((rgb >> 8) & 0xff),
+                      static_cast<std::uint8_t>((rgb >> 16) & 0xff)};
+}
+
+ArrayColor arrayColorOf(const Color& color) { return ArrayColor{color.red, color.green, color.blue}; }
+
+Color colorOf(const ArrayColor& color) { return Color(color.red, color.green, color.blue); }

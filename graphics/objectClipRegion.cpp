@@ -36,6 +36,7 @@ void ObjectClipRegion::draw()
     g._nClipY = static_cast<std::uint32_t>(y);
     g._nClipWidth = static_cast<std::uint32_t>(w);
     g._nClipHeight = static_cast<std::uint32_t>(h);
+    g._lClipSet = true;
     LONG left, top, right, bottom;
     if (g._oDevice && g._oDevice->deviceType() == 1) {
         const LONG H = _oClipDevice ? _oClipDevice->canvasArea().Height() : 0;
@@ -56,5 +57,24 @@ void ObjectClipRegion::draw()
         HRGN region = CreateRectRgn(left, top - 1, right + 1, bottom);
         SelectClipRgn(dc, region);
         DeleteObject(region);
+    }
+}
+
+ObjectClipNone::ObjectClipNone(Graphics* g, GraphicsDevice* device) : ObjectShape(g)
+{
+    if (device)
+        device->draw(*this);
+}
+
+void ObjectClipNone::draw()
+{
+    Graphics& g = *_oGraphics;
+    g._nClipX = g._nClipY = g._nClipWidth = g._nClipHeight = 0;
+    g._lClipSet = false;
+    for (int pass = 1; pass <= 2; ++pass) {
+        HDC dc = selectDrawDc(pass);
+        if (!dc)
+            break;
+        SelectClipRgn(dc, nullptr);
     }
 }

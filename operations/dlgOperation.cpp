@@ -191,7 +191,7 @@ void DlgOperation::sprache()
         if (!t.cCaption.empty())
             controls[i]->Caption(label.Caption);
     }
-    // A dialog that has run runs again in the new language (the import rebuilds its text only).
+    // A dialog that has run rebuilds its result text in the new language; it writes no file.
     _oLauf.spracheNeu(_aTexte, umgebung());
 }
 

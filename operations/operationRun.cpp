@@ -178,8 +178,7 @@ LaufAusgang OperationRun::aktualisieren(const LaufParameter& p, const std::vecto
         return LaufAusgang::Verneint;
     _aktuell = p;
     _letzt = p;
-    if (_op == Operation::Import)
-        _lImportErfolg = false;
+    _lErfolg = false;
 
     BusyState busy(u);
     const bool ok = schritte(texte, u, false);
@@ -195,8 +194,7 @@ LaufAusgang OperationRun::aktualisieren(const LaufParameter& p, const std::vecto
             erfolg = ersetzeAlle(erfolg, p.cQuelle);
         if (u.meldungErfolg)
             u.meldungErfolg(erfolg);
-        if (_op == Operation::Import)
-            _lImportErfolg = true;
+        _lErfolg = true;
     } else {
         _cErgebnis.clear();
         if (u.zeigeErgebnis)
@@ -209,16 +207,9 @@ LaufAusgang OperationRun::aktualisieren(const LaufParameter& p, const std::vecto
 
 std::optional<LaufAusgang> OperationRun::spracheNeu(const std::vector<std::string>& texte, const LaufUmgebung& u)
 {
-    if (!hatGelaufen())
-        return std::nullopt;
-    if (_op != Operation::Import) {
-        _letzt.cQuelle = kMarke;
-        if (_op != Operation::Analyse)
-            _letzt.cZiel = kMarke;
-        return aktualisieren(_aktuell, texte, u);
-    }
-    // The import rebuilds its text from the read-only steps after a successful import.
-    if (!_lImportErfolg)
+    // Only a successful run has a result text to translate; the target is never written again, as
+    // the user may have changed it since (a sub-grid imported into an extracted area).
+    if (!hatGelaufen() || !_lErfolg)
         return std::nullopt;
     if (state.glBusy)
         return LaufAusgang::Beschaeftigt;
@@ -228,6 +219,7 @@ std::optional<LaufAusgang> OperationRun::spracheNeu(const std::vector<std::strin
         zeige(u);
         return LaufAusgang::Erfolg;
     }
+    _lErfolg = false;
     _cErgebnis.clear();
     if (u.zeigeErgebnis)
         u.zeigeErgebnis(std::string());
@@ -239,8 +231,8 @@ bool OperationRun::schritte(const std::vector<std::string>& t, const LaufUmgebun
     switch (_op) {
     case Operation::Analyse: return analyse(t, u);
     case Operation::Ascii:
-    case Operation::Binary: return konvertiere(t, u);
-    case Operation::Extract: return extrahiere(t, u);
+    case Operation::Binary: return konvertiere(t, u, ohneArbeit);
+    case Operation::Extract: return extrahiere(t, u, ohneArbeit);
     case Operation::Export:
     case Operation::Import: return uebertrage(t, u, ohneArbeit);
     }
@@ -274,7 +266,7 @@ bool OperationRun::analyse(const std::vector<std::string>& t, const LaufUmgebung
     return true;
 }
 
-bool OperationRun::konvertiere(const std::vector<std::string>& t, const LaufUmgebung& u)
+bool OperationRun::konvertiere(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit)
 {
     const bool ascii = _op == Operation::Ascii;
     const std::string& src = _aktuell.cQuelle;
@@ -288,8 +280,8 @@ bool OperationRun::konvertiere(const std::vector<std::string>& t, const LaufUmge
     }
     _cText += fensterText(t, 3) + kCrLf + text;
     zeige(u);
-    const int ok = ascii ? convntvascii2bin(src.c_str(), dst.c_str()) : convntvbin2ascii(src.c_str(), dst.c_str());
-    if (ok == 0) {
+    if (!ohneArbeit &&
+        (ascii ? convntvascii2bin(src.c_str(), dst.c_str()) : convntvbin2ascii(src.c_str(), dst.c_str())) == 0) {
         melde(src, u);
         return false;
     }
@@ -306,7 +298,7 @@ std::string grenzZeile(const std::string& label, double value, const std::string
     return label + ": " + normNum(value, 15, true) + " " + unit + kCrLf;
 }
 
-bool OperationRun::extrahiere(const std::vector<std::string>& t, const LaufUmgebung& u)
+bool OperationRun::extrahiere(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit)
 {
     const std::string& src = _aktuell.cQuelle;
     const std::string& dst = _aktuell.cZiel;
@@ -346,7 +338,7 @@ bool OperationRun::extrahiere(const std::vector<std::string>& t, const LaufUmgeb
     _cText += kCrLf + fensterText(t, 14) + kCrLf + vierZeilen(ext[3], ext[2], ext[0], ext[1]);
     zeige(u);
 
-    if (convntvbin2area(src.c_str(), dst.c_str(), w, e, s, n) == 0) {
+    if (!ohneArbeit && convntvbin2area(src.c_str(), dst.c_str(), w, e, s, n) == 0) {
         melde(src, u);
         return false;
     }

@@ -107,10 +107,10 @@ public:
     // The dialog's aktualisieren: runs the operation once with these parameters.
     LaufAusgang aktualisieren(const LaufParameter& p, const std::vector<std::string>& texte, const LaufUmgebung& u);
 
-    // The dialog's language change, after it has loaded its new texts: a dialog that has run
-    // before runs again with its latest parameters, without the repeat question. The import does
-    // not import a second time: it rebuilds its result text from the read-only steps (no work
-    // call, no protocol entry, no success box). Returns nullopt when nothing was run.
+    // The dialog's language change, after it has loaded its new texts: after a successful run the
+    // result text is rebuilt in the new language from the read-only steps (headers of source and
+    // target read again). No file is written, no protocol entry, no success box, and the
+    // same-parameters markers stay. Returns nullopt when there is no result text to rebuild.
     std::optional<LaufAusgang> spracheNeu(const std::vector<std::string>& texte, const LaufUmgebung& u);
 
     // TRUE when every parameter equals its marker (the run would ask the repeat question).
@@ -127,8 +127,8 @@ public:
 private:
     bool schritte(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
     bool analyse(const std::vector<std::string>& t, const LaufUmgebung& u);
-    bool konvertiere(const std::vector<std::string>& t, const LaufUmgebung& u);
-    bool extrahiere(const std::vector<std::string>& t, const LaufUmgebung& u);
+    bool konvertiere(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
+    bool extrahiere(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
     bool uebertrage(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
     void melde(const std::string& datei, const LaufUmgebung& u);
     void zeige(const LaufUmgebung& u) const;
@@ -139,7 +139,7 @@ private:
     std::string _cErgebnis;
     std::string _cText; // the result text while a run builds it
     std::uint16_t _nNeu = 0;
-    bool _lImportErfolg = false;
+    bool _lErfolg = false; // the latest run succeeded: its text can be rebuilt
 };
 
 // One area of the extraction: south, north, east, west in degrees.

@@ -92,6 +92,13 @@ WinShell::~WinShell()
         state.goDrucker = nullptr;
     if (state.goWinShell == this)
         state.goWinShell = nullptr;
+    // The colour brushes made when the settings were read: the close path frees them, a shell
+    // destroyed without closing frees them here.
+    for (HBRUSH& b : state.gaPinsel) {
+        if (b != nullptr)
+            DeleteObject(b);
+        b = nullptr;
+    }
     if (Handle() != nullptr) {
         SetWindowMenu(*this, nullptr);
         SetWindowStatusBar(*this, nullptr);

@@ -264,6 +264,8 @@ void DlgFenOut::verarbeiten()
         ereignisseVerarbeiten();
         if (!state.goWinShell || !state.goWinShell->proDruckerEinstellen(true))
             return;
+        // Printing into a PDF file: all jobs of this run go into that one file, in order.
+        PrintRun lauf;
         for (size_t i = 0; i < _aEintraege.size(); ++i) {
             const Eintrag& e = _aEintraege[i];
             if (tickt(i)) {
@@ -292,6 +294,8 @@ void DlgFenOut::verarbeiten()
             }
             warten(250);
         }
+        if (!lauf.Finish())
+            ok = false;
         if (ok)
             erfolg(17);
         else

@@ -1,6 +1,8 @@
 // The metafile player's sink on a mini-GDI device context.
 #include "platform/gdi/emfDcSink.h"
+#include "platform/gdi/emfRecorder_qt.h"
 
+#include "platform/gdi/arcGeometry.h"
 #include "platform/gdi/bitmapPixels.h"
 #include "platform/gdi/gdiObjects_qt.h"
 #include "platform/gdi/gdi_qt.h"
@@ -54,24 +56,6 @@ QRegion deviceRegion(HDC dc, const std::vector<RECT>& rects)
     for (const RECT& rc : rects)
         r += gdiRectToDevice(dc, rc.left, rc.top, rc.right, rc.bottom);
     return r;
-}
-
-// Points on the ellipse in the box from the angle of (xs, ys) to the angle of (xe, ye), counter-clockwise
-// as the screen shows it (y down).
-std::vector<POINT> arcPoints(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
-{
-    const double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
-    double a0 = std::atan2(-(ys - cy), xs - cx);
-    double a1 = std::atan2(-(ye - cy), xe - cx);
-    if (a1 <= a0)
-        a1 += 2 * M_PI;
-    const int steps = std::max(8, static_cast<int>((a1 - a0) / (2 * M_PI) * 64));
-    std::vector<POINT> pts;
-    for (int i = 0; i <= steps; ++i) {
-        const double a = a0 + (a1 - a0) * i / steps;
-        pts.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
-    }
-    return pts;
 }
 
 // Cubic Bezier segments (start, then three points per segment) flattened into a polyline.
@@ -458,13 +442,13 @@ BOOL DcEmfSink::Ellipse(int l, int t, int r, int b) { return ::Ellipse(_hDc, l, 
 
 BOOL DcEmfSink::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
-    const std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
+    const std::vector<POINT> pts = gdiArcPoints(_hDc, l, t, r, b, xs, ys, xe, ye);
     return tamePolyline(_hDc, _pState->reach, pts.data(), static_cast<int>(pts.size()));
 }
 
 BOOL DcEmfSink::ArcTo(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
-    std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
+    std::vector<POINT> pts = gdiArcPoints(_hDc, l, t, r, b, xs, ys, xe, ye);
     pts.insert(pts.begin(), _pState->cur);
     _pState->cur = pts.back();
     tamePolyline(_hDc, _pState->reach, pts.data(), static_cast<int>(pts.size()));
@@ -475,7 +459,7 @@ BOOL DcEmfSink::Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye
 {
     if (_pState->reach.inside(POINT{l, t}) && _pState->reach.inside(POINT{r, b}))
         return ::Chord(_hDc, l, t, r, b, xs, ys, xe, ye);
-    const std::vector<POINT> pts = clipPolygon(_pState->reach, arcPoints(l, t, r, b, xs, ys, xe, ye));
+    const std::vector<POINT> pts = clipPolygon(_pState->reach, gdiArcPoints(_hDc, l, t, r, b, xs, ys, xe, ye));
     return ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size()));
 }
 
@@ -483,7 +467,7 @@ BOOL DcEmfSink::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
     if (_pState->reach.inside(POINT{l, t}) && _pState->reach.inside(POINT{r, b}))
         return ::Pie(_hDc, l, t, r, b, xs, ys, xe, ye);
-    std::vector<POINT> pts = arcPoints(l, t, r, b, xs, ys, xe, ye);
+    std::vector<POINT> pts = gdiArcPoints(_hDc, l, t, r, b, xs, ys, xe, ye);
     pts.push_back(POINT{static_cast<LONG>((double(l) + r) / 2), static_cast<LONG>((double(t) + b) / 2)});
     pts = clipPolygon(_pState->reach, pts);
     return ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size()));
@@ -635,6 +619,21 @@ int DcEmfSink::StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int
 }
 
 BOOL DcEmfSink::PatBlt(int x, int y, int w, int h, DWORD rop) { return ::PatBlt(_hDc, x, y, w, h, rop); }
+
+BOOL DcEmfSink::BeginPath() { return ::BeginPath(_hDc); }
+BOOL DcEmfSink::EndPath() { return ::EndPath(_hDc); }
+BOOL DcEmfSink::CloseFigure() { return ::CloseFigure(_hDc); }
+BOOL DcEmfSink::StrokeAndFillPath() { return ::StrokeAndFillPath(_hDc); }
+
+HENHMETAFILE gdi::enhMetaFromBytes(std::vector<std::uint8_t> bytes)
+{
+    auto* h = new EnhMetaHandle;
+    if (!h->file.setBytes(std::move(bytes))) {
+        delete h;
+        return nullptr;
+    }
+    return h;
+}
 
 HENHMETAFILE GetEnhMetaFileA(const char* file)
 {

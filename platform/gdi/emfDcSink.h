@@ -19,6 +19,17 @@ HENHMETAFILE GetEnhMetaFileA(const char* file);
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
 
+// A recording device context: everything drawn on it becomes records of an enhanced metafile.
+// The reference DC (null: the screen) gives the device size in pixels and millimetres and the
+// resolution, which GetDeviceCaps on the recording DC answers too. frame: the picture frame in
+// 0.01 mm (null: computed from the drawing when the file is closed). description: application
+// name, NUL, title, NUL, NUL (null: none). Null when the file name is empty.
+HDC CreateEnhMetaFileA(HDC reference, const char* file, const RECT* frame, const char* description);
+// Completes the metafile and writes its file (through a temporary file renamed into place, so a
+// failed write leaves no file and an older file as it was); the DC is deleted. The handle of the
+// metafile, or null when the file could not be written.
+HENHMETAFILE CloseEnhMetaFile(HDC recording);
+
 // The sink itself (for players of metafiles held in memory).
 class DcEmfSink : public emf::Sink {
 public:
@@ -67,6 +78,10 @@ public:
     BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::string& text, const std::vector<int>& dx) override;
     int StretchDIBits(int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const PixelBuffer& picture, DWORD rop) override;
     BOOL PatBlt(int x, int y, int w, int h, DWORD rop) override;
+    BOOL BeginPath() override;
+    BOOL EndPath() override;
+    BOOL CloseFigure() override;
+    BOOL StrokeAndFillPath() override;
 
 private:
     struct Saved;

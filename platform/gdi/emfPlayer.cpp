@@ -684,6 +684,10 @@ private:
             }
             return true;
         }
+        case EMR_BEGINPATH: _oSink.BeginPath(); return true;
+        case EMR_ENDPATH: _oSink.EndPath(); return true;
+        case EMR_CLOSEFIGURE: _oSink.CloseFigure(); return true;
+        case EMR_STROKEANDFILLPATH: _oSink.StrokeAndFillPath(); return true;
         case EMR_POLYPOLYLINE:
         case EMR_POLYPOLYGON:
         case EMR_POLYPOLYLINE16:

@@ -133,6 +133,13 @@ public:
                               int /*wSrc*/, int /*hSrc*/, const PixelBuffer& /*picture*/, DWORD /*rop*/) { return 0; }
     // A raster operation without a source (pattern, blackness, whiteness, destination invert).
     virtual BOOL PatBlt(int /*x*/, int /*y*/, int /*w*/, int /*h*/, DWORD /*rop*/) { return TRUE; }
+
+    // Paths: the figures drawn between BeginPath and EndPath make the path instead of being drawn;
+    // StrokeAndFillPath closes its open figures, fills it with the brush and outlines it with the pen.
+    virtual BOOL BeginPath() { return TRUE; }
+    virtual BOOL EndPath() { return TRUE; }
+    virtual BOOL CloseFigure() { return TRUE; }
+    virtual BOOL StrokeAndFillPath() { return TRUE; }
 };
 
 struct PlayResult {

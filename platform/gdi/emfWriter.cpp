@@ -682,4 +682,43 @@ BOOL Writer::PatBlt(int x, int y, int w, int h, DWORD rop)
     return TRUE;
 }
 
+// ---- paths --------------------------------------------------------------------------------------
+
+BOOL Writer::BeginPath()
+{
+    add(Fields(EMR_BEGINPATH).take());
+    // The bounds collect the path's figures alone until EndPath.
+    _oPathBounds = _oBounds;
+    _oBounds = RECT{0, 0, -1, -1};
+    return TRUE;
+}
+
+BOOL Writer::EndPath()
+{
+    add(Fields(EMR_ENDPATH).take());
+    const RECT path = _oBounds;
+    _oBounds = _oPathBounds;
+    if (path.right >= path.left) {
+        _oBounds = _oPathBounds.right < _oPathBounds.left
+                       ? path
+                       : RECT{std::min(path.left, _oPathBounds.left), std::min(path.top, _oPathBounds.top),
+                              std::max(path.right, _oPathBounds.right), std::max(path.bottom, _oPathBounds.bottom)};
+    }
+    _oPathBounds = path;
+    return TRUE;
+}
+
+BOOL Writer::CloseFigure()
+{
+    add(Fields(EMR_CLOSEFIGURE).take());
+    return TRUE;
+}
+
+BOOL Writer::StrokeAndFillPath()
+{
+    const RECT& b = _oPathBounds;
+    add(Fields(EMR_STROKEANDFILLPATH).rect(b.left, b.top, b.right, b.bottom).take());
+    return TRUE;
+}
+
 } // namespace emf

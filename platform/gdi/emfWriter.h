@@ -91,6 +91,10 @@ public:
     int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
                       const PixelBuffer& picture, DWORD rop) override;
     BOOL PatBlt(int x, int y, int w, int h, DWORD rop) override;
+    BOOL BeginPath() override;
+    BOOL EndPath() override;
+    BOOL CloseFigure() override;
+    BOOL StrokeAndFillPath() override;
 
 private:
     struct Mapping {
@@ -120,6 +124,7 @@ private:
     std::array<std::uintptr_t, 3> _aSelected; // selected handle per kind: pen, brush, font
     std::vector<std::array<std::uintptr_t, 3>> _aSavedSelected;
     std::uint32_t _nHandles = 1;             // object table size for the header
+    RECT _oPathBounds{0, 0, -1, -1};         // device bounds of the figures of the open path
 };
 
 } // namespace emf

@@ -1,4 +1,5 @@
 // GDI objects, device contexts, mapping and attributes on Qt images.
+#include "platform/gdi/emfRecorder_qt.h"
 #include "platform/gdi/gdiObjects_qt.h"
 #include "platform/gdi/windowSurface_qt.h"
 
@@ -30,10 +31,12 @@ int& liveDcCount()
     return n;
 }
 
+// Never destroyed: records of the pool (and the stock objects) stay reachable until the process is
+// gone, so neither a late DeleteObject at exit nor a leak check finds a dangling pool.
 template <class T> std::vector<T*>& pool()
 {
-    static std::vector<T*> p;
-    return p;
+    static auto* p = new std::vector<T*>;
+    return *p;
 }
 
 // A fresh record of the kind, from the pool when one waits there.
@@ -299,6 +302,18 @@ private:
     int dpiX_, dpiY_;
 };
 
+// The screen as a device: its size and resolution, no pixels.
+class DisplayTarget : public GdiTarget {
+public:
+    QSize size() override
+    {
+        const SIZE s = gdiMonitorArea();
+        return s.cx > 0 && s.cy > 0 ? QSize(s.cx, s.cy) : QSize(1024, 768);
+    }
+    int dpiX() const override { return screenDpi(true); }
+    int dpiY() const override { return screenDpi(false); }
+};
+
 template <class T> void select(T*& slot, Obj* obj)
 {
     T* o = static_cast<T*>(obj);
@@ -472,7 +487,7 @@ HDC CreateDCA(const char* driver, const char*, const char*, const void*)
 {
     if (!driver || std::strcmp(driver, "DISPLAY") != 0)
         return nullptr;
-    return CreateCompatibleDC(nullptr);
+    return newDc(std::make_unique<DisplayTarget>());
 }
 
 BOOL DeleteDC(HDC hdc)
@@ -533,6 +548,10 @@ int GetDeviceCaps(HDC hdc, int index)
         return dc->target->size().width();
     case VERTRES:
         return dc->target->size().height();
+    case HORZSIZE:
+        return static_cast<int>(std::lround(dc->target->size().width() * 25.4 / std::max(1, dc->target->dpiX())));
+    case VERTSIZE:
+        return static_cast<int>(std::lround(dc->target->size().height() * 25.4 / std::max(1, dc->target->dpiY())));
     case BITSPIXEL:
         return 32;
     case PLANES:
@@ -578,6 +597,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
     Obj* o = lookup(obj);
     if (!dc || !o)
         return nullptr;
+    if (Recorder* rec = recorderOf(dc))
+        rec->select(o);
     Obj* old = nullptr;
     switch (o->kind) {
     case Kind::Pen:
@@ -993,6 +1014,8 @@ int SelectClipRgn(HDC hdc, HRGN rgn)
     if (!rgn) {
         dc->s.hasClip = false;
         dc->s.clip = QRegion();
+        if (Recorder* rec = recorderOf(dc))
+            rec->clip(dc);
         return SIMPLEREGION;
     }
     Region* r = lookupAs<Region>(rgn, Kind::Region);
@@ -1000,6 +1023,8 @@ int SelectClipRgn(HDC hdc, HRGN rgn)
         return ERROR;
     dc->s.hasClip = true;
     dc->s.clip = r->rgn;
+    if (Recorder* rec = recorderOf(dc))
+        rec->clip(dc);
     return regionKind(r->rgn);
 }
 
@@ -1027,6 +1052,8 @@ int SetMapMode(HDC hdc, int mode)
         return 0;
     const int old = dc->s.mapMode;
     dc->s.mapMode = mode;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().SetMapMode(mode);
     if (mode == MM_TEXT) {
         dc->s.wExt = QPoint(1, 1);
         dc->s.vExt = QPoint(1, 1);
@@ -1048,6 +1075,8 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* old)
     if (old)
         *old = POINT{dc->s.wOrg.x(), dc->s.wOrg.y()};
     dc->s.wOrg = QPoint(x, y);
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().SetWindowOrgEx(x, y);
     return TRUE;
 }
 
@@ -1059,6 +1088,8 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* old)
     if (old)
         *old = POINT{dc->s.vOrg.x(), dc->s.vOrg.y()};
     dc->s.vOrg = QPoint(x, y);
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().SetViewportOrgEx(x, y);
     return TRUE;
 }
 
@@ -1074,6 +1105,8 @@ BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* old)
     if (x == 0 || y == 0)
         return FALSE;
     dc->s.wExt = QPoint(x, y);
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().SetWindowExtEx(x, y);
     return TRUE;
 }
 
@@ -1089,6 +1122,8 @@ BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* old)
     if (x == 0 || y == 0)
         return FALSE;
     dc->s.vExt = QPoint(x, y);
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().SetViewportExtEx(x, y);
     return TRUE;
 }
 
@@ -1165,11 +1200,13 @@ namespace {
 // DC or a refused value gets `failed` and leaves the state as it was.
 template <class T>
 T exchangeAttr(HDC hdc, T DcState::*field, std::type_identity_t<T> value, bool accepted,
-               std::type_identity_t<T> failed)
+               std::type_identity_t<T> failed, T (emf::Writer::*record)(T))
 {
     HDC__* dc = lookupDc(hdc);
     if (!dc || !accepted)
         return failed;
+    if (Recorder* rec = recorderOf(dc))
+        (rec->writer().*record)(value);
     return std::exchange(dc->s.*field, value);
 }
 
@@ -1184,39 +1221,41 @@ T readAttr(HDC hdc, T DcState::*field, std::type_identity_t<T> failed)
 
 int SetROP2(HDC hdc, int rop2)
 {
-    return exchangeAttr(hdc, &DcState::rop2, rop2, rop2 >= R2_BLACK && rop2 <= R2_WHITE, 0);
+    return exchangeAttr(hdc, &DcState::rop2, rop2, rop2 >= R2_BLACK && rop2 <= R2_WHITE, 0, &emf::Writer::SetROP2);
 }
 
 int GetROP2(HDC hdc) { return readAttr(hdc, &DcState::rop2, 0); }
 
 int SetBkMode(HDC hdc, int mode)
 {
-    return exchangeAttr(hdc, &DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE, 0);
+    return exchangeAttr(hdc, &DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE, 0, &emf::Writer::SetBkMode);
 }
 
 int GetBkMode(HDC hdc) { return readAttr(hdc, &DcState::bkMode, 0); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    return exchangeAttr(hdc, &DcState::bkColor, color & 0xFFFFFF, true, CLR_INVALID);
+    return exchangeAttr(hdc, &DcState::bkColor, color & 0xFFFFFF, true, CLR_INVALID, &emf::Writer::SetBkColor);
 }
 
 COLORREF GetBkColor(HDC hdc) { return readAttr(hdc, &DcState::bkColor, CLR_INVALID); }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    return exchangeAttr(hdc, &DcState::textColor, color & 0xFFFFFF, true, CLR_INVALID);
+    return exchangeAttr(hdc, &DcState::textColor, color & 0xFFFFFF, true, CLR_INVALID, &emf::Writer::SetTextColor);
 }
 
 COLORREF GetTextColor(HDC hdc) { return readAttr(hdc, &DcState::textColor, CLR_INVALID); }
 
-UINT SetTextAlign(HDC hdc, UINT align) { return exchangeAttr(hdc, &DcState::textAlign, align, true, 0xFFFFFFFF); }
+UINT SetTextAlign(HDC hdc, UINT align) { return exchangeAttr(hdc, &DcState::textAlign, align, true, 0xFFFFFFFF,
+                                                                  &emf::Writer::SetTextAlign); }
 
 UINT GetTextAlign(HDC hdc) { return readAttr(hdc, &DcState::textAlign, 0xFFFFFFFF); }
 
 int SetStretchBltMode(HDC hdc, int mode)
 {
-    return exchangeAttr(hdc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE, 0);
+    return exchangeAttr(hdc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE, 0,
+                        &emf::Writer::SetStretchBltMode);
 }
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old)
@@ -1227,6 +1266,8 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old)
     if (old)
         *old = POINT{dc->s.brushOrg.x(), dc->s.brushOrg.y()};
     dc->s.brushOrg = QPoint(x, y);
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().SetBrushOrgEx(x, y);
     return TRUE;
 }
 

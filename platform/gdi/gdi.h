@@ -98,6 +98,8 @@ constexpr int DEFAULT_GUI_FONT = 17;
 
 // Device capabilities
 constexpr int TECHNOLOGY = 2;
+constexpr int HORZSIZE = 4; // width in millimetres
+constexpr int VERTSIZE = 6; // height in millimetres
 constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int BITSPIXEL = 12;
@@ -107,6 +109,7 @@ constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int DT_RASDISPLAY = 1;
 constexpr int DT_RASPRINTER = 2;
+constexpr int DT_METAFILE = 5;
 constexpr int RC_BITBLT = 1;
 
 // Text alignment
@@ -370,6 +373,9 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
+// Several polylines, counts[i] points for polyline i, one after the other; the current position
+// is neither used nor moved. A count below 2 fails the call before anything is drawn.
+BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 // Closed polygons filled with the brush (alternate filling) and outlined with the pen; PolyPolygon
 // takes counts[i] points for polygon i, one polygon after the other.
@@ -386,12 +392,27 @@ BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yS
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 // Cubic Bezier curves: a start point, then three points (two controls and an end) per curve.
 BOOL PolyBezier(HDC hdc, const POINT* points, int count);
+// Paths. Between BeginPath and EndPath, MoveToEx, LineTo, Polyline and PolyBezier add figures to
+// the DC's path instead of drawing (a Bezier curve as points along it); StrokeAndFillPath closes
+// every figure, fills the path with the brush (alternate filling), outlines it with the pen and
+// discards it. StrokeAndFillPath without a finished path fails.
+BOOL BeginPath(HDC hdc);
+BOOL EndPath(HDC hdc);
+BOOL CloseFigure(HDC hdc);
+BOOL StrokeAndFillPath(HDC hdc);
 // Fills with the brush, in logical units; no pen and no raster operation.
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 // Unlike Windows, SetPixelV applies the DC's raster operation.
 BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC hdc, int x, int y);
+// Flood fill with the DC's brush (background mode and colour for hatches, raster operation):
+// FLOODFILLSURFACE paints the 4-connected area of pixels of the colour that holds the start point,
+// FLOODFILLBORDER the area up to pixels of the colour. The area stays inside the clip region. FALSE
+// when the start point lies outside the surface or the clip, or (surface mode) is not of the colour.
+constexpr UINT FLOODFILLBORDER = 0;
+constexpr UINT FLOODFILLSURFACE = 1;
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type);
 
 // Texts are UTF-8; count is in bytes (-1: up to the terminating zero).
 BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count);

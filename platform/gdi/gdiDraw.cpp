@@ -1,5 +1,7 @@
 // GDI drawing on Qt images: GDI's own arithmetic (rectangles, Bresenham lines, hatches, raster
 // operations, clipping) with Qt used only to rasterise wide strokes, ellipses and glyphs into masks.
+#include "platform/gdi/arcGeometry.h"
+#include "platform/gdi/emfRecorder_qt.h"
 #include "platform/gdi/gdiObjects_qt.h"
 
 #include <QFontMetrics>
@@ -449,6 +451,62 @@ void fillPathMask(Canvas& cv, const QPainterPath& path, const Source& src, int r
     cv.mask(m, box.topLeft(), src, rop, false);
 }
 
+// Fills closed rings (device pixels) by the alternate rule, span by span: a pixel is inside when
+// its centre is, the vertices lying on pixel centres; edges hold their upper row and not their lower
+// one, spans their left pixel and not their right edge.
+void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& rings, const Source& src, int rop)
+{
+    struct Edge {
+        int top, bottom; // rows top .. bottom - 1
+        double x, dx;    // x at row top, change per row
+    };
+    const QSize size = cv.size();
+    if (!size.isValid())
+        return;
+    std::vector<Edge> edges;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const QPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+            if (a.y() == b.y())
+                continue;
+            const QPoint& lo = a.y() < b.y() ? a : b;
+            const QPoint& hi = a.y() < b.y() ? b : a;
+            const double dx = double(hi.x() - lo.x()) / double(hi.y() - lo.y());
+            edges.push_back(Edge{lo.y(), hi.y(), double(lo.x()), dx});
+        }
+    if (edges.empty())
+        return;
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
+    int first = std::max(0, edges.front().top), last = 0;
+    for (const Edge& e : edges)
+        last = std::max(last, e.bottom);
+    last = std::min(last, size.height());
+    std::vector<const Edge*> active;
+    std::vector<double> xs;
+    std::size_t next = 0;
+    for (int y = first; y < last; ++y) {
+        while (next < edges.size() && edges[next].top <= y) {
+            active.push_back(&edges[next]);
+            ++next;
+        }
+        xs.clear();
+        std::size_t keep = 0;
+        for (const Edge* e : active) {
+            if (e->bottom <= y)
+                continue;
+            active[keep++] = e;
+            xs.push_back(e->x + e->dx * (y - e->top));
+        }
+        active.resize(keep);
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const double l = std::max(std::ceil(xs[i]), -1.0), r = std::min(std::ceil(xs[i + 1]), double(size.width()) + 1);
+            if (r > l)
+                cv.fillRect(QRect(static_cast<int>(l), y, static_cast<int>(r - l), 1), src, rop);
+        }
+    }
+}
+
 void wideLine(Canvas& cv, const HDC__* dc, const std::vector<QPoint>& pts, const Pen* pen, int width)
 {
     // Through the pixel centres; both ends drawn back by half a pixel so that the stroke covers the
@@ -574,6 +632,23 @@ void fillRing(Canvas& cv, const QRect& outer, const QRect& inner, const Source& 
 
 QRect fromEdges(int l, int t, int r, int b) { return QRect(l, t, std::max(0, r - l), std::max(0, b - t)); }
 
+bool pathOpen(const HDC__* dc) { return dc->s.path == DcState::PathState::Open; }
+
+// Points of a figure into the open path: a figure of its own, or the continuation of the current one.
+void addToPath(HDC__* dc, const std::vector<QPoint>& points, bool ownFigure)
+{
+    auto& figures = dc->s.figures;
+    if (ownFigure || dc->s.newFigure || figures.empty())
+        figures.push_back({});
+    figures.back().insert(figures.back().end(), points.begin(), points.end());
+    dc->s.newFigure = ownFigure;
+}
+
+std::vector<POINT> vectorOf(const POINT* points, int count)
+{
+    return std::vector<POINT>(points, points + count);
+}
+
 } // namespace
 
 // ---- Primitives ----
@@ -586,6 +661,9 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* old)
     if (old)
         *old = POINT{dc->s.cur.x(), dc->s.cur.y()};
     dc->s.cur = QPoint(x, y);
+    dc->s.newFigure = true;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().MoveToEx(x, y);
     return TRUE;
 }
 
@@ -594,6 +672,17 @@ BOOL LineTo(HDC hdc, int x, int y)
     HDC__* dc = lookupDc(hdc);
     if (!dc)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        dc->s.cur = QPoint(x, y);
+        return rec->writer().LineTo(x, y);
+    }
+    if (pathOpen(dc)) {
+        if (dc->s.newFigure || dc->s.figures.empty())
+            addToPath(dc, {dc->s.cur}, false);
+        addToPath(dc, {QPoint(x, y)}, false);
+        dc->s.cur = QPoint(x, y);
+        return TRUE;
+    }
     const QPoint a = gdiToDevice(hdc, dc->s.cur.x(), dc->s.cur.y());
     const QPoint b = gdiToDevice(hdc, x, y);
     dc->s.cur = QPoint(x, y);
@@ -606,6 +695,15 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     HDC__* dc = lookupDc(hdc);
     if (!dc || !points || count < 2)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc))
+        return rec->writer().Polyline(vectorOf(points, count));
+    if (pathOpen(dc)) {
+        std::vector<QPoint> figure;
+        for (int i = 0; i < count; ++i)
+            figure.emplace_back(points[i].x, points[i].y);
+        addToPath(dc, figure, true);
+        return TRUE;
+    }
     std::vector<QPoint> dev;
     dev.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -614,26 +712,57 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     return TRUE;
 }
 
+BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || !points || !counts || polylines == 0)
+        return FALSE;
+    for (DWORD k = 0; k < polylines; ++k)
+        if (counts[k] < 2)
+            return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        std::vector<int> n(counts, counts + polylines);
+        std::size_t total = 0;
+        for (int c : n)
+            total += static_cast<std::size_t>(c);
+        return rec->writer().PolyPolyline(std::vector<POINT>(points, points + total), n);
+    }
+    std::size_t at = 0;
+    std::vector<QPoint> dev;
+    for (DWORD k = 0; k < polylines; ++k) {
+        dev.clear();
+        for (DWORD i = 0; i < counts[k]; ++i, ++at)
+            dev.push_back(gdiToDevice(hdc, points[at].x, points[at].y));
+        drawPolyline(dc, dev);
+    }
+    return TRUE;
+}
+
 BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
 {
     HDC__* dc = lookupDc(hdc);
     if (!dc || !points || !counts || polygons <= 0)
         return FALSE;
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill); // the alternate fill mode
+    if (Recorder* rec = recorderOf(dc)) {
+        std::vector<int> n(counts, counts + polygons);
+        long long total = 0;
+        for (int c : n) {
+            if (c < 2)
+                return FALSE;
+            total += c;
+        }
+        const std::vector<POINT> all = vectorOf(points, static_cast<int>(total));
+        return polygons == 1 ? rec->writer().Polygon(all) : rec->writer().PolyPolygon(all, n);
+    }
     std::vector<std::vector<QPoint>> rings;
     std::size_t at = 0;
     for (int k = 0; k < polygons; ++k) {
         if (counts[k] < 2)
             return FALSE;
         std::vector<QPoint> ring;
+        ring.reserve(static_cast<std::size_t>(counts[k]) + 1);
         for (int i = 0; i < counts[k]; ++i, ++at)
             ring.push_back(gdiToDevice(hdc, points[at].x, points[at].y));
-        QPolygonF poly;
-        for (const QPoint& q : ring)
-            poly << QPointF(q);
-        path.addPolygon(poly);
-        path.closeSubpath();
         ring.push_back(ring.front());
         rings.push_back(std::move(ring));
     }
@@ -644,6 +773,15 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
         Source fill;
         if (brushSource(dc, dc->s.brush, fill)) {
             if (QPainter* p = cv.painter()) {
+                QPainterPath path;
+                path.setFillRule(Qt::OddEvenFill); // the alternate fill mode
+                for (const auto& ring : rings) {
+                    QPolygonF poly;
+                    for (const QPoint& q : ring)
+                        poly << QPointF(q) + QPointF(0.5, 0.5); // vertices at pixel centres, as the outline
+                    path.addPolygon(poly);
+                    path.closeSubpath();
+                }
                 if (fill.type == Source::Solid) {
                     p->setPen(Qt::NoPen);
                     p->setBrush(QBrush(QColor::fromRgb(fill.fg)));
@@ -651,7 +789,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
                     p->setBrush(Qt::NoBrush);
                 }
             } else {
-                fillPathMask(cv, path, fill, cv.rop());
+                fillRingsAlternate(cv, rings, fill, cv.rop());
             }
         }
     }
@@ -670,6 +808,11 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     HDC__* dc = lookupDc(hdc);
     if (!dc)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc))
+    {
+        const RECT r = rec->box(dc, left, top, right, bottom);
+        return rec->writer().Rectangle(r.left, r.top, r.right, r.bottom);
+    }
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
     if (box.width() <= 0 || box.height() <= 0)
         return TRUE;
@@ -733,14 +876,23 @@ void outlineRoundRect(QPainter& p, const QRectF& r, const double* e)
 {
     p.drawRoundedRect(r, e[0], e[1], Qt::AbsoluteSize);
 }
-// extra: start angle and span in sixteenths of a degree, counter-clockwise from three o'clock.
+// extra: parametric start angle and sweep in degrees, counter-clockwise from three o'clock (the
+// angles of QPainterPath::arcTo).
 void outlineChord(QPainter& p, const QRectF& r, const double* e)
 {
-    p.drawChord(r, static_cast<int>(e[0]), static_cast<int>(e[1]));
+    QPainterPath path;
+    path.arcMoveTo(r, e[0]);
+    path.arcTo(r, e[0], e[1]);
+    path.closeSubpath();
+    p.drawPath(path);
 }
 void outlinePie(QPainter& p, const QRectF& r, const double* e)
 {
-    p.drawPie(r, static_cast<int>(e[0]), static_cast<int>(e[1]));
+    QPainterPath path;
+    path.moveTo(r.center());
+    path.arcTo(r, e[0], e[1]);
+    path.closeSubpath();
+    p.drawPath(path);
 }
 
 // A closed figure in the device box: inside filled with the brush, outline drawn with the pen, each
@@ -810,45 +962,23 @@ BOOL closedFigure(HDC hdc, const QRect& box, ShapeOutline outline, const double*
     return TRUE;
 }
 
-// Start angle and span (sixteenths of a degree) of the arc from the radial through the start point to
-// the radial through the end point, counter-clockwise on the screen; equal radials give the whole
-// ellipse.
-void arcAngles(const QRect& box, QPoint s, QPoint e, double* out)
+// The arc between the rays through the two points in device pixels (pixel indices): the ellipse
+// through the centres of the box's outer pixels, as the closed figures draw it.
+ArcSpan deviceArc(HDC hdc, const QRect& box, int xs, int ys, int xe, int ye)
 {
-    const double cx = box.left() + box.width() / 2.0, cy = box.top() + box.height() / 2.0;
-    const double a0 = std::atan2(-(s.y() - cy), s.x() - cx) * 180.0 / M_PI;
-    const double a1 = std::atan2(-(e.y() - cy), e.x() - cx) * 180.0 / M_PI;
-    double span = a1 - a0;
-    while (span <= 0)
-        span += 360.0;
-    out[0] = std::round(a0 * 16.0);
-    out[1] = std::round(span * 16.0);
-}
-
-// The points of an arc in logical units, as a polyline from the start radial to the end radial.
-std::vector<POINT> arcPolyline(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
-{
-    const double cx = (double(l) + r) / 2.0, cy = (double(t) + b) / 2.0;
-    const double rx = (double(r) - l) / 2.0, ry = (double(b) - t) / 2.0;
-    const double a0 = std::atan2(-(ys - cy), xs - cx);
-    double a1 = std::atan2(-(ye - cy), xe - cx);
-    if (a1 <= a0)
-        a1 += 2 * M_PI;
-    const double reach = std::max(std::fabs(rx), std::fabs(ry));
-    const int steps = std::clamp(static_cast<int>((a1 - a0) * std::sqrt(std::max(1.0, reach))), 8, 720);
-    std::vector<POINT> pts;
-    pts.reserve(static_cast<std::size_t>(steps) + 1);
-    for (int i = 0; i <= steps; ++i) {
-        const double a = a0 + (a1 - a0) * i / steps;
-        pts.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
-    }
-    return pts;
+    const QPoint s = gdiToDevice(hdc, xs, ys), e = gdiToDevice(hdc, xe, ye);
+    return arcSpan(box.left(), box.top(), box.left() + box.width() - 1, box.top() + box.height() - 1, s.x(), s.y(),
+                   e.x(), e.y(), 1, -1);
 }
 
 } // namespace
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().Ellipse(r.left, r.top, r.right, r.bottom);
+    }
     return closedFigure(hdc, gdiRectToDevice(hdc, left, top, right, bottom), outlineEllipse, nullptr);
 }
 
@@ -856,6 +986,10 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
 {
     if (!lookupDc(hdc))
         return FALSE;
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().RoundRect(r.left, r.top, r.right, r.bottom, cornerWidth, cornerHeight);
+    }
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
     const QRect corner = gdiRectToDevice(hdc, 0, 0, cornerWidth, cornerHeight);
     const double extra[2] = {std::min(corner.width() / 2.0, box.width() / 2.0),
@@ -866,38 +1000,73 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
 }
 
 namespace {
-// Chord and pie: the closed figure over the arc between the two radials.
+// Chord and pie: the closed figure over the arc between the two rays.
 BOOL arcFigure(HDC hdc, ShapeOutline outline, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
 {
     if (!lookupDc(hdc))
         return FALSE;
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
-    double extra[2];
-    arcAngles(box, gdiToDevice(hdc, xs, ys), gdiToDevice(hdc, xe, ye), extra);
+    const ArcSpan span = deviceArc(hdc, box, xs, ys, xe, ye);
+    const double extra[2] = {span.start * 180.0 / M_PI, span.sweep * 180.0 / M_PI};
     return closedFigure(hdc, box, outline, extra);
 }
 } // namespace
 
 BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().Chord(r.left, r.top, r.right, r.bottom, xStart, yStart, xEnd, yEnd);
+    }
     return arcFigure(hdc, outlineChord, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().Pie(r.left, r.top, r.right, r.bottom, xStart, yStart, xEnd, yEnd);
+    }
     return arcFigure(hdc, outlinePie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
-    const std::vector<POINT> pts = arcPolyline(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-    return Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    if (Recorder* rec = recorderOf(lookupDc(hdc))) {
+        const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
+        return rec->writer().Arc(r.left, r.top, r.right, r.bottom, xStart, yStart, xEnd, yEnd);
+    }
+    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
+    if (box.width() <= 0 || box.height() <= 0)
+        return TRUE;
+    const ArcSpan span = deviceArc(hdc, box, xStart, yStart, xEnd, yEnd);
+    // Steps of 1 / sqrt(radius) radians keep every chord within about 1/8 pixel of the curve.
+    const double reach = std::max({span.a, span.b, 1.0});
+    const int steps = std::clamp(static_cast<int>(std::ceil(span.sweep * std::sqrt(reach))), 4, 4096);
+    std::vector<QPoint> pts;
+    pts.reserve(static_cast<std::size_t>(steps) + 2);
+    for (int i = 0; i <= steps; ++i) {
+        const double t = span.start + span.sweep * i / steps;
+        const QPoint p(static_cast<int>(std::lround(span.x(t))), static_cast<int>(std::lround(span.y(t))));
+        if (pts.empty() || pts.back() != p)
+            pts.push_back(p);
+    }
+    if (pts.size() == 1)
+        pts.push_back(pts.front() + QPoint(1, 0)); // a one-pixel arc still shows its pixel
+    drawPolyline(dc, pts);
+    return TRUE;
 }
 
 BOOL PolyBezier(HDC hdc, const POINT* points, int count)
 {
     if (!points || count < 4 || (count - 1) % 3 != 0)
         return FALSE;
+    HDC__* dc = lookupDc(hdc);
+    if (Recorder* rec = recorderOf(dc))
+        return rec->writer().PolyBezier(vectorOf(points, count));
     std::vector<POINT> pts{points[0]};
     for (int i = 1; i + 2 < count; i += 3) {
         const POINT a = pts.back(), b = points[i], c = points[i + 1], d = points[i + 2];
@@ -911,6 +1080,7 @@ BOOL PolyBezier(HDC hdc, const POINT* points, int count)
             pts.push_back(POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
         }
     }
+    // In an open path, Polyline makes the points a figure of the path.
     return Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
 }
 
@@ -920,6 +1090,10 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     Brush* b = lookupAs<Brush>(brush, Kind::Brush);
     if (!dc || !rect || !b)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        rec->fillRect(dc, *rect, b);
+        return TRUE;
+    }
     const QRect box = gdiRectToDevice(hdc, rect->left, rect->top, rect->right, rect->bottom);
     Canvas cv(dc);
     if (!cv.ok())
@@ -935,6 +1109,10 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color)
     HDC__* dc = lookupDc(hdc);
     if (!dc)
         return FALSE;
+    if (Recorder* rec = recorderOf(dc)) {
+        rec->writer().SetPixelV(x, y, color & 0xFFFFFF);
+        return TRUE;
+    }
     Canvas cv(dc);
     if (!cv.ok())
         return FALSE;
@@ -958,6 +1136,83 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     if (!img->rect().contains(d) || (dc->s.hasClip && !dc->s.clip.contains(d)))
         return CLR_INVALID;
     return gdiColorOf(reinterpret_cast<const QRgb*>(img->constScanLine(d.y()))[d.x()]);
+}
+
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || (type != FLOODFILLSURFACE && type != FLOODFILLBORDER))
+        return FALSE;
+    Canvas cv(dc);
+    QImage* img = cv.image();
+    if (!img)
+        return FALSE; // a page without pixels to read
+    const QPoint start = gdiToDevice(hdc, x, y);
+    if (!img->rect().contains(start) || (dc->s.hasClip && !dc->s.clip.contains(start)))
+        return FALSE;
+    const int width = img->width(), height = img->height();
+    const QRgb key = gdiPixelOf(color) & 0xFFFFFFu;
+    const bool surface = type == FLOODFILLSURFACE;
+    // One byte per pixel: 0 not yet reached, 1 in the area, 2 outside the clip.
+    std::vector<std::uint8_t> mark(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                   dc->s.hasClip ? 2 : 0);
+    if (dc->s.hasClip)
+        for (const QRect& c : dc->s.clip) {
+            const QRect a = c.intersected(img->rect());
+            for (int row = a.top(); row <= a.bottom(); ++row)
+                std::memset(mark.data() + static_cast<std::size_t>(row) * width + a.left(), 0,
+                            static_cast<std::size_t>(a.width()));
+        }
+    const auto open = [&](int col, int row, const QRgb* line) {
+        return mark[static_cast<std::size_t>(row) * width + col] == 0 && ((line[col] & 0xFFFFFFu) == key) == surface;
+    };
+    const auto line = [&](int row) { return cv.row(row); };
+    if (!open(start.x(), start.y(), line(start.y())))
+        return FALSE;
+
+    // Scanline fill with an explicit stack of seeds: each seed grows into the widest run of open
+    // pixels on its row; the rows above and below get one seed per open run beside it. The pixels
+    // are read unchanged throughout and painted at the end.
+    struct Span {
+        int row, left, right;
+    };
+    std::vector<Span> spans;
+    std::vector<QPoint> seeds{start};
+    while (!seeds.empty()) {
+        const QPoint seed = seeds.back();
+        seeds.pop_back();
+        const int row = seed.y();
+        const QRgb* px = line(row);
+        if (!open(seed.x(), row, px))
+            continue;
+        int left = seed.x(), right = seed.x();
+        while (left > 0 && open(left - 1, row, px))
+            --left;
+        while (right < width - 1 && open(right + 1, row, px))
+            ++right;
+        std::memset(mark.data() + static_cast<std::size_t>(row) * width + left, 1,
+                    static_cast<std::size_t>(right - left + 1));
+        spans.push_back(Span{row, left, right});
+        for (const int next : {row - 1, row + 1}) {
+            if (next < 0 || next >= height)
+                continue;
+            const QRgb* npx = line(next);
+            bool inRun = false;
+            for (int col = left; col <= right; ++col) {
+                const bool o = open(col, next, npx);
+                if (o && !inRun)
+                    seeds.emplace_back(col, next);
+                inRun = o;
+            }
+        }
+    }
+    Source fill;
+    if (!brushSource(dc, dc->s.brush, fill))
+        return TRUE;
+    const int rop = dc->s.rop2;
+    for (const Span& sp : spans)
+        cv.fillRect(QRect(sp.left, sp.row, sp.right - sp.left + 1, 1), fill, rop);
+    return TRUE;
 }
 
 // ---- Text ----
@@ -1020,6 +1275,14 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count)
     if (!dc)
         return FALSE;
     const QString s = textOf(text, count);
+    if (Recorder* rec = recorderOf(dc)) {
+        // The advance of every character, so that readers place them as the font here does.
+        const QFontMetrics fm(fontOf(dc));
+        std::vector<int> dx;
+        for (const QChar c : s)
+            dx.push_back(fm.horizontalAdvance(c));
+        return rec->writer().ExtTextOut(x, y, 0, nullptr, s.toStdString(), dx);
+    }
     const UINT align = dc->s.textAlign;
     const QPoint ref = (align & TA_UPDATECP) ? gdiToDevice(hdc, dc->s.cur.x(), dc->s.cur.y()) : gdiToDevice(hdc, x, y);
     const QFont& font = fontOf(dc);
@@ -1148,11 +1411,38 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
                   std::abs(d1.y() - d0.y()));
     if (D.isEmpty())
         return true;
+    if (Recorder* rec = recorderOf(dd)) {
+        if (!ropUsesSource(rop))
+            return rec->writer().PatBlt(x, y, w, h, rop);
+        QImage* simg = sd && sd->target ? sd->target->image() : nullptr;
+        if (!simg || simg->isNull())
+            return false;
+        const QPoint s0 = gdiToDevice(sd, sx, sy), s1 = gdiToDevice(sd, sx + sw, sy + sh);
+        const QRect S(std::min(s0.x(), s1.x()), std::min(s0.y(), s1.y()), std::abs(s1.x() - s0.x()),
+                      std::abs(s1.y() - s0.y()));
+        const QRect in = S.intersected(simg->rect());
+        if (in.isEmpty())
+            return true;
+        const bool mirrorX = ((d1.x() - d0.x()) < 0) != ((s1.x() - s0.x()) < 0);
+        const bool mirrorY = ((d1.y() - d0.y()) < 0) != ((s1.y() - s0.y()) < 0);
+        // Only the source pixels that exist are recorded, over their part of the destination.
+        auto part = [](int dStart, int dLen, int sStart, int sLen, int a, int b, bool mirror) {
+            const long long from = mirror ? sStart + sLen - b : a - sStart, to = mirror ? sStart + sLen - a : b - sStart;
+            return std::pair<int, int>(static_cast<int>(dStart + from * dLen / sLen), static_cast<int>(dStart + to * dLen / sLen));
+        };
+        const auto [dl, dr] = part(D.left(), D.width(), S.left(), S.width(), in.left(), in.left() + in.width(), mirrorX);
+        const auto [dt, db] = part(D.top(), D.height(), S.top(), S.height(), in.top(), in.top() + in.height(), mirrorY);
+        const QRect target(dl, dt, dr - dl, db - dt);
+        if (target.isEmpty() || static_cast<long long>(target.width()) * target.height() > (1LL << 26))
+            return true;
+        rec->picture(dd, target, simg->copy(in).mirrored(mirrorX, mirrorY).scaled(target.size()), rop);
+        return true;
+    }
     Canvas cv(dd);
     if (!cv.ok())
         return false;
     QImage src;
-    QRect S;
+    QRect S, inside; // the source rectangle, and its part within the source image (what src holds)
     bool mirrorX = false, mirrorY = false;
     const bool useSrc = ropUsesSource(rop);
     if (useSrc) {
@@ -1168,8 +1458,10 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
             return true;
         mirrorX = ((d1.x() - d0.x()) < 0) != ((s1.x() - s0.x()) < 0);
         mirrorY = ((d1.y() - d0.y()) < 0) != ((s1.y() - s0.y()) < 0);
-        // Work from a copy: source and destination may be the same image.
-        src = simg->copy(S);
+        // Work from a copy: source and destination may be the same image. Only the part within the
+        // image is copied, however large the rectangle asked for.
+        inside = S.intersected(simg->rect());
+        src = simg->copy(inside);
         if (src.format() != QImage::Format_RGB32)
             src = src.convertToFormat(QImage::Format_RGB32);
         convertForMono(src, sd, dd);
@@ -1189,11 +1481,16 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
         QImage* simg = sd->target->image();
         if (gx < 0 || gy < 0 || gx >= simg->width() || gy >= simg->height())
             return false;
-        out = reinterpret_cast<const QRgb*>(src.constScanLine(v))[u];
+        out = reinterpret_cast<const QRgb*>(src.constScanLine(gy - inside.top()))[gx - inside.left()];
         return true;
     };
     if (QPainter* p = cv.painter()) {
         if (useSrc) {
+            if (inside != S) {
+                if (static_cast<long long>(S.width()) * S.height() > (1LL << 26))
+                    return true;
+                src = sd->target->image()->copy(S).convertToFormat(QImage::Format_RGB32);
+            }
             QImage part = src.mirrored(mirrorX, mirrorY);
             p->drawImage(D, part);
         } else {
@@ -1388,4 +1685,66 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
     for (UINT i = start; i < 20 && n < count; ++i, ++n)
         entries[n] = PALETTEENTRY{colours[i][0], colours[i][1], colours[i][2], 0};
     return n;
+}
+
+// ---- Paths ----
+
+BOOL BeginPath(HDC hdc)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc)
+        return FALSE;
+    dc->s.path = DcState::PathState::Open;
+    dc->s.figures.clear();
+    dc->s.newFigure = true;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().BeginPath();
+    return TRUE;
+}
+
+BOOL EndPath(HDC hdc)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || dc->s.path != DcState::PathState::Open)
+        return FALSE;
+    dc->s.path = DcState::PathState::Ready;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().EndPath();
+    return TRUE;
+}
+
+BOOL CloseFigure(HDC hdc)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || dc->s.path != DcState::PathState::Open)
+        return FALSE;
+    dc->s.newFigure = true;
+    if (Recorder* rec = recorderOf(dc))
+        rec->writer().CloseFigure();
+    return TRUE;
+}
+
+BOOL StrokeAndFillPath(HDC hdc)
+{
+    HDC__* dc = lookupDc(hdc);
+    if (!dc || dc->s.path != DcState::PathState::Ready)
+        return FALSE;
+    dc->s.path = DcState::PathState::None;
+    std::vector<std::vector<QPoint>> figures = std::move(dc->s.figures);
+    dc->s.figures.clear();
+    if (Recorder* rec = recorderOf(dc))
+        return rec->writer().StrokeAndFillPath();
+    // Every figure closed: one polygon each, filled together and outlined.
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    for (const auto& f : figures) {
+        if (f.size() < 2)
+            continue;
+        for (const QPoint& q : f)
+            points.push_back(POINT{q.x(), q.y()});
+        counts.push_back(static_cast<int>(f.size()));
+    }
+    if (counts.empty())
+        return TRUE;
+    return PolyPolygon(hdc, points.data(), counts.data(), static_cast<int>(counts.size()));
 }

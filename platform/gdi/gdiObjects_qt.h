@@ -95,6 +95,11 @@ struct DcState {
     QPoint brushOrg{0, 0};
     bool hasClip = false;
     QRegion clip; // device units
+    // The path in logical units: its figures, each a list of points; open between BeginPath and
+    // EndPath, ready for StrokeAndFillPath after EndPath.
+    enum class PathState { None, Open, Ready } path = PathState::None;
+    std::vector<std::vector<QPoint>> figures;
+    bool newFigure = true; // the next point starts a figure
 };
 
 } // namespace gdi

@@ -17,6 +17,10 @@ class QPaintDevice;
 class QPainter;
 class QFont;
 
+namespace gdi {
+class Recorder;
+}
+
 class GdiTarget {
 public:
     virtual ~GdiTarget() = default;
@@ -32,6 +36,8 @@ public:
     virtual int technology() const { return DT_RASDISPLAY; }
     // Pixels in this device rectangle changed (window surfaces schedule a repaint).
     virtual void changed(const QRect& deviceRect) {}
+    // A metafile recorder: every call on the DC becomes a record instead of pixels.
+    virtual gdi::Recorder* recorder() { return nullptr; }
 };
 
 // A DC bound to the target; the DC owns it. MM_TEXT, default objects, no clip.

@@ -10,6 +10,11 @@
 #include <cstdlib>
 #include <memory>
 
+namespace {
+// Set when the application is asked to quit; cleared once an event loop has ended on it.
+bool g_quitRequested = false;
+} // namespace
+
 struct App::Private {
     std::unique_ptr<QApplication> app; // null when the process already had one
 };
@@ -37,16 +42,23 @@ App::~App() { delete _p; }
 
 int App::Exec()
 {
-    if (_lQuit)
+    if (_lQuit) {
+        g_quitRequested = false;
         return 0;
-    return QApplication::exec();
+    }
+    const int result = QApplication::exec();
+    g_quitRequested = false;
+    return result;
 }
 
 void App::Quit()
 {
     _lQuit = true;
+    g_quitRequested = true;
     QCoreApplication::quit();
 }
+
+bool ApplicationQuitRequested() { return g_quitRequested; }
 
 void ApplicationExec(int mode)
 {
@@ -57,6 +69,7 @@ void ApplicationExec(int mode)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     } else {
         QApplication::exec();
+        g_quitRequested = false;
     }
 }
 

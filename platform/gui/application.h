@@ -42,3 +42,6 @@ void DestroyPlaceholderWindow(HWND hwnd);
 void ApplicationExec(int mode);
 // Processes pending messages but holds back user input (mouse, keys) for later.
 void ProcessPendingMessagesNoInput();
+// TRUE once the application was asked to quit (App::Quit, or the event loop told to end) and its
+// event loop has not run since: long work that hands messages on stops, so that the loop can end.
+bool ApplicationQuitRequested();

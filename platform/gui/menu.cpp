@@ -25,10 +25,12 @@ struct AccelTable
     std::vector<ACCEL> entries;
 };
 
+// Never destroyed: a table the program keeps until it ends stays reachable (and a
+// DestroyAcceleratorTable during exit still finds the set).
 std::set<AccelTable*>& accelTables()
 {
-    static std::set<AccelTable*> tables;
-    return tables;
+    static auto* tables = new std::set<AccelTable*>;
+    return *tables;
 }
 
 int qtKeyOf(WORD vk)

@@ -55,7 +55,52 @@ int paperCodeOf(const QPageSize& size)
     }
 }
 
+// The PDF file of the living PrintRun: its job (painter open between the jobs) and its file.
+struct LaufendePdf {
+    bool aktiv = false;
+    std::shared_ptr<PrinterJob> job;
+    std::string datei;
+};
+
+LaufendePdf& laufendePdf()
+{
+    static LaufendePdf run;
+    return run;
+}
+
+// Ends the painter of a PDF job and checks that its file was written.
+bool pdfAbschliessen(PrinterJob& job, const std::string& datei)
+{
+    const bool ok = !job.painter.isActive() || job.painter.end();
+    return ok && QFileInfo(QString::fromStdString(datei)).isFile();
+}
+
 } // namespace
+
+PrintRun::PrintRun()
+{
+    if (!laufendePdf().aktiv) {
+        laufendePdf() = LaufendePdf{true, nullptr, {}};
+        _lAktiv = true;
+    }
+}
+
+PrintRun::~PrintRun()
+{
+    Finish();
+}
+
+bool PrintRun::Finish()
+{
+    if (!_lAktiv || _lFertig)
+        return _lOk;
+    _lFertig = true;
+    LaufendePdf& run = laufendePdf();
+    if (run.job)
+        _lOk = pdfAbschliessen(*run.job, run.datei);
+    run = LaufendePdf{};
+    return _lOk;
+}
 
 std::vector<std::string> PrinterNames()
 {
@@ -189,7 +234,9 @@ Printer::~Printer()
 
 void Printer::Destroy()
 {
-    if (_pJob && _pJob->painter.isActive())
+    // The file of a run stays open for the run's next job.
+    const bool geteilt = _pJob && _pJob == laufendePdf().job;
+    if (_pJob && !geteilt && _pJob->painter.isActive())
         _pJob->painter.end();
     _pJob.reset();
 }
@@ -211,16 +258,35 @@ bool Printer::Start()
 {
     if (!IsValid())
         return false;
-    _pJob = std::make_unique<PrinterJob>();
-    _pJob->printer = factory() ? factory()(*_pDevice) : makeDefaultPrinter(*_pDevice);
-    if (!_pJob->printer) {
-        _pJob.reset();
-        return false;
+    LaufendePdf& run = laufendePdf();
+    const bool imLauf = run.aktiv && _pDevice->IsPdf();
+    // A run's later job on a device that prints into another file: the file so far is closed first.
+    if (imLauf && run.job && run.datei != _pDevice->Port()) {
+        if (!pdfAbschliessen(*run.job, run.datei))
+            return false;
+        run.job.reset();
     }
-    _pJob->printer->setDocName(QString::fromStdString(_cJobName));
-    if (!_pJob->painter.begin(_pJob->printer.get())) {
-        _pJob.reset();
-        return false;
+    const bool weiter = imLauf && run.job != nullptr;
+    if (weiter) {
+        _pJob = run.job;
+        if (!_pJob->painter.isActive() || !_pJob->printer->newPage())
+            return false;
+    } else {
+        _pJob = std::make_shared<PrinterJob>();
+        _pJob->printer = factory() ? factory()(*_pDevice) : makeDefaultPrinter(*_pDevice);
+        if (!_pJob->printer) {
+            _pJob.reset();
+            return false;
+        }
+        _pJob->printer->setDocName(QString::fromStdString(_cJobName));
+        if (!_pJob->painter.begin(_pJob->printer.get())) {
+            _pJob.reset();
+            return false;
+        }
+        if (imLauf) {
+            run.job = _pJob;
+            run.datei = _pDevice->Port();
+        }
     }
     bool more = true;
     for (_nPageNo = 1; more; ++_nPageNo) {
@@ -234,11 +300,13 @@ bool Printer::Start()
         if (!more)
             break;
     }
-    const bool ok = _pJob->painter.end();
+    // In a run the file is written when the run finishes.
+    if (imLauf)
+        return true;
     // A PDF file that was not written is a failure, not a printed job.
-    if (ok && _pDevice->IsPdf() && !QFileInfo(QString::fromStdString(_pDevice->Port())).isFile())
-        return false;
-    return ok;
+    if (_pDevice->IsPdf())
+        return pdfAbschliessen(*_pJob, _pDevice->Port());
+    return _pJob->painter.end();
 }
 
 SIZE Printer::PageSize() const

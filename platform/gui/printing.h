@@ -68,6 +68,27 @@ std::vector<std::string> PrinterNames();
 
 struct PrinterJob;
 
+// One output run of several print jobs. While a PrintRun lives, the jobs that print into a PDF
+// file go into that one file in the order they start, each from a new page, instead of each job
+// writing the file anew; the file is complete when the run finishes. Jobs on a printer are not
+// affected. Runs do not nest: a run started while another lives leaves the jobs to the outer one.
+class PrintRun
+{
+  public:
+    PrintRun();
+    PrintRun(const PrintRun&) = delete;
+    PrintRun& operator=(const PrintRun&) = delete;
+    ~PrintRun();
+    // Closes the PDF file: FALSE when a job printed into it and the file could not be written.
+    // TRUE when no job printed into a PDF file. Later calls answer the same.
+    bool Finish();
+
+  private:
+    bool _lAktiv = false;
+    bool _lFertig = false;
+    bool _lOk = true;
+};
+
 class Printer
 {
   public:
@@ -100,7 +121,7 @@ class Printer
   private:
     std::string _cJobName;
     PrintingDevice* _pDevice;
-    std::unique_ptr<PrinterJob> _pJob;
+    std::shared_ptr<PrinterJob> _pJob; // shared with the other jobs of a PrintRun
     int _nPageNo = 0;
     Font _oFont;
 };

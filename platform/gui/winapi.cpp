@@ -104,7 +104,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
     QWidget* w = widgetFromHwnd(hwnd);
     if (w == nullptr || rect == nullptr)
         return FALSE;
-    QRect r = w->isWindow() ? w->frameGeometry() : w->geometry();
+    QRect r = outerGeometry(w);
     *rect = RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
     return TRUE;
 }
@@ -152,7 +152,7 @@ BOOL SetWindowOrigin(HWND hwnd, int x, int y)
         const RECT screen = PrimaryScreenArea();
         ref = QRect(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
     }
-    const int outerHeight = w->isWindow() ? w->frameGeometry().height() : w->height();
+    const int outerHeight = outerGeometry(w).height();
     w->move(ref.x() + x, ref.y() + ref.height() - y - outerHeight);
     return TRUE;
 }
@@ -178,7 +178,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         // The size asked for is the outer size; Qt sizes the client area.
         QSize frame(0, 0);
         if (w->isWindow())
-            frame = w->frameGeometry().size() - w->geometry().size();
+            frame = outerGeometry(w).size() - w->geometry().size();
+        const QSize outer(cx, cy);
+        notePlacementBeforeFrame(w, &outer, nullptr, nullptr);
         w->resize(std::max(0, cx - frame.width()), std::max(0, cy - frame.height()));
     }
     if ((flags & SWP_NOMOVE) == 0)
@@ -187,6 +189,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             win->Record()->expectedPos = QPoint(x, y);
             win->Record()->posKnown = true;
         }
+        const QPoint framePos(x, y);
+        notePlacementBeforeFrame(w, nullptr, nullptr, &framePos);
         w->move(x, y); // for a top-level window the position of its frame
     }
     if ((flags & SWP_HIDEWINDOW) != 0)

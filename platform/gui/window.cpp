@@ -24,9 +24,13 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -95,8 +99,127 @@ std::string toUpper(std::string text)
 QRect outerRect(const QWidget* w)
 {
     if (w->isWindow())
-        return w->frameGeometry();
+        return outerGeometry(w);
     return placedWidgetOf(w)->geometry();
+}
+
+constexpr int kFrameWatchStep = 15;  // ms between two looks at the frame
+constexpr int kFrameWatchSteps = 200; // about 3 s: no window manager frames the window after that
+constexpr int kFrameStable = 2;       // looks without a change before the frame counts as settled
+constexpr int kFrameCorrections = 2;  // moves that make up for a window manager's own placing
+
+// Applies the placement asked for before the frame was known, now that it is. Returns the frame's
+// top-left corner and outer size asked for (an empty size and a null point when not asked for).
+std::pair<std::optional<QPoint>, std::optional<QSize>> placeAgain(Window* window, QWidget* w)
+{
+    WindowRecord* r = window->Record();
+    const bool size = r->wantOuterSize;
+    const QSize outer = r->wantedOuterSize;
+    const WindowRecord::WantedPlace place = r->wantedPlace;
+    const POINT origin = r->wantedOrigin;
+    const QPoint framePos = r->wantedFramePos;
+    r->wantOuterSize = false;
+    r->wantedPlace = WindowRecord::WantedPlace::None;
+    std::pair<std::optional<QPoint>, std::optional<QSize>> wanted;
+    if (size) {
+        window->Size(SIZE{outer.width(), outer.height()});
+        wanted.second = outer;
+    }
+    if (place == WindowRecord::WantedPlace::Origin) {
+        window->Origin(origin);
+        wanted.first = r->expectedPos; // where Origin put the frame's top-left corner
+    } else if (place == WindowRecord::WantedPlace::FramePos) {
+        r->expectedPos = framePos;
+        r->posKnown = true;
+        w->move(framePos);
+        wanted.first = framePos;
+    }
+    return wanted;
+}
+
+// Watches a shown top-level window placed before its frame was known: once the window manager has
+// framed it and the frame has settled, the window is placed again with the frame counted; a window
+// manager that then puts the frame elsewhere than asked (one that places the client where the frame
+// was asked for) is made up for by moving the window by the difference.
+void watchFrame(Window* window, QWidget* w)
+{
+    WindowRecord* r = window->Record();
+    if (r == nullptr || r->frameWatch || !w->isVisible())
+        return;
+    if (r->wantedPlace == WindowRecord::WantedPlace::None && !r->wantOuterSize)
+        return;
+    // Platforms without window frames have nothing to wait for.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    r->frameWatch = true;
+    struct Watch {
+        int steps = 0;
+        int stable = 0;
+        int corrections = 0;
+        bool placed = false;
+        QRect last;
+        std::optional<QPoint> pos;
+        std::optional<QSize> size;
+    };
+    auto watch = std::make_shared<Watch>();
+    auto* timer = new QTimer(w);
+    timer->setInterval(kFrameWatchStep);
+    QPointer<QWidget> guard(w);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, guard, watch] {
+        Window* win = guard ? windowFromWidget(guard) : nullptr;
+        WindowRecord* rec = win != nullptr ? win->Record() : nullptr;
+        auto finish = [&] {
+            timer->stop();
+            timer->deleteLater();
+            if (rec != nullptr) {
+                rec->frameWatch = false;
+                rec->wantOuterSize = false;
+                rec->wantedPlace = WindowRecord::WantedPlace::None;
+            }
+        };
+        if (rec == nullptr || !guard->isVisible() || ++watch->steps > kFrameWatchSteps) {
+            finish();
+            return;
+        }
+        const QRect outer = outerGeometry(guard);
+        if (outer == guard->geometry())
+            return; // not framed yet
+        watch->stable = outer == watch->last ? watch->stable + 1 : 0;
+        watch->last = outer;
+        if (watch->stable < kFrameStable)
+            return;
+        if (!watch->placed) {
+            watch->placed = true;
+            watch->stable = 0;
+            const auto wanted = placeAgain(win, guard);
+            watch->pos = wanted.first;
+            watch->size = wanted.second;
+            return;
+        }
+        bool moved = false;
+        if (watch->corrections < kFrameCorrections) {
+            if (watch->size && outer.size() != *watch->size) {
+                const QSize client = guard->size() + (*watch->size - outer.size());
+                rec->expectedSize = client;
+                guard->resize(client);
+                moved = true;
+            }
+            if (watch->pos && outer.topLeft() != *watch->pos) {
+                guard->move(guard->pos() + (*watch->pos - outer.topLeft()));
+                rec->expectedPos = *watch->pos;
+                rec->posKnown = true;
+                moved = true;
+            }
+        }
+        if (moved) {
+            ++watch->corrections;
+            watch->stable = 0;
+            return;
+        }
+        finish();
+    });
+    timer->start();
 }
 
 WPARAM keyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
@@ -116,6 +239,48 @@ WPARAM keyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 }
 
 } // namespace
+
+QRect outerGeometry(const QWidget* w)
+{
+    if (!w->isWindow())
+        return w->geometry();
+    // The window system's frame as it tells it now: the widget's own copy of the frame may lag
+    // behind until the window moves again.
+    if (const QWindow* h = w->windowHandle(); h != nullptr && w->isVisible())
+        return w->geometry().marginsAdded(h->frameMargins());
+    return w->frameGeometry();
+}
+
+bool frameKnown(const QWidget* w)
+{
+    return w == nullptr || !w->isWindow() || outerGeometry(w) != w->geometry();
+}
+
+void notePlacementBeforeFrame(QWidget* w, const QSize* outerSize, const POINT* origin, const QPoint* framePos)
+{
+    Window* window = windowFromWidget(w);
+    WindowRecord* r = window != nullptr ? window->Record() : nullptr;
+    if (r == nullptr || !w->isWindow())
+        return;
+    if (frameKnown(w)) {
+        // Placed with its frame: what was asked for before is done with.
+        r->wantOuterSize = false;
+        r->wantedPlace = WindowRecord::WantedPlace::None;
+        return;
+    }
+    if (outerSize != nullptr) {
+        r->wantOuterSize = true;
+        r->wantedOuterSize = *outerSize;
+    }
+    if (origin != nullptr) {
+        r->wantedPlace = WindowRecord::WantedPlace::Origin;
+        r->wantedOrigin = *origin;
+    } else if (framePos != nullptr) {
+        r->wantedPlace = WindowRecord::WantedPlace::FramePos;
+        r->wantedFramePos = *framePos;
+    }
+    watchFrame(window, w);
+}
 
 UINT virtualKeyOfQt(int key)
 {
@@ -636,6 +801,8 @@ void WindowWidget::showEvent(QShowEvent* e)
         }
         _window->Record()->firstShown = true;
         _window->Record()->queueExpose(QRect());
+        if (isWindow() && !frameKnown(this))
+            watchFrame(_window, this);
     }
 }
 
@@ -1122,6 +1289,7 @@ void Window::Origin(POINT point)
     const QRect outer = outerRect(w);
     const QRect ref = referenceArea(*this, w);
     const QPoint to(ref.x() + point.x, ref.y() + ref.height() - point.y - outer.height());
+    notePlacementBeforeFrame(w, nullptr, &point, nullptr);
     _pRecord->expectedPos = to;
     _pRecord->posKnown = true;
     placedWidgetOf(w)->move(to);
@@ -1143,6 +1311,8 @@ void Window::Size(SIZE size)
         return;
     // The lower-left corner stays where it is, as the platform's upward coordinates expect.
     const POINT origin = Origin();
+    const QSize outerSize(static_cast<int>(size.cx), static_cast<int>(size.cy));
+    notePlacementBeforeFrame(w, &outerSize, nullptr, nullptr);
     const QRect outer = outerRect(w);
     if (QWidget* placed = placedWidgetOf(w); placed != w) {
         // An MDI child: the size is that of its sub-window frame, which keeps its upper-left corner

@@ -47,7 +47,7 @@ bool WindowPicture(const Window& window, bool wholeWindow, PixelBuffer& picture)
         const QRect client = window.Record() != nullptr ? window.Record()->clientRect() : w->rect();
         img = grabbed(w, client);
     } else if (w->isWindow() && QGuiApplication::platformName() == QLatin1String("xcb") && w->screen() != nullptr) {
-        const QRect frame = w->frameGeometry();
+        const QRect frame = outerGeometry(w);
         img = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
     }
     if (wholeWindow && img.isNull()) {

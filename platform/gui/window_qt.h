@@ -111,6 +111,15 @@ struct WindowRecord
     QPoint expectedPos; // the position the layer itself last asked for or first showed the window at
     bool posKnown = false;
     bool inSizeMove = false;
+    // A top-level window placed while its frame is not known yet (before a window manager framed
+    // it): the outer size and the place asked for, applied again once the frame is known, so the
+    // frame does not add to the size nor shift the window.
+    bool wantOuterSize = false;
+    QSize wantedOuterSize;
+    enum class WantedPlace { None, Origin, FramePos } wantedPlace = WantedPlace::None;
+    POINT wantedOrigin{};   // the window's lower-left corner (Window::Origin)
+    QPoint wantedFramePos;  // the frame's top-left corner on the screen (SetWindowPos)
+    bool frameWatch = false; // the check for the frame is running
     // An MDI frame: takes a new child application window in as one of its MDI children.
     std::function<void(QWidget* child)> adoptChild;
     // Controls whose size follows the client area (owner alignment), placed by the base Resize.
@@ -124,6 +133,15 @@ struct WindowRecord
     void queueExpose(const QRect& area);
     void deliverExpose();
 };
+
+// Notes a top-level widget's outer size or place asked for while its frame is unknown (see
+// WindowRecord); a widget whose frame is known, or that is not a top-level window, is left alone.
+void notePlacementBeforeFrame(QWidget* w, const QSize* outerSize, const POINT* origin, const QPoint* framePos);
+// Outer rectangle of a widget: for a top-level widget its frame where the window system reports
+// one (screen coordinates), else its geometry in its parent.
+QRect outerGeometry(const QWidget* w);
+// TRUE when the window system has told the frame of the top-level widget (or it has none to wait for).
+bool frameKnown(const QWidget* w);
 
 // The window object of a widget (the widget of a window or of a control); null for other widgets.
 Window* windowFromWidget(const QWidget* widget);

@@ -87,17 +87,27 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// A link is written through to the file it names.
+// A link is written through to the file it names, also when that file does not exist yet.
 std::string resolveTarget(const std::string& path)
 {
-    char buf[PATH_MAX];
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), buf) != nullptr)
-        return buf;
-    return path;
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buf)
+            return p;
+        std::string link(buf, static_cast<size_t>(n));
+        p = link[0] == '/' ? link : folderOf(p) + link;
+    }
+    return p;
 }
 
-// Writes data to a temporary file beside target and renames it into place.
+// Writes data to a temporary file beside target and renames it into place: the file is synced
+// before the rename and the folder after it, so neither a crash nor a power loss leaves a
+// truncated or an old file where success was reported.
 bool replaceFile(const std::string& target, const char* data, size_t size, const struct timespec* mtime,
                  mode_t mode)
 {
@@ -108,17 +118,24 @@ bool replaceFile(const std::string& target, const char* data, size_t size, const
     int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, data, size) && ::fchmod(fd, mode) == 0;
     if (ok && mtime != nullptr) {
         struct timespec times[2] = {*mtime, *mtime};
         ok = ::futimens(fd, times) == 0;
     }
+    ok = ok && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (ok && ::rename(name.data(), target.c_str()) != 0)
         ok = false;
-    if (!ok)
+    if (!ok) {
         ::unlink(name.data());
+        return false;
+    }
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL || errno == EROFS);
+    if (dir >= 0)
+        ::close(dir);
     return ok;
 }
 

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <map>
 #include <poll.h>
 #include <stdlib.h>
@@ -20,6 +23,28 @@
 #include <unistd.h>
 
 namespace {
+
+// Waits (up to 5 s) until the thread tid sleeps in the kernel outside a lock, that is, it has
+// entered a blocking read or wait; threads are ordered by that state rather than by guessed sleeps.
+bool waitUntilBlocked(pid_t tid)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        std::ifstream statFile(task + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        std::ifstream wchanFile(task + "/wchan");
+        std::string wchan;
+        std::getline(wchanFile, wchan);
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S' &&
+            wchan.find("futex") == std::string::npos && wchan != "0")
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
 
 struct Pty
 {
@@ -273,8 +298,9 @@ TEST_F(SerialMtTest, ReadsDeliverWhatArrivesWithinTheTimeOuts)
 
     // A read that waits gets bytes arriving during the wait, across the time-outs set later.
     ASSERT_TRUE(port.setTimeout(0, 0, 1000));
-    std::thread late([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const pid_t reader = ::gettid();
+    std::thread late([this, reader] {
+        EXPECT_TRUE(waitUntilBlocked(reader));
         com1.send("xyz");
     });
     EXPECT_TRUE(port.read(data, 3));
@@ -287,8 +313,9 @@ TEST_F(SerialMtTest, AReadTheLineHangsUpOnFails)
     SerialMt port;
     ASSERT_TRUE(port.open("COM1"));
     ASSERT_TRUE(port.setTimeout(0, 0, 1500));
-    std::thread hangUp([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const pid_t reader = ::gettid();
+    std::thread hangUp([this, reader] {
+        EXPECT_TRUE(waitUntilBlocked(reader));
         ::close(com1.master);
         com1.master = -1;
     });
@@ -408,14 +435,20 @@ TEST_F(SerialMtTest, TheEventWaitReportsWhatHappenedSinceTheLastWait)
     ASSERT_EQ(WriteComm(port, "x", 1, 1000, &written), CommTransfer::Done);
     EXPECT_EQ(com1.receive(1), "x");
     com1.send("y");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    DWORD queued = 0;
+    QElapsedTimer arrival;
+    arrival.start();
+    while (ClearCommError(port, &queued) && queued == 0 && arrival.elapsed() < 5000)
+        std::this_thread::yield();
+    ASSERT_EQ(queued, 1u); // "y" has reached the port
     ASSERT_TRUE(WaitCommEvent(port, &events));
     EXPECT_EQ(events, EV_RXCHAR | EV_TXEMPTY);
 
     // Output drained without any write is no event; only masked events end a wait.
     ASSERT_TRUE(SetCommMask(port, EV_TXEMPTY));
-    std::thread wake([port] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const pid_t waiter = ::gettid();
+    std::thread wake([port, waiter] {
+        EXPECT_TRUE(waitUntilBlocked(waiter));
         SetCommMask(port, EV_RXCHAR);
     });
     com1.send("z"); // not masked: the wait goes on until the mask changes

@@ -7,8 +7,9 @@
 
 int main(int argc, char** argv)
 {
+    // The same screen as under CTest, so that a test program started by hand sees what CI sees.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("QT_QPA_PLATFORM", "offscreen:configfile=" MVK_SOURCE_DIR "/tests/common/offscreen.json", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

@@ -62,16 +62,35 @@ TEST(IniWrite, WriteIntoMissingFolderFails)
     EXPECT_FALSE(writeIniString("A", "x", "2", dir / "missing/folder.ini"));
 }
 
-TEST(IniWrite, ReadOnlyFileIsRefusedAndLeftAlone)
+// A settings file that cannot be written is refused and left as it was. Root writes files whose
+// mode forbids it, so the failure is provoked in ways that hold for every user too: a folder
+// standing where the file should be, a path through a file, and a file on a read-only file system.
+TEST(IniWrite, UnwritableTargetIsRefusedAndLeftAlone)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
     TempDir dir;
-    const std::string f = dir / "ro.ini";
-    writeFile(f, "[A]\nx=1\n");
-    ::chmod(f.c_str(), 0444);
-    EXPECT_FALSE(writeIniString("A", "x", "2", f));
-    EXPECT_EQ(readFile(f), "[A]\nx=1\n");
+    const std::string folder = dir / "folder.ini";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    writeFile(folder + "/inside", "kept\n");
+    EXPECT_FALSE(writeIniString("A", "x", "2", folder));
+    EXPECT_EQ(readFile(folder + "/inside"), "kept\n");
+
+    const std::string file = dir / "plain.ini";
+    writeFile(file, "[A]\nx=1\n");
+    EXPECT_FALSE(writeIniString("A", "x", "2", file + "/sub.ini"));
+    EXPECT_EQ(readFile(file), "[A]\nx=1\n");
+
+    const std::string before = readFile("/proc/version");
+    ASSERT_FALSE(before.empty());
+    EXPECT_FALSE(writeIniString("A", "x", "2", "/proc/version"));
+    EXPECT_EQ(readFile("/proc/version"), before);
+
+    if (::geteuid() != 0) { // the mode bits only bind other users
+        const std::string ro = dir / "ro.ini";
+        writeFile(ro, "[A]\nx=1\n");
+        ::chmod(ro.c_str(), 0444);
+        EXPECT_FALSE(writeIniString("A", "x", "2", ro));
+        EXPECT_EQ(readFile(ro), "[A]\nx=1\n");
+    }
 }
 
 TEST(IniWrite, LineBreakInValueIsRefused)

@@ -3,6 +3,7 @@
 #include "tempDir.h"
 
 #include <gtest/gtest.h>
+#include "tests/common/require.h"
 
 TEST(Resources, PicturesLoadInTheirSizesAndDepths)
 {
@@ -27,7 +28,8 @@ TEST(Resources, CommittedPicturesAreWhatTheScriptDraws)
 {
     TempDir out;
     const std::string art = std::string(MVK_SOURCE_DIR) + "/resources/art/";
-    ASSERT_EQ(std::system(("python3 '" + art + "makeArt.py' '" + out.path() + "'").c_str()), 0);
+    MVK_REQUIRE(!std::string(MVK_PYTHON3).empty(), "python3");
+    ASSERT_EQ(std::system(("'" MVK_PYTHON3 "' '" + art + "makeArt.py' '" + out.path() + "'").c_str()), 0);
     for (const char* name : {"ICOAPP_VO.bmp", "bmpGauss.bmp", "bmpHelmert.bmp", "bmpMercator.bmp"})
         EXPECT_EQ(readFile(out / name), readFile(art + name)) << name;
 }

@@ -83,6 +83,45 @@ TEST(Numbers, IntegAndModulo)
     EXPECT_EQ(modulo(5.5, 2), 1.5);
     EXPECT_EQ(modulo(-30, 360), 330.0);
     EXPECT_EQ(modulo(5, 0), 5.0);
+    EXPECT_EQ(modulo(-1.5, 360), 358.5);
+    EXPECT_EQ(modulo(-720, 360), 0.0);
+    EXPECT_EQ(modulo(-1e-200, 1e-100), 1e-100 - 1e-200); // a tiny remainder still takes y's sign
+}
+
+TEST(ArrayValues, KindsAndDefaultsWrittenBack)
+{
+    Array a = std::make_shared<std::vector<ArrayValue>>(std::vector<ArrayValue>{
+        ArrayValue(3.0), ArrayValue("text"), ArrayValue(true), ArrayValue(ArrayColor{1, 2, 3}),
+        ArrayValue(ArrayDimension{6, 9}), ArrayValue(ArrayCallable([](double x) { return ArrayValue(x * 2); }))});
+    EXPECT_TRUE(arrayElement(a, 1).isNumber());
+    EXPECT_TRUE(arrayElement(a, 4).isColor());
+    EXPECT_TRUE(arrayElement(a, 5).isDimension());
+    ASSERT_TRUE(arrayElement(a, 6).isCallable());
+    EXPECT_EQ(std::get<double>(std::get<ArrayCallable>(arrayElement(a, 6).v)(4).v), 8.0);
+    EXPECT_TRUE(arrayElement(a, 7).isNil());
+    EXPECT_TRUE(arrayElement(a, 0).isNil());
+    EXPECT_TRUE(arrayElement(nullptr, 1).isNil());
+
+    // A number stays; a text, a logic value (not a number) or a missing element takes the default,
+    // written back; a number the test refuses is replaced too.
+    EXPECT_EQ(arrayNumberOr(a, 1, 7), 3.0);
+    EXPECT_EQ(arrayNumberOr(a, 2, 7), 7.0);
+    EXPECT_EQ(std::get<double>((*a)[1].v), 7.0);
+    EXPECT_EQ(arrayNumberOr(a, 3, 0), 0.0);
+    EXPECT_TRUE((*a)[2].isNumber());
+    EXPECT_EQ(arrayNumberOr(a, 9, 5), 5.0);
+    ASSERT_EQ(a->size(), 9u);
+    EXPECT_TRUE((*a)[7].isNil());
+    EXPECT_EQ((*a)[8].numberOr(0), 5.0);
+    EXPECT_EQ(arrayNumberOr(a, 1, 12, [](double v) { return v >= 5; }), 12.0);
+    EXPECT_EQ((*a)[0].numberOr(0), 12.0);
+    EXPECT_EQ(arrayNumberOr(nullptr, 1, 4), 4.0); // no array: the default only
+
+    // Copies of an array keep the new kinds (the callable shared).
+    Array c = aClone2(a);
+    EXPECT_EQ(std::get<ArrayColor>((*c)[3].v), (ArrayColor{1, 2, 3}));
+    EXPECT_EQ(std::get<ArrayDimension>((*c)[4].v), (ArrayDimension{6, 9}));
+    EXPECT_TRUE((*c)[5].isCallable());
 }
 
 TEST(Folders, MakePathIsDirAndListings)

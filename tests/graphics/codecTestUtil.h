@@ -99,10 +99,10 @@ inline std::optional<PixelBuffer> decodeWithImageMagick(const std::string& file,
 // Python PIL, when python3 with PIL is there; nullopt otherwise (the caller skips).
 inline std::optional<PixelBuffer> decodeWithPil(const std::string& file)
 {
-    if (QStandardPaths::findExecutable("python3").isEmpty())
+    if (std::string(MVK_PYTHON3).empty())
         return std::nullopt;
     QProcess python;
-    python.start("python3", {"-c",
+    python.start(QStringLiteral(MVK_PYTHON3), {"-c",
                              "import sys\n"
                              "from PIL import Image\n"
                              "im = Image.open(sys.argv[1]).convert('RGB')\n"
@@ -125,10 +125,10 @@ inline std::optional<PixelBuffer> decodeWithPil(const std::string& file)
 inline bool havePil()
 {
     static const bool have = [] {
-        if (QStandardPaths::findExecutable("python3").isEmpty())
+        if (std::string(MVK_PYTHON3).empty())
             return false;
         QProcess python;
-        python.start("python3", {"-c", "import PIL"});
+        python.start(QStringLiteral(MVK_PYTHON3), {"-c", "import PIL"});
         return python.waitForFinished(20000) && python.exitCode() == 0;
     }();
     return have;

@@ -4,6 +4,7 @@
 
 #include <QImageWriter>
 #include <gtest/gtest.h>
+#include "tests/common/require.h"
 
 #include <climits>
 
@@ -213,8 +214,7 @@ TEST(CodecBmpReader, ReadsFilesOfOtherWriters)
     ASSERT_TRUE(readBmpFile(qtBmp.toStdString(), own, &error)) << error;
     EXPECT_TRUE(samePixels(own, p));
 
-    if (!haveImageMagick())
-        GTEST_SKIP() << "ImageMagick not installed";
+    MVK_REQUIRE(haveImageMagick(), "ImageMagick's convert");
     // Info header variants, palette depths and run-length encodings as ImageMagick writes them.
     const std::vector<QStringList> variants = {
         {"-type", "TrueColor", "BMP3:%1"},                  // 24 bits

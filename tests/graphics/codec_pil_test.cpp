@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/require.h"
+
 using namespace codectest;
 
 TEST(CodecIndependentDecoders, PilSeesTheWrittenPixels)
 {
-    if (!havePil())
-        GTEST_SKIP() << "Python PIL not installed";
+    MVK_REQUIRE(havePil(), "Python PIL (python3-pil)");
     QTemporaryDir dir;
     const auto& table = halftonePalette();
     // Colours of the halftone table, so that the GIF keeps them exactly; width 5 pads BMP rows.

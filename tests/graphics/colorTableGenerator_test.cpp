@@ -1,46 +1,46 @@
-// The committed colour table is exactly what scripts/gen-colour-table makes of a table text.
-// The text is written here from the table itself (codes 1 to 16 as decimal triples, the rest as
-// rows of hexadecimal values), so the test needs nothing outside the source tree.
+// The colour table: known codes have their colours, and the committed table is exactly what
+// scripts/gen-colour-table makes of the committed list of codes (scripts/colour-table.md).
 #include "graphics/colorTable.h"
+#include "tests/common/require.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
-TEST(ColorTableGenerator, RegeneratesTheCommittedFile)
+TEST(ColorTable, KnownCodesHaveTheirColours)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
-        GTEST_SKIP() << "python3 not installed";
+    struct Known {
+        int code;
+        std::uint8_t r, g, b;
+    };
+    // The base palette's ends and its light gray, the first and last named colours, the eight
+    // grays in the middle of the table and a few between.
+    const Known known[] = {
+        {1, 0, 0, 160},      {7, 192, 192, 192},  {15, 255, 255, 255}, {16, 0, 0, 0},
+        {17, 0xF0, 0xF8, 0xFF}, {40, 0x8A, 0x2B, 0xE2}, {142, 0x8B, 0x69, 0x14}, {143, 32, 32, 32},
+        {146, 128, 128, 128}, {150, 240, 240, 240}, {151, 0x00, 0xEE, 0x00}, {264, 0x00, 0x00, 0x80},
+        {410, 0xCD, 0xCD, 0x00}, {411, 0x8B, 0x8B, 0x00},
+    };
+    ASSERT_EQ(kColorTableSize, 411);
+    for (const Known& k : known) {
+        const ColorEntry& e = kColorTable[static_cast<std::size_t>(k.code - 1)];
+        EXPECT_EQ(e.red, k.r) << k.code;
+        EXPECT_EQ(e.green, k.g) << k.code;
+        EXPECT_EQ(e.blue, k.b) << k.code;
+    }
+}
+
+TEST(ColorTable, GeneratorRemakesTheCommittedTable)
+{
+    MVK_REQUIRE(!std::string(MVK_PYTHON3).empty(), "python3");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QByteArray text = "| code | red, green, blue | colour |\n|---|---|---|\n";
-    for (int c = 1; c <= 16; ++c) {
-        const ColorEntry& e = kColorTable[static_cast<std::size_t>(c - 1)];
-        text += QByteArray("| ") + QByteArray::number(c) + " | " + QByteArray::number(e.red) + ", " +
-                QByteArray::number(e.green) + ", " + QByteArray::number(e.blue) + " | x |\n";
-    }
-    text += "\n| codes | values |\n|---|---|\n";
-    for (int first = 17; first <= kColorTableSize; first += 10) {
-        const int last = std::min(first + 9, kColorTableSize);
-        text += QByteArray("| ") + QByteArray::number(first) + "-" + QByteArray::number(last) + " |";
-        for (int c = first; c <= last; ++c) {
-            const ColorEntry& e = kColorTable[static_cast<std::size_t>(c - 1)];
-            text += " " + QByteArray::number((e.red << 16) | (e.green << 8) | e.blue, 16).rightJustified(6, '0').toUpper();
-        }
-        text += " |\n";
-    }
-    const QString in = dir.filePath(QStringLiteral("table.md"));
     const QString out = dir.filePath(QStringLiteral("colorTable.cpp"));
-    QFile f(in);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    f.close();
-    const int rc = QProcess::execute(QStringLiteral("python3"),
-                                     {QStringLiteral(MVK_SOURCE_DIR "/scripts/gen-colour-table"), in, out});
+    const int rc = QProcess::execute(QStringLiteral(MVK_PYTHON3),
+                                     {QStringLiteral(MVK_SOURCE_DIR "/scripts/gen-colour-table"),
+                                      QStringLiteral(MVK_SOURCE_DIR "/scripts/colour-table.md"), out});
     ASSERT_EQ(rc, 0);
     QFile generated(out), committed(QStringLiteral(MVK_SOURCE_DIR "/graphics/colorTable.cpp"));
     ASSERT_TRUE(generated.open(QIODevice::ReadOnly));

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+#include "tests/common/require.h"
 
 #include <cmath>
 #include <cstdio>
@@ -95,8 +96,7 @@ TEST(GPrinterTest, PagePrintedToPdfShowsThePictureInItsArea)
     EXPECT_EQ(job._oGraphics, nullptr);
 
     const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
-    if (pdftoppm.isEmpty())
-        GTEST_SKIP() << "pdftoppm is not installed";
+    MVK_REQUIRE(!pdftoppm.isEmpty(), "pdftoppm (poppler-utils)");
     const std::string stem = artifact("gprinter_page");
     // 60 dpi: one tenth of the printer's pixels.
     ASSERT_EQ(QProcess::execute(pdftoppm, {"-r", "60", "-png", "-singlefile", QString::fromStdString(pdf),

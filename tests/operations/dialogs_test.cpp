@@ -40,7 +40,7 @@ protected:
     void erwarteRuhe(DlgOperation* d)
     {
         EXPECT_FALSE(state.glBusy);
-        EXPECT_EQ(aktiv().size(), 72u);
+        EXPECT_EQ(aktiv().size(), tools->controls().size()); // every control enabled again
         EXPECT_TRUE(tools->control("BUTICON")->IsVisible());
         EXPECT_TRUE(shell->IsCloseBoxEnabled());
         if (d != nullptr) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,10 +38,14 @@ std::string grid(const std::string& f, int kind, int n)
     return lib(ok, t);
 }
 
-// A language file whose texts name their class and number: "<ANALYSE 7 #>".
-std::string testSprachDatei()
+// A language file whose texts name their class and number: "<ANALYSE 7 #>"; the second language
+// ("tst") writes them in braces: "{ANALYSE 7 #}".
+std::string testSprachDatei(const std::string& iso = "eng")
 {
-    std::string s = "[LANGUAGE]\r\nLANG_ISO=eng\r\nLANG_TEXT=Test\r\n";
+    const bool zweite = iso != "eng";
+    const std::string auf = zweite ? "{" : "<";
+    const std::string zu = zweite ? "}" : ">";
+    std::string s = "[LANGUAGE]\r\nLANG_ISO=" + iso + "\r\nLANG_TEXT=Test " + iso + "\r\n";
     for (const char* cls : {"DLGANALYSE", "DLGASCII", "DLGBINARY", "DLGEXTRACT", "DLGEXPORT", "DLGIMPORT"}) {
         s += std::string("[") + cls + "_STRING]\r\n";
         for (int n = 1; n <= 17; ++n) {
@@ -48,7 +53,8 @@ std::string testSprachDatei()
             std::snprintf(key, sizeof key, "STRING_%03d", n);
             // The success texts of export and import carry two placeholders.
             const bool zwei = n == 9 && (std::string(cls) == "DLGEXPORT" || std::string(cls) == "DLGIMPORT");
-            s += std::string(key) + "=<" + (cls + 3) + " " + std::to_string(n) + (zwei ? " # #>" : " #>") + "\r\n";
+            s += std::string(key) + "=" + auf + (cls + 3) + " " + std::to_string(n) + (zwei ? " # #" : " #") + zu +
+                 "\r\n";
         }
     }
     return s;
@@ -93,6 +99,7 @@ protected:
     {
         resetProgramState();
         writeFile(dir / "mvk_eng.lng", testSprachDatei());
+        writeFile(dir / "mvk_tst.lng", testSprachDatei("tst"));
         state.gaSprachen = spracheTabelleLaden(dir.path());
         state.gcSprache = "eng";
         setdllinit();
@@ -392,17 +399,17 @@ TEST_F(OperationRunTest, ExportAndImportTextsAndLanguageRerun)
         EXPECT_EQ(readFile(target), before);
     }
 
-    // The language change of the export runs it again without the question and writes a new entry.
+    // The language change of the export rebuilds its text only: no protocol entry, no success box,
+    // and a later start with the same parameters still asks.
     Recorder rl;
-    auto rerun = ex.spracheNeu(texte("DLGEXPORT"), rl.env());
-    ASSERT_TRUE(rerun.has_value());
-    EXPECT_EQ(*rerun, LaufAusgang::Erfolg);
-    EXPECT_EQ(rl.events.front(), "timer");
-    EXPECT_EQ(rl.proto, expect + CRLF + CRLF);
-    // ... and a later start with the same parameters asks again.
+    auto rebuilt = ex.spracheNeu(texte("DLGEXPORT"), rl.env());
+    ASSERT_TRUE(rebuilt.has_value());
+    EXPECT_EQ(*rebuilt, LaufAusgang::Erfolg);
+    EXPECT_EQ(rl.events, (std::vector<std::string>{"timer", "off", "on", "kill"}));
+    EXPECT_EQ(rl.feld, expect);
+    EXPECT_EQ(rl.proto, "");
     EXPECT_TRUE(ex.gleicheParameter(p));
-    // A language change while another run is busy: nothing runs, the file markers stay "XXX", so
-    // the next start with the same parameters asks nothing.
+    // A language change while another run is busy: nothing at all.
     state.glBusy = true;
     Recorder busy;
     auto skipped = ex.spracheNeu(texte("DLGEXPORT"), busy.env());
@@ -410,9 +417,111 @@ TEST_F(OperationRunTest, ExportAndImportTextsAndLanguageRerun)
     EXPECT_EQ(*skipped, LaufAusgang::Beschaeftigt);
     EXPECT_TRUE(busy.events.empty());
     state.glBusy = false;
-    EXPECT_FALSE(ex.gleicheParameter(p));
+    EXPECT_TRUE(ex.gleicheParameter(p));
     // A dialog that has not run only relabels.
     OperationRun fresh(Operation::Analyse);
     Recorder rf;
     EXPECT_FALSE(fresh.spracheNeu(texte("DLGANALYSE"), rf.env()).has_value());
+}
+
+namespace {
+
+std::string inKlammern(std::string s)
+{
+    std::replace(s.begin(), s.end(), '<', '{');
+    std::replace(s.begin(), s.end(), '>', '}');
+    return s;
+}
+
+// What shows that a file was written: its inode (a replace renames a new file over it), time and bytes.
+std::string dateiStand(const std::string& f)
+{
+    struct stat st {};
+    if (::stat(f.c_str(), &st) != 0)
+        return "missing";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ":" + readFile(f);
+}
+
+} // namespace
+
+// The user's steps: every operation has run, then a sub-grid was imported into the extracted area.
+// A language change rebuilds each window's text in the new language and writes no file: the
+// extracted area keeps its imported sub-grid, and no protocol entry or message box appears.
+TEST_F(OperationRunTest, LanguageChangeRebuildsEveryTextAndWritesNoFile)
+{
+    const std::string nested = sample("nested.gsb");
+    const GitterGrenzen teil = text2Gitter(grid(nested, 0, 1), false);
+    ASSERT_GE(teil.aZeilen.size(), 2u);
+    const std::vector<double>& b = teil.aZeilen[1]; // south, north, east, west
+    const std::string out = dir / "out.gsb", back = dir / "back.gsa", cut = dir / "cut.gsb", one = dir / "one.gsb";
+    struct Fenster {
+        Operation op;
+        const char* klasse;
+        LaufParameter p;
+    };
+    const std::vector<Fenster> fenster = {
+        {Operation::Analyse, "DLGANALYSE", LaufParameter::datei(nested)},
+        {Operation::Ascii, "DLGASCII", LaufParameter::paar(sample("nested.gsa"), out)},
+        {Operation::Binary, "DLGBINARY", LaufParameter::paar(out, back)},
+        {Operation::Extract, "DLGEXTRACT", LaufParameter::gebiet(nested, cut, b[3], b[2], b[1], b[0])},
+        {Operation::Export, "DLGEXPORT", LaufParameter::gitter(nested, one, 2)},
+        {Operation::Import, "DLGIMPORT", LaufParameter::gitter(sample("simple.gsb"), cut, 1)},
+    };
+    std::vector<OperationRun> runs;
+    std::vector<std::string> texts;
+    for (const Fenster& f : fenster) {
+        Recorder r;
+        runs.emplace_back(f.op);
+        ASSERT_EQ(runs.back().aktualisieren(f.p, texte(f.klasse), r.env()), LaufAusgang::Erfolg)
+            << f.klasse << " " << (r.events.size() > 2 ? r.events[2] : "");
+        texts.push_back(r.feld);
+    }
+    uint16_t grids = 0;
+    ASSERT_NE(getntvgridcount(cut.c_str(), 0, &grids), 0);
+    const std::string cutHeader = hdr(cut, 0);
+    std::vector<std::string> stand;
+    for (const std::string& f : {out, back, cut, one})
+        stand.push_back(dateiStand(f));
+
+    state.gcSprache = "tst";
+    for (size_t i = 0; i < fenster.size(); ++i) {
+        SCOPED_TRACE(fenster[i].klasse);
+        Recorder r;
+        const auto a = runs[i].spracheNeu(texte(fenster[i].klasse), r.env());
+        ASSERT_TRUE(a.has_value());
+        EXPECT_EQ(*a, LaufAusgang::Erfolg);
+        EXPECT_EQ(r.events, (std::vector<std::string>{"timer", "off", "on", "kill"}));
+        EXPECT_EQ(r.proto, "");
+        EXPECT_TRUE(runs[i].gleicheParameter(fenster[i].p));
+        EXPECT_EQ(runs[i].ergebnis(), r.feld);
+        if (fenster[i].op == Operation::Extract) {
+            // The target's header is read again: it now shows the imported sub-grid.
+            const std::string bis = "{EXTRACT 4 #}";
+            const size_t n = r.feld.find(bis);
+            ASSERT_NE(n, std::string::npos);
+            EXPECT_EQ(r.feld.substr(0, n + bis.size()), inKlammern(texts[i]).substr(0, n + bis.size()));
+            EXPECT_NE(r.feld.find(cutHeader), std::string::npos);
+            EXPECT_EQ(r.feld.find('<'), std::string::npos);
+        } else {
+            EXPECT_EQ(r.feld, inKlammern(texts[i]));
+        }
+    }
+    std::vector<std::string> danach;
+    for (const std::string& f : {out, back, cut, one})
+        danach.push_back(dateiStand(f));
+    EXPECT_EQ(danach, stand);
+    uint16_t gridsDanach = 0;
+    ASSERT_NE(getntvgridcount(cut.c_str(), 0, &gridsDanach), 0);
+    EXPECT_EQ(gridsDanach, grids);
+
+    // A window whose latest run failed has no text to rebuild: nothing happens, no error box.
+    writeFile(dir / "junk.gsb", "no grid");
+    OperationRun kaputt(Operation::Analyse);
+    Recorder rk;
+    ASSERT_EQ(kaputt.aktualisieren(LaufParameter::datei(dir / "junk.gsb"), texte("DLGANALYSE"), rk.env()),
+              LaufAusgang::Fehler);
+    Recorder rs;
+    EXPECT_FALSE(kaputt.spracheNeu(texte("DLGANALYSE"), rs.env()).has_value());
+    EXPECT_TRUE(rs.events.empty());
 }

@@ -85,7 +85,7 @@ TEST_F(Karten, SubGridMapReadsTheChosenFileAndCountsItsGrids)
     EXPECT_EQ(v->element(3)->TextValue(), "4 " + fensterText(v->aTexte(), 5));
     EXPECT_THAT(protokoll().substr(vorher.size()), ::testing::HasSubstr(user("n.gsb")));
     EXPECT_FALSE(state.glBusy);
-    EXPECT_EQ(aktiv().size(), 72u);
+    EXPECT_EQ(aktiv().size(), tools->controls().size()); // every control enabled again
 }
 
 // A long map: the view and the tools window are off while it draws, except the map's own stop
@@ -115,7 +115,7 @@ TEST_F(Karten, ValidityMapSwitchesThePanelOffExceptItsStopButton)
     SendMessage(v->Handle(), WM_TIMER, 1, 0);
     EXPECT_TRUE(tools->control("BUTICON")->IsVisible());
     EXPECT_FALSE(state.glBusy);
-    EXPECT_EQ(aktiv().size(), 72u);
+    EXPECT_EQ(aktiv().size(), tools->controls().size()); // every control enabled again
     EXPECT_TRUE(v->IsEnabled());
     EXPECT_NE(GetWindowStyleBits(v->Handle()) & WS_SYSMENU, 0);
 }

@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include "tests/common/require.h"
 #include <map>
 
 namespace {
@@ -186,8 +187,7 @@ TEST(Workflow, RealFilesAnalyseAndRoundTrip)
     TempDir dir;
     const std::string data = MVK_TESTDATA_DIR;
     DIR* d = ::opendir(data.c_str());
-    if (d == nullptr)
-        GTEST_SKIP() << "no test data folder";
+    MVK_REQUIRE(d != nullptr, "the NTv2 test data in " + data);
     std::vector<std::string> files;
     while (dirent* e = ::readdir(d)) {
         std::string n = e->d_name;

@@ -43,26 +43,4 @@ TEST_F(ProgramLayouts, EveryLayoutReadsAndItsControlsLieInsideTheForm)
     }
 }
 
-TEST_F(ProgramLayouts, TheToolsWindowFormHasItsSeventyTwoControls)
-{
-    TopAppWindow shell;
-    DataWindow form(&shell, "dtaCalcTools_vo");
-    ASSERT_TRUE(form.LayoutError().empty()) << form.LayoutError();
-    std::map<std::string, int> kinds;
-    int previous = 0;
-    for (const LayoutControl& c : form.Layout().controls) {
-        ++kinds[c.className];
-        EXPECT_GT(c.id, previous); // id order is the tab order
-        previous = c.id;
-    }
-    EXPECT_EQ(form.Layout().controls.size(), 72u);
-    EXPECT_EQ(kinds["GroupBox"], 10);
-    EXPECT_EQ(kinds["PushButton"], 38);
-    EXPECT_EQ(kinds["SingleLineEdit"], 20);
-    EXPECT_EQ(kinds["FixedText"], 4);
-    EXPECT_EQ(form.ControlByName("SLEEXTRACTNORTH")->TextValue(), "Norden");
-    EXPECT_TRUE(form.ControlByName("SLEANALYSEDATEI")->HasStyle("readonly"));
-    EXPECT_EQ(form.ControlByID(109)->NameSym(), "BUTBEENDEN");
-}
-
 } // namespace

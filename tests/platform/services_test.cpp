@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "tests/common/require.h"
 
 namespace {
 
@@ -228,7 +229,8 @@ TEST(Printing, APrintJobWritesItsPagesToAPdfFile)
     EXPECT_GT(job.pages[0].bottom, 6000);
     EXPECT_GT(job.pages[0].bottom, job.pages[0].right);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(pdf)));
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
+    MVK_REQUIRE(mvkHaveProgram("pdfinfo"), "pdfinfo (poppler-utils)");
+    {
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
         ASSERT_TRUE(info.waitForFinished(10000));
@@ -241,6 +243,92 @@ TEST(Printing, APrintJobWritesItsPagesToAPdfFile)
     TwoPages wide("quer", &device);
     EXPECT_TRUE(wide.Start());
     EXPECT_GT(wide.pages[0].right, wide.pages[0].bottom);
+}
+
+namespace {
+
+// One page with one line of text.
+class OnePage : public Printer
+{
+  public:
+    using Printer::Printer;
+    bool PrinterExpose(Event&) override
+    {
+        SetFont(Font("Arial", 12, true));
+        TextPrint(JobName(), POINT{300, 300});
+        return false;
+    }
+};
+
+// The output of a poppler tool on the file; empty when the tool is missing (a failure in CI).
+QString poppler(const QString& tool, const QStringList& args)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        if (qgetenv("CI") == "true")
+            ADD_FAILURE() << tool.toStdString() << " (poppler-utils) is missing";
+        return {};
+    }
+    QProcess p;
+    p.start(tool, args);
+    EXPECT_TRUE(p.waitForFinished(10000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// Several jobs of one output run into a PDF file: one file, every job's pages in the order printed.
+// Without a run each job writes the file anew.
+TEST(Printing, JobsOfOneRunGoIntoOnePdfInOrder)
+{
+    QTemporaryDir dir;
+    const std::string pdf = dir.filePath("lauf.pdf").toStdString();
+    PrintingDevice device("PDF,PDF," + pdf);
+    {
+        PrintRun run;
+        for (const char* name : {"Analyse", "Gitterkarte", "Verschiebungen"}) {
+            OnePage job(name, &device);
+            EXPECT_TRUE(job.Start()) << name;
+            job.Destroy();
+        }
+        TwoPages two("Zwei", &device);
+        EXPECT_TRUE(two.Start());
+        PrintRun inner; // does not nest: the outer run keeps the file open
+        EXPECT_TRUE(inner.Finish());
+        two.Destroy();
+        EXPECT_TRUE(run.Finish());
+    }
+    const QString info = poppler(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+    const QString text = poppler(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    if (info.isEmpty())
+        GTEST_SKIP() << "pdfinfo/pdftotext (poppler-utils) missing";
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+5")))) << info.toStdString();
+    const QStringList order = {QStringLiteral("Analyse"), QStringLiteral("Gitterkarte"), QStringLiteral("Verschiebungen"),
+                               QStringLiteral("Seite 1"), QStringLiteral("Seite 2")};
+    qsizetype at = -1;
+    for (const QString& t : order) {
+        const qsizetype next = text.indexOf(t, at + 1);
+        EXPECT_GT(next, at) << t.toStdString() << " in\n" << text.toStdString();
+        at = std::max(at, next);
+    }
+    EXPECT_EQ(text.count(QChar('\f')), 5) << text.toStdString();
+
+    // Outside a run the next job replaces the file.
+    OnePage alone("Allein", &device);
+    EXPECT_TRUE(alone.Start());
+    alone.Destroy();
+    EXPECT_TRUE(poppler(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1"))));
+
+    // A file that cannot be written fails the job inside a run too.
+    PrintingDevice nowhere("PDF,PDF," + dir.filePath("fehlt/lauf.pdf").toStdString());
+    PrintRun failing;
+    OnePage lost("Weg", &nowhere);
+    EXPECT_FALSE(lost.Start());
+    lost.Destroy();
+    failing.Finish();
+    // A run without any PDF job has nothing to report.
+    PrintRun empty;
+    EXPECT_TRUE(empty.Finish());
 }
 
 TEST(Printing, SetupAndValidity)

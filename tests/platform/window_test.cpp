@@ -643,3 +643,40 @@ TEST_F(WindowTest, FOneIsAHelpRequestThatClimbsTheOwnersToTheFirstWindowHandling
 }
 
 } // namespace
+
+// Under a window manager that frames its windows: a window placed before it is shown comes up with
+// the outer size and the lower-left corner asked for, so what it reports when it closes brings it
+// back to the same place at the next start (three starts in a row, nothing creeps).
+TEST_F(WindowTest, APlacedWindowComesBackWhereItWasUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the xcb platform and a window manager (ctest -R platform_placement_xvfb)";
+    TimerClock::UseManual(false);
+    SIZE size{500, 400};
+    POINT origin{120, 300};
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        TopAppWindow w;
+        w.Size(size);
+        w.Origin(origin);
+        w.Show();
+        QWidget* top = widgetFromHwnd(w.Handle());
+        // The window manager frames the window shortly after it is mapped.
+        for (int i = 0; i < 300 && top->frameGeometry() == top->geometry(); ++i)
+            QTest::qWait(10);
+        // ... and the window is placed again once its frame has settled.
+        QTest::qWait(50);
+        for (int i = 0; i < 400 && w.Record()->frameWatch; ++i)
+            QTest::qWait(10);
+        EXPECT_NE(top->frameGeometry(), top->geometry()) << "no window manager framed the window";
+        EXPECT_EQ(w.Size().cx, 500);
+        EXPECT_EQ(w.Size().cy, 400);
+        EXPECT_EQ(w.Origin().x, 120);
+        EXPECT_EQ(w.Origin().y, 300);
+        // What the program stores when the window closes.
+        size = w.Size();
+        origin = w.Origin();
+        w.Destroy();
+        QTest::qWait(50);
+    }
+}

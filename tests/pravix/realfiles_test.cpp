@@ -3,6 +3,7 @@
 #include "ntv2_io.h"
 #include "pravix.h"
 #include "pravix_test_util.h"
+#include "tests/common/require.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,7 @@ class RealFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!haveTestData())
-            GTEST_SKIP() << "NTv2 test data not present";
+        MVK_REQUIRE(haveTestData(), "the NTv2 test data in " MVK_TESTDATA_DIR);
         setdllinit();
         setlanguage(2);
     }
@@ -217,8 +217,7 @@ TEST_F(RealFiles, TransformationAgreesWithProjResults)
 // GDAL reads every binary file we write, with the sub-grid extents our engine reports.
 TEST_F(RealFiles, GdalReadsOurFilesWithTheSameExtents)
 {
-    if (std::string(MVK_GDALINFO_EXE).empty())
-        GTEST_SKIP() << "gdalinfo not installed";
+    MVK_REQUIRE(!std::string(MVK_GDALINFO_EXE).empty(), "gdalinfo (gdal-bin)");
     TempDir dir;
     struct Job {
         std::string what, target;
@@ -275,8 +274,7 @@ TEST_F(RealFiles, GdalReadsOurFilesWithTheSameExtents)
 // ConversionsRoundTrip); our transformation agrees.
 TEST_F(RealFiles, CctAgreesAtManyPoints)
 {
-    if (std::string(MVK_CCT_EXE).empty())
-        GTEST_SKIP() << "cct not installed";
+    MVK_REQUIRE(!std::string(MVK_CCT_EXE).empty(), "cct (proj-bin)");
     TempDir dir;
     setntvpolyvalid(0);
     struct Job {

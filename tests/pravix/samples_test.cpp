@@ -2,6 +2,7 @@
 // them, and its conversions reproduce each file from its twin byte for byte.
 #include "pravix.h"
 #include "pravix_test_util.h"
+#include "tests/common/require.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ const char* const kSamples[] = {"nested.gsb", "nested.gsa", "simple.gsb", "simpl
 
 TEST(Samples, GeneratorReproducesTheCommittedFiles)
 {
-    if (std::string(MVK_PYTHON3).empty())
-        GTEST_SKIP() << "python3 not found at configure time";
+    MVK_REQUIRE(!std::string(MVK_PYTHON3).empty(), "python3");
     TempDir dir;
     std::string command = std::string("'") + MVK_PYTHON3 + "' '" + MVK_SOURCE_DIR + "/scripts/make-samples.py' '" +
                           dir.path().string() + "'";

@@ -86,6 +86,7 @@ TEST_F(ShellTest, TheColourDialogStoresOnlyOnAcceptAndThenBroadcasts)
     });
     SetModalDialogDriver([](DialogWindow& d) {
         auto& dlg = dynamic_cast<DlgFarben&>(d);
+        EXPECT_TRUE(MissingLayoutIds(dlg).empty());
         const int paints = dlg.paints();
         dlg.farbeWaehlen(4);
         EXPECT_TRUE(dlg.geaendert());
@@ -214,6 +215,7 @@ TEST_F(ShellTest, TheFileToolsDialogStoresEachValidEntry)
         const size_t errorsBefore = sounds.size();
         SetModalDialogDriver([&](DialogWindow& d) {
             auto& dlg = dynamic_cast<DlgEditor&>(d);
+            EXPECT_TRUE(MissingLayoutIds(dlg).empty());
             dlg.oDCEditText->TextValue(c.viewer);
             dlg.oDCEditProto->TextValue(c.folder);
             dlg.oCCEditWeiter->Click();
@@ -239,6 +241,7 @@ TEST_F(ShellTest, TheLanguageChooserAsksBeforeALanguageThatNeedsAnotherCodePage)
         boxes.clear();
         SetModalDialogDriver([](DialogWindow& d) {
             auto& dlg = dynamic_cast<DlgSprache&>(d);
+            EXPECT_TRUE(MissingLayoutIds(dlg).empty());
             // The list keeps its scroll bar even with three rows.
             auto* list = qobject_cast<QAbstractScrollArea*>(widgetOf(*dlg.oDCComChoose));
             ASSERT_NE(list, nullptr);
@@ -341,6 +344,7 @@ TEST_F(ShellTest, TheAboutWindowShowsItsTextAndOpensTheHomePageByLanguage)
     starte();
     SetModalDialogDriver([](DialogWindow& d) {
         auto& dlg = dynamic_cast<DlgUrheber&>(d);
+        EXPECT_TRUE(MissingLayoutIds(dlg).empty());
         EXPECT_EQ(dlg.oDCText1->Caption(), "Morvaskel");
         EXPECT_EQ(dlg.oDCText2->Caption(), "Version 7.01");
         EXPECT_NE(dlg.oDCMultiLineEdit->TextValue().find("Version of Pravix:\r\n\t"), std::string::npos);

@@ -53,6 +53,20 @@ TEST_F(ShellTest, AFirstStartOpensWithTheDefaultsAndWritesTheSettingsAtTheClose)
     EXPECT_EQ(normalised(readFile(ini()), userPfad()), golden("config_first_close.ini"));
 }
 
+// A shell destroyed without being closed (an ended test, an early return) leaves no brush behind.
+TEST_F(ShellTest, TheColourBrushesGoWithTheShellAlsoWithoutClosing)
+{
+    starte();
+    const auto brushes = state.gaPinsel;
+    for (HBRUSH b : brushes)
+        ASSERT_EQ(GetObjectType(b), DWORD(OBJ_BRUSH));
+    shell.reset();
+    for (HBRUSH b : brushes)
+        EXPECT_EQ(GetObjectType(b), 0u);
+    for (HBRUSH b : state.gaPinsel)
+        EXPECT_EQ(b, nullptr);
+}
+
 TEST_F(ShellTest, AMinimisedShellKeepsItsStoredPlaceAndWritesEverythingElse)
 {
     writeFile(ini(), "[Config]\r\nAnsicht=00100001200080000700\r\nSprache=ger\r\nFarben=abc\r\nGradient=abc\r\n"

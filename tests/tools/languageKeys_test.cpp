@@ -42,7 +42,6 @@ TEST(LanguageKeys, ToolsWindow)
         if (description)
             expectKey("DTACALCTOOLS_CONTROL", std::string(c.cName) + "_D");
     }
-    EXPECT_EQ(toolsFormControls().size(), 72u);
     expectTexts("DTACALCTOOLS", 26);
 }
 

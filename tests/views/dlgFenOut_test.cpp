@@ -4,6 +4,7 @@
 // count the page arithmetic predicts, in both orientations.
 #include "platform/gui/window_qt.h"
 #include "tests/shell/shellFixture.h"
+#include "tests/common/require.h"
 
 #include "platform/gui/controls.h"
 #include "platform/gui/printerCanvas.h"
@@ -132,6 +133,7 @@ protected:
                 d.EndDialog(0);
                 return;
             }
+            EXPECT_TRUE(MissingLayoutIds(*dlg).empty());
             was(*dlg);
             dlg->selectWeiter();
         });
@@ -246,7 +248,8 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
             EXPECT_FALSE(bild.isNull()) << datei << " " << r.errorString().toStdString();
             EXPECT_GT(bild.width(), 100);
             // ImageMagick, where installed, reads the same file.
-            if (!QStandardPaths::findExecutable("identify").isEmpty()) {
+            MVK_REQUIRE(mvkHaveProgram("identify"), "ImageMagick's identify");
+            {
                 QProcess p;
                 p.start("identify", {QString::fromStdString(datei)});
                 p.waitForFinished(10000);
@@ -294,8 +297,7 @@ TEST_F(OutputDialogRun, PrintResultsToPdfGivesThePredictedPageCount)
         }
         EXPECT_EQ(proSeite(T0 - D) - proSeite(T0 - 4 * D), 3);
         EXPECT_GE(seiten, 2);
-        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
-            continue;
+        MVK_REQUIRE(mvkHaveProgram("pdfinfo"), "pdfinfo (poppler-utils)");
         QProcess p;
         p.start("pdfinfo", {QString::fromStdString(pdf)});
         p.waitForFinished(10000);
@@ -303,6 +305,55 @@ TEST_F(OutputDialogRun, PrintResultsToPdfGivesThePredictedPageCount)
         EXPECT_TRUE(info.contains(QRegularExpression(QString("Pages:\\s+%1\\b").arg(seiten))))
             << info.toStdString();
     }
+}
+
+// Three ticked windows printed in one run into a PDF file: every window's pages reach the one
+// file, in the order of the rows, none overwriting another.
+TEST_F(OutputDialogRun, PrintOfSeveralWindowsGoesIntoOnePdf)
+{
+    TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(3, ""));
+    TestAnsicht gitter(KartenArt::Gitter, "GITTER", "mvk_Gitter", true);
+    TestAnsicht shift(KartenArt::Shift, "SHIFT", "mvk_Shifts", true);
+    const std::string pdf = aus.path() + "three.pdf";
+    SetPrinterSetupDriver([&](PrintingDevice& d) {
+        d.PdfFile(pdf);
+        return true;
+    });
+    std::vector<std::string> gelistet;
+    ausgeben("PRODRUCKERG", [&](DlgFenOut& d) {
+        gelistet = namen(d);
+        for (CheckBox* b : d.checkBoxen())
+            b->Checked(true);
+    });
+    ASSERT_EQ(gelistet.size(), 3u);
+    EXPECT_EQ(sounds.back(), "SystemAsterisk");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    behalte(pdf, "printed_three_windows.pdf");
+    for (const char* tool : {"pdfinfo", "pdftotext"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            if (qgetenv("CI") == "true")
+                FAIL() << tool << " (poppler-utils) is missing";
+            GTEST_SKIP() << tool << " (poppler-utils) is missing";
+        }
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(pdf)});
+    info.waitForFinished(10000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+3\\b")));
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(pdf), "-"});
+    text.waitForFinished(10000);
+    const QStringList seiten = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
+    ASSERT_GE(seiten.size(), 3);
+    // Each page carries its window's caption as its title, in the order of the rows.
+    std::vector<std::string> titel;
+    for (int i = 0; i < 3; ++i)
+        for (const char* c : {"Result ANALYSE", "Map GITTER", "Map SHIFT"})
+            if (seiten[i].contains(c))
+                titel.push_back(c);
+    std::vector<std::string> erwartet;
+    for (const std::string& n : gelistet)
+        erwartet.push_back(n == "mvk_Analyse" ? "Result ANALYSE" : n == "mvk_Gitter" ? "Map GITTER" : "Map SHIFT");
+    EXPECT_EQ(titel, erwartet);
 }
 
 // Mode 0: the main window as the only row, ticked at once; a map view printed through the drawing

@@ -5,7 +5,6 @@
 #include "ntv2.h"
 
 #include <cmath>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -122,7 +121,14 @@ int32_t setdllinit(void)
     }
 }
 
-int32_t setmultithreading(int32_t) { return 1; }
+// The library keeps one error text and one out text for all callers: calls from several threads
+// would race on them, so the switch is refused rather than reported as done.
+int32_t setmultithreading(int32_t on)
+{
+    if (on != 0)
+        return failCode(Code::MultiThreading);
+    return 1;
+}
 int32_t setstaticuse(int32_t) { return 1; }
 int32_t setstringallocate(int32_t) { return 1; }
 

@@ -19,7 +19,7 @@ namespace pravix {
 // 600 transformation, 700 usage.
 enum class Code : int {
     None = 0,
-    FileOpen = 100, FileRead, FileWrite, FileRename, SameFile, FileTooShort, FileEmptyName,
+    FileOpen = 100, FileRead, FileWrite, FileRename, SameFile, FileTooShort, FileEmptyName, FileLock,
     BinaryByteOrder = 200, BinaryKey, BinaryNumOrec, BinaryNumSrec, BinaryNumFile, BinaryGsType,
     BinaryTruncated, BinaryIsAscii,
     AsciiKey = 300, AsciiValue, AsciiNode, AsciiMissing, AsciiTrailing, AsciiIsBinary, AsciiString, AsciiLongLine, AsciiNodesMissing,
@@ -28,7 +28,7 @@ enum class Code : int {
     AreaNothing = 500, AreaInvalid, GridNumber, ImportOverlap, ImportDuplicate, ImportUnits,
     Interrupted,
     PointOutside = 600, PointNoData, NoFileLoaded, SystemCodes,
-    BadArgument = 700, Internal,
+    BadArgument = 700, Internal, MultiThreading,
 };
 
 struct Error {
@@ -173,7 +173,8 @@ struct AsciiSink {
     virtual bool overviewOnly() const { return false; }
 };
 // block: bytes read at a time (the buffer grows for longer lines, up to 1 MB a line).
-bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error, size_t block = 1 << 22);
+// The default block is the file's size, at most 4 MB.
+bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error, size_t block = 0);
 bool readAsciiMemory(std::string_view text, GridFile& file, AsciiSink& sink, Error& error);
 
 // Validation shared by both readers.
@@ -191,7 +192,8 @@ bool loadBinaryMemory(const void* data, size_t length, LoadedFile& loaded, Error
 bool loadAsciiMemory(std::string_view text, LoadedFile& loaded, Error& error);
 
 // ---------------------------------------------------------------------------------------------
-// Writing. Both writers write a temporary file in the target folder and rename it into place.
+// Writing. Both writers lock the target, write a temporary file beside it and rename it into place
+// (see TargetFile in ntv2_io.h).
 class NodeProvider {
 public:
     virtual ~NodeProvider() = default;

@@ -563,6 +563,10 @@ bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& 
             ::close(fd);
         return error.set(Code::FileOpen, path);
     }
+    // A small file needs no big buffer: a header read of a 1 KB file reads 1 KB.
+    constexpr size_t kMaxBlock = size_t(1) << 22;
+    if (block == 0)
+        block = size_t(std::min<uint64_t>(uint64_t(st.st_size) + 1, kMaxBlock));
     LineReader reader(fd, block);
     bool ok = readAsciiLines(reader, file, sink, error);
     if (!ok && error.code == Code::FileRead)
@@ -580,8 +584,11 @@ bool readAsciiMemory(std::string_view text, GridFile& file, AsciiSink& sink, Err
 bool writeAscii(const std::string& target, const GridFile& file, NodeProvider& provider, Error& error)
 {
     TargetFile out;
-    if (!out.open(target, error))
-        return false;
+    return out.open(target, error) && writeAscii(out, file, provider, error);
+}
+
+bool writeAscii(TargetFile& out, const GridFile& file, NodeProvider& provider, Error& error)
+{
     std::vector<size_t> order = file.canonicalOrder();
     std::string head = asciiOverview(file, order.size());
     if (!out.write(head.data(), head.size(), error))

@@ -369,14 +369,15 @@ bool writeBinaryTo(TargetFile& out, const GridFile& file, const std::vector<size
     return out.write(kEnd, 16, error);
 }
 
+bool writeBinary(TargetFile& out, const GridFile& file, NodeProvider& provider, Error& error)
+{
+    return writeBinaryTo(out, file, file.canonicalOrder(), provider, error) && out.commit(error);
+}
+
 bool writeBinary(const std::string& target, const GridFile& file, NodeProvider& provider, Error& error)
 {
     TargetFile out;
-    if (!out.open(target, error))
-        return false;
-    if (!writeBinaryTo(out, file, file.canonicalOrder(), provider, error))
-        return false;
-    return out.commit(error);
+    return out.open(target, error) && writeBinary(out, file, provider, error);
 }
 
 std::string binaryBytes(const LoadedFile& loaded)

@@ -58,28 +58,58 @@ inline void store32(unsigned char* p, uint32_t v)
     p[3] = uint8_t(v >> 24);
 }
 
-// Target written through a temporary file in the target folder, renamed into place by commit().
-// The destructor removes the temporary file when commit() was not reached.
+// Target written through a temporary file beside the real file (a symbolic link is followed) and
+// renamed into place by commit(). open() first takes the target's lock: an exclusive flock on the
+// real file (on its folder while the file does not exist yet), checked after locking to still be
+// the file at that path, so a writer that waited re-reads what the previous one committed. Hold the
+// TargetFile from before the target is read until the end of a read-modify-write.
+// The temporary file is anonymous where the file system allows it (nothing is left behind by a
+// killed process) and gets a short name (.mvk + 6 characters) only to be renamed; a named
+// temporary of a killed writer is cleared by the next write in that folder. The new file keeps an
+// existing target's permission bits (and owner and group where permitted); a new target gets
+// 0666 less the umask. commit() syncs the file, renames and syncs the folder. The destructor removes
+// the temporary file when commit() was not reached and releases the lock.
 class TargetFile {
 public:
     bool open(const std::string& target, Error& error);
+    // The file the target names (the target itself unless it is a symbolic link).
+    const std::string& realPath() const { return _cReal; }
     bool write(const void* data, size_t length, Error& error);
     // Room for `length` bytes in the write buffer (flushing first when needed); advance() then
     // takes the bytes actually filled in. length must not exceed kBufferSize.
     char* space(size_t length, Error& error);
     void advance(size_t length) { _nUsed += length; }
+    // Drops what was written so far (the lock stays).
+    bool restart(Error& error);
     bool commit(Error& error);
     static constexpr size_t kBufferSize = 1 << 18;
+    TargetFile() = default;
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
     ~TargetFile();
 
 private:
+    bool lock(Error& error);
+    void clearStaleTemporaries();
+    bool createTemp(Error& error);
     bool flush(Error& error);
-    std::string _cTarget;
-    std::string _cTemp;
-    int _nFd = -1;
+    std::string _cTarget; // as given, for the texts
+    std::string _cReal;   // the file replaced
+    std::string _cFolder; // its folder, with a trailing slash (empty: current folder)
+    std::string _cTemp;   // name of the temporary file while it has one
+    int _nFd = -1;        // the temporary file, locked
+    int _nLockFd = -1;    // the real file or its folder, locked
     std::vector<char> _aBuffer;
     size_t _nUsed = 0;
 };
+
+// The file a path names once symbolic links of its last part are followed (the path itself when
+// it is no link); a link to a missing file gives the missing file's path.
+std::string followLinks(const std::string& path);
+
+// Writes the canonical binary or ASCII layout of `file` to an open target and commits it.
+bool writeBinary(TargetFile& out, const GridFile& file, NodeProvider& provider, Error& error);
+bool writeAscii(TargetFile& out, const GridFile& file, NodeProvider& provider, Error& error);
 
 // Writes the canonical binary layout of `file` with nodes from `provider` to an open target.
 bool writeBinaryTo(TargetFile& out, const GridFile& file, const std::vector<size_t>& order, NodeProvider& provider,

@@ -2,6 +2,11 @@
 #include "ntv2_io.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <random>
+#include <sys/file.h>
 #include <map>
 #include <charconv>
 #include <chrono>
@@ -401,23 +406,206 @@ bool checkTarget(const std::string& source, const std::string& target, Error& er
     return true;
 }
 
+namespace {
+
+bool sameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Waits for an exclusive lock on fd, handing on to the event hook meanwhile.
+bool waitForLock(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return false;
+        pulse();
+        ::usleep(20000);
+    }
+}
+
+// ".mvk" and six letters or digits: short, so that any target name still leaves room for it.
+constexpr char kTempPrefix[] = ".mvk";
+constexpr size_t kTempRandom = 6;
+
+std::string tempName()
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint64_t> counter{0};
+    uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (uint64_t(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    std::mt19937_64 random(seed);
+    std::string name = kTempPrefix;
+    for (size_t i = 0; i < kTempRandom; ++i)
+        name += kChars[random() % (sizeof kChars - 1)];
+    return name;
+}
+
+bool isOurTempName(const char* name, const std::string& targetName)
+{
+    auto randomTail = [](const char* tail) {
+        size_t n = 0;
+        for (; tail[n]; ++n)
+            if (!std::isalnum(static_cast<unsigned char>(tail[n])))
+                return false;
+        return n == kTempRandom;
+    };
+    if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0 && randomTail(name + sizeof kTempPrefix - 1))
+        return true;
+    // The long form earlier versions used: ".<target>.XXXXXX".
+    std::string old = "." + targetName + ".";
+    return std::strncmp(name, old.c_str(), old.size()) == 0 && randomTail(name + old.size());
+}
+
+} // namespace
+
+std::string followLinks(const std::string& path)
+{
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        std::vector<char> buffer(4096);
+        ssize_t n = ::readlink(p.c_str(), buffer.data(), buffer.size());
+        if (n <= 0 || size_t(n) >= buffer.size())
+            return p;
+        std::string link(buffer.data(), size_t(n));
+        size_t slash = p.find_last_of('/');
+        if (link[0] != '/' && slash != std::string::npos)
+            link = p.substr(0, slash + 1) + link;
+        p = link;
+    }
+    return p; // a loop of links: left as a link, which open() refuses
+}
+
 bool TargetFile::open(const std::string& target, Error& error)
 {
     if (target.empty())
         return error.set(Code::FileEmptyName);
     _cTarget = target;
-    size_t slash = target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string temp = folder + "." + fileNameOf(target) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    _nFd = ::mkstemp(name.data());
-    if (_nFd < 0)
+    _cReal = followLinks(target);
+    size_t slash = _cReal.find_last_of('/');
+    _cFolder = slash == std::string::npos ? std::string() : _cReal.substr(0, slash + 1);
+    struct stat st {};
+    if (::lstat(_cReal.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         return error.set(Code::FileWrite, target);
-    _cTemp = name.data();
-    ::fchmod(_nFd, 0644);
+    if (!lock(error))
+        return false;
+    clearStaleTemporaries();
+    if (!createTemp(error))
+        return false;
     _aBuffer.resize(kBufferSize);
     _nUsed = 0;
+    return true;
+}
+
+bool TargetFile::lock(Error& error)
+{
+    const std::string folder = _cFolder.empty() ? std::string(".") : _cFolder;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        // The real file; while it does not exist (or cannot be opened), its folder.
+        struct stat before {};
+        int fd = ::open(_cReal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        bool existed;
+        if (fd >= 0) {
+            existed = ::fstat(fd, &before) == 0;
+            if (!existed || !S_ISREG(before.st_mode)) {
+                ::close(fd);
+                return error.set(Code::FileWrite, _cTarget);
+            }
+        } else {
+            if (errno != ENOENT && errno != EACCES)
+                return error.set(Code::FileWrite, _cTarget);
+            existed = ::lstat(_cReal.c_str(), &before) == 0;
+            fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return error.set(Code::FileWrite, _cTarget);
+        }
+        if (!waitForLock(fd)) {
+            ::close(fd);
+            return error.set(Code::FileLock, _cTarget);
+        }
+        // A writer that held the lock before may have replaced the file meanwhile: then the lock is
+        // on a file that is no longer the target, and the new one is locked instead.
+        struct stat now {};
+        bool exists = ::lstat(_cReal.c_str(), &now) == 0;
+        if (exists == existed && (!exists || sameInode(now, before))) {
+            _nLockFd = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    return error.set(Code::FileLock, _cTarget);
+}
+
+void TargetFile::clearStaleTemporaries()
+{
+    // A named temporary file whose writer is gone is unlocked; a live writer holds its lock.
+    DIR* dir = ::opendir(_cFolder.empty() ? "." : _cFolder.c_str());
+    if (!dir)
+        return;
+    const std::string targetName = fileNameOf(_cReal);
+    while (dirent* entry = ::readdir(dir)) {
+        if (!isOurTempName(entry->d_name, targetName))
+            continue;
+        std::string path = _cFolder + entry->d_name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && sameInode(opened, named))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool TargetFile::createTemp(Error& error)
+{
+    const std::string folder = _cFolder.empty() ? std::string(".") : _cFolder;
+    for (int attempt = 0; attempt < 100 && _nFd < 0; ++attempt) {
+        _cTemp.clear();
+#ifdef O_TMPFILE
+        // Anonymous: gets a name only at commit(); mode 0666 less the umask.
+        _nFd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#endif
+        if (_nFd < 0) {
+            std::string name = _cFolder + tempName();
+            _nFd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            if (_nFd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return error.set(Code::FileWrite, _cTarget);
+            }
+            _cTemp = name;
+        }
+        // Locked from the start: the cleaner of another writer leaves it alone, and a writer that
+        // comes after the rename waits until this one is done. A cleaner that took it first has
+        // removed it: then another one.
+        struct stat st {};
+        if (::flock(_nFd, LOCK_EX | LOCK_NB) != 0 || ::fstat(_nFd, &st) != 0 ||
+            (!_cTemp.empty() && st.st_nlink == 0)) {
+            ::close(_nFd);
+            _nFd = -1;
+        }
+    }
+    if (_nFd < 0)
+        return error.set(Code::FileWrite, _cTarget);
+    // An existing target keeps its owner and group (where permitted) and its permission bits.
+    struct stat old {};
+    if (::stat(_cReal.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchown(_nFd, old.st_uid, old.st_gid) != 0 && ::fchown(_nFd, uid_t(-1), old.st_gid) != 0) {
+            // not permitted: the writer's own group
+        }
+        if (::fchmod(_nFd, old.st_mode & 07777) != 0)
+            return error.set(Code::FileWrite, _cTarget);
+    }
     return true;
 }
 
@@ -426,6 +614,8 @@ bool TargetFile::flush(Error& error)
     size_t done = 0;
     while (done < _nUsed) {
         ssize_t w = ::write(_nFd, _aBuffer.data() + done, _nUsed - done);
+        if (w < 0 && errno == EINTR)
+            continue;
         if (w <= 0)
             return error.set(Code::FileWrite, _cTarget);
         done += size_t(w);
@@ -456,27 +646,54 @@ char* TargetFile::space(size_t length, Error& error)
     return _aBuffer.data() + _nUsed;
 }
 
+bool TargetFile::restart(Error& error)
+{
+    _nUsed = 0;
+    if (::ftruncate(_nFd, 0) != 0 || ::lseek(_nFd, 0, SEEK_SET) != 0)
+        return error.set(Code::FileWrite, _cTarget);
+    return true;
+}
+
 bool TargetFile::commit(Error& error)
 {
-    if (!flush(error))
-        return false;
-    if (::close(_nFd) != 0) {
-        _nFd = -1;
+    // The data reach the disk before the rename can: a power loss never leaves an empty file in
+    // place of the old one.
+    if (!flush(error) || ::fsync(_nFd) != 0)
         return error.set(Code::FileWrite, _cTarget);
+    if (_cTemp.empty()) { // anonymous: a short name in the same folder, then the rename
+        const std::string self = "/proc/self/fd/" + std::to_string(_nFd);
+        for (int attempt = 0; attempt < 100 && _cTemp.empty(); ++attempt) {
+            std::string name = _cFolder + tempName();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                (errno != EEXIST && ::linkat(_nFd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
+                _cTemp = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (_cTemp.empty())
+            return error.set(Code::FileWrite, _cTarget);
     }
-    _nFd = -1;
-    if (::rename(_cTemp.c_str(), _cTarget.c_str()) != 0)
+    if (::rename(_cTemp.c_str(), _cReal.c_str()) != 0)
         return error.set(Code::FileRename, _cTarget);
     _cTemp.clear();
+    // The rename itself reaches the disk with the folder.
+    int folder = ::open(_cFolder.empty() ? "." : _cFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool synced = folder >= 0 && (::fsync(folder) == 0 || errno == EINVAL || errno == EROFS);
+    if (folder >= 0)
+        ::close(folder);
+    if (!synced)
+        return error.set(Code::FileWrite, _cTarget);
     return true;
 }
 
 TargetFile::~TargetFile()
 {
-    if (_nFd >= 0)
-        ::close(_nFd);
     if (!_cTemp.empty())
         ::unlink(_cTemp.c_str());
+    if (_nFd >= 0)
+        ::close(_nFd);
+    if (_nLockFd >= 0)
+        ::close(_nLockFd);
 }
 
 } // namespace pravix

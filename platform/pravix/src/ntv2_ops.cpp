@@ -57,10 +57,10 @@ bool convertAsciiToBinary(const std::string& source, const std::string& target, 
     if (!checkTarget(source, target, error))
         return false;
     GridFile file;
+    TargetFile out;
+    if (!out.open(target, error))
+        return false;
     {
-        TargetFile out;
-        if (!out.open(target, error))
-            return false;
         BinaryWriterSink sink(out);
         if (!readAscii(source, file, sink, error))
             return false;
@@ -71,10 +71,10 @@ bool convertAsciiToBinary(const std::string& source, const std::string& target, 
     }
     // Children before their parents: read once more into memory and write in canonical order.
     LoadedFile loaded;
-    if (!loadFile(source, FileKind::Ascii, true, loaded, error))
+    if (!out.restart(error) || !loadFile(source, FileKind::Ascii, true, loaded, error))
         return false;
     MemoryNodeProvider provider(loaded.nodes);
-    return writeBinary(target, loaded.file, provider, error);
+    return writeBinary(out, loaded.file, provider, error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,7 +274,12 @@ bool importGrid(const std::string& source, const std::string& target, unsigned g
     auto input = openGridSource(source, target, grid, sourceFile, error);
     if (!input)
         return false;
-    auto receiver = FileSource::open(target, error);
+    // Locked from before the target is read until the new one is in place: an import running at the
+    // same time waits and then reads what this one wrote.
+    TargetFile output;
+    if (!output.open(target, error))
+        return false;
+    auto receiver = FileSource::open(output.realPath(), error);
     if (!receiver)
         return false;
     GridFile targetFile;
@@ -351,7 +356,7 @@ bool importGrid(const std::string& source, const std::string& target, unsigned g
     }
     out.overview.numFile = int32_t(out.grids.size());
     ImportProvider provider(*receiver, targetFile, *input, sourceFile, std::move(origin));
-    if (!writeBinary(target, out, provider, error)) {
+    if (!writeBinary(output, out, provider, error)) {
         newGrid = 0;
         return false;
     }

@@ -28,6 +28,8 @@ const ErrorEntry kErrors[] = {
     {Code::SameFile, "Die Zieldatei \"{1}\" ist die Quelldatei.", "The target file \"{1}\" is the source file."},
     {Code::FileTooShort, "Die Datei ist zu kurz für eine NTv2-Datei ({1} Bytes).", "The file is too short for an NTv2 file ({1} bytes)."},
     {Code::FileEmptyName, "Es wurde kein Dateiname angegeben.", "No file name was given."},
+    {Code::FileLock, "Die Zieldatei \"{1}\" kann nicht für das Schreiben gesperrt werden.",
+     "The target file \"{1}\" cannot be locked for writing."},
     {Code::BinaryByteOrder, "Keine binäre NTv2-Datei: NUM_OREC ist weder als Little- noch als Big-Endian 11.",
      "Not a binary NTv2 file: NUM_OREC is 11 neither little-endian nor big-endian."},
     {Code::BinaryKey, "Ungültiger Satz in der binären NTv2-Datei: {1} erwartet, gefunden {2}.",
@@ -90,6 +92,8 @@ const ErrorEntry kErrors[] = {
     {Code::SystemCodes, "Nicht unterstützte Koordinatenart oder Systemkennung.", "Unsupported coordinate kind or system code."},
     {Code::BadArgument, "Ungültiges Argument: {1}.", "Invalid argument: {1}."},
     {Code::Internal, "Interner Fehler: {1}.", "Internal error: {1}."},
+    {Code::MultiThreading, "Die Bibliothek kann nur aus einem Thread aufgerufen werden.",
+     "The library can only be called from one thread."},
 };
 
 std::string substitute(std::string text, const Error& error)

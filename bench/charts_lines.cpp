@@ -1,0 +1,160 @@
+// A line chart and an interpolating spline chart of 100,000 points on a 2000 x 1000 memory canvas,
+// against the same polyline (the points mapped to pixels) drawn by bare QPainter on a QImage.
+// Prints the two ratios (goals: line chart at most 1.5, spline chart at most 10).
+#include "graphics/charts/chartDescription.h"
+#include "graphics/graphics.h"
+#include "platform/gdi/gdi_qt.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 2000, kH = 1000, kPoints = 100000;
+constexpr double kX0 = 50, kY0 = 50;
+
+class BenchMemoryDevice : public GraphicsDevice {
+public:
+    BenchMemoryDevice() : image_(kW, kH, QImage::Format_RGB32)
+    {
+        image_.fill(0xffffffffu);
+        dc_ = gdiCreateDcForImage(&image_);
+        SetMapMode(dc_, MM_ANISOTROPIC);
+        SetWindowExtEx(dc_, kW, -kH, nullptr);
+        SetViewportExtEx(dc_, kW, kH, nullptr);
+        SetViewportOrgEx(dc_, 0, kH - 1, nullptr);
+    }
+    ~BenchMemoryDevice() override { DeleteDC(dc_); }
+    int deviceType() const override { return 2; }
+    BoundingBox canvasArea() const override { return BoundingBox(0, 0, kW, kH); }
+    void draw(ObjectShape& o) override { o.drawWith(nullptr); }
+    HDC bitmapDc() const override { return dc_; }
+
+private:
+    QImage image_;
+    HDC dc_;
+};
+
+Array row(double x, double y)
+{
+    auto r = std::make_shared<std::vector<ArrayValue>>(2);
+    (*r)[0].v = x;
+    (*r)[1].v = y;
+    return r;
+}
+
+const Array& data()
+{
+    static const Array d = [] {
+        auto a = std::make_shared<std::vector<ArrayValue>>();
+        a->reserve(kPoints);
+        std::mt19937 rng(4711);
+        std::normal_distribution<double> noise(0.0, 0.05);
+        for (int i = 0; i < kPoints; ++i)
+            a->emplace_back(row(i, std::sin(i / 3000.0) + noise(rng)));
+        return a;
+    }();
+    return d;
+}
+
+Array chart(Graphics& g)
+{
+    auto a = std::make_shared<std::vector<ArrayValue>>();
+    const std::pair<std::size_t, double> set[] = {{1, 0},    {2, 1900}, {3, 0},   {4, kPoints - 1},
+                                                  {25, 0},   {26, 900}, {27, -1.5}, {28, 1.5}};
+    for (const auto& [e, v] : set)
+        arraySetElement(a, e, v);
+    completeChartDescription(g, a);
+    return a;
+}
+
+void BM_ChartLine(benchmark::State& state)
+{
+    BenchMemoryDevice dev;
+    Graphics g(&dev);
+    const Array c = chart(g);
+    for (auto _ : state) {
+        g.paintChartLine(kX0, kY0, c, data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ChartLine)->Unit(benchmark::kMillisecond);
+
+void BM_ChartSpline(benchmark::State& state)
+{
+    BenchMemoryDevice dev;
+    Graphics g(&dev);
+    const Array c = chart(g);
+    for (auto _ : state) {
+        g.paintChartSpline(kX0, kY0, c, data(), 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ChartSpline)->Unit(benchmark::kMillisecond);
+
+void BM_QPainterPolyline(benchmark::State& state)
+{
+    QImage image(kW, kH, QImage::Format_RGB32);
+    image.fill(0xffffffffu);
+    BenchMemoryDevice dev;
+    Graphics g(&dev);
+    const ChartMapping m = readChartMapping(chart(g), kX0, kY0);
+    std::vector<QPoint> pts;
+    for (const ArrayValue& r : *data()) {
+        const auto& v = *std::get<Array>(r.v);
+        pts.emplace_back(whole(m.X(std::get<double>(v[0].v))), kH - 1 - whole(m.Y(std::get<double>(v[1].v))));
+    }
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(Qt::black, 0));
+        p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+        p.end();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_QPainterPolyline)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto qt = reporter.times.find("BM_QPainterPolyline");
+    const auto line = reporter.times.find("BM_ChartLine");
+    const auto spline = reporter.times.find("BM_ChartSpline");
+    if (qt != reporter.times.end() && qt->second > 0) {
+        if (line != reporter.times.end())
+            std::printf("line chart / QPainter polyline: %.2f (goal: at most 1.50)\n", line->second / qt->second);
+        if (spline != reporter.times.end())
+            std::printf("spline chart / QPainter polyline: %.2f (goal: at most 10.00)\n", spline->second / qt->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

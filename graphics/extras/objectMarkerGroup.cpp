@@ -1,0 +1,159 @@
+// OBJECTMARKERGROUP: marker symbols at many points, a new pen only where the colour changes.
+#include "graphics/extras/objectMarkerGroup.h"
+
+#include "graphics/graphics.h"
+
+#include <algorithm>
+
+std::vector<MarkerPoint> ObjectMarkerGroup::fromArray(const Array& rows)
+{
+    std::vector<MarkerPoint> out;
+    if (!rows)
+        return out;
+    out.reserve(rows->size());
+    for (const ArrayValue& row : *rows) {
+        if (!row.isArray())
+            continue;
+        const auto& r = *std::get<Array>(row.v);
+        if (r.size() < 2 || !r[0].isNumber() || !r[1].isNumber())
+            continue;
+        MarkerPoint p;
+        p.x = std::get<double>(r[0].v);
+        p.y = std::get<double>(r[1].v);
+        if (r.size() > 2) {
+            if (r[2].isNumber()) {
+                p.hasColour = true;
+                p.colour = Graphics::changeNum2Rgb(std::get<double>(r[2].v));
+            } else if (r[2].isColor()) {
+                const ArrayColor& c = std::get<ArrayColor>(r[2].v);
+                p.hasColour = true;
+                p.colour = Graphics::changeColor2Rgb(Color(c.red, c.green, c.blue));
+            }
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+void ObjectMarkerGroup::draw()
+{
+    Graphics& g = *_oGraphics;
+    if (_aPoints.empty())
+        return;
+    struct DevicePoint {
+        LONG x, y;
+        bool hasColour;
+        COLORREF colour;
+    };
+    std::vector<DevicePoint> pts;
+    pts.reserve(_aPoints.size());
+    for (const MarkerPoint& p : _aPoints)
+        pts.push_back(DevicePoint{whole((p.x + _fOffsetX) * g._fFactorX) + g._nOffsetX,
+                                  whole((p.y + _fOffsetY) * g._fFactorY) + g._nOffsetY, p.hasColour, p.colour});
+    // The first symbol always has a colour: its own or the line colour.
+    if (!pts.front().hasColour) {
+        pts.front().hasColour = true;
+        pts.front().colour = g._nLineColor;
+    }
+    const LONG s = g._nMarkerSurf;
+    LONG rx = 1, ry = 1, dx = 1, dy = 1;
+    if (s != 1) {
+        const double h = g._fMarkerSize / 2.0;
+        const double fx = g._nPixProInchX * h / 72.0, fy = g._nPixProInchY * h / 72.0;
+        rx = std::max<LONG>(whole(fx), 1);
+        ry = std::max<LONG>(whole(fy), 1);
+        dx = std::max<LONG>(whole(fx * 0.707), 1);
+        dy = std::max<LONG>(whole(fy * 0.707), 1);
+    }
+    for (int pass = 1; pass <= 2; ++pass) {
+        HDC dc = selectDrawDc(pass);
+        if (!dc)
+            break;
+        HBRUSH brush = nullptr;
+        HGDIOBJ oldBrush = nullptr;
+        const bool solid = s == 6 || s == 8;
+        if (s >= 5) {
+            brush = solid ? CreateSolidBrush(g._nFillColor) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+            oldBrush = SelectObject(dc, brush);
+        }
+        const int oldRop = SetROP2(dc, g._nRasterMode);
+        HPEN pen = nullptr;
+        HGDIOBJ oldPen = nullptr;
+        COLORREF current = pts.front().colour;
+        auto line = [dc](LONG x1, LONG y1, LONG x2, LONG y2) {
+            MoveToEx(dc, x1, y1, nullptr);
+            LineTo(dc, x2, y2);
+        };
+        if (s >= 1 && s <= 10) {
+            for (const DevicePoint& p : pts) {
+                if (p.hasColour) {
+                    current = p.colour;
+                    if (s != 1) {
+                        if (pen) {
+                            SelectObject(dc, oldPen);
+                            DeleteObject(pen);
+                        }
+                        pen = CreatePen(PS_SOLID, g._nMarkerLineWidth, current);
+                        oldPen = SelectObject(dc, pen);
+                    }
+                }
+                const LONG X = p.x, Y = p.y;
+                switch (s) {
+                case 1:
+                    SetPixelV(dc, X, Y, current);
+                    break;
+                case 2:
+                    line(X - rx, Y, X + rx, Y);
+                    line(X, Y - ry, X, Y + ry);
+                    break;
+                case 3:
+                    line(X - dx, Y + dy, X + dx, Y - dy);
+                    line(X + dx, Y + dy, X - dx, Y - dy);
+                    break;
+                case 4:
+                    line(X - rx, Y, X + rx, Y);
+                    line(X, Y - ry, X, Y + ry);
+                    line(X - dx, Y + dy, X + dx, Y - dy);
+                    line(X + dx, Y + dy, X - dx, Y - dy);
+                    break;
+                case 5:
+                case 6:
+                    Ellipse(dc, X - rx, Y - ry, X + rx, Y + ry);
+                    break;
+                case 7:
+                case 8:
+                    Rectangle(dc, X - dx, Y - dy - 1, X + dx + 1, Y + dy);
+                    break;
+                case 9:
+                    line(X - rx, Y, X + rx, Y);
+                    break;
+                default:
+                    line(X, Y - ry, X, Y + ry);
+                    break;
+                }
+            }
+        }
+        if (pen) {
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
+        }
+        SetROP2(dc, oldRop);
+        if (s >= 5) {
+            if (oldBrush)
+                SelectObject(dc, oldBrush);
+            if (solid)
+                DeleteObject(brush);
+        }
+    }
+}
+
+Graphics& Graphics::paintMarkerGroup(const Array& points, const ArrayValue& dx, const ArrayValue& dy)
+{
+    return paintMarkerGroup(ObjectMarkerGroup::fromArray(points), dx.numberOr(0.0), dy.numberOr(0.0));
+}
+
+Graphics& Graphics::paintMarkerGroup(const std::vector<MarkerPoint>& points, double dx, double dy)
+{
+    ObjectMarkerGroup o(this, points, dx, dy);
+    return run(o);
+}

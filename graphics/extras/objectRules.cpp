@@ -1,0 +1,76 @@
+// The drawing rules shared by the further draw objects.
+#include "graphics/extras/objectRules.h"
+
+#include "graphics/graphics.h"
+
+namespace objectrules {
+
+POINT toDevice(const Graphics& g, double x, double y, double dx, double dy)
+{
+    return POINT{whole((x + dx) * g._fFactorX) + g._nOffsetX, whole((y + dy) * g._fFactorY) + g._nOffsetY};
+}
+
+FillCode splitFillCode(LONG code)
+{
+    if (code >= 128)
+        return FillCode{static_cast<int>(code - 128), false};
+    return FillCode{static_cast<int>(code), true};
+}
+
+HBRUSH createFillBrush(const Graphics& g, int n)
+{
+    if (n == 64)
+        return ObjectShape::createBmpBrush(g._aFillPattern);
+    if (n >= HS_HORIZONTAL && n <= HS_DIAGCROSS)
+        return CreateHatchBrush(n, g._nFillHatchCol);
+    return CreateSolidBrush(g._nFillColor);
+}
+
+HPEN createOutlinePen(const Graphics& g) { return CreatePen(g._nLinePattern, g._nLineWidth, g._nLineColor); }
+
+HPEN createLinePen(const Graphics& g)
+{
+    LOGBRUSH brush;
+    brush.lbStyle = BS_SOLID;
+    brush.lbColor = g._nLineColor;
+    brush.lbHatch = 0;
+    const DWORD style = static_cast<DWORD>(g._nLinePattern) | static_cast<DWORD>(g._nLineCap);
+    return ExtCreatePen(style, static_cast<DWORD>(g._nLineWidth), &brush, 0, nullptr);
+}
+
+FigureScope::FigureScope(HDC dc, const Graphics& g, bool filled, const FillCode& code) : dc_(dc)
+{
+    if (filled)
+        brush_ = createFillBrush(g, code.n);
+    oldBrush_ = SelectObject(dc_, brush_ ? static_cast<HGDIOBJ>(brush_) : GetStockObject(NULL_BRUSH));
+    pen_ = createOutlinePen(g);
+    if (pen_)
+        oldPen_ = SelectObject(dc_, pen_);
+    if (filled && code.opaque) {
+        setBk_ = true;
+        oldBk_ = SetBkColor(dc_, g._nFillColor);
+        oldMode_ = SetBkMode(dc_, OPAQUE);
+    } else {
+        oldMode_ = SetBkMode(dc_, TRANSPARENT);
+    }
+    oldRop_ = SetROP2(dc_, g._nRasterMode);
+}
+
+FigureScope::~FigureScope()
+{
+    SetROP2(dc_, oldRop_);
+    SetBkMode(dc_, oldMode_);
+    if (setBk_)
+        SetBkColor(dc_, oldBk_);
+    if (pen_) {
+        if (oldPen_)
+            SelectObject(dc_, oldPen_);
+        DeleteObject(pen_);
+    }
+    if (oldBrush_)
+        SelectObject(dc_, oldBrush_);
+    if (brush_)
+        DeleteObject(brush_);
+}
+
+} // namespace objectrules

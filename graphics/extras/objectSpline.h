@@ -1,0 +1,50 @@
+// OBJECTSPLINE: a smooth curve y = f(x) through or near a list of points, drawn with one vertex in
+// every pixel column. The curve is a cubic smoothing spline (bound 0: the natural interpolating cubic)
+// computed in device units with a banded system and a secant search for the smoothing parameter.
+#pragma once
+
+#include "graphics/objectShape.h"
+
+#include <array>
+#include <vector>
+
+// One point of the curve in world units; dy is its tolerance in pixels (0 or less: the default 30).
+struct SplinePoint {
+    double x = 0.0;
+    double y = 0.0;
+    double dy = 0.0;
+};
+
+class ObjectSpline : public ObjectShape {
+public:
+    ObjectSpline(Graphics* g, std::vector<SplinePoint> points, double smooth = 0.0);
+    void draw() override;
+
+    // Reads the points into device units: the list ends at the first point whose device x does not
+    // rise strictly. Returns the number of usable points.
+    int readPoints();
+    ObjectSpline& calculateSpline();
+    ObjectSpline& initSpline();
+    ObjectSpline& substitution(double p);
+    // The curve's device y at device x (within the first and last point), as a whole pixel.
+    LONG getCoordinate(double x) const;
+    // The vertices drawn: one per pixel column from the first to the last point, limited to the
+    // columns of the canvas (plus one on each side). Empty when fewer than two points are usable.
+    std::vector<POINT> vertices() const;
+
+    // The curve's value at x, unrounded, within interval i (1-based: between points i and i + 1).
+    double valueIn(int i, double x) const;
+    // The weighted residual sum of the computed curve: the sum of ((y - f(x)) / dy)^2.
+    double residualSum() const;
+
+    double _fSmooth = 0.0;
+    int _nCount = 0;
+    std::vector<SplinePoint> _aPoints;
+    // 1-based like the computation: element 0 is unused.
+    std::vector<double> _aX, _aY, _aDy, _aValue, _aFirst, _aSecond, _aThird;
+    std::vector<std::array<double, 8>> _aWork;
+
+private:
+    double residualOfSolution() const;
+    double _fP = 1.0;
+};

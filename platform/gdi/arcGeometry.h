@@ -1,0 +1,34 @@
+// The geometry of Arc, Chord and Pie, shared by the drawing calls and metafile playback.
+//
+// The figure lies on the ellipse inscribed in the box. It starts where the ray from the centre
+// through the start point meets the ellipse and ends where the ray through the end point meets it
+// (equal rays: the whole ellipse), and it runs counter-clockwise as the screen shows it, whatever
+// the mapping: in device pixels (y downward) from the start ray to the end ray with the visible
+// angle growing.
+#pragma once
+
+#include "platform/sys/wintypes.h"
+
+#include <vector>
+
+struct ArcSpan {
+    double cx = 0, cy = 0; // centre
+    double a = 0, b = 0;   // half axes along x and y (not negative)
+    // Orientation of the coordinates against the screen: +1 where a coordinate grows to the right
+    // (x) or upward (y) on the screen, -1 where it grows the other way.
+    int sx = 1, sy = -1;
+    // Parametric angles (radians) of the ellipse x = cx + sx a cos t, y = cy + sy b sin t: the start
+    // and the sweep (0 < sweep <= 2 pi), counter-clockwise on the screen.
+    double start = 0, sweep = 0;
+    // The point of parameter t.
+    double x(double t) const;
+    double y(double t) const;
+};
+
+// The arc in coordinates whose axes lie on the screen as sx and sy say (device pixels: 1, -1).
+ArcSpan arcSpan(double left, double top, double right, double bottom, double xs, double ys, double xe, double ye,
+                int sx, int sy);
+
+// The arc's points in the DC's logical units (the orientation taken from its mapping), from the
+// start ray to the end ray, close enough that no point lies more than about a quarter pixel off.
+std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);

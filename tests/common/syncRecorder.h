@@ -1,0 +1,80 @@
+// Records the order of fsync() and rename() calls made by the code under test, so a test can check
+// that data are synced before a rename and the folder after it. Include it in exactly one source
+// file of a test executable: it defines fsync and rename for that executable (calls are passed on
+// to the C library's functions).
+#ifndef MVK_TESTS_SYNC_RECORDER_H
+#define MVK_TESTS_SYNC_RECORDER_H
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace syncrecorder {
+
+inline std::mutex& lock()
+{
+    static std::mutex m;
+    return m;
+}
+inline bool& active()
+{
+    static bool on = false;
+    return on;
+}
+inline std::vector<std::string>& calls()
+{
+    static std::vector<std::string> c;
+    return c;
+}
+inline void record(std::string call)
+{
+    std::lock_guard<std::mutex> guard(lock());
+    if (active())
+        calls().push_back(std::move(call));
+}
+inline void start()
+{
+    std::lock_guard<std::mutex> guard(lock());
+    calls().clear();
+    active() = true;
+}
+inline std::vector<std::string> stop()
+{
+    std::lock_guard<std::mutex> guard(lock());
+    active() = false;
+    return calls();
+}
+inline std::string joined(const std::vector<std::string>& list)
+{
+    std::string all;
+    for (const std::string& c : list)
+        all += (all.empty() ? "" : " ") + c;
+    return all;
+}
+
+} // namespace syncrecorder
+
+extern "C" int fsync(int fd)
+{
+    struct stat st {};
+    bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    syncrecorder::record(folder ? "fsync(folder)" : "fsync(file)");
+    using Fn = int (*)(int);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    std::string name = to;
+    size_t slash = name.find_last_of('/');
+    syncrecorder::record("rename(" + (slash == std::string::npos ? name : name.substr(slash + 1)) + ")");
+    using Fn = int (*)(const char*, const char*);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
+
+#endif

@@ -1,0 +1,402 @@
+// The shape-file reader on files made in memory: header check, the first pass with and without index
+// (hostile files included), the table's capacity, the index beside the main file, and the queries.
+#include "graphics/shapefile/shapeFile.h"
+#include "tests/graphics/shapefile/shapeFixtures.h"
+#include "tests/graphics/testDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+using namespace shapetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<ShapeFile> fileOf(const Files& f, bool withIndex, Graphics* g = nullptr)
+{
+    return std::make_unique<ShapeFile>("T", nullptr, g, memoryShapeBytes(f.main),
+                                       withIndex ? memoryShapeBytes(f.index) : nullptr);
+}
+
+std::vector<Record> threePolygons()
+{
+    return {{1, partsContent(5, {0}, {{0, 0}, {10, 0}, {10, 10}, {0, 0}})},
+            {2, partsContent(5, {0}, {{20, 20}, {30, 20}, {30, 30}, {20, 20}})},
+            {3, partsContent(5, {0}, {{50, 50}, {90, 50}, {90, 90}, {50, 50}})}};
+}
+
+Bytes cut(Bytes b, std::size_t size)
+{
+    b.resize(size);
+    return b;
+}
+
+} // namespace
+
+TEST(ShapeHeader, RefusesWhatIsNotAUsableMainFile)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        Bytes main;
+        bool ok;
+    } cases[] = {
+        {"valid, no records", build({}).main, true},
+        {"99 bytes", cut(build({}).main, 99), false},
+        {"empty file", Bytes{}, false},
+        {"file code 9995", [] { Bytes b = build({}).main; b[3] = 0x0B; return b; }(), false},
+        {"file code little-endian", [] { Bytes b = build({}).main; std::swap(b[0], b[3]); std::swap(b[1], b[2]); return b; }(), false},
+        {"no width", build({}, 5, 0, 5, 10).main, false},
+        {"no height", build({}, 0, 7, 10, 7).main, false},
+        {"corners swapped", build({}, 10, 10, 0, 0).main, false},
+        {"not-a-number corner", build({}, nan, 0, 10, 10).main, false},
+    };
+    for (const Case& c : cases) {
+        ShapeFile f("T", nullptr, nullptr, memoryShapeBytes(c.main), nullptr);
+        EXPECT_EQ(f.readFileHeader(), c.ok) << c.what;
+    }
+    ShapeFile unopened("T", nullptr, nullptr, std::string("/nonexistent/x.shp"));
+    EXPECT_EQ(unopened._pFile, nullptr);
+    EXPECT_FALSE(unopened.readFileHeader());
+}
+
+TEST(ShapeHeader, KeepsBoxAndLengthAndSetsTheViewBox)
+{
+    Files f = build(threePolygons(), -1.5, -2.5, 101, 102);
+    auto file = fileOf(f, false);
+    ASSERT_TRUE(file->readFileHeader());
+    EXPECT_EQ(file->_nFileLength, f.main.size());
+    EXPECT_EQ(file->_r8FileXMin, -1.5);
+    EXPECT_EQ(file->_r8FileYMax, 102);
+    EXPECT_EQ(file->_r8ViewXMin, -1.5);
+    EXPECT_EQ(file->_r8ViewYMax, 102);
+    // A length of 0xFFFFFFFF words is taken unsigned and doubled without wrapping.
+    putBe(f.main, 24, -1);
+    auto huge = fileOf(f, false);
+    ASSERT_TRUE(huge->readFileHeader());
+    EXPECT_EQ(huge->_nFileLength, 2 * 0xFFFFFFFFull);
+    EXPECT_TRUE(huge->runShapeFirst(false)); // the walk stops at the real end of the file
+    EXPECT_EQ(huge->_nFigCount, 3u);
+}
+
+// Every hand-made hostile file gives its expected result and row count; none crashes, reads out of
+// bounds (the sanitizer builds run this too) or hangs. Each case is walked with drawing on.
+TEST(ShapeFirstPass, HostileFilesTable)
+{
+    const auto poly = threePolygons();
+    auto with = [&](std::size_t i, auto change) {
+        std::vector<Record> r = poly;
+        change(r[i]);
+        return r;
+    };
+    auto indexEntry = [](Files f, std::size_t entry, std::int32_t offsetWords) {
+        putBe(f.index, 100 + 8 * entry, offsetWords);
+        return f;
+    };
+    const std::size_t rec2 = 100 + 8 + poly[0].content.size();
+    struct Case {
+        const char* what;
+        Files files;
+        bool withIndex;
+        bool ok;
+        std::uint32_t rows;
+    } cases[] = {
+        {"no records", build({}), false, true, 0},
+        {"three records", build(poly), false, true, 3},
+        {"three records by index", build(poly), true, true, 3},
+        {"length 0 mid-file", build(with(1, [](Record& r) { r.content.clear(); })), false, true, 3},
+        {"length 1 word", build(with(1, [](Record& r) { r.content = {0, 0}; })), false, true, 3},
+        {"type 2 is null", build(with(1, [](Record& r) { r.content[0] = 2; })), false, true, 3},
+        {"negative length", build(with(1, [](Record& r) { r.headerWords = -2; })), false, false, 0},
+        {"length 0x7fffffff words", build(with(1, [](Record& r) { r.headerWords = 0x7fffffff; })), false, false, 0},
+        {"negative header length, good index length", build(with(1, [](Record& r) { r.headerWords = -2; })), true, true, 3},
+        {"oversize index length, good header length", build(with(1, [](Record& r) { r.indexWords = 0x7ffffff0; })), true, true, 3},
+        {"both lengths oversize", build(with(1, [](Record& r) { r.indexWords = 0x7ffffff0; r.headerWords = -7; })), true, false, 0},
+        {"record header cut", Files{cut(build(poly).main, rec2 + 5), build(poly).index}, false, false, 0},
+        {"content cut", Files{cut(build(poly).main, rec2 + 20), build(poly).index}, false, false, 0},
+        {"declared length beyond the file", build(poly, 0, 0, 100, 100, 100000), false, true, 3},
+        {"declared length ends before a record", build(poly, 0, 0, 100, 100, std::int64_t(rec2 / 2)), false, true, 1},
+        {"declared length cuts a record", build(poly, 0, 0, 100, 100, std::int64_t(rec2 / 2 + 10)), false, false, 0},
+        {"index entry into the header", indexEntry(build(poly), 1, 10), true, true, 1},
+        {"index entry at offset 0", indexEntry(build(poly), 0, 0), true, true, 0},
+        {"index entry past the end", indexEntry(build(poly), 1, 1 << 30), true, true, 1},
+        {"index entries repeat one record", indexEntry(indexEntry(build(poly), 1, 50), 2, 50), true, true, 3},
+        {"index cut inside its last entry", Files{build(poly).main, cut(build(poly).index, 100 + 8 * 2 + 5)}, true, true, 2},
+        {"point shorter than a point", build({{1, cut(pointContent(1, 2), 12)}}), false, true, 1},
+        {"polygon shorter than its counts", build({{1, cut(partsContent(5, {0}, {{0, 0}, {1, 1}}), 40)}}), false, true, 1},
+        {"part count beyond the record", build(with(0, [](Record& r) { r.content[36] = 0xff; r.content[37] = 0xff; })), false, true, 3},
+        {"point count beyond the record", build(with(0, [](Record& r) { r.content[43] = 0x7f; })), false, true, 3},
+        {"negative part count", build(with(0, [](Record& r) { r.content[39] = 0x80; })), false, true, 3},
+        {"part starts descending", build({{1, partsContent(5, {0, 3, 1}, {{0, 0}, {1, 0}, {1, 1}, {0, 0}})}}), false, true, 1},
+        {"multipoint count beyond the record", build({{1, [] { Bytes b = multiPointContent({{1, 1}, {2, 2}}); b[39] = 0x10; return b; }()}}), false, true, 1},
+        {"multipatch part types cut", build({{1, cut(partsContent(31, {0, 2}, {{0, 0}, {1, 1}, {2, 2}}, {0, 1}), 52)}}), false, true, 1},
+    };
+    for (const Case& c : cases) {
+        TestMemoryDevice device(64, 64);
+        Graphics g(&device);
+        auto file = fileOf(c.files, c.withIndex, &g);
+        ASSERT_TRUE(file->readFileHeader()) << c.what;
+        file->setShapeColorNormal();
+        EXPECT_EQ(file->paintShapeFigures(), c.ok) << c.what;
+        EXPECT_EQ(file->_nFigCount, c.rows) << c.what;
+        // Every row can be asked for without reading outside its record.
+        for (std::uint32_t p = 1; p <= file->_nFigCount; ++p) {
+            std::int32_t number = 0;
+            int type = 0;
+            ShapeCoords coords;
+            file->getShapeFigCoordRec(p, number, type, coords);
+            EXPECT_TRUE(type == -1 || type == int(file->figTable()[p - 1].type)) << c.what << " position " << p;
+        }
+        if (file->_nFigCount > 0) {
+            EXPECT_TRUE(file->paintShapeFigures()) << c.what; // the later pass over the kept table
+        }
+    }
+}
+
+TEST(ShapeFirstPass, RowsOfNullEmptyAndShortRecords)
+{
+    std::vector<Record> recs = threePolygons();
+    recs.insert(recs.begin() + 1, Record{7, {}});              // length 0
+    recs.insert(recs.begin() + 2, Record{8, {0, 0}});          // one word
+    recs.insert(recs.begin() + 3, Record{9, nullContent()});   // type 0
+    recs.insert(recs.begin() + 4, Record{10, cut(pointContent(3, 4), 12)}); // too short for a point
+    recs.push_back(Record{11, pointContent(3, 4, 21)});        // point M: the row covers the whole rest
+    auto file = fileOf(build(recs), false);
+    ASSERT_TRUE(file->readFileHeader());
+    ASSERT_TRUE(file->runShapeFirst(false));
+    ASSERT_EQ(file->_nFigCount, 8u);
+    const auto& t = file->figTable();
+    EXPECT_EQ(t[1].recordNumber, 0); // a row of zeros
+    EXPECT_EQ(t[1].color, 0u);
+    for (int i : {2, 3, 4}) {
+        EXPECT_EQ(t[i].recordNumber, 8 + i - 2);
+        EXPECT_EQ(t[i].type, 0u);
+        EXPECT_EQ(t[i].dataLength, 0u);
+        EXPECT_EQ(t[i].color, ShapeFile::kNoColor);
+    }
+    EXPECT_EQ(t[5].recordNumber, 2); // the walk went on right behind each of them
+    EXPECT_EQ(t[7].type, 1u);
+    EXPECT_EQ(t[7].dataLength, 24u);
+    EXPECT_EQ(t[7].xmin, 3);
+    EXPECT_EQ(t[7].ymax, 4);
+    EXPECT_EQ(t[0].dataOffset, 100u + 8 + 36);
+    EXPECT_EQ(t[0].partCount, 1u);
+}
+
+TEST(ShapeFirstPass, IndexLengthIsPreferredWhenItFits)
+{
+    // The index claims 4 words less than the record header; it fits, so the row keeps its length.
+    std::vector<Record> recs = threePolygons();
+    recs[0].indexWords = std::int32_t(recs[0].content.size() / 2 - 4);
+    auto file = fileOf(build(recs), true);
+    ASSERT_TRUE(file->readFileHeader());
+    ASSERT_TRUE(file->runShapeFirst(false));
+    EXPECT_EQ(file->figTable()[0].dataLength, recs[0].content.size() - 8 - 36);
+}
+
+TEST(ShapeFirstPass, CapacityLimitsTheRows)
+{
+    std::vector<Record> recs;
+    for (int i = 1; i <= 10001; ++i)
+        recs.push_back({i, pointContent(i % 100, i % 50)});
+    ShapeFile::setFreeMemorySource([] { return std::uint64_t(0); }); // no figure: 10000 rows
+    auto file = fileOf(build(recs), false);
+    ASSERT_TRUE(file->readFileHeader());
+    EXPECT_TRUE(file->runShapeFirst(false));
+    EXPECT_EQ(file->_nFigCount, 10000u);
+    // A big machine's figure is capped by what the file can hold: no gigabyte table for 10001 records.
+    ShapeFile::setFreeMemorySource([] { return std::uint64_t(1) << 40; });
+    auto big = fileOf(build(recs), false);
+    ASSERT_TRUE(big->readFileHeader());
+    EXPECT_TRUE(big->runShapeFirst(false));
+    EXPECT_EQ(big->_nFigCount, 10001u);
+    ShapeFile::setFreeMemorySource({});
+}
+
+TEST(ShapeIndexName, SameStemAnyCaseOfTheExtension)
+{
+    const fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "names";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Files f = build(threePolygons());
+    writeFile((dir / "Upper.SHP").string(), f.main);
+    writeFile((dir / "Upper.shx").string(), f.index);
+    writeFile((dir / "lower.shp").string(), f.main);
+    writeFile((dir / "lower.SHX").string(), f.index);
+    writeFile((dir / "Mixed.Shp").string(), f.main);
+    writeFile((dir / "Mixed.sHx").string(), f.index);
+    writeFile((dir / "Other.shp").string(), f.main);
+    writeFile((dir / "other.shx").string(), f.index); // another stem on a case-sensitive system
+    writeFile((dir / "plain").string(), f.main);
+    writeFile((dir / "plain.shx").string(), f.index);
+    EXPECT_EQ(shapeIndexPath((dir / "Upper.SHP").string()), (dir / "Upper.shx").string());
+    EXPECT_EQ(shapeIndexPath((dir / "lower.shp").string()), (dir / "lower.SHX").string());
+    EXPECT_EQ(shapeIndexPath((dir / "Mixed.Shp").string()), (dir / "Mixed.sHx").string());
+    EXPECT_EQ(shapeIndexPath((dir / "Other.shp").string()), "");
+    EXPECT_EQ(shapeIndexPath((dir / "plain").string()), ""); // no ".shp": no index
+    EXPECT_EQ(shapeIndexPath("x.shp"), "");
+
+    // The walk uses the index it finds: an index that lists only the last record gives one row.
+    Files one = build(threePolygons());
+    one.index.resize(100 + 8);
+    putBe(one.index, 100, std::int32_t((100 + 2 * (8 + threePolygons()[0].content.size())) / 2));
+    writeFile((dir / "Upper.shx").string(), one.index);
+    ShapeFile upper("U", nullptr, nullptr, (dir / "Upper.SHP").string());
+    ASSERT_TRUE(upper.readFileHeader());
+    ASSERT_TRUE(upper.runShapeFirst(false));
+    ASSERT_EQ(upper._nFigCount, 1u);
+    EXPECT_EQ(upper.figTable()[0].recordNumber, 3);
+}
+
+// ---- Queries ----
+
+namespace {
+
+std::vector<Record> queryRecords()
+{
+    return {{7, partsContent(5, {0, 4}, {{0, 0}, {4, 0}, {4, 4}, {0, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1.5}, {1, 1}})},
+            {3, nullContent()},
+            {5, pointContent(2.5, 3.5, 11)},
+            {3, multiPointContent({{1, 2}, {3, 4}, {5, 6}}, 28)},
+            {9, partsContent(31, {0}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}, {0})},
+            {10, partsContent(13, {0, 2}, {{0, 0}, {1, 1}, {5, 5}, {6, 6}, {7, 7}})}};
+}
+
+} // namespace
+
+TEST(ShapeQueries, FileBoxAndRecordBoxes)
+{
+    auto file = fileOf(build(queryRecords(), -1, -2, 10, 20), false);
+    ASSERT_TRUE(file->readFileHeader());
+    std::uint32_t count = 99;
+    ShapeBox box;
+    file->setShapeSelectBox(0, 0, 1, 1);
+    file->getShapeFileBox(count, box); // builds the table; the header's box, not the view box
+    EXPECT_EQ(count, 6u);
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)[0], (ShapeXY{-1, -2}));
+    EXPECT_EQ((*box)[1], (ShapeXY{10, 20}));
+
+    struct Case {
+        double position;
+        int type;
+        std::int32_t number;
+        std::uint32_t parts;
+        std::optional<std::array<ShapeXY, 2>> box;
+    } cases[] = {
+        {1, 5, 7, 2, std::array<ShapeXY, 2>{ShapeXY{0, 0}, ShapeXY{4, 4}}},
+        {2, 0, 3, 0, std::nullopt},
+        {3, 1, 5, 0, std::array<ShapeXY, 2>{ShapeXY{2.5, 3.5}, ShapeXY{2.5, 3.5}}},
+        {4, 8, 3, 0, std::array<ShapeXY, 2>{ShapeXY{1, 2}, ShapeXY{5, 6}}},
+        {0, -1, 0, 1234, std::nullopt},
+        {7, -1, 0, 1234, std::nullopt},
+        {1.5, -1, 0, 1234, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::int32_t number = 42;
+        int type = 42;
+        std::uint32_t parts = 1234;
+        ShapeBox got = std::array<ShapeXY, 2>{};
+        file->getShapeFigBoxRec(c.position, number, type, got, parts);
+        EXPECT_EQ(type, c.type) << c.position;
+        EXPECT_EQ(number, c.number) << c.position;
+        EXPECT_EQ(parts, c.parts) << c.position;
+        EXPECT_EQ(got, c.box) << c.position;
+    }
+
+    // By record number: the first row that carries it; a null row answers type 0 and no box.
+    std::uint32_t position = 99, parts = 77;
+    int type = 0;
+    file->getShapeFigBoxId(3, position, type, box, parts);
+    EXPECT_EQ(position, 2u);
+    EXPECT_EQ(type, 0);
+    EXPECT_FALSE(box);
+    EXPECT_EQ(parts, 77u);
+    file->getShapeFigBoxId(10, position, type, box, parts);
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(parts, 2u);
+    file->getShapeFigBoxId(4, position, type, box, parts);
+    EXPECT_EQ(position, 0u);
+    EXPECT_EQ(type, -1);
+    EXPECT_FALSE(box);
+}
+
+TEST(ShapeQueries, CoordinatesPartByPart)
+{
+    auto file = fileOf(build(queryRecords()), true);
+    ASSERT_TRUE(file->readFileHeader());
+    std::int32_t number = 0;
+    int type = 0;
+    ShapeCoords c;
+    file->getShapeFigCoordRec(1, number, type, c);
+    EXPECT_EQ(type, 5);
+    ASSERT_EQ(c.kind, ShapeCoords::Parts);
+    ASSERT_EQ(c.parts.size(), 2u);
+    EXPECT_EQ(c.parts[0].size(), 4u);
+    EXPECT_EQ(c.parts[1].size(), 6u);
+    EXPECT_EQ(c.parts[1][5], (ShapeXY{1, 1}));
+
+    file->getShapeFigCoordRec(3, number, type, c);
+    EXPECT_EQ(c.kind, ShapeCoords::Point);
+    EXPECT_EQ(c.point, (ShapeXY{2.5, 3.5}));
+
+    file->getShapeFigCoordRec(4, number, type, c);
+    ASSERT_EQ(c.kind, ShapeCoords::Rows);
+    EXPECT_EQ(c.rows, (std::vector<ShapeXY>{{1, 2}, {3, 4}, {5, 6}}));
+
+    file->getShapeFigCoordRec(5, number, type, c); // a strip comes back as its points
+    EXPECT_EQ(type, 31);
+    ASSERT_EQ(c.parts.size(), 1u);
+    EXPECT_EQ(c.parts[0].size(), 5u);
+
+    file->getShapeFigCoordRec(2, number, type, c);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(c.kind, ShapeCoords::None);
+
+    std::uint32_t position = 55;
+    file->getShapeFigCoordId(10, position, type, c);
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(type, 3);
+    ASSERT_EQ(c.parts.size(), 2u);
+    EXPECT_EQ(c.parts[1], (std::vector<ShapeXY>{{5, 5}, {6, 6}, {7, 7}}));
+    file->getShapeFigCoordId(99, position, type, c);
+    EXPECT_EQ(position, 0u);
+    EXPECT_EQ(type, -1);
+    EXPECT_EQ(c.kind, ShapeCoords::None);
+}
+
+TEST(ShapeQueries, FailuresLeaveTheDocumentedValues)
+{
+    // A file whose first pass fails: every query fails, and the next query tries the pass again.
+    std::vector<Record> recs = threePolygons();
+    recs[1].headerWords = -2;
+    auto file = fileOf(build(recs), false);
+    ASSERT_TRUE(file->readFileHeader());
+    std::uint32_t count = 5;
+    ShapeBox box = std::array<ShapeXY, 2>{};
+    file->getShapeFileBox(count, box);
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(box);
+    std::uint32_t position = 17;
+    int type = 0;
+    ShapeCoords c;
+    file->getShapeFigCoordId(1, position, type, c);
+    EXPECT_EQ(type, -1);
+    EXPECT_EQ(position, 17u); // the search never ran
+
+    // A record whose counts reach beyond its data part answers -1 instead of reading past it.
+    std::vector<Record> bad = threePolygons();
+    bad[2].content[40] = 0x40; // 64 points in a record of 4
+    auto broken = fileOf(build(bad), false);
+    ASSERT_TRUE(broken->readFileHeader());
+    std::int32_t number = 9;
+    broken->getShapeFigCoordRec(3, number, type, c);
+    EXPECT_EQ(type, -1);
+    EXPECT_EQ(number, 0);
+    broken->getShapeFigCoordRec(2, number, type, c);
+    EXPECT_EQ(type, 5);
+}

@@ -1,0 +1,302 @@
+// What the writers do to the target beyond its contents: exclusive locking of a read-modify-write,
+// the order of sync and rename, no temporary file left behind, the user's permission bits, umask
+// and symbolic links, long names. Also the refused threading switch and the ASCII read buffer.
+#include "ntv2_io.h"
+#include "pravix.h"
+#include "pravix_test_util.h"
+#include "../common/syncRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace pravix;
+using namespace pravixtest;
+
+// Replaced global allocation functions (malloc and free underneath, which GCC flags wrongly).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// The largest single allocation while `g_watchAllocations` is on.
+namespace {
+std::atomic<bool> g_watchAllocations{false};
+std::atomic<size_t> g_largestAllocation{0};
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (g_watchAllocations && size > g_largestAllocation)
+        g_largestAllocation = size;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+class SafeWrites : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setdllinit();
+        setlanguage(2);
+    }
+    const std::string nested = sample("nested.gsb");
+    TempDir dir;
+};
+
+std::set<std::string> filesIn(const TempDir& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A binary file with one 1 x 1 degree top-level grid named `name` at (lon, lat) degrees.
+std::string oneGrid(const std::string& name, int lon, int lat)
+{
+    Craft c;
+    c.grids[0].name = name;
+    c.grids[0].sLat = lat * 3600.0;
+    c.grids[0].nLat = (lat + 1) * 3600.0;
+    c.grids[0].eLong = -(lon + 1) * 3600.0;
+    c.grids[0].wLong = -lon * 3600.0;
+    return c.bytes();
+}
+
+std::string gridNames(const std::string& path)
+{
+    LoadedFile loaded;
+    Error error;
+    EXPECT_TRUE(loadFile(path, FileKind::Binary, false, loaded, error)) << errorText(error, Language::English);
+    std::string names;
+    for (const SubGrid& g : loaded.file.grids)
+        names += trimmed(g.name) + " ";
+    return names;
+}
+
+} // namespace
+
+// Two processes import disjoint grids into the same target at the same time: every grid arrives.
+TEST_F(SafeWrites, ConcurrentImportsIntoOneTargetLoseNothing)
+{
+    const std::string target = dir / "target.gsb";
+    writeBytes(target, oneGrid("BASE", 0, 0));
+    constexpr int kPerProcess = 12;
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < kPerProcess; ++i)
+            writeBytes(dir / ("g" + std::to_string(p) + "_" + std::to_string(i) + ".gsb"),
+                       oneGrid("P" + std::to_string(p) + "G" + std::to_string(i), 10 + 2 * i, 10 + 2 * p));
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+        children[p] = ::fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            int failures = 0;
+            for (int i = 0; i < kPerProcess; ++i) {
+                std::string source = dir / ("g" + std::to_string(p) + "_" + std::to_string(i) + ".gsb");
+                uint16_t number = 0;
+                failures += convntvbin2gridimport(source.c_str(), target.c_str(), 1, &number, 1) == 0;
+            }
+            ::_exit(failures);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an import failed";
+    }
+    std::string names = gridNames(target);
+    EXPECT_EQ(names.find("BASE "), 0u) << names;
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < kPerProcess; ++i) {
+            std::string name = "P" + std::to_string(p) + "G" + std::to_string(i) + " ";
+            EXPECT_NE(names.find(name), std::string::npos) << name << "missing in " << names;
+        }
+}
+
+// While one writer holds the target, another waits for it; the lock another program takes to test
+// the target for writing (flock on the file) is seen by the writer, and the writer's own lock by it.
+TEST_F(SafeWrites, WriterWaitsForALockOnTheTargetAndHoldsOneWhileWriting)
+{
+    const std::string target = dir / "target.gsb";
+    writeBytes(target, "old");
+    int fd = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fd); // the lock belongs to the parent's open file, which the child shares
+        ::_exit(convntvbin2gridexport(nested.c_str(), target.c_str(), 1) != 0 ? 0 : 1);
+    }
+    ::usleep(300000);
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the writer did not wait for the lock";
+    EXPECT_EQ(readBytes(target), "old");
+    ::close(fd);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(gridNames(target), "PARENT1 ");
+
+    // During a write (seen from the event hook) the target is locked for others.
+    static std::string s_target;
+    static int s_lockedDuringWrite;
+    s_target = target;
+    s_lockedDuringWrite = -1;
+    pravix_seteventhook(
+        [](void*) {
+            int other = ::open(s_target.c_str(), O_RDONLY);
+            s_lockedDuringWrite = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
+            ::close(other);
+        },
+        nullptr);
+    seteventloop(1);
+    EXPECT_NE(convntvbin2ascii(nested.c_str(), target.c_str()), 0) << lastError();
+    seteventloop(0);
+    pravix_seteventhook(nullptr, nullptr);
+    EXPECT_EQ(s_lockedDuringWrite, 1);
+}
+
+// The data reach the disk before the rename, and the rename before success is reported.
+TEST_F(SafeWrites, TargetIsSyncedBeforeTheRenameAndTheFolderAfterIt)
+{
+    const std::string target = dir / "t.gsb";
+    for (bool exists : {false, true}) {
+        SCOPED_TRACE(exists);
+        syncrecorder::start();
+        ASSERT_NE(convntvbin2gridexport(nested.c_str(), target.c_str(), 1), 0) << lastError();
+        std::vector<std::string> calls = syncrecorder::stop();
+        EXPECT_EQ(syncrecorder::joined(calls), "fsync(file) rename(t.gsb) fsync(folder)");
+    }
+}
+
+// A writer killed half-way leaves no temporary file behind; named ones of dead writers go with the
+// next write in the folder, while one a live writer holds stays.
+TEST_F(SafeWrites, NoTemporaryFileOutlivesItsWriter)
+{
+    const std::string target = dir / "target.gsa";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pravix_seteventhook([](void*) { ::raise(SIGKILL); }, nullptr);
+        seteventloop(1);
+        convntvbin2ascii(nested.c_str(), target.c_str());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion was not interrupted";
+    // Left-overs of killed writers (the short form and the long form of earlier versions), one of a
+    // live writer (locked) and files of the user that merely look alike.
+    for (const char* name : {".mvkAb3xY9", ".target.gsa.Qw12Er", ".mvkLive01", ".mvkAb3xY9.txt", ".mvk12345", "notes"})
+        writeBytes(dir / name, "x");
+    int live = ::open((dir / ".mvkLive01").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    ASSERT_NE(convntvbin2ascii(nested.c_str(), target.c_str()), 0) << lastError();
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{".mvkLive01", ".mvkAb3xY9.txt", ".mvk12345", "notes", "target.gsa"}));
+    ::close(live);
+}
+
+// Permission bits, umask and symbolic links of the target.
+TEST_F(SafeWrites, TargetKeepsModeAndLinksAndNewFilesFollowTheUmask)
+{
+    fs::create_directory(dir.path() / "real");
+    struct Case {
+        const char* what;
+        mode_t umask;
+        int oldMode;          // -1: no old file
+        const char* link;     // target is a link to this (relative to the target's folder), or nullptr
+        mode_t expectedMode;
+    };
+    const Case cases[] = {
+        {"new file, umask 022", 022, -1, nullptr, 0644},
+        {"new file, umask 077", 077, -1, nullptr, 0600},
+        {"private file", 022, 0600, nullptr, 0600},
+        {"group-writable file", 077, 0664, nullptr, 0664},
+        {"link to a file in another folder", 022, 0640, "real/file.gsb", 0640},
+        {"link to a missing file", 027, -1, "real/missing.gsb", 0640},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir / ("target" + std::to_string(n++) + ".gsb");
+        std::string real = target;
+        if (c.link) {
+            real = dir / c.link;
+            fs::remove(real);
+            fs::create_symlink(c.link, target);
+        }
+        if (c.oldMode >= 0) {
+            writeBytes(real, "old");
+            ASSERT_EQ(::chmod(real.c_str(), mode_t(c.oldMode)), 0);
+        }
+        mode_t saved = ::umask(c.umask);
+        int ok = convntvbin2gridexport(nested.c_str(), target.c_str(), 2);
+        ::umask(saved);
+        ASSERT_NE(ok, 0) << lastError();
+        struct stat st {};
+        ASSERT_EQ(::lstat(real.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.expectedMode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(gridNames(real), "CHILD1 ");
+        if (c.link) {
+            ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), fs::directory_iterator()), 2);
+}
+
+// Any name the file system takes can be a target (the temporary file's name does not grow with it).
+TEST_F(SafeWrites, TargetNameOfTheLongestAllowedLength)
+{
+    for (size_t length : {248u, 255u}) {
+        std::string name = std::string(length - 4, 'n') + ".gsb";
+        std::string target = dir / name;
+        ASSERT_NE(convntvbin2gridexport(nested.c_str(), target.c_str(), 1), 0) << length << ": " << lastError();
+        EXPECT_EQ(gridNames(target), "PARENT1 ");
+    }
+}
+
+TEST(Api, MultithreadingIsRefusedWithAnError)
+{
+    setdllinit();
+    setlanguage(2);
+    EXPECT_EQ(setmultithreading(1), 0);
+    EXPECT_NE(lastError().find("one thread"), std::string::npos) << lastError();
+    EXPECT_NE(setmultithreading(0), 0);
+}
+
+// Reading the header of a small ASCII file takes memory in proportion to the file, not 4 MB.
+TEST_F(SafeWrites, SmallAsciiReadTakesLittleMemory)
+{
+    const std::string gsa = dir / "small.gsa";
+    ASSERT_NE(convntvbin2ascii(nested.c_str(), gsa.c_str()), 0) << lastError();
+    ASSERT_LT(fs::file_size(gsa), 200000u);
+    g_largestAllocation = 0;
+    g_watchAllocations = true;
+    const char* text = nullptr;
+    int ok = getntvheader(gsa.c_str(), 1, &text);
+    g_watchAllocations = false;
+    ASSERT_NE(ok, 0) << lastError();
+    EXPECT_LE(g_largestAllocation.load(), fs::file_size(gsa) + 1);
+}
