@@ -11,6 +11,7 @@
 #include "pixelTools.h"
 #include "platform/gui/formLayout.h"
 #include "platform/gui/window_qt.h"
+#include "platform/gui/winapi.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -56,7 +57,7 @@ QImage onScreen(Window& w)
 
 // Puts a window well inside the screen (its lower-left origin would keep a resized window's top
 // above the screen's edge).
-void placeOnScreen(Window& w) { widgetOf(w)->move(60, 60); }
+void placeOnScreen(Window& w) { SetWindowPos(w.Handle(), nullptr, 60, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }
 
 QRgb rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }
 
