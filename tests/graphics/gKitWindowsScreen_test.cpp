@@ -11,6 +11,7 @@
 #include "pixelTools.h"
 #include "platform/gui/formLayout.h"
 #include "platform/gui/window_qt.h"
+#include "platform/gui/winapi.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void settle(int ms = 300)
@@ -30,6 +33,18 @@ void settle(int ms = 300)
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
+}
+
+// Handles messages until the condition holds (at most the time given; a loaded machine draws slowly).
+bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return condition();
 }
 
 // What the screen shows of a window's widget (its client area).
@@ -42,9 +57,20 @@ QImage onScreen(Window& w)
 
 // Puts a window well inside the screen (its lower-left origin would keep a resized window's top
 // above the screen's edge).
-void placeOnScreen(Window& w) { widgetOf(w)->move(60, 60); }
+void placeOnScreen(Window& w) { SetWindowPos(w.Handle(), nullptr, 60, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }
 
 QRgb rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }
+
+// The screen picture of the window once it shows the colour at (x, y) (or when waiting is over).
+QImage shotShowing(Window& w, int x, int y, QRgb colour)
+{
+    QImage shot;
+    waitFor([&] {
+        shot = onScreen(w);
+        return x < shot.width() && y < shot.height() && rgb(shot, x, y) == colour;
+    });
+    return shot;
+}
 
 void click(QWidget* target, QPoint at)
 {
@@ -101,6 +127,7 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     GColorWindow colours(nullptr);
     placeOnScreen(colours);
     colours.Show();
+    ASSERT_TRUE(waitFor([&] { return colours._aCells.size() == 411; }));
     settle();
     const ColorCell five = colours._aCells.at(4);
     const int h = colours.CanvasArea().bottom;
@@ -108,9 +135,10 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     settle();
     EXPECT_EQ(GNCOLORNUMBER, 5);
     EXPECT_EQ(colours.Caption(), "Color Window - Current color number is 5");
-    QImage shot = onScreen(colours);
-    pixeltest::artifact(shot, "kit_xvfb_color_window", 1);
     const ColorEntry& e5 = gaFarbTabelle()[4];
+    QImage shot = shotShowing(colours, colours._nCurrentX + 3, h - 1 - (colours._nCurrentY - 3),
+                              qRgb(e5.red, e5.green, e5.blue) & 0xFFFFFFu);
+    pixeltest::artifact(shot, "kit_xvfb_color_window", 1);
     EXPECT_EQ(rgb(shot, colours._nCurrentX + 3, h - 1 - (colours._nCurrentY - 3)),
               qRgb(e5.red, e5.green, e5.blue) & 0xFFFFFFu);
     const ColorEntry& e1 = gaFarbTabelle()[0];
@@ -121,6 +149,7 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     scroll.Size(SIZE{500, 400});
     placeOnScreen(scroll);
     scroll.Show();
+    ASSERT_TRUE(waitFor([&] { return scroll._lPainted && scroll._oHScrollBar != nullptr; }));
     settle();
     QScrollBar* hBar = surfaceWidgetOf(scroll)->scrollBar(Qt::Horizontal);
     ASSERT_NE(hBar, nullptr);
@@ -130,13 +159,14 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     EXPECT_EQ(scroll._nHScrollPos, 60);
     const SIZE v = scroll.visibleSize();
     EXPECT_EQ(scroll._oGraphics->_nScrollOffsX, whole((1600 - v.cx) * 60 / 100.0));
-    shot = onScreen(scroll);
+    shot = shotShowing(scroll, v.cx - 3, v.cy - 3, 0x00FF00u);
     pixeltest::artifact(shot, "kit_xvfb_scroll_window", 1);
     EXPECT_EQ(rgb(shot, v.cx - 3, v.cy - 3), 0x00FF00u); // lower right quarter in view
     scroll.Size(SIZE{900, 700});
     placeOnScreen(scroll);
     settle();
-    shot = onScreen(scroll);
+    waitFor([&] { return scroll.visibleSize().cx > 800; });
+    shot = shotShowing(scroll, 3, scroll.visibleSize().cy - 3, 0xFF0000u);
     pixeltest::artifact(shot, "kit_xvfb_scroll_window_grown", 1);
     EXPECT_EQ(rgb(shot, 3, scroll.visibleSize().cy - 3), 0xFF0000u);
 
@@ -150,6 +180,7 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     split.SetPaneClient(&right, 2);
     placeOnScreen(split);
     split.Show();
+    waitFor([&] { return left.lastWidth() > 0 && right.lastWidth() > 0; });
     settle();
     const LONG leftWidth = left.Size().cx;
     QSplitterHandle* bar = nullptr;
@@ -166,9 +197,9 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     QMouseEvent release(QEvent::MouseButtonRelease, end, bar->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &release);
-    settle();
+    waitFor([&] { return left.lastWidth() == left.CanvasArea().right; });
     EXPECT_EQ(left.Size().cx, leftWidth - 120);
-    shot = onScreen(split);
+    shot = shotShowing(split, left.Size().cx - 3, split.CanvasArea().bottom - 3, 0x00FF00u);
     pixeltest::artifact(shot, "kit_xvfb_split_window", 1);
     EXPECT_EQ(rgb(shot, left.Size().cx - 3, shot.height() - 3), 0x00FF00u);
 
@@ -187,13 +218,14 @@ control 101 FixedText FTXTNOTE "Second page" 10 10 100 12
     tabs._oTabControl->AppendTab("TWO", "Second", &second);
     placeOnScreen(tabs);
     tabs.Show();
+    waitFor([&] { return first.lastWidth() > 0; });
     settle();
     QTabBar* tabBar = widgetOf(*tabs._oTabControl)->findChild<QTabBar*>();
     ASSERT_NE(tabBar, nullptr);
     click(tabBar, tabBar->tabRect(1).center());
     settle();
     EXPECT_EQ(tabs._oTabControl->SelectedTab(), "TWO");
-    shot = onScreen(tabs);
+    shot = shotShowing(tabs, tabs.CanvasArea().right / 2, tabs.CanvasArea().bottom - 10, 0x00A000u);
     pixeltest::artifact(shot, "kit_xvfb_tab_window", 1);
     EXPECT_EQ(rgb(shot, shot.width() / 2, shot.height() - 10), 0x00A000u);
 
@@ -205,14 +237,14 @@ control 101 FixedText FTXTNOTE "Second page" 10 10 100 12
     placeOnScreen(desk);
     desk.Show();
     child.Show();
-    settle();
-    shot = onScreen(desk);
+    waitFor([&] { return desk.lastWidth() > 0 && child.lastWidth() > 0; });
+    shot = shotShowing(desk, desk.CanvasArea().right - 5, 5, 0xFFFF00u);
     pixeltest::artifact(shot, "kit_xvfb_shell_window", 1);
     EXPECT_EQ(rgb(shot, shot.width() - 5, 5), 0xFFFF00u);
     child.Maximize();
-    settle();
+    waitFor([&] { return child.IsZoomed() && child.lastWidth() > 400; });
     EXPECT_TRUE(child.IsZoomed());
-    shot = onScreen(desk);
+    shot = shotShowing(desk, desk.CanvasArea().right - 5, desk.CanvasArea().bottom - 5, 0x00FF00u);
     pixeltest::artifact(shot, "kit_xvfb_shell_child_maximised", 1);
     EXPECT_EQ(rgb(shot, shot.width() - 5, shot.height() - 5), 0x00FF00u);
     // The frame grown (as a border drag would): the maximised child follows and redraws.
@@ -222,8 +254,8 @@ control 101 FixedText FTXTNOTE "Second page" 10 10 100 12
     desk.Dispatch(sizing);
     Event exit(WM_EXITSIZEMOVE, 0, 0);
     desk.Dispatch(exit);
-    settle(400);
-    shot = onScreen(desk);
+    waitFor([&] { return child.lastWidth() > 800; });
+    shot = shotShowing(desk, desk.CanvasArea().right - 5, desk.CanvasArea().bottom - 5, 0x00FF00u);
     pixeltest::artifact(shot, "kit_xvfb_shell_frame_grown", 1);
     EXPECT_GT(shot.width(), 800);
     EXPECT_EQ(rgb(shot, shot.width() - 5, shot.height() - 5), 0x00FF00u);
@@ -231,6 +263,7 @@ control 101 FixedText FTXTNOTE "Second page" 10 10 100 12
     EXPECT_GT(inside.right, 800);
     // Restored, the child is back at its own size in the upper left of the client area.
     child.Restore();
+    waitFor([&] { return !child.IsZoomed() && child.Size().cx == 240; });
     settle();
     EXPECT_EQ(child.Size().cx, 240);
     shot = onScreen(desk);
