@@ -1,6 +1,7 @@
 #include "platform/gui/window_qt.h"
 
 #include "platform/gdi/windowSurface_qt.h"
+#include "platform/gui/menu.h"
 #include "platform/gui/screen.h"
 
 #include <QBitmap>
@@ -1104,7 +1105,9 @@ void Window::ButtonClick(Event& e)
 
 void Window::StatusDescription(const std::string& text)
 {
-    if (_pOwner != nullptr)
+    if (StatusBar* bar = GetWindowStatusBar(*this))
+        bar->MenuText(text);
+    else if (_pOwner != nullptr)
         _pOwner->StatusDescription(text);
 }
 
