@@ -3,6 +3,7 @@
 #include "platform/gdi/windowSurface_qt.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/screen.h"
+#include "platform/sys/asciiCase.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -86,13 +87,6 @@ void noteDrag(Window* window, QWidget* w, bool sizing)
         dispatchTo(window, ev);
     }
     SetTimer(hwndFromWidget(w), kSizeMoveTimer, kSizeMoveIdle, &sizeMoveEnded);
-}
-
-std::string toUpper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 // Outer rectangle of a top-level widget (frame included where the window system reports one); of an
@@ -389,7 +383,7 @@ void changedHook(HWND hwnd, const RECT* area)
 
 void CommandTable::Add(const std::string& name, std::function<void()> handler)
 {
-    const std::string key = toUpper(name);
+    const std::string key = asciiUpper(name);
     for (Entry& e : _aEntries) {
         if (e.name == key) {
             e.handler = std::move(handler);
@@ -401,13 +395,13 @@ void CommandTable::Add(const std::string& name, std::function<void()> handler)
 
 bool CommandTable::Has(const std::string& name) const
 {
-    const std::string key = toUpper(name);
+    const std::string key = asciiUpper(name);
     return std::any_of(_aEntries.begin(), _aEntries.end(), [&](const Entry& e) { return e.name == key; });
 }
 
 bool CommandTable::Call(const std::string& name) const
 {
-    const std::string key = toUpper(name);
+    const std::string key = asciiUpper(name);
     for (const Entry& e : _aEntries) {
         if (e.name == key && e.handler) {
             const std::function<void()> handler = e.handler; // the command may change the table
@@ -465,15 +459,6 @@ const QWidget* placedWidgetOf(const QWidget* widget)
 QWidget* childParentOf(Window* owner)
 {
     return owner == nullptr ? nullptr : widgetOf(*owner);
-}
-
-int canvasHeightOf(const Window& window)
-{
-    if (WindowWidget* w = surfaceWidgetOf(window))
-        return w->clientRect().height();
-    if (QWidget* w = widgetOf(window))
-        return w->height();
-    return 0;
 }
 
 LRESULT dispatchTo(Window* window, Event& event)
