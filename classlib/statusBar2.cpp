@@ -31,39 +31,10 @@ void StatusBar2::setMessage(const std::optional<std::string>& text, std::optiona
     const int kind = kindArg.value_or(1);
     if (kind < 1 || kind > 4)
         return;
-
-    StoreLastText(kind, *text);
-    if (kind == 4 && !classlib::trimBlanks(*text).empty() && ErrorMessageBeep)
+    if (kind == 4 && ErrorMessageBeep && !classlib::trimBlanks(*text).empty())
         messageBeep();
-
-    const bool shown = kind == 1 || !classlib::isBlank(*text);
-    if (shown)
-        _aMessages[kind] = *text;
-
-    if (kind >= _nCurrentKind) {
-        if (shown) {
-            SetText(*text);
-            _nCurrentKind = kind;
-            _nTimeOutCount = 0;
-        } else {
-            for (int k = _nCurrentKind;; --k) {
-                if (k == 0) {
-                    SetText(std::string());
-                    _nCurrentKind = 0;
-                    _nTimeOutCount = 0;
-                    break;
-                }
-                if (!_aMessages[k].empty()) {
-                    SetText(_aMessages[k]);
-                    _nCurrentKind = k;
-                    _nTimeOutCount = 0;
-                    break;
-                }
-            }
-        }
-    }
-    if (kind >= 2 && TimeOut >= 1)
-        _lTimeOutOn = true;
+    // Filing and showing by kind is the platform bar's.
+    StatusBar::SetMessage(*text, kind);
 }
 
 void StatusBar2::clearMessages()

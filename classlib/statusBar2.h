@@ -1,8 +1,8 @@
-// StatusBar2: the shell's status bar. Its construction removes the bar the owner had before, and its
-// SetMessage decides which text the message area shows: texts come in four kinds (1 menu text,
-// 2 control text, 3 permanent text, 4 error text); a text of a higher kind is not overwritten by one
-// of a lower kind, each kind's last shown text is kept in the message list so that the area can fall
-// back to it, and a non-blank error text sounds the simple beep when ErrorMessageBeep is set.
+// StatusBar2: the shell's status bar. Its construction removes the bar the owner had before. Its
+// SetMessage takes a text and kind as optional values (nothing: the text is ignored, the kind is 1)
+// and sounds the simple beep for an error text that is not blank when ErrorMessageBeep is set; the
+// filing and showing by kind (a text of a higher kind is not overwritten by one of a lower kind, a
+// blank text falls back to the last text filed for a kind) is the base bar's.
 #pragma once
 
 #include "platform/gui/menu.h"

@@ -1,6 +1,7 @@
 #include "classlib/textBoxMb.h"
 
 #include "classlib/sysColors.h"
+#include "foundation/fastString.h"
 #include "foundation/programState.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/application.h"
@@ -29,13 +30,6 @@ int cacheIndex(int number)
 std::string withoutAmpersands(std::string text)
 {
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    return text;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "classlib/sysColors.h"
 #include "classlib/utf8Chars.h"
+#include "foundation/fastString.h"
 #include "foundation/language.h"
 #include "platform/gui/application.h"
 
@@ -11,13 +12,6 @@
 using namespace classlib;
 
 namespace {
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-    return text;
-}
 
 // The words of a line: runs of characters between blanks. (Words of any length are taken whole, so a
 // very long word never cuts off the rest of its line.)

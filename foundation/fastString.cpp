@@ -243,3 +243,12 @@ std::string fastMakeLines(const std::string& text, std::uint16_t width, const st
         result += line.substr(0, line.size() - 1);
     return result;
 }
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}

@@ -29,3 +29,6 @@ std::string fastTokenWhiteCount3(const std::string& text, const std::string& sep
 // most width - 1 characters joined by CR LF; every line after the first starts with indent. A word
 // that does not fit after another starts a line of its own and is never broken.
 std::string fastMakeLines(const std::string& text, std::uint16_t width, const std::string& indent = "");
+// Every occurrence of from replaced by to, left to right; a replacement is not searched again. An
+// empty from changes nothing.
+std::string replaceAll(std::string text, const std::string& from, const std::string& to);

@@ -2,6 +2,7 @@
 #include "foundation/language.h"
 
 #include "foundation/codePage.h"
+#include "foundation/fastString.h"
 #include "foundation/fileFunc.h"
 #include "foundation/iniFunc.h"
 #include "foundation/settings.h"
@@ -19,16 +20,6 @@ std::string lower(std::string s)
 {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string replaceAll(std::string s, const std::string& what, const std::string& with)
-{
-    size_t pos = 0;
-    while ((pos = s.find(what, pos)) != std::string::npos) {
-        s.replace(pos, what.size(), with);
-        pos += with.size();
-    }
     return s;
 }
 

@@ -73,7 +73,7 @@ double zahlWert(const std::string& text)
 }
 
 std::string logikText(bool value) { return value ? "T" : "F"; }
-bool logikLesen(const std::string& text) { return text.empty() || text == "T"; }
+bool logikLesen(const std::string& text) { return text.empty() || text[0] == 'T'; }
 
 std::string dreiZiffern(int value)
 {

@@ -20,7 +20,7 @@ std::string userIniFile();
 // Number of a settings value: its leading number ([blanks][sign]digits[.digits]); 0 when there
 // is none. Used for every numeric key.
 double zahlWert(const std::string& text);
-// "T" or "F"; reading: empty is TRUE, otherwise TRUE only for exactly "T".
+// "T" or "F"; reading: TRUE when empty or beginning with an upper-case "T" (so "TRUE" is on too).
 std::string logikText(bool value);
 bool logikLesen(const std::string& text);
 // Three digits, zero-padded.

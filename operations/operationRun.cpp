@@ -1,6 +1,7 @@
 // The runs of the operation dialogs.
 #include "operations/operationRun.h"
 
+#include "foundation/fastString.h"
 #include "foundation/normNum.h"
 #include "foundation/programState.h"
 #include "tools/ntv2Lesen.h"
@@ -74,16 +75,6 @@ private:
 };
 
 double nan() { return std::numeric_limits<double>::quiet_NaN(); }
-
-std::string replaceAll(std::string s, const std::string& what, const std::string& with)
-{
-    size_t pos = 0;
-    while ((pos = s.find(what, pos)) != std::string::npos) {
-        s.replace(pos, what.size(), with);
-        pos += with.size();
-    }
-    return s;
-}
 
 } // namespace
 

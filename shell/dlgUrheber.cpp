@@ -24,16 +24,6 @@
 
 namespace {
 
-std::string ersetzeAlle(std::string s, const std::string& from, const std::string& to)
-{
-    size_t at = 0;
-    while (!from.empty() && (at = s.find(from, at)) != std::string::npos) {
-        s.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return s;
-}
-
 std::string ganzzahlText(double v)
 {
     char buf[64];
@@ -122,14 +112,14 @@ std::string DlgUrheber::urheberText(const std::vector<std::string>& aSpr, const 
     block(sprText(aSpr, 14), d.cProgrammOrdner); // paths keep their case here
     block(sprText(aSpr, 15), d.cUserPfad);
     block(sprText(aSpr, 16), d.cUserPfad + "UserData/");
-    block(ersetzeAlle(sprText(aSpr, 4), "#", "Pravix"), d.cDllVersion);
+    block(replaceAll(sprText(aSpr, 4), "#", "Pravix"), d.cDllVersion);
     char version[32];
     std::snprintf(version, sizeof version, "%5.2f", d.fGraphicsVersion);
     std::string v = version;
     v.erase(0, v.find_first_not_of(' '));
     char code[16];
     std::snprintf(code, sizeof code, "%2d", d.nVoVersion);
-    block(ersetzeAlle(sprText(aSpr, 4), "#", "Sorvenda"), v + " " + d.cRuntimeName + " " + code);
+    block(replaceAll(sprText(aSpr, 4), "#", "Sorvenda"), v + " " + d.cRuntimeName + " " + code);
     block(sprText(aSpr, 5), d.cSystem);
     block(sprText(aSpr, 17), ganzzahlText(d.fMemTotal / 1024.0) + " KB");
     block(sprText(aSpr, 6), ganzzahlText(d.fMemAvail / 1024.0) + " KB");
@@ -147,7 +137,7 @@ std::string DlgUrheber::urheberText(const std::vector<std::string>& aSpr, const 
         out += rest.substr(0, at + 2);
         rest = rest.substr(at + 2);
     }
-    rest = ersetzeAlle(rest, "Pravix", "Morvaskel");
+    rest = replaceAll(rest, "Pravix", "Morvaskel");
     if (!rest.empty())
         out += fastMakeLines(rest, 51);
     return out;

@@ -3,7 +3,6 @@
 #include "shell/winShell.h"
 
 #include "foundation/fileFunc.h"
-#include "foundation/iniFunc.h"
 #include "foundation/language.h"
 #include "foundation/settings.h"
 #include "foundation/windowPlacement.h"
@@ -66,15 +65,6 @@ void WinShell::profilLaden()
     const std::string file = userIniFile();
     if (!konfigLaden(file, spracheZuweisen(), a))
         a = Ansicht{50, 50, _nStandardBreite, _nStandardHoehe};
-    // The three switches are on when the value is empty or begins with an upper-case "T" (so "TRUE"
-    // is on as well); anything else is off.
-    auto schalter = [&](const char* key) {
-        const std::string v = getIniString("Config", key, file);
-        return v.empty() || v[0] == 'T';
-    };
-    state.glTooltip = schalter("Tooltip");
-    state.glBegruessung = schalter("Begruessung");
-    state.glEndeNachfrage = schalter("EndeNachfrage");
     fenAufFenPositionieren(Handle(), a.x, a.y, a.width, a.height, false);
     // Without a stored colour text every slot holds a standard colour.
     DlgFarben::standardSlots().fill(state.gcFarben.size() < 45);

@@ -18,6 +18,17 @@ std::string libFehler()
     return text ? std::string(text) : std::string();
 }
 
+// The library's transformation through the loaded file: geographic coordinates in degrees, from
+// the file's source system to its target system. FALSE where the file gives no shift.
+constexpr uint16_t kGeographischGrad = 6;
+constexpr uint16_t kQuellSystem = 208;
+constexpr uint16_t kZielSystem = 209;
+
+bool verschoben(double x, double y, double& tx, double& ty)
+{
+    return coordtrans4(x, y, kGeographischGrad, kQuellSystem, &tx, &ty, kGeographischGrad, kZielSystem, 0) != 0;
+}
+
 int ganz(double v) { return static_cast<int>(std::lround(v)); }
 
 BYTE kanal(double f) { return static_cast<BYTE>(std::clamp(ganz(f * 255.0), 0, 255)); }
@@ -135,7 +146,7 @@ KartenZahlen malePolyKarte(KartenLauf& lauf, const KartenWelt& welt, KartenZiel&
             for (int z = 1; z <= zeilen; ++z) {
                 const double lat = g[0] + (z - 0.5) * dLat;
                 double x = 0, y = 0;
-                if (coordtrans4(lon, lat, 6, 208, &x, &y, 6, 209, 0) != 0) {
+                if (verschoben(lon, lat, x, y)) {
                     ziel.paintRectangle(lon, lat, dLon, dLat, true, 10);
                     n.fMaschen += 1;
                 } else {
@@ -206,58 +217,41 @@ std::string legendenText(int k, double low, double high)
     return t;
 }
 
-KartenZahlen maleShiftKarte(KartenLauf& lauf, const KartenWelt& welt, int canvasWidth, int canvasHeight,
-                            int bandUeberlagerung, int bandLegende, KartenZiel& ziel)
+namespace {
+
+// The legend band under a world system of its own: 300 colour steps over 97 % of the width, a tick
+// and value every 30 steps.
+void maleShiftLegende(int canvasWidth, int canvasHeight, int bandUeberlagerung, int bandLegende, double low,
+                      double high, KartenZiel& ziel)
 {
-    const GitterArray& a = lauf.gitter();
-    const bool daten = !a.leer();
-    KartenZahlen n;
-    n.fGitter = static_cast<double>(a.gitterAnzahl());
-    double low = -15.0, high = 15.0;
-    if (daten) {
-        double lo = 0, hi = 0;
-        if (getntvminmaxshift(lauf.datei().c_str(), 0, 0, &lo, &hi) != 0) {
-            low = lo;
-            high = hi;
-        }
-        // Legend under a world system of its own: 300 steps over 97 % of the width.
-        const double fx = canvasWidth / 300.0 * (1.0 - 2 * 0.015);
-        const double fy = canvasHeight / 300.0;
-        ziel.setWorldSystem(fx, fy);
-        ziel.setWorldOrigin(0.015 * 300 * fx, 0);
-        const double ovH = ganz(bandUeberlagerung / fy);
-        const double legH = ganz(bandLegende / fy);
-        ziel.setStringFont(32, 2.5, 6, 0, 1, 0.0, 4);
-        ziel.setStringColor(kFarbeSchwarz);
-        for (int k = 1; k <= 300; ++k) {
-            const COLORREF c = legendenFarbe(k);
-            ziel.setFillColor(c);
-            ziel.setLineColor(c);
-            ziel.paintRectangle(k - 1, ovH, 1, 0.4 * legH, true, 0);
-            if (k == 1 || k % 30 == 0) {
-                const double tick = k == 1 ? 0 : k == 300 ? 300 : ganz(k - 0.5);
-                ziel.setLineColor(kFarbeSchwarz);
-                ziel.paintLine(tick, ovH, tick, ovH + 0.6 * legH);
-                ziel.paintString(k - 0.5, ovH + 0.6 * legH, legendenText(k, low, high),
-                                 k == 1 ? 0 : k == 300 ? 6 : 7);
-            }
+    const double fx = canvasWidth / 300.0 * (1.0 - 2 * 0.015);
+    const double fy = canvasHeight / 300.0;
+    ziel.setWorldSystem(fx, fy);
+    ziel.setWorldOrigin(0.015 * 300 * fx, 0);
+    const double ovH = ganz(bandUeberlagerung / fy);
+    const double legH = ganz(bandLegende / fy);
+    ziel.setStringFont(32, 2.5, 6, 0, 1, 0.0, 4);
+    ziel.setStringColor(kFarbeSchwarz);
+    for (int k = 1; k <= 300; ++k) {
+        const COLORREF c = legendenFarbe(k);
+        ziel.setFillColor(c);
+        ziel.setLineColor(c);
+        ziel.paintRectangle(k - 1, ovH, 1, 0.4 * legH, true, 0);
+        if (k == 1 || k % 30 == 0) {
+            const double tick = k == 1 ? 0 : k == 300 ? 300 : ganz(k - 0.5);
+            ziel.setLineColor(kFarbeSchwarz);
+            ziel.paintLine(tick, ovH, tick, ovH + 0.6 * legH);
+            ziel.paintString(k - 0.5, ovH + 0.6 * legH, legendenText(k, low, high), k == 1 ? 0 : k == 300 ? 6 : 7);
         }
     }
-    setzeWelt(welt, ziel);
-    if (!daten)
-        return n;
+}
 
+// The meshes of every sub-grid not inside an earlier one, coloured by the length of their shift;
+// counts the meshes drawn in n.
+void maleShiftMaschen(const GitterArray& a, double low, double high, KartenZiel& ziel, KartenZahlen& n)
+{
     const double third = (high - low) / 3.0;
     const double t1 = low, t2 = low + third, t3 = high - third, t4 = high;
-    if (setntvbinaryfile(lauf.datei().c_str()) == 0) {
-        // No mesh can be tested: the map stays empty, but the sub-grids' outlines are drawn.
-        lauf.setLadeFehler(libFehler());
-        setntvbinaryfile("");
-        if (!state.glStop)
-            umrisse(a, ziel);
-        return n;
-    }
-    setntvpolyvalid(1);
     bool fehler = false;
     for (size_t r = 1; r < a.aZeilen.size(); ++r) {
         const GitterZeile& g = a.aZeilen[r];
@@ -287,7 +281,7 @@ KartenZahlen maleShiftKarte(KartenLauf& lauf, const KartenWelt& welt, int canvas
                 if (z == zeilen)
                     sy -= 1e-4 * ch;
                 double tx = 0, ty = 0;
-                if (coordtrans4(sx, sy, 6, 208, &tx, &ty, 6, 209, 0) != 0) {
+                if (verschoben(sx, sy, tx, ty)) {
                     const double dx = (sx - tx) * 3600.0, dy = (sy - ty) * 3600.0;
                     const COLORREF col = shiftFarbe(std::sqrt(dx * dx + dy * dy), t1, t2, t3, t4);
                     ziel.setFillColor(col);
@@ -303,25 +297,62 @@ KartenZahlen maleShiftKarte(KartenLauf& lauf, const KartenWelt& welt, int canvas
         if (state.glStop)
             break;
     }
-    // The arrow field: a shift of `high` arc seconds along one axis is one arrow cell long. Without
-    // a positive high value there is no scale and no arrow is drawn.
-    if (!state.glStop && high > 0) {
-        ziel.setLineColor(kFarbeSchwarz);
-        ziel.setMarker(5, 6);
-        const double aw = (welt.fOst - welt.fWest) / 12.0;
-        const double ah = (welt.fNord - welt.fSued) / 12.0;
-        for (int c = 1; c <= 12; ++c) {
-            for (int z = 1; z <= 12; ++z) {
-                const double x = welt.fWest + (c - 0.5) * aw;
-                const double y = welt.fSued + (z - 0.5) * ah;
-                double tx = 0, ty = 0;
-                if (coordtrans4(x, y, 6, 208, &tx, &ty, 6, 209, 0) == 0)
-                    continue;
-                ziel.paintMarker(x, y);
-                ziel.paintLine(x, y, x + (tx - x) * 3600.0 * aw / high, y + (ty - y) * 3600.0 * ah / high);
-            }
+}
+
+// The arrow field over 12 x 12 cells of the view: a shift of `high` arc seconds along one axis is
+// one arrow cell long. Without a positive high value there is no scale and no arrow is drawn.
+void maleShiftPfeile(const KartenWelt& welt, double high, KartenZiel& ziel)
+{
+    if (!(high > 0))
+        return;
+    ziel.setLineColor(kFarbeSchwarz);
+    ziel.setMarker(5, 6);
+    const double aw = (welt.fOst - welt.fWest) / 12.0;
+    const double ah = (welt.fNord - welt.fSued) / 12.0;
+    for (int c = 1; c <= 12; ++c) {
+        for (int z = 1; z <= 12; ++z) {
+            const double x = welt.fWest + (c - 0.5) * aw;
+            const double y = welt.fSued + (z - 0.5) * ah;
+            double tx = 0, ty = 0;
+            if (!verschoben(x, y, tx, ty))
+                continue;
+            ziel.paintMarker(x, y);
+            ziel.paintLine(x, y, x + (tx - x) * 3600.0 * aw / high, y + (ty - y) * 3600.0 * ah / high);
         }
     }
+}
+
+} // namespace
+
+KartenZahlen maleShiftKarte(KartenLauf& lauf, const KartenWelt& welt, int canvasWidth, int canvasHeight,
+                            int bandUeberlagerung, int bandLegende, KartenZiel& ziel)
+{
+    const GitterArray& a = lauf.gitter();
+    KartenZahlen n;
+    n.fGitter = static_cast<double>(a.gitterAnzahl());
+    if (a.leer()) {
+        setzeWelt(welt, ziel);
+        return n;
+    }
+    double low = -15.0, high = 15.0;
+    if (double lo = 0, hi = 0; getntvminmaxshift(lauf.datei().c_str(), 0, 0, &lo, &hi) != 0) {
+        low = lo;
+        high = hi;
+    }
+    maleShiftLegende(canvasWidth, canvasHeight, bandUeberlagerung, bandLegende, low, high, ziel);
+    setzeWelt(welt, ziel);
+    if (setntvbinaryfile(lauf.datei().c_str()) == 0) {
+        // No mesh can be tested: the map stays empty, but the sub-grids' outlines are drawn.
+        lauf.setLadeFehler(libFehler());
+        setntvbinaryfile("");
+        if (!state.glStop)
+            umrisse(a, ziel);
+        return n;
+    }
+    setntvpolyvalid(1);
+    maleShiftMaschen(a, low, high, ziel, n);
+    if (!state.glStop)
+        maleShiftPfeile(welt, high, ziel);
     setntvbinaryfile("");
     if (!state.glStop)
         umrisse(a, ziel);

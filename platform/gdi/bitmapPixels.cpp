@@ -69,10 +69,3 @@ bool gdiReadLogicalArea(HDC dc, int x, int y, int w, int h, PixelBuffer& upright
     return true;
 }
 
-int gdiScreenDpi()
-{
-    HDC dc = CreateCompatibleDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    DeleteDC(dc);
-    return dpi > 0 ? dpi : 96;
-}

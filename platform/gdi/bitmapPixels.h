@@ -16,5 +16,3 @@ bool gdiDcPixels(HDC dc, PixelBuffer& picture);
 // pixels, read into an upright picture: the picture's bottom row is logical row y. Pixels outside the
 // DC's image are black. False for a DC without an image or an empty area.
 bool gdiReadLogicalArea(HDC dc, int x, int y, int w, int h, PixelBuffer& upright);
-// The screen resolution of the layer (pixels per inch).
-int gdiScreenDpi();

@@ -426,15 +426,6 @@ QImage* gdiBitmapImage(HBITMAP bitmap)
     return b ? &b->image : nullptr;
 }
 
-HBITMAP gdiCreateBitmapFromImage(const QImage& image)
-{
-    if (image.isNull())
-        return nullptr;
-    auto* b = make<Bitmap>();
-    b->image = image.convertToFormat(QImage::Format_RGB32);
-    return handleOf(b);
-}
-
 const QFont* gdiFontOf(HFONT font)
 {
     Font* f = lookupAs<Font>(font, Kind::Font);

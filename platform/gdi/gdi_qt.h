@@ -51,8 +51,6 @@ HDC gdiCreateDcForPaintDevice(QPaintDevice* device, int dpiX, int dpiY);
 QImage* gdiDcImage(HDC hdc);
 // The image of a bitmap (Format_RGB32; monochrome bitmaps hold black and white pixels), or null.
 QImage* gdiBitmapImage(HBITMAP bitmap);
-// A new bitmap holding a copy of the image (converted to Format_RGB32).
-HBITMAP gdiCreateBitmapFromImage(const QImage& image);
 // The Qt font a GDI font stands for (pixel size, weight, style, stretch), or null.
 const QFont* gdiFontOf(HFONT font);
 

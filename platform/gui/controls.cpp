@@ -1,5 +1,6 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/window_qt.h"
+#include "platform/sys/asciiCase.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,13 +32,6 @@
 #include <cctype>
 
 namespace {
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 QColor qtColor(COLORREF c)
 {
@@ -302,7 +296,7 @@ void Control::ApplyStyles()
 
 bool Control::HasStyle(const std::string& style) const
 {
-    const std::string s = lower(style);
+    const std::string s = asciiLower(style);
     return std::find(_aStyles.begin(), _aStyles.end(), s) != _aStyles.end();
 }
 

@@ -1,23 +1,16 @@
 #include "platform/gui/dataServer.h"
 
+#include "platform/sys/asciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 
-namespace {
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-} // namespace
-
 int DataServer::FieldPos(const std::string& name) const
 {
-    const std::string wanted = upper(name);
+    const std::string wanted = asciiUpper(name);
     for (int i = 1; i <= FCount(); ++i) {
         const DataField* field = GetDataField(i);
-        if (field != nullptr && upper(field->Spec.Name) == wanted)
+        if (field != nullptr && asciiUpper(field->Spec.Name) == wanted)
             return i;
     }
     return 0;

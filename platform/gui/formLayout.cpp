@@ -1,4 +1,5 @@
 #include "platform/gui/formLayout.h"
+#include "platform/sys/asciiCase.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -13,13 +14,6 @@
 #include <sstream>
 
 namespace {
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string& folderSetting()
 {
@@ -99,7 +93,7 @@ const char* const kClasses[] = {"PushButton", "FixedText",   "SingleLineEdit", "
 
 bool LayoutControl::HasStyle(const std::string& style) const
 {
-    const std::string s = lower(style);
+    const std::string s = asciiLower(style);
     return std::find(styles.begin(), styles.end(), s) != styles.end();
 }
 
@@ -113,7 +107,7 @@ const LayoutControl* FormLayout::Find(int id) const
 
 bool FormLayout::HasStyle(const std::string& style) const
 {
-    const std::string s = lower(style);
+    const std::string s = asciiLower(style);
     return std::find(styles.begin(), styles.end(), s) != styles.end();
 }
 
@@ -140,7 +134,7 @@ bool FormLayout::Parse(const std::string& text, FormLayout& layout, std::string&
             return fail("unterminated text");
         if (w.empty() || (!q[0] && w[0][0] == '#'))
             continue;
-        const std::string key = lower(w[0]);
+        const std::string key = asciiLower(w[0]);
         if (key == "form") {
             if (w.size() != 2)
                 return fail("form needs a name");
@@ -161,7 +155,7 @@ bool FormLayout::Parse(const std::string& text, FormLayout& layout, std::string&
                 return fail("size needs x, y, width and height");
         } else if (key == "style") {
             for (size_t i = 1; i < w.size(); ++i)
-                layout.styles.push_back(lower(w[i]));
+                layout.styles.push_back(asciiLower(w[i]));
         } else if (key == "control") {
             if (w.size() < 9)
                 return fail("control needs id, class, name, caption, x, y, width and height");
@@ -180,7 +174,7 @@ bool FormLayout::Parse(const std::string& text, FormLayout& layout, std::string&
                 c.width < 0 || c.height < 0)
                 return fail("bad control position or size");
             for (size_t i = 9; i < w.size(); ++i)
-                c.styles.push_back(lower(w[i]));
+                c.styles.push_back(asciiLower(w[i]));
             if (layout.Find(c.id) != nullptr)
                 return fail("control id " + std::to_string(c.id) + " used twice");
             layout.controls.push_back(c);
@@ -197,7 +191,7 @@ bool FormLayout::Parse(const std::string& text, FormLayout& layout, std::string&
 
 bool FormLayout::Load(const std::string& name, FormLayout& layout, std::string& error)
 {
-    const std::string key = lower(name);
+    const std::string key = asciiLower(name);
     auto it = registeredTexts().find(key);
     if (it != registeredTexts().end())
         return Parse(it->second, layout, error);
@@ -232,12 +226,12 @@ std::string LayoutFolder()
 
 void RegisterLayoutText(const std::string& name, const std::string& text)
 {
-    registeredTexts()[lower(name)] = text;
+    registeredTexts()[asciiLower(name)] = text;
 }
 
 std::string SubstituteFontFace(const std::string& face)
 {
-    const std::string f = lower(face);
+    const std::string f = asciiLower(face);
     if (f == "ms shell dlg" || f == "ms shell dlg 2" || f == "ms sans serif" || f == "arial" || f.empty())
         return "Liberation Sans";
     if (f == "times new roman")

@@ -1,5 +1,6 @@
 #include "platform/gui/formWindow.h"
 #include "platform/gui/window_qt.h"
+#include "platform/sys/asciiCase.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -14,13 +15,6 @@ std::function<void(DialogWindow&)>& modalDriver()
 {
     static std::function<void(DialogWindow&)> driver;
     return driver;
-}
-
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
 }
 
 std::unique_ptr<Control> makeControl(Window* owner, const LayoutControl& c)
@@ -107,9 +101,9 @@ Control* FormWindow::ControlByID(int id) const
 
 Control* FormWindow::ControlByName(const std::string& name) const
 {
-    const std::string key = upper(name);
+    const std::string key = asciiUpper(name);
     for (const auto& [id, control] : Record()->controlsById)
-        if (upper(control->NameSym()) == key)
+        if (asciiUpper(control->NameSym()) == key)
             return control;
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "platform/gui/helpDisplay.h"
 #include "platform/gui/shellOpen.h"
 #include "platform/gui/window_qt.h"
+#include "platform/sys/asciiCase.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -19,10 +20,7 @@ std::string htmlFileOf(const std::string& file)
 {
     const std::string chm = ".chm";
     if (file.size() > chm.size()) {
-        std::string ext = file.substr(file.size() - chm.size());
-        for (char& c : ext)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == chm)
+        if (asciiLower(file.substr(file.size() - chm.size())) == chm)
             return file.substr(0, file.size() - chm.size()) + ".html";
     }
     return file;

@@ -103,8 +103,10 @@ Menu* GetWindowMenu(const Window& window);
 // The status bar of a window: a message area and further named items to its right.
 //
 // Messages come in kinds: 1 menu text, 2 control text, 3 permanent text, 4 error text. The base
-// SetMessage files the text as its kind's last text and shows it unless a text of a higher kind is
-// shown; a subclass may replace SetMessage and work on the state below. Texts of kinds 2 to 4 time
+// SetMessage stores the text as its kind's last text; a menu text, and any other text that is not
+// blank, is also filed in the message list and shown unless a text of a higher kind is shown; a
+// blank text of kinds 2 to 4 brings back the highest filed text from its kind down (none: the area
+// is emptied). A subclass may add to SetMessage and read the state below. Texts of kinds 2 to 4 time
 // out after TimeOut seconds (when TimeOut is 1 or more): the area then falls back to the highest
 // filed text of a lower kind.
 class StatusBar
@@ -149,8 +151,6 @@ class StatusBar
     int _nCurrentKind = 0;
     int _nTimeOutCount = 0;
     bool _lTimeOutOn = false;
-    // Stores a kind's last text without showing it (for subclasses).
-    void StoreLastText(int kind, const std::string& text) { _aLastText[kind] = text; }
 
   private:
     friend struct StatusBarAccess;

@@ -1,7 +1,9 @@
 #include "platform/gui/window_qt.h"
 
 #include "platform/gdi/windowSurface_qt.h"
+#include "platform/gui/menu.h"
 #include "platform/gui/screen.h"
+#include "platform/sys/asciiCase.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -85,13 +87,6 @@ void noteDrag(Window* window, QWidget* w, bool sizing)
         dispatchTo(window, ev);
     }
     SetTimer(hwndFromWidget(w), kSizeMoveTimer, kSizeMoveIdle, &sizeMoveEnded);
-}
-
-std::string toUpper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 // Outer rectangle of a top-level widget (frame included where the window system reports one); of an
@@ -397,7 +392,7 @@ void changedHook(HWND hwnd, const RECT* area)
 
 void CommandTable::Add(const std::string& name, std::function<void()> handler)
 {
-    const std::string key = toUpper(name);
+    const std::string key = asciiUpper(name);
     for (Entry& e : _aEntries) {
         if (e.name == key) {
             e.handler = std::move(handler);
@@ -409,13 +404,13 @@ void CommandTable::Add(const std::string& name, std::function<void()> handler)
 
 bool CommandTable::Has(const std::string& name) const
 {
-    const std::string key = toUpper(name);
+    const std::string key = asciiUpper(name);
     return std::any_of(_aEntries.begin(), _aEntries.end(), [&](const Entry& e) { return e.name == key; });
 }
 
 bool CommandTable::Call(const std::string& name) const
 {
-    const std::string key = toUpper(name);
+    const std::string key = asciiUpper(name);
     for (const Entry& e : _aEntries) {
         if (e.name == key && e.handler) {
             const std::function<void()> handler = e.handler; // the command may change the table
@@ -473,15 +468,6 @@ const QWidget* placedWidgetOf(const QWidget* widget)
 QWidget* childParentOf(Window* owner)
 {
     return owner == nullptr ? nullptr : widgetOf(*owner);
-}
-
-int canvasHeightOf(const Window& window)
-{
-    if (WindowWidget* w = surfaceWidgetOf(window))
-        return w->clientRect().height();
-    if (QWidget* w = widgetOf(window))
-        return w->height();
-    return 0;
 }
 
 LRESULT dispatchTo(Window* window, Event& event)
@@ -1113,7 +1099,9 @@ void Window::ButtonClick(Event& e)
 
 void Window::StatusDescription(const std::string& text)
 {
-    if (_pOwner != nullptr)
+    if (StatusBar* bar = GetWindowStatusBar(*this))
+        bar->MenuText(text);
+    else if (_pOwner != nullptr)
         _pOwner->StatusDescription(text);
 }
 

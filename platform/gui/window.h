@@ -285,8 +285,9 @@ class Window
     virtual void TabSelect(Event& event);
     virtual void ListBoxSelect(Event& event);
     virtual void MenuCommand(Event& event);
-    // Status-bar description of a control or menu item under the mouse or with the focus (empty:
-    // none). The default hands it to the owner chain's status bar hook; see SetStatusHook.
+    // The description of the menu item under the mouse (empty: none), sent by the window's menus.
+    // The default shows it as the menu text of the window's status bar; a window without a status
+    // bar hands it to its owner.
     virtual void StatusDescription(const std::string& text);
 
     CommandTable& Commands() { return _oCommands; }

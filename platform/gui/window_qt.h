@@ -162,9 +162,6 @@ QWidget* childParentOf(Window* owner);
 QWidget* placedWidgetOf(QWidget* widget);
 const QWidget* placedWidgetOf(const QWidget* widget);
 
-// Converts a client rectangle of the window to the platform's canvas coordinates and back.
-int canvasHeightOf(const Window& window);
-
 // Dispatches an event to a window guarded against the window being deleted while it runs.
 LRESULT dispatchTo(Window* window, Event& event);
 

@@ -173,3 +173,21 @@ TEST(CodePage, LanguageTables)
     lang2CodePage("el");
     EXPECT_EQ(lang2CodePageQueries(), before + 1);
 }
+
+TEST(ReplaceAll, ReplacesLeftToRightAndLeavesAnEmptyPatternAlone)
+{
+    struct Case {
+        const char *text, *from, *to, *expected;
+    };
+    const Case cases[] = {
+        {"a<LF>b<LF>", "<LF>", "\r\n", "a\r\nb\r\n"},
+        {"aaa", "a", "aa", "aaaaaa"}, // a replacement is not searched again
+        {"aaaa", "aa", "a", "aa"},
+        {"abc", "", "x", "abc"}, // empty pattern: unchanged, and the call returns
+        {"", "", "", ""},
+        {"abc", "d", "x", "abc"},
+        {"# und #", "#", "", " und "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(replaceAll(c.text, c.from, c.to), c.expected) << c.text << " / " << c.from;
+}

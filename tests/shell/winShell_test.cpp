@@ -586,3 +586,61 @@ TEST_F(ShellTest, ExitChosenWithTheMouseFromTheProgramMenuClosesTheShell)
 }
 
 } // namespace
+
+namespace {
+
+// The mouse moved over an item of an open menu, as the user does it.
+void hover(QMenu* menu, QAction* item)
+{
+    QTest::mouseMove(menu, menu->actionGeometry(item).center());
+    QApplication::processEvents();
+}
+
+TEST_F(ShellTest, TheDescriptionOfTheMenuItemUnderTheMouseShowsInTheStatusBar)
+{
+    starte();
+    QMenuBar* bar = surfaceWidgetOf(*shell)->menuBar();
+    ASSERT_NE(bar, nullptr);
+    StatusBar2* status = shell->statusBar();
+    int items = 0;
+    bool exitSeen = false;
+    for (QAction* title : bar->actions()) {
+        QMenu* popup = title->menu();
+        if (popup == nullptr)
+            continue;
+        popup->popup(QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        std::string previous;
+        for (QAction* item : popup->actions()) {
+            if (item->isSeparator() || item->menu() != nullptr)
+                continue;
+            hover(popup, item);
+            const std::string shown = status->GetText();
+            EXPECT_FALSE(shown.empty()) << item->text().toStdString();
+            EXPECT_NE(shown, previous) << item->text().toStdString();
+            EXPECT_EQ(status->MenuText(), shown);
+            EXPECT_EQ(status->currentKind(), 1);
+            if (QString(item->text()).remove(QLatin1Char('&')).startsWith(QStringLiteral("Exit\t"))) {
+                EXPECT_EQ(shown, "Ends the program");
+                exitSeen = true;
+            }
+            previous = shown;
+            ++items;
+        }
+        popup->hide();
+    }
+    EXPECT_GT(items, 20);
+    EXPECT_TRUE(exitSeen);
+
+    // A control's description outranks the menu text: the hover files its text and leaves the area.
+    status->ControlText("Chooses the grid file");
+    QMenu* programm = bar->actions().at(0)->menu();
+    programm->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(programm));
+    hover(programm, programm->actions().at(0));
+    EXPECT_EQ(status->GetText(), "Chooses the grid file");
+    EXPECT_FALSE(status->listEntry(1).empty());
+    programm->hide();
+}
+
+} // namespace

@@ -309,6 +309,12 @@ std::string binaryOverviewBytes(const GridFile& file, int32_t numFile)
     return out;
 }
 
+std::string_view binaryEndBytes()
+{
+    static constexpr char kEnd[16] = {'E', 'N', 'D', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0, 0, 0};
+    return {kEnd, sizeof kEnd};
+}
+
 std::string binaryGridBytes(const SubGrid& g)
 {
     std::string out;
@@ -365,8 +371,7 @@ bool writeBinaryTo(TargetFile& out, const GridFile& file, const std::vector<size
         if (!written)
             return false;
     }
-    static const char kEnd[16] = {'E', 'N', 'D', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0, 0, 0};
-    return out.write(kEnd, 16, error);
+    return out.write(binaryEndBytes().data(), binaryEndBytes().size(), error);
 }
 
 bool writeBinary(TargetFile& out, const GridFile& file, NodeProvider& provider, Error& error)
@@ -390,7 +395,7 @@ std::string binaryBytes(const LoadedFile& loaded)
         nodesToLittleEndian(nodes.data(), nodes.size());
         out.append(reinterpret_cast<const char*>(nodes.data()), nodes.size() * sizeof(Node));
     }
-    out += std::string("END     ") + std::string(8, '\0');
+    out += binaryEndBytes();
     return out;
 }
 

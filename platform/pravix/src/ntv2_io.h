@@ -117,6 +117,8 @@ bool writeBinaryTo(TargetFile& out, const GridFile& file, const std::vector<size
 
 std::string binaryOverviewBytes(const GridFile& file, int32_t numFile);
 std::string binaryGridBytes(const SubGrid& grid);
+// The closing record of a binary file: "END" blank-padded to eight bytes, then eight zero bytes.
+std::string_view binaryEndBytes();
 void nodesToLittleEndian(Node* nodes, size_t count);
 
 // Node provider over a binary source (streams in chunks).

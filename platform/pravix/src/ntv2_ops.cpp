@@ -65,8 +65,7 @@ bool convertAsciiToBinary(const std::string& source, const std::string& target, 
         if (!readAscii(source, file, sink, error))
             return false;
         if (file.isCanonicalOrder()) {
-            static const char kEnd[16] = {'E', 'N', 'D', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0, 0, 0};
-            return out.write(kEnd, 16, error) && out.commit(error);
+            return out.write(binaryEndBytes().data(), binaryEndBytes().size(), error) && out.commit(error);
         }
     }
     // Children before their parents: read once more into memory and write in canonical order.
