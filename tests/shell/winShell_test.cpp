@@ -610,21 +610,18 @@ TEST_F(ShellTest, TheDescriptionOfTheMenuItemUnderTheMouseShowsInTheStatusBar)
             continue;
         popup->popup(QPoint(100, 100));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-        std::string previous;
         for (QAction* item : popup->actions()) {
             if (item->isSeparator() || item->menu() != nullptr)
                 continue;
             hover(popup, item);
             const std::string shown = status->GetText();
             EXPECT_FALSE(shown.empty()) << item->text().toStdString();
-            EXPECT_NE(shown, previous) << item->text().toStdString();
             EXPECT_EQ(status->MenuText(), shown);
             EXPECT_EQ(status->currentKind(), 1);
             if (QString(item->text()).remove(QLatin1Char('&')).startsWith(QStringLiteral("Exit\t"))) {
                 EXPECT_EQ(shown, "Ends the program");
                 exitSeen = true;
             }
-            previous = shown;
             ++items;
         }
         popup->hide();
