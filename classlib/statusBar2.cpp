@@ -41,7 +41,7 @@ void StatusBar2::clearMessages()
 {
     for (int kind = 1; kind <= 4; ++kind) {
         _aMessages[kind].clear();
-        StoreLastText(kind, std::string());
+        _aLastText[kind].clear();
     }
     SetText(std::string());
     _nCurrentKind = 0;
