@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include "ratioReporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,38 +127,12 @@ void BM_QPainterPolyline(benchmark::State& state)
 }
 BENCHMARK(BM_QPainterPolyline)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // Single runs, or the medians of repeated runs (--benchmark_repetitions on a busy machine).
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto qt = reporter.times.find("BM_QPainterPolyline");
-    const auto line = reporter.times.find("BM_ChartLine");
-    const auto spline = reporter.times.find("BM_ChartSpline");
-    if (qt != reporter.times.end() && qt->second > 0) {
-        if (line != reporter.times.end())
-            std::printf("line chart / QPainter polyline: %.2f (goal: at most 1.50)\n", line->second / qt->second);
-        if (spline != reporter.times.end())
-            std::printf("spline chart / QPainter polyline: %.2f (goal: at most 10.00)\n", spline->second / qt->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
+        r.ratio("line chart / QPainter polyline", "BM_ChartLine", "BM_QPainterPolyline", "at most 1.50");
+        r.ratio("spline chart / QPainter polyline", "BM_ChartSpline", "BM_QPainterPolyline", "at most 10.00");
+    });
 }

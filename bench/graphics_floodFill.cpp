@@ -7,6 +7,8 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include "ratioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -101,31 +103,11 @@ void BM_PlainSpanFill(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSpanFill)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_ExtFloodFill");
-    const auto plain = reporter.times.find("BM_PlainSpanFill");
-    if (ours != reporter.times.end() && plain != reporter.times.end() && plain->second > 0)
-        std::printf("ExtFloodFill / plain span fill time ratio: %.2f (goal: at most 2.00)\n", ours->second / plain->second);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
+        r.ratio("ExtFloodFill / plain span fill time ratio", "BM_ExtFloodFill", "BM_PlainSpanFill", "at most 2.00");
+    });
 }

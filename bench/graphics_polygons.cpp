@@ -10,6 +10,8 @@
 #include <QPolygon>
 #include <benchmark/benchmark.h>
 
+#include "ratioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -118,31 +120,11 @@ void BM_QPainterPolygons(benchmark::State& state)
 }
 BENCHMARK(BM_QPainterPolygons)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto kit = reporter.times.find("BM_PaintPolygon");
-    const auto qt = reporter.times.find("BM_QPainterPolygons");
-    if (kit != reporter.times.end() && qt != reporter.times.end() && qt->second > 0)
-        std::printf("PAINTPOLYGON / QPainter time ratio: %.2f (goal: at most 2.00)\n", kit->second / qt->second);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
+        r.ratio("PAINTPOLYGON / QPainter time ratio", "BM_PaintPolygon", "BM_QPainterPolygons", "at most 2.00");
+    });
 }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include "ratioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -98,31 +100,11 @@ void BM_QPainterDirect(benchmark::State& state)
 }
 BENCHMARK(BM_QPainterDirect)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto kit = reporter.times.find("BM_PaintRectangle");
-    const auto qt = reporter.times.find("BM_QPainterDirect");
-    if (kit != reporter.times.end() && qt != reporter.times.end() && qt->second > 0)
-        std::printf("PAINTRECTANGLE / QPainter time ratio: %.2f (goal: at most 3.00)\n", kit->second / qt->second);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
+        r.ratio("PAINTRECTANGLE / QPainter time ratio", "BM_PaintRectangle", "BM_QPainterDirect", "at most 3.00");
+    });
 }

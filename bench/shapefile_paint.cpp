@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 
+#include "ratioReporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -184,43 +186,15 @@ void BM_GdalRasterize(benchmark::State& state)
 }
 BENCHMARK(BM_GdalRasterize)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& prefix) const
-    {
-        for (const auto& [name, t] : times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double first = reporter.time("BM_FirstPaint"), later = reporter.time("BM_LaterPaint");
-    const double gdal = reporter.time("BM_GdalRasterize");
-    if (first > 0 && gdal > 0)
-        std::printf("first paint / gdal_rasterize time ratio: %.2f (goal: at most 2.00)\n", first / gdal);
-    if (first > 0 && later > 0)
-        std::printf("later paint / first paint time ratio: %.2f (goal: below 1.00)\n", later / first);
-    if (gRssGrowthKb >= 0)
-        std::printf("resident memory growth of the first paint: %ld KiB (file: %ld KiB)\n", gRssGrowthKb,
-                    long(std::filesystem::file_size(shapePath()) / 1024));
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
+        r.ratio("first paint / gdal_rasterize time ratio", "BM_FirstPaint", "BM_GdalRasterize", "at most 2.00");
+        r.ratio("later paint / first paint time ratio", "BM_LaterPaint", "BM_FirstPaint", "below 1.00");
+        if (gRssGrowthKb >= 0)
+            std::printf("resident memory growth of the first paint: %ld KiB (file: %ld KiB)\n", gRssGrowthKb,
+                        long(std::filesystem::file_size(shapePath()) / 1024));
+    });
 }
