@@ -117,6 +117,11 @@ public:
     void draw() override;
 };
 
+// Marker symbols 1 to 10 at device point (x, y) with the selected pen and brush: rx and ry the
+// half sizes, dx and dy the half sizes along the diagonals; symbol 1 is one pixel in pixelColour.
+// Shared by the single marker and the marker group; any other symbol draws as 10.
+void drawMarkerSymbol(HDC dc, long symbol, LONG x, LONG y, LONG rx, LONG ry, LONG dx, LONG dy, COLORREF pixelColour);
+
 class ObjectMarker : public ObjectShape {
 public:
     ObjectMarker(Graphics* g, double x, double y) : ObjectShape(g), _fPosX(x), _fPosY(y) {}

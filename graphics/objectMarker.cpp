@@ -4,6 +4,47 @@
 
 #include <algorithm>
 
+void drawMarkerSymbol(HDC dc, long symbol, LONG X, LONG Y, LONG rx, LONG ry, LONG dx, LONG dy, COLORREF pixelColour)
+{
+    auto line = [dc](LONG x1, LONG y1, LONG x2, LONG y2) {
+        MoveToEx(dc, x1, y1, nullptr);
+        LineTo(dc, x2, y2);
+    };
+    switch (symbol) {
+    case 1:
+        SetPixelV(dc, X, Y, pixelColour);
+        break;
+    case 2:
+        line(X - rx, Y, X + rx, Y);
+        line(X, Y - ry, X, Y + ry);
+        break;
+    case 3:
+        line(X - dx, Y + dy, X + dx, Y - dy);
+        line(X + dx, Y + dy, X - dx, Y - dy);
+        break;
+    case 4:
+        line(X - rx, Y, X + rx, Y);
+        line(X, Y - ry, X, Y + ry);
+        line(X - dx, Y + dy, X + dx, Y - dy);
+        line(X + dx, Y + dy, X - dx, Y - dy);
+        break;
+    case 5:
+    case 6:
+        Ellipse(dc, X - rx, Y - ry, X + rx, Y + ry);
+        break;
+    case 7:
+    case 8:
+        Rectangle(dc, X - dx, Y - dy - 1, X + dx + 1, Y + dy);
+        break;
+    case 9:
+        line(X - rx, Y, X + rx, Y);
+        break;
+    default:
+        line(X, Y - ry, X, Y + ry);
+        break;
+    }
+}
+
 void ObjectMarker::draw()
 {
     Graphics& g = *_oGraphics;
@@ -49,36 +90,8 @@ void ObjectMarker::draw()
             LineTo(dc, x2, y2);
         };
         switch (s) {
-        case 1:
-            SetPixelV(dc, X, Y, g._nLineColor);
-            break;
-        case 2:
-            line(X - a, Y, X + a, Y);
-            line(X, Y - b, X, Y + b);
-            break;
-        case 3:
-            line(X - a7, Y + b7, X + a7, Y - b7);
-            line(X + a7, Y + b7, X - a7, Y - b7);
-            break;
-        case 4:
-            line(X - a, Y, X + a, Y);
-            line(X, Y - b, X, Y + b);
-            line(X - a7, Y + b7, X + a7, Y - b7);
-            line(X + a7, Y + b7, X - a7, Y - b7);
-            break;
-        case 5:
-        case 6:
-            Ellipse(dc, X - a, Y - b, X + a, Y + b);
-            break;
-        case 7:
-        case 8:
-            Rectangle(dc, X - a7, Y - b7 - 1, X + a7 + 1, Y + b7);
-            break;
-        case 9:
-            line(X - a, Y, X + a, Y);
-            break;
-        case 10:
-            line(X, Y - b, X, Y + b);
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
+            drawMarkerSymbol(dc, s, X, Y, a, b, a7, b7, g._nLineColor);
             break;
         case 11:
             line(X, Y, X - A7, Y + B7);

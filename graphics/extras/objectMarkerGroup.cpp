@@ -1,5 +1,6 @@
 // OBJECTMARKERGROUP: marker symbols at many points, a new pen only where the colour changes.
 #include "graphics/extras/objectMarkerGroup.h"
+#include "graphics/drawObjects.h"
 
 #include "graphics/graphics.h"
 
@@ -80,10 +81,6 @@ void ObjectMarkerGroup::draw()
         HPEN pen = nullptr;
         HGDIOBJ oldPen = nullptr;
         COLORREF current = pts.front().colour;
-        auto line = [dc](LONG x1, LONG y1, LONG x2, LONG y2) {
-            MoveToEx(dc, x1, y1, nullptr);
-            LineTo(dc, x2, y2);
-        };
         if (s >= 1 && s <= 10) {
             for (const DevicePoint& p : pts) {
                 if (p.hasColour) {
@@ -97,40 +94,7 @@ void ObjectMarkerGroup::draw()
                         oldPen = SelectObject(dc, pen);
                     }
                 }
-                const LONG X = p.x, Y = p.y;
-                switch (s) {
-                case 1:
-                    SetPixelV(dc, X, Y, current);
-                    break;
-                case 2:
-                    line(X - rx, Y, X + rx, Y);
-                    line(X, Y - ry, X, Y + ry);
-                    break;
-                case 3:
-                    line(X - dx, Y + dy, X + dx, Y - dy);
-                    line(X + dx, Y + dy, X - dx, Y - dy);
-                    break;
-                case 4:
-                    line(X - rx, Y, X + rx, Y);
-                    line(X, Y - ry, X, Y + ry);
-                    line(X - dx, Y + dy, X + dx, Y - dy);
-                    line(X + dx, Y + dy, X - dx, Y - dy);
-                    break;
-                case 5:
-                case 6:
-                    Ellipse(dc, X - rx, Y - ry, X + rx, Y + ry);
-                    break;
-                case 7:
-                case 8:
-                    Rectangle(dc, X - dx, Y - dy - 1, X + dx + 1, Y + dy);
-                    break;
-                case 9:
-                    line(X - rx, Y, X + rx, Y);
-                    break;
-                default:
-                    line(X, Y - ry, X, Y + ry);
-                    break;
-                }
+                drawMarkerSymbol(dc, s, p.x, p.y, rx, ry, dx, dy, current);
             }
         }
         if (pen) {

@@ -410,3 +410,30 @@ TEST(ClipRegion, PrinterRowsCountFromThePageTop)
     g.setBackgroundColor(12.0).paintEraseCanvas();
     EXPECT_EQ(box(printer.page(), kRed), QRect(25, 99 - 25, 11, 11));
 }
+
+// Symbols 1 to 10 have one geometry for the single marker and the marker group: at 12 points and
+// 96 pixels per inch the half size is 8 pixels and the diagonal half size 6, a line leaves out its
+// end point (the diagonal cross spans 13 columns and 12 rows), and both objects draw the
+// same pixels.
+TEST(Markers, SingleMarkerAndMarkerGroupShareTheSymbolGeometry)
+{
+    struct Box {
+        int symbol, width, height;
+    } boxes[] = {{2, 16, 16}, {3, 13, 12}, {5, 16, 16}, {7, 13, 13}, {9, 16, 1}, {10, 1, 16}};
+    for (const Box& b : boxes) {
+        TestMemoryDevice dev(24, 24);
+        Graphics g(&dev);
+        g.setMarkerSurface(b.symbol).setMarkerSize(12).setLineColor(9.0).paintMarker(12, 12);
+        const QRect ink = boxNot(dev.image(), kWhite);
+        EXPECT_EQ(ink.width(), b.width) << b.symbol;
+        EXPECT_EQ(ink.height(), b.height) << b.symbol;
+    }
+    for (int s = 1; s <= 10; ++s) {
+        TestMemoryDevice one(24, 24), group(24, 24);
+        Graphics g1(&one), g2(&group);
+        g1.setMarkerSurface(s).setMarkerSize(12).setFillColor(12.0).setLineColor(9.0).paintMarker(12, 12);
+        g2.setMarkerSurface(s).setMarkerSize(12).setFillColor(12.0).setLineColor(9.0);
+        g2.paintMarkerGroup(std::vector<MarkerPoint>{MarkerPoint{12, 12}});
+        EXPECT_EQ(one.image(), group.image()) << s;
+    }
+}

@@ -116,7 +116,7 @@ TEST(FractalParameters, JuliaConstantAndOrderedWindowChooseThePicture)
     // c = 0.3 + 0i with element 10 missing, and with element 10 = 7 (which becomes 0): one picture.
     EXPECT_EQ(render(40, 30, paramsWith({{9, 0.3}})), render(40, 30, paramsWith({{9, 0.3}, {10, 7}})));
     EXPECT_NE(render(40, 30, paramsWith({{9, 0.3}})), render(40, 30, paramsWith({})));
-    // A text as real part with imaginary part 0.5 is the Julia set of c = 0 + 0.5i.
+    // A text as the real component, with 0.5 as the imaginary one, is the Julia set of c = 0 + 0.5i.
     Array text = paramsWith({{10, 0.5}});
     (*text)[8].v = std::string("0.3");
     EXPECT_EQ(render(40, 30, text), render(40, 30, paramsWith({{9, 0.0}, {10, 0.5}})));
