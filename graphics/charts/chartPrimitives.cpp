@@ -37,20 +37,10 @@ public:
             HDC dc = selectDrawDc(pass);
             if (!dc)
                 break;
-            HPEN pen = objectrules::createLinePen(g);
-            HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : nullptr;
-            const int oldMode = SetBkMode(dc, TRANSPARENT);
-            const int oldRop = SetROP2(dc, g._nRasterMode);
+            const objectrules::LineScope line(dc, g);
             // The first point alone is a line of zero length, which draws nothing.
             if (pts_.size() > 1)
                 Polyline(dc, pts_.data(), static_cast<int>(pts_.size()));
-            SetROP2(dc, oldRop);
-            SetBkMode(dc, oldMode);
-            if (pen) {
-                if (oldPen)
-                    SelectObject(dc, oldPen);
-                DeleteObject(pen);
-            }
         }
     }
 

@@ -46,10 +46,7 @@ void ObjectLinienGroup::draw()
         HDC dc = selectDrawDc(pass);
         if (!dc)
             break;
-        HPEN pen = objectrules::createLinePen(g);
-        HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : nullptr;
-        const int oldMode = SetBkMode(dc, TRANSPARENT);
-        const int oldRop = SetROP2(dc, g._nRasterMode);
+        const objectrules::LineScope line(dc, g);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const LineRow& r = rows[i];
             if (r.segment) {
@@ -60,13 +57,6 @@ void ObjectLinienGroup::draw()
             } else {
                 LineTo(dc, r.a.x, r.a.y);
             }
-        }
-        SetROP2(dc, oldRop);
-        SetBkMode(dc, oldMode);
-        if (pen) {
-            if (oldPen)
-                SelectObject(dc, oldPen);
-            DeleteObject(pen);
         }
     }
 }

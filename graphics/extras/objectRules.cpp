@@ -56,6 +56,25 @@ FigureScope::FigureScope(HDC dc, const Graphics& g, bool filled, const FillCode&
     oldRop_ = SetROP2(dc_, g._nRasterMode);
 }
 
+LineScope::LineScope(HDC dc, const Graphics& g) : dc_(dc), pen_(createLinePen(g))
+{
+    if (pen_)
+        oldPen_ = SelectObject(dc_, pen_);
+    oldMode_ = SetBkMode(dc_, TRANSPARENT);
+    oldRop_ = SetROP2(dc_, g._nRasterMode);
+}
+
+LineScope::~LineScope()
+{
+    SetROP2(dc_, oldRop_);
+    SetBkMode(dc_, oldMode_);
+    if (pen_) {
+        if (oldPen_)
+            SelectObject(dc_, oldPen_);
+        DeleteObject(pen_);
+    }
+}
+
 FigureScope::~FigureScope()
 {
     SetROP2(dc_, oldRop_);

@@ -51,4 +51,21 @@ private:
     int oldRop_ = 0;
 };
 
+// One open line on one DC: selects the geometric line pen, a transparent background and the raster
+// mode; puts them back and deletes the pen when it ends.
+class LineScope {
+public:
+    LineScope(HDC dc, const Graphics& g);
+    ~LineScope();
+    LineScope(const LineScope&) = delete;
+    LineScope& operator=(const LineScope&) = delete;
+
+private:
+    HDC dc_;
+    HPEN pen_ = nullptr;
+    HGDIOBJ oldPen_ = nullptr;
+    int oldMode_ = 0;
+    int oldRop_ = 0;
+};
+
 } // namespace objectrules
