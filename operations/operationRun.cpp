@@ -28,8 +28,10 @@ std::string libFehler()
     return kopie(text);
 }
 
-bool header(const std::string& file, int kind, std::string& text)
+bool header(const std::string& file, int kind, std::string& text, const LaufUmgebung& u)
 {
+    if (u.kopfLesen)
+        return u.kopfLesen(file, kind, text);
     const char* out = nullptr;
     if (getntvheader(file.c_str(), kind, &out) == 0)
         return false;
@@ -238,7 +240,7 @@ bool OperationRun::analyse(const std::vector<std::string>& t, const LaufUmgebung
     zeige(u);
     std::string text;
     std::string fehler;
-    const int kind = liesNtv2Art(file, {0, 1}, [&](int k) { return header(file, k, text); }, fehler);
+    const int kind = liesNtv2Art(file, {0, 1}, [&](int k) { return header(file, k, text, u); }, fehler);
     if (kind < 0) {
         // An evidently binary file gets the binary reader's error, which says what is wrong.
         if (u.meldungFehler)
@@ -264,7 +266,7 @@ bool OperationRun::konvertiere(const std::vector<std::string>& t, const LaufUmge
     _cText = fensterText(t, 2) + kCrLf + kCrLf;
     zeige(u);
     std::string text;
-    if (!header(src, ascii ? 1 : 0, text)) {
+    if (!header(src, ascii ? 1 : 0, text, u)) {
         melde(src, u);
         return false;
     }
@@ -275,7 +277,7 @@ bool OperationRun::konvertiere(const std::vector<std::string>& t, const LaufUmge
         melde(src, u);
         return false;
     }
-    if (!header(dst, ascii ? 0 : 1, text)) {
+    if (!header(dst, ascii ? 0 : 1, text, u)) {
         melde(dst, u);
         return false;
     }
@@ -302,7 +304,7 @@ bool OperationRun::extrahiere(const std::vector<std::string>& t, const LaufUmgeb
     zeige(u);
 
     std::string text;
-    if (!header(src, 0, text)) {
+    if (!header(src, 0, text, u)) {
         melde(src, u);
         return false;
     }
@@ -332,7 +334,7 @@ bool OperationRun::extrahiere(const std::vector<std::string>& t, const LaufUmgeb
         melde(src, u);
         return false;
     }
-    if (!header(dst, 0, text)) {
+    if (!header(dst, 0, text, u)) {
         melde(dst, u);
         return false;
     }
@@ -361,7 +363,7 @@ bool OperationRun::uebertrage(const std::vector<std::string>& t, const LaufUmgeb
     _cText = fensterText(t, 3) + kCrLf + kCrLf;
     zeige(u);
     std::string text;
-    if (!header(src, 0, text)) {
+    if (!header(src, 0, text, u)) {
         melde(src, u);
         return false;
     }
@@ -388,7 +390,7 @@ bool OperationRun::uebertrage(const std::vector<std::string>& t, const LaufUmgeb
             return false;
         }
     }
-    if (!header(dst, 0, text)) {
+    if (!header(dst, 0, text, u)) {
         melde(dst, u);
         return false;
     }

@@ -64,6 +64,9 @@ struct LaufUmgebung {
     std::function<void(const std::string& text, bool force)> meldungFehler;
     std::function<void(const std::string& text)> meldungErfolg;
     std::function<void(const std::string& text)> schreibeProto; // DtaCalcTools::schreibeProto
+    // Reads a file's header text (kind 0 binary, 1 ASCII); FALSE when the file cannot be read.
+    // Empty: the library's reader. Tests put a reader here that fails for one file.
+    std::function<bool(const std::string& file, int kind, std::string& text)> kopfLesen;
 };
 
 // What one call of aktualisieren did.

@@ -601,3 +601,54 @@ TEST_F(OperationRunTest, ConversionMessagesNameTheirFiles)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("ERROR " + gsa + ":", 0), 0u) << errors[0];
 }
+
+// Every operation that writes a file reads the new file's header back; when that read fails after
+// the library call succeeded, the run fails and its one error names the file written, not the
+// source.
+TEST_F(OperationRunTest, AFailedTargetHeaderReadNamesTheTarget)
+{
+    const std::string nested = sample("nested.gsb");
+    const std::string cut = dir / "c.gsb"; // the area cut below writes it; the import goes into it
+    const GitterGrenzen teil = text2Gitter(grid(nested, 0, 1), false);
+    ASSERT_GE(teil.aZeilen.size(), 2u);
+    const std::vector<double>& b = teil.aZeilen[1]; // south, north, east, west
+    struct Fall {
+        Operation op;
+        const char* cls;
+        LaufParameter p;
+    };
+    const std::vector<Fall> faelle = {
+        {Operation::Ascii, "DLGASCII", LaufParameter::paar(sample("nested.gsa"), dir / "a.gsb")},
+        {Operation::Binary, "DLGBINARY", LaufParameter::paar(nested, dir / "b.gsa")},
+        {Operation::Extract, "DLGEXTRACT", LaufParameter::gebiet(nested, cut, b[3], b[2], b[1], b[0])},
+        {Operation::Export, "DLGEXPORT", LaufParameter::gitter(nested, dir / "d.gsb", 2)},
+        {Operation::Import, "DLGIMPORT", LaufParameter::gitter(sample("simple.gsb"), cut, 1)},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.cls);
+        Recorder r;
+        LaufUmgebung u = r.env();
+        int gelesen = 0;
+        u.kopfLesen = [&](const std::string& file, int kind, std::string& text) {
+            if (file == f.p.cZiel)
+                return false;
+            ++gelesen;
+            const char* out = nullptr;
+            if (getntvheader(file.c_str(), kind, &out) == 0)
+                return false;
+            text = out ? out : "";
+            return true;
+        };
+        OperationRun run(f.op);
+        EXPECT_EQ(run.aktualisieren(f.p, texte(f.cls), u), LaufAusgang::Fehler);
+        EXPECT_GT(gelesen, 0) << "the source was read through the same reader";
+        EXPECT_TRUE(std::filesystem::exists(f.p.cZiel)) << "the library call itself succeeded";
+        std::vector<std::string> errors;
+        for (const std::string& e : r.events)
+            if (e.rfind("ERROR ", 0) == 0)
+                errors.push_back(e);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("ERROR " + f.p.cZiel + ":", 0), 0u) << errors[0];
+        EXPECT_EQ(run.ergebnis(), "");
+    }
+}
