@@ -1,5 +1,6 @@
 // The frame of the operation dialogs: see dlgOperation.h.
 #include "operations/dlgOperation.h"
+#include "shell/fensterHintergrund.h"
 
 #include "foundation/language.h"
 #include "foundation/resources.h"
@@ -209,11 +210,7 @@ void DlgOperation::paint()
 {
     if (IsIconic() || !IsVisible() || _oGraphics == nullptr)
         return;
-    const COLORREF c4 = state.gaFarben[3];
-    const COLORREF c5 = state.gaFarben[4];
-    _oGraphics->setBackgroundColor(Color(GetRValue(c4), GetGValue(c4), GetBValue(c4)));
-    _oGraphics->setGradientColor(Color(GetRValue(c5), GetGValue(c5), GetBValue(c5)));
-    _oGraphics->paintSpotCanvas(state.gnGradient, state.gnGradDir);
+    maleFensterHintergrund(*_oGraphics);
 }
 
 LRESULT DlgOperation::Dispatch(Event& event)

@@ -1,5 +1,6 @@
 // The colour dialog.
 #include "shell/dlgFarben.h"
+#include "shell/fensterHintergrund.h"
 
 #include "foundation/programState.h"
 #include "foundation/windowPlacement.h"
@@ -115,10 +116,7 @@ void DlgFarben::paint()
     if (!IsVisible() || _oGraphics == nullptr)
         return;
     ++_nPaints;
-    const COLORREF c4 = _aFarben[3], c5 = _aFarben[4];
-    _oGraphics->setBackgroundColor(Color(GetRValue(c4), GetGValue(c4), GetBValue(c4)));
-    _oGraphics->setGradientColor(Color(GetRValue(c5), GetGValue(c5), GetBValue(c5)));
-    _oGraphics->paintSpotCanvas(static_cast<double>(_nGradient), _nGradDir);
+    maleFensterHintergrund(*_oGraphics, _aFarben[3], _aFarben[4], _nGradient, _nGradDir);
 }
 
 void DlgFarben::setzeFeld(size_t n, COLORREF colour)

@@ -3,6 +3,7 @@
 // switches its panel off and on around runs, and runs the file choices, starts, stops, the reset,
 // the protocol and the plain action buttons.
 #include "tools/dtaCalcTools.h"
+#include "shell/fensterHintergrund.h"
 
 #include "classlib/gFormPushButton.h"
 #include "classlib/gTransGroupBox.h"
@@ -229,11 +230,7 @@ void DtaCalcTools::paint()
 {
     if (IsIconic() || !IsVisible() || _oGraphics == nullptr)
         return;
-    const COLORREF c4 = state.gaFarben[3];
-    const COLORREF c5 = state.gaFarben[4];
-    _oGraphics->setBackgroundColor(Color(GetRValue(c4), GetGValue(c4), GetBValue(c4)));
-    _oGraphics->setGradientColor(Color(GetRValue(c5), GetGValue(c5), GetBValue(c5)));
-    _oGraphics->paintSpotCanvas(state.gnGradient, state.gnGradDir);
+    maleFensterHintergrund(*_oGraphics);
 }
 
 void DtaCalcTools::farbenNeu()

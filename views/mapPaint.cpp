@@ -1,5 +1,6 @@
 // PAINT of the map views.
 #include "views/mapPaint.h"
+#include "shell/fensterHintergrund.h"
 
 #include "foundation/programState.h"
 #include "tools/windowText.h"
@@ -21,9 +22,7 @@ void hintergrund(Graphics& g, KartenArt art)
         g.paintEraseCanvas();
         break;
     default: // screen window: the gradient background of the colour settings
-        g.setBackgroundColor(farbeVon(state.gaFarben[3]));
-        g.setGradientColor(farbeVon(state.gaFarben[4]));
-        g.paintSpotCanvas(state.gnGradient, state.gnGradDir);
+        maleFensterHintergrund(g);
         break;
     }
 }
