@@ -25,13 +25,3 @@ DialogResize dialogResize(const DialogRect& outer, int clientW, int clientH, int
     r.ergebnis = {3, closeH + 6, clientW - 6, clientH - (closeH + 9)};
     return r;
 }
-
-bool blinkTick(unsigned char& zustand)
-{
-    if (zustand == 2) {
-        zustand = 1;
-        return true;
-    }
-    zustand = 2;
-    return false;
-}

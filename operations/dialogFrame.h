@@ -1,6 +1,5 @@
 // The frame rules of the operation dialogs that need no window: the layout of the result field
-// and the two buttons on a resize, the size limits, and the blink of the tools window's icon
-// button on the run's timer ticks.
+// and the two buttons on a resize, and the size limits.
 #pragma once
 
 struct DialogRect {
@@ -19,7 +18,3 @@ struct DialogResize {
 // SM_CYSCREEN; the two buttons keep their sizes.
 DialogResize dialogResize(const DialogRect& outer, int clientW, int clientH, int screenHeight, int helpW, int helpH,
                           int closeW, int closeH);
-
-// The blink of BUTICON on a tick of timer 1: state 0 or 1 hides the button (state 2), state 2
-// shows it (state 1). Returns TRUE when the button is to be shown after this tick.
-bool blinkTick(unsigned char& zustand);

@@ -11,22 +11,13 @@
 #include "platform/gui/winapi.h"
 #include "shell/dlgMsg.h"
 #include "shell/winShell.h"
+#include "tools/windowText.h"
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
-
-namespace {
-
-// Per class for the whole program run: the latest WM_NOTIFY wParam and the blink state.
-std::array<WPARAM, 6> g_letzteNotify{};
-std::array<unsigned char, 6> g_blink{};
-
-size_t klasse(Operation op) { return static_cast<size_t>(op); }
-
-} // namespace
 
 std::string dialogLayout(Operation op)
 {
@@ -37,11 +28,12 @@ std::string dialogLayout(Operation op)
     case Operation::Extract: return "DlgExtract_vo";
     case Operation::Export: return "DlgExport_vo";
     case Operation::Import: return "DlgImport_vo";
+    default: return {};
     }
-    return {};
 }
 
-DlgOperation::DlgOperation(Operation op) : GDialogWindow(nullptr, dialogLayout(op), false), _oLauf(op)
+DlgOperation::DlgOperation(Operation op)
+    : GDialogWindow(nullptr, dialogLayout(op), false), StartFenster(op), _oLauf(op)
 {
     // The form: result field and the two buttons with their labels and fonts.
     const Font fFett("Arial", 8, true);
@@ -66,11 +58,7 @@ DlgOperation::DlgOperation(Operation op) : GDialogWindow(nullptr, dialogLayout(o
     SetDeleteOnDestroy(true);
 
     // Registration, check mark, colours, tooltips, texts, placement.
-    if (state.goWinShell != nullptr) {
-        state.goWinShell->registerChild(this, daten().cId, 1, daten().cName, 1);
-        if (state.goWinShell->menue() != nullptr)
-            state.goWinShell->menue()->checkItem(daten().cMenue);
-    }
+    anmelden(1);
     _aControls = {_oDCMleDateiPara};
     farbenNeu();
     tooltipNeu();
@@ -79,11 +67,6 @@ DlgOperation::DlgOperation(Operation op) : GDialogWindow(nullptr, dialogLayout(o
 }
 
 DlgOperation::~DlgOperation() { beenden(); }
-
-bool DlgOperation::hatMethode(const std::string& name) const
-{
-    return name == "OERGEBNIS" || WerkzeugFenster::hatMethode(name);
-}
 
 // ---- Closing ----
 
@@ -113,19 +96,9 @@ void DlgOperation::beenden()
         return;
     _lBeendet = true;
     profilSichern();
-    if (state.goWinShell != nullptr) {
-        state.goWinShell->removeChild(this);
-        if (state.goWinShell->menue() != nullptr)
-            state.goWinShell->menue()->uncheckItem(daten().cMenue);
-    }
+    abmelden();
     _aControls.clear();
     _aTexte.clear();
-}
-
-void DlgOperation::butHilfe()
-{
-    if (state.goWinShell != nullptr)
-        state.goWinShell->zeigeHilfe(daten().cHilfe);
 }
 
 // ---- Placement ----
@@ -216,16 +189,7 @@ void DlgOperation::paint()
 LRESULT DlgOperation::Dispatch(Event& event)
 {
     const LRESULT result = GDialogWindow::Dispatch(event);
-    const size_t k = klasse(operation());
-    if (event.uMsg == WM_NOTIFY && event.wParam != g_letzteNotify[k]) {
-        g_letzteNotify[k] = event.wParam;
-        if (state.goWinShell != nullptr)
-            state.goWinShell->zeigeControlBeschreibung();
-    } else if (event.uMsg == WM_TIMER && event.wParam == 1 && daten().lBlinkt) {
-        const bool zeigen = blinkTick(g_blink[k]);
-        if (state.goDtaCalcTools != nullptr)
-            state.goDtaCalcTools->zeigeIcon(zeigen);
-    }
+    laufNachricht(event);
     return result;
 }
 
@@ -233,44 +197,21 @@ LRESULT DlgOperation::Dispatch(Event& event)
 
 void DlgOperation::controlsAusschalten()
 {
-    if (state.goDtaCalcTools != nullptr)
-        state.goDtaCalcTools->controlsAusschalten();
-    disableCaptionExit(Handle());
+    toolsAus();
     _oCCButBeenden->Disable();
 }
 
 void DlgOperation::controlsEinschalten()
 {
-    if (state.goDtaCalcTools != nullptr)
-        state.goDtaCalcTools->controlsEinschalten();
-    enableCaptionExit(Handle());
+    toolsEin();
     _oCCButBeenden->Enable();
 }
 
 LaufUmgebung DlgOperation::umgebung()
 {
     LaufUmgebung u;
-    u.fragen = [](const std::string& frage) {
-        // The repeat question has no owner window.
-        return TextBox(nullptr, state.gcProgramm, frage, MB_YESNO | MB_ICONQUESTION).Show() == IDYES;
-    };
+    rueckrufeSetzen(u, false); // the repeat question has no owner window
     u.zeigeErgebnis = [this](const std::string& text) { _oDCMleDateiPara->TextValue(text); };
-    u.controlsAusschalten = [this] { controlsAusschalten(); };
-    u.controlsEinschalten = [this] { controlsEinschalten(); };
-    u.timerStart = [this] { SetTimer(Handle(), 1, 333, nullptr); };
-    u.timerStop = [this] { KillTimer(Handle(), 1); };
-    u.meldungFehler = [](const std::string& text, bool force) {
-        if (state.goDlgMsg != nullptr)
-            state.goDlgMsg->meldungFehler(text, "SystemHand", force);
-    };
-    u.meldungErfolg = [](const std::string& text) {
-        if (state.goDlgMsg != nullptr)
-            state.goDlgMsg->meldungErfolg(text);
-    };
-    u.schreibeProto = [](const std::string& text) {
-        if (state.goDtaCalcTools != nullptr)
-            state.goDtaCalcTools->schreibeProto(text);
-    };
     return u;
 }
 
@@ -280,20 +221,4 @@ void DlgOperation::aktualisieren()
 {
     if (_oLauf.hatGelaufen())
         aktualisieren(_oLauf.aktuell());
-}
-
-void DlgOperation::aktualisierenMit(const StartPruefung& p)
-{
-    const std::string quelle = p.aDateien.size() > 0 ? p.aDateien[0] : std::string();
-    const std::string ziel = p.aDateien.size() > 1 ? p.aDateien[1] : std::string();
-    switch (operation()) {
-    case Operation::Analyse: aktualisieren(LaufParameter::datei(quelle)); break;
-    case Operation::Ascii:
-    case Operation::Binary: aktualisieren(LaufParameter::paar(quelle, ziel)); break;
-    case Operation::Extract:
-        aktualisieren(LaufParameter::gebiet(quelle, ziel, p.fWest, p.fOst, p.fNord, p.fSued));
-        break;
-    case Operation::Export:
-    case Operation::Import: aktualisieren(LaufParameter::gitter(quelle, ziel, p.nGitter)); break;
-    }
 }

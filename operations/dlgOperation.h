@@ -7,39 +7,35 @@
 
 #include "graphics/gDialogWindow.h"
 #include "operations/operationRun.h"
-#include "tools/dtaCalcTools.h"
+#include "tools/startFenster.h"
 
 #include <string>
 #include <vector>
 
-class DlgOperation : public GDialogWindow, public StartFenster {
+class DlgOperation : public GDialogWindow, public StartFenster, public ErgebnisFenster {
 public:
     // Builds, registers and places the dialog (ownerless); does not show it. The object deletes
     // itself when its window is destroyed.
     explicit DlgOperation(Operation op);
     ~DlgOperation() override;
 
-    Operation operation() const { return _oLauf.operation(); }
-    const DialogDaten& daten() const { return dialogDaten(operation()); }
-
     // ---- WERKZEUGFENSTER ----
     Window* fenster() override { return this; }
-    bool hatMethode(const std::string& name) const override;
     void butBeenden() override;
     void sprache() override;
     void tooltipNeu() override;
     void farbenNeu() override;
     // AKTUALISIEREN with the parameters of the latest run (nothing before the first run).
     void aktualisieren() override;
-    void aktualisierenMit(const StartPruefung& p) override;
-    // The dialog's AKTUALISIEREN with its parameters in their order.
+    void aktualisierenMit(const LaufParameter& p) override { aktualisieren(p); }
+    // The dialog's AKTUALISIEREN with its parameters.
     LaufAusgang aktualisieren(const LaufParameter& p);
     // OERGEBNIS: the result field.
-    MultiLineEdit* oErgebnis() const { return _oDCMleDateiPara; }
+    MultiLineEdit* oErgebnis() const override { return _oDCMleDateiPara; }
 
-    void butHilfe();
-    void controlsAusschalten();
-    void controlsEinschalten();
+    void butHilfe() { hilfe(); }
+    void controlsAusschalten() override;
+    void controlsEinschalten() override;
     void profilLaden();
     void profilSichern();
 

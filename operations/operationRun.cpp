@@ -80,26 +80,11 @@ double nan() { return std::numeric_limits<double>::quiet_NaN(); }
 
 } // namespace
 
-const std::vector<DialogDaten>& alleDialoge()
+const std::vector<Operation>& dialogOperationen()
 {
-    static const std::vector<DialogDaten> d = {
-        {Operation::Analyse, "DLGANALYSE", "ANALYSE", "mvk_Analyse", "MENUE1_3_1", "Analyse", "a_ntv2analyse", false},
-        {Operation::Ascii, "DLGASCII", "ASCII", "mvk_Ascii", "MENUE1_3_5", "AsciiConv", "a_ntv2asciiconv", true},
-        {Operation::Binary, "DLGBINARY", "BINARY", "mvk_Binary", "MENUE1_3_6", "BinaryConv", "a_ntv2binaryconv", true},
-        {Operation::Extract, "DLGEXTRACT", "EXTRACT", "mvk_extract", "MENUE1_3_7", "Extraction", "a_ntv2extraction",
-         true},
-        {Operation::Export, "DLGEXPORT", "EXPORT", "mvk_Export", "MENUE1_3_8", "Export", "a_ntv2export", false},
-        {Operation::Import, "DLGIMPORT", "IMPORT", "mvk_Import", "MENUE1_3_9", "Import", "a_ntv2import", false},
-    };
+    static const std::vector<Operation> d = {Operation::Analyse, Operation::Ascii,  Operation::Binary,
+                                             Operation::Extract, Operation::Export, Operation::Import};
     return d;
-}
-
-const DialogDaten& dialogDaten(Operation op)
-{
-    for (const DialogDaten& d : alleDialoge())
-        if (d.op == op)
-            return d;
-    return alleDialoge().front();
 }
 
 LaufTexte laufTexte(Operation op)
@@ -111,6 +96,7 @@ LaufTexte laufTexte(Operation op)
     case Operation::Extract: return {7, 2, 5, 6};
     case Operation::Export:
     case Operation::Import: return {2, 3, 9, 10};
+    default: break; // the maps run in their views
     }
     return {9, 2, 7, 8};
 }
@@ -131,6 +117,7 @@ OperationRun::OperationRun(Operation op) : _op(op)
         break;
     case Operation::Export:
     case Operation::Import: _letzt.cZiel = kMarke; break;
+    default: break;
     }
 }
 
@@ -229,6 +216,7 @@ bool OperationRun::schritte(const std::vector<std::string>& t, const LaufUmgebun
     case Operation::Extract: return extrahiere(t, u, ohneArbeit);
     case Operation::Export:
     case Operation::Import: return uebertrage(t, u, ohneArbeit);
+    default: break;
     }
     return false;
 }

@@ -6,64 +6,17 @@
 // window texts and a LaufUmgebung made of its own controls and of the program's services.
 #pragma once
 
+#include "tools/operationStart.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class Operation { Analyse, Ascii, Binary, Extract, Export, Import };
-
-// The parameters of one run, in the order of the dialog's aktualisieren. The analysis keeps its
-// file in cQuelle.
-struct LaufParameter {
-    std::string cQuelle;
-    std::string cZiel;
-    double fWest = 0.0;
-    double fOst = 0.0;
-    double fNord = 0.0;
-    double fSued = 0.0;
-    std::uint16_t nGitter = 0;
-
-    // The parameters of each dialog's aktualisieren, in its order.
-    static LaufParameter datei(const std::string& file) { return paar(file, {}); }
-    static LaufParameter paar(const std::string& quelle, const std::string& ziel)
-    {
-        LaufParameter p;
-        p.cQuelle = quelle;
-        p.cZiel = ziel;
-        return p;
-    }
-    static LaufParameter gebiet(const std::string& quelle, const std::string& ziel, double west, double ost,
-                                double nord, double sued)
-    {
-        LaufParameter p = paar(quelle, ziel);
-        p.fWest = west;
-        p.fOst = ost;
-        p.fNord = nord;
-        p.fSued = sued;
-        return p;
-    }
-    static LaufParameter gitter(const std::string& quelle, const std::string& ziel, std::uint16_t n)
-    {
-        LaufParameter p = paar(quelle, ziel);
-        p.nGitter = n;
-        return p;
-    }
-};
-
-// What a run needs of its dialog and of the program. Missing functions are skipped; a missing
-// question counts as the answer No.
-struct LaufUmgebung {
-    std::function<bool(const std::string& frage)> fragen;       // modal Yes/No, title gcProgramm
-    std::function<void(const std::string& text)> zeigeErgebnis;  // the result field MLEDATEIPARA
-    std::function<void()> controlsAusschalten;                  // the dialog's CONTROLSAUSSCHALTEN
-    std::function<void()> controlsEinschalten;                  // the dialog's CONTROLSEINSCHALTEN
-    std::function<void()> timerStart;                           // timer 1, 333 ms, on the dialog
-    std::function<void()> timerStop;                            // KillTimer 1
-    std::function<void(const std::string& text, bool force)> meldungFehler;
-    std::function<void(const std::string& text)> meldungErfolg;
-    std::function<void(const std::string& text)> schreibeProto; // DtaCalcTools::schreibeProto
+// What a dialog's run needs beyond what every operation window lends its run.
+struct LaufUmgebung : LaufRueckrufe {
+    std::function<void(const std::string& text)> zeigeErgebnis; // the result field MLEDATEIPARA
     // Reads a file's header text (kind 0 binary, 1 ASCII); FALSE when the file cannot be read.
     // Empty: the library's reader. Tests put a reader here that fails for one file.
     std::function<bool(const std::string& file, int kind, std::string& text)> kopfLesen;
@@ -86,19 +39,8 @@ struct LaufTexte {
 };
 LaufTexte laufTexte(Operation op);
 
-// Registry id, registry name, Window-menu item, settings section and help topic of a dialog.
-struct DialogDaten {
-    Operation op;
-    const char* cKlasse;  // "DLGANALYSE"
-    const char* cId;      // "ANALYSE"
-    const char* cName;    // "mvk_Analyse"
-    const char* cMenue;   // "MENUE1_3_1"
-    const char* cSektion; // "Analyse"
-    const char* cHilfe;   // "a_ntv2analyse"
-    bool lBlinkt;         // the tools window's icon button blinks during its runs
-};
-const DialogDaten& dialogDaten(Operation op);
-const std::vector<DialogDaten>& alleDialoge();
+// The six operations that run in a dialog, in the order of the Window menu.
+const std::vector<Operation>& dialogOperationen();
 
 // The run of one dialog with its parameter fields (latest run and same-parameters markers).
 class OperationRun {

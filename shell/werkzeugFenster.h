@@ -1,6 +1,7 @@
-// WERKZEUGFENSTER: the operations every tool window (operation dialog, graphic view) answers by
-// name, so that the shell, the tools window, the colour dialog and the output dialog can drive any
-// of them through the shell's registry without knowing its class. And DtaCalcToolsDienste: what the
+// WERKZEUGFENSTER: the operations every tool window (operation dialog, graphic view) answers, so
+// that the shell, the tools window, the colour dialog and the output dialog can drive any of them
+// through the shell's registry without knowing its class; a window that has nothing to do for one
+// keeps its empty default. ErgebnisFenster: a tool window with a result text. And DtaCalcToolsDienste: what the
 // shell asks of the tools window, which lives in a subsystem built on top of the shell.
 #pragma once
 
@@ -15,14 +16,6 @@ public:
     // The window itself (placing, iconising, raising).
     virtual Window* fenster() = 0;
 
-    // TRUE when the window answers the operation of that name ("SPRACHE", "TOOLTIPNEU",
-    // "FARBENNEU", "BUTBEENDEN", "AKTUALISIEREN"). Every broadcast asks first.
-    virtual bool hatMethode(const std::string& name) const
-    {
-        return name == "BUTBEENDEN" || name == "SPRACHE" || name == "TOOLTIPNEU" || name == "FARBENNEU" ||
-               name == "AKTUALISIEREN";
-    }
-
     // Closes the window; it leaves the registry (REMOVECHILD) while it closes, before this returns.
     virtual void butBeenden() = 0;
     // Applies the current language (state.gcSprache).
@@ -33,6 +26,14 @@ public:
     virtual void farbenNeu() {}
     // Runs or redraws with the operation's parameters.
     virtual void aktualisieren() {}
+};
+
+// A tool window whose run leaves a result text (the operation dialogs): OERGEBNIS, its result field.
+class MultiLineEdit;
+class ErgebnisFenster {
+public:
+    virtual ~ErgebnisFenster() = default;
+    virtual MultiLineEdit* oErgebnis() const = 0;
 };
 
 // The tools window DTACALCTOOLS as the shell drives it. The tools window derives from this class

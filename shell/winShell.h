@@ -58,6 +58,9 @@ public:
     // Window-menu commands: close the window of the id when it is open, else let the tools window
     // open it.
     void proStart(const std::string& id);
+    // Binds a Window-menu start command to proStart of that id (the tools window binds its
+    // operations when it is made).
+    void startBefehl(const std::string& befehl, const std::string& id);
     // Broadcasts to the tools window and the registered windows.
     void tooltipNeuAnAlle();
     void farbenNeuAnAlle();

@@ -110,13 +110,18 @@ void WinShell::proStart(const std::string& id)
         tools()->butStart(id);
 }
 
+void WinShell::startBefehl(const std::string& befehl, const std::string& id)
+{
+    Commands().Add(befehl, [this, id] { proStart(id); });
+}
+
 void WinShell::tooltipNeuAnAlle()
 {
     if (tools() != nullptr)
         tools()->tooltipNeu();
     const std::vector<FensterEintrag> rows = state.gaFenster;
     for (const FensterEintrag& r : rows)
-        if (r.oWindow != nullptr && registriert(r.oWindow) && r.oWindow->hatMethode("TOOLTIPNEU"))
+        if (r.oWindow != nullptr && registriert(r.oWindow))
             r.oWindow->tooltipNeu();
 }
 
@@ -126,7 +131,7 @@ void WinShell::farbenNeuAnAlle()
         tools()->farbenNeu();
     const std::vector<FensterEintrag> rows = state.gaFenster;
     for (const FensterEintrag& r : rows)
-        if (r.nLevel <= 2 && r.oWindow != nullptr && registriert(r.oWindow) && r.oWindow->hatMethode("FARBENNEU"))
+        if (r.nLevel <= 2 && r.oWindow != nullptr && registriert(r.oWindow))
             r.oWindow->farbenNeu();
 }
 
@@ -137,6 +142,6 @@ void WinShell::broadcastSprache()
         tools()->sprache();
     const std::vector<FensterEintrag> rows = state.gaFenster;
     for (const FensterEintrag& r : rows)
-        if (r.oWindow != nullptr && registriert(r.oWindow) && r.oWindow->hatMethode("SPRACHE"))
+        if (r.oWindow != nullptr && registriert(r.oWindow))
             r.oWindow->sprache();
 }

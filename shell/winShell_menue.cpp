@@ -15,14 +15,6 @@ namespace {
 
 std::function<void(WinShell&, int)> g_ausgabe;
 
-struct Start {
-    const char* command;
-    const char* id;
-};
-constexpr Start kStarts[] = {{"PROANALYSESTART", "ANALYSE"}, {"PROGITTERSTART", "GITTER"}, {"PROPOLYSTART", "POLY"},
-                             {"PROSHIFTSTART", "SHIFT"},     {"PROASCIISTART", "ASCII"},   {"PROBINARYSTART", "BINARY"},
-                             {"PROEXTRACTSTART", "EXTRACT"}, {"PROEXPORTSTART", "EXPORT"}, {"PROIMPORTSTART", "IMPORT"}};
-
 } // namespace
 
 void WinShell::setAusgabeDialog(std::function<void(WinShell&, int)> factory) { g_ausgabe = std::move(factory); }
@@ -43,10 +35,6 @@ void WinShell::befehle()
     c.Add("PRODRUCKFEN", [this] { proDruckFen(); });
     c.Add("PROSPEICHFEN", [this] { proSpeichFen(); });
     c.Add("PRODATEIBEARBPROTO", [this] { proDateiBearbProto(); });
-    for (const Start& s : kStarts) {
-        const std::string id = s.id;
-        c.Add(s.command, [this, id] { proStart(id); });
-    }
     c.Add("FENFENSTERANORDNEN", [this] { fenFensterAnordnen(); });
     c.Add("FENFENSTERSCHLIESSEN", [this] { fenFensterSchliessen(); });
     c.Add("HILMORVASKEL", [this] { hilMorvaskel(); });

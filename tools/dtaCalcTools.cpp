@@ -25,9 +25,9 @@
 
 namespace {
 
-std::map<std::string, DtaCalcTools::Fabrik>& fabriken()
+std::map<Operation, DtaCalcTools::Fabrik>& fabriken()
 {
-    static std::map<std::string, DtaCalcTools::Fabrik> f;
+    static std::map<Operation, DtaCalcTools::Fabrik> f;
     return f;
 }
 
@@ -151,14 +151,17 @@ PushButton* DtaCalcTools_VO::button(const std::string& name) const
 // ---------------------------------------------------------------------------------------------
 // DTACALCTOOLS
 
-void DtaCalcTools::setFabrik(const std::string& id, Fabrik fabrik) { fabriken()[id] = std::move(fabrik); }
+void DtaCalcTools::setFabrik(Operation op, Fabrik fabrik) { fabriken()[op] = std::move(fabrik); }
 
-bool DtaCalcTools::hatFabrik(const std::string& id) { return fabriken().count(id) != 0 && fabriken()[id]; }
+bool DtaCalcTools::hatFabrik(Operation op) { return fabriken().count(op) != 0 && fabriken()[op]; }
 
 DtaCalcTools::DtaCalcTools(Window* owner) : DtaCalcTools_VO(owner)
 {
     state.goDtaCalcTools = this;
     WinShell::setTools(this);
+    if (state.goWinShell != nullptr)
+        for (const OperationDaten& d : operationen())
+            state.goWinShell->startBefehl(d.cMenueStart, d.cId);
     _aDateiFelder = {control("SLEANALYSEDATEI"), control("SLEGITTERDATEI"), control("SLEPOLYDATEI")};
     befehle();
     farbenNeu();
@@ -204,9 +207,9 @@ void DtaCalcTools::befehle()
         const std::string name = f.cMethode;
         t.Add(name, [this, name] { dateiWahl(name); });
     }
-    for (const StartEintrag& s : startTabelle()) {
-        const StartOp op = s.op;
-        t.Add(s.cMethode, [this, op] { starte(op); });
+    for (const OperationDaten& d : operationen()) {
+        const Operation op = d.op;
+        t.Add(d.cStart, [this, op] { starte(op); });
     }
     t.Add("BUTPOLYSTOP", [this] { butPolyStop(); });
     t.Add("BUTSHIFTSTOP", [this] { butShiftStop(); });
@@ -508,35 +511,35 @@ WahlAusgang DtaCalcTools::dateiWahl(const std::string& methode)
 
 void DtaCalcTools::butStart(const std::string& id)
 {
-    for (const StartEintrag& s : startTabelle())
-        if (id == s.cId) {
-            starte(s.op);
-            return;
-        }
+    if (const OperationDaten* d = operationVonId(id))
+        starte(d->op);
 }
 
-void DtaCalcTools::starte(StartOp op)
+void DtaCalcTools::starte(Operation op)
 {
-    const StartEintrag& eintrag = startEintrag(op);
+    const OperationDaten& d = operationDaten(op);
     if (state.goWinShell == nullptr)
         return;
     // 1. The window first: found and brought up, or made and shown.
+    StartFenster* fenster = nullptr;
     WerkzeugFenster* w = nullptr;
-    if (!state.goWinShell->winGet(eintrag.cId, w)) {
-        const auto it = fabriken().find(eintrag.cId);
+    if (state.goWinShell->winGet(d.cId, w)) {
+        fenster = dynamic_cast<StartFenster*>(w);
+        if (Window* f = w != nullptr ? w->fenster() : nullptr) {
+            if (f->IsIconic()) {
+                f->Restore();
+                f->Show();
+            } else {
+                f->ToTop();
+            }
+        }
+    } else {
+        const auto it = fabriken().find(op);
         if (it == fabriken().end() || !it->second)
             return;
-        StartFenster* neu = it->second();
-        if (neu != nullptr && neu->fenster() != nullptr)
-            neu->fenster()->Show();
-    } else if (w != nullptr && w->fenster() != nullptr) {
-        Window* f = w->fenster();
-        if (f->IsIconic()) {
-            f->Restore();
-            f->Show();
-        } else {
-            f->ToTop();
-        }
+        fenster = it->second();
+        if (fenster != nullptr && fenster->fenster() != nullptr)
+            fenster->fenster()->Show();
     }
     // 2. The checks of the group's fields.
     const StartPruefung p = pruefeStart(
@@ -553,23 +556,21 @@ void DtaCalcTools::starte(StartOp op)
             hinweis(p.cMeldung);
         return;
     }
-    // 3. The window (again) with the parameters.
-    w = nullptr;
-    if (state.goWinShell->winGet(eintrag.cId, w))
-        if (auto* s = dynamic_cast<StartFenster*>(w))
-            s->aktualisierenMit(p);
+    // 3. The window with the parameters.
+    if (fenster != nullptr)
+        fenster->aktualisierenMit(p.parameter);
 }
 
 void DtaCalcTools::butPolyStop()
 {
     WerkzeugFenster* w = nullptr;
-    stopAnfordern(state.goWinShell != nullptr && state.goWinShell->winGet("POLY", w));
+    stopAnfordern(state.goWinShell != nullptr && state.goWinShell->winGet(operationDaten(Operation::Poly).cId, w));
 }
 
 void DtaCalcTools::butShiftStop()
 {
     WerkzeugFenster* w = nullptr;
-    stopAnfordern(state.goWinShell != nullptr && state.goWinShell->winGet("SHIFT", w));
+    stopAnfordern(state.goWinShell != nullptr && state.goWinShell->winGet(operationDaten(Operation::Shift).cId, w));
 }
 
 // ---- The bounds fields ----

@@ -1,13 +1,13 @@
 // DTACALCTOOLS: the tools window, the central panel inside the shell where the user chooses NTv2
 // files, starts the operations and the maps, and stops the long maps; with its form base
-// DTACALCTOOLS_VO (the 72 controls of the layout "dtaCalcTools_vo") and StartFenster, what a
-// start hands an operation window.
+// DTACALCTOOLS_VO (the 72 controls of the layout "dtaCalcTools_vo").
 #pragma once
 
 #include "graphics/gDataWindow.h"
 #include "shell/werkzeugFenster.h"
 #include "tools/fileChoice.h"
 #include "tools/operationStart.h"
+#include "tools/startFenster.h"
 #include "tools/protocol.h"
 
 #include <functional>
@@ -15,15 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// An operation window as the tools window's start buttons drive it (operation dialogs and map
-// views derive from it): the registry protocol plus the run with the checked parameters.
-class StartFenster : public WerkzeugFenster {
-public:
-    // AKTUALISIEREN with the parameters of the start: the file fields in the start table's order,
-    // and for the extraction the bounds, for export and import the sub-grid number.
-    virtual void aktualisierenMit(const StartPruefung& parameter) = 0;
-};
 
 // DTACALCTOOLS_VO: the form. Every control of the layout is bound by its id in id order (the tab
 // order) with its kind's class and font; the window keeps them by name.
@@ -52,12 +43,12 @@ public:
     explicit DtaCalcTools(Window* owner);
     ~DtaCalcTools() override;
 
-    // How the start buttons make an operation window of an id ("ANALYSE", ... "IMPORT"): the
-    // subsystems that build those windows register their makers here. The window made is
-    // ownerless and deletes itself when it is destroyed.
+    // How the start buttons make the window of an operation: the subsystems that build those
+    // windows register their makers here. The window made is ownerless and deletes itself when it
+    // is destroyed.
     using Fabrik = std::function<StartFenster*()>;
-    static void setFabrik(const std::string& id, Fabrik fabrik);
-    static bool hatFabrik(const std::string& id);
+    static void setFabrik(Operation op, Fabrik fabrik);
+    static bool hatFabrik(Operation op);
 
     // ---- DtaCalcToolsDienste ----
     Window* fenster() override { return this; }
@@ -93,8 +84,9 @@ public:
     void butWeb(const std::string& button);
     // A file choice of the member of that button name (BUTANALYSEOPEN ... BUTEXTRACTCREATE).
     WahlAusgang dateiWahl(const std::string& methode);
-    // The nine starts (BUTANALYSESTART ...): window first, then the checks, then AKTUALISIEREN.
-    void starte(StartOp op);
+    // The nine starts (BUTANALYSESTART ...): window first, then the checks, then AKTUALISIEREN on
+    // the window found or made.
+    void starte(Operation op);
     void butPolyStop();
     void butShiftStop();
 

@@ -55,29 +55,46 @@ bool istZiffer(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 } // namespace
 
-const std::vector<StartEintrag>& startTabelle()
+const std::vector<OperationDaten>& operationen()
 {
-    static const std::vector<StartEintrag> tabelle = {
-        {StartOp::Analyse, "BUTANALYSESTART", "ANALYSE", "DLGANALYSE", {"SLEANALYSEDATEI"}, 11},
-        {StartOp::Gitter, "BUTGITTERSTART", "GITTER", "CAWGITTER", {"SLEGITTERDATEI"}, 11},
-        {StartOp::Poly, "BUTPOLYSTART", "POLY", "CAWPOLY", {"SLEPOLYDATEI"}, 11},
-        {StartOp::Shift, "BUTSHIFTSTART", "SHIFT", "CAWSHIFT", {"SLESHIFTDATEI"}, 11},
-        {StartOp::Ascii, "BUTASCIISTART", "ASCII", "DLGASCII", {"SLEASCIIASCDATEI", "SLEASCIIBINDATEI"}, 10},
-        {StartOp::Binary, "BUTBINARYSTART", "BINARY", "DLGBINARY", {"SLEBINARYBINDATEI", "SLEBINARYASCDATEI"}, 10},
-        {StartOp::Export, "BUTEXPORTSTART", "EXPORT", "DLGEXPORT", {"SLEEXPORTQUELLDATEI", "SLEEXPORTZIELDATEI"}, 10},
-        {StartOp::Import, "BUTIMPORTSTART", "IMPORT", "DLGIMPORT", {"SLEIMPORTQUELLDATEI", "SLEIMPORTZIELDATEI"}, 10},
-        {StartOp::Extract, "BUTEXTRACTSTART", "EXTRACT", "DLGEXTRACT", {"SLEEXTRACTAKTDATEI", "SLEEXTRACTNEWDATEI"},
-         10},
+    using O = Operation;
+    static const std::vector<OperationDaten> tabelle = {
+        {O::Analyse, "ANALYSE", "DLGANALYSE", "mvk_Analyse", "MENUE1_3_1", "Analyse", "a_ntv2analyse",
+         "BUTANALYSESTART", "PROANALYSESTART", "", {"SLEANALYSEDATEI"}, 11, false},
+        {O::Gitter, "GITTER", "CAWGITTER", "mvk_Grids", "MENUE1_3_2", "Gitter", "a_ntv2gitter", "BUTGITTERSTART",
+         "PROGITTERSTART", "", {"SLEGITTERDATEI"}, 11, false},
+        {O::Poly, "POLY", "CAWPOLY", "mvk_Scopes", "MENUE1_3_3", "Poly", "a_ntv2scopes", "BUTPOLYSTART",
+         "PROPOLYSTART", "BUTPOLYSTOP", {"SLEPOLYDATEI"}, 11, true},
+        {O::Shift, "SHIFT", "CAWSHIFT", "mvk_Shifts", "MENUE1_3_4", "Shift", "a_ntv2shifts", "BUTSHIFTSTART",
+         "PROSHIFTSTART", "BUTSHIFTSTOP", {"SLESHIFTDATEI"}, 11, true},
+        {O::Ascii, "ASCII", "DLGASCII", "mvk_Ascii", "MENUE1_3_5", "AsciiConv", "a_ntv2asciiconv", "BUTASCIISTART",
+         "PROASCIISTART", "", {"SLEASCIIASCDATEI", "SLEASCIIBINDATEI"}, 10, true},
+        {O::Binary, "BINARY", "DLGBINARY", "mvk_Binary", "MENUE1_3_6", "BinaryConv", "a_ntv2binaryconv",
+         "BUTBINARYSTART", "PROBINARYSTART", "", {"SLEBINARYBINDATEI", "SLEBINARYASCDATEI"}, 10, true},
+        {O::Export, "EXPORT", "DLGEXPORT", "mvk_Export", "MENUE1_3_8", "Export", "a_ntv2export", "BUTEXPORTSTART",
+         "PROEXPORTSTART", "", {"SLEEXPORTQUELLDATEI", "SLEEXPORTZIELDATEI"}, 10, false},
+        {O::Import, "IMPORT", "DLGIMPORT", "mvk_Import", "MENUE1_3_9", "Import", "a_ntv2import", "BUTIMPORTSTART",
+         "PROIMPORTSTART", "", {"SLEIMPORTQUELLDATEI", "SLEIMPORTZIELDATEI"}, 10, false},
+        {O::Extract, "EXTRACT", "DLGEXTRACT", "mvk_extract", "MENUE1_3_7", "Extraction", "a_ntv2extraction",
+         "BUTEXTRACTSTART", "PROEXTRACTSTART", "", {"SLEEXTRACTAKTDATEI", "SLEEXTRACTNEWDATEI"}, 10, true},
     };
     return tabelle;
 }
 
-const StartEintrag& startEintrag(StartOp op)
+const OperationDaten& operationDaten(Operation op)
 {
-    for (const StartEintrag& e : startTabelle())
-        if (e.op == op)
-            return e;
-    return startTabelle().front();
+    for (const OperationDaten& d : operationen())
+        if (d.op == op)
+            return d;
+    return operationen().front();
+}
+
+const OperationDaten* operationVonId(const std::string& id)
+{
+    for (const OperationDaten& d : operationen())
+        if (id == d.cId)
+            return &d;
+    return nullptr;
 }
 
 std::uint16_t gitterNummer(const std::string& text)
@@ -104,25 +121,25 @@ int pruefeGrenzen(double west, double ost, double nord, double sued)
     return 0;
 }
 
-StartPruefung pruefeStart(StartOp op, const std::function<std::string(const std::string& feldName)>& feld,
+StartPruefung pruefeStart(Operation op, const std::function<std::string(const std::string& feldName)>& feld,
                           const std::vector<std::string>& texte)
 {
     StartPruefung p;
-    const StartEintrag& e = startEintrag(op);
-    if (op == StartOp::Export || op == StartOp::Import) {
-        p.nGitter = gitterNummer(feld(op == StartOp::Export ? "SLEEXPORTGITTER" : "SLEIMPORTGITTER"));
-        if (p.nGitter == 0) {
+    LaufParameter& l = p.parameter;
+    if (op == Operation::Export || op == Operation::Import) {
+        l.nGitter = gitterNummer(feld(op == Operation::Export ? "SLEEXPORTGITTER" : "SLEIMPORTGITTER"));
+        if (l.nGitter == 0) {
             p.nBox = 1;
             p.cMeldung = fensterText(texte, kFehlerGitter);
             return p;
         }
     }
-    if (op == StartOp::Extract) {
-        p.fWest = textWert(feld("SLEEXTRACTWEST"));
-        p.fOst = textWert(feld("SLEEXTRACTEAST"));
-        p.fNord = textWert(feld("SLEEXTRACTNORTH"));
-        p.fSued = textWert(feld("SLEEXTRACTSOUTH"));
-        int fehler = pruefeGrenzen(p.fWest, p.fOst, p.fNord, p.fSued);
+    if (op == Operation::Extract) {
+        l.fWest = textWert(feld("SLEEXTRACTWEST"));
+        l.fOst = textWert(feld("SLEEXTRACTEAST"));
+        l.fNord = textWert(feld("SLEEXTRACTNORTH"));
+        l.fSued = textWert(feld("SLEEXTRACTSOUTH"));
+        int fehler = pruefeGrenzen(l.fWest, l.fOst, l.fNord, l.fSued);
         if (fehler != 0) {
             p.nBox = 1;
             p.cMeldung = fehler == kFehlerAusdehnung ? ersetzeErstes(fensterText(texte, fehler), "0.1")
@@ -130,16 +147,19 @@ StartPruefung pruefeStart(StartOp op, const std::function<std::string(const std:
             return p;
         }
     }
-    for (const char* name : e.aFelder) {
+    const OperationDaten& d = operationDaten(op);
+    std::vector<std::string> dateien;
+    for (const char* name : d.aFelder) {
         std::string text = feld(name);
         if (istLeer(text)) {
-            p.aDateien.clear();
             p.nBox = 2;
-            p.cMeldung = fensterText(texte, e.nHinweis);
+            p.cMeldung = fensterText(texte, d.nHinweis);
             return p;
         }
-        p.aDateien.push_back(text);
+        dateien.push_back(text);
     }
+    l.cQuelle = dateien.empty() ? std::string() : dateien[0];
+    l.cZiel = dateien.size() > 1 ? dateien[1] : std::string();
     p.lOk = true;
     return p;
 }

@@ -1,5 +1,6 @@
-// Starting and stopping operations from the tools window: the checks a start button makes before
-// it hands its window the parameters, the stop request, and the keystroke filter and
+// The nine operations and starting and stopping them from the tools window: the table of what the
+// program knows each operation by, the checks a start button makes before it hands its window the
+// parameters, the stop request, and the keystroke filter and
 // normalisation of the four extraction bounds fields.
 #pragma once
 
@@ -8,34 +9,93 @@
 #include <string>
 #include <vector>
 
-enum class StartOp { Analyse, Gitter, Poly, Shift, Ascii, Binary, Export, Import, Extract };
+enum class Operation { Analyse, Gitter, Poly, Shift, Ascii, Binary, Export, Import, Extract };
 
-// One row of the start table.
-struct StartEintrag {
-    StartOp op;
-    const char* cMethode;               // "BUTANALYSESTART"
-    const char* cId;                    // registry id of the operation's window, "ANALYSE"
-    const char* cKlasse;                // window class, "DLGANALYSE"
-    std::vector<const char*> aFelder;   // file fields handed on, in order
-    int nHinweis;                       // notice when a file field is empty: 11 or 10
+// Everything the program knows an operation by: its window in the registry, the language file, the
+// menus, the settings and the help, and the tools window's group that starts it.
+struct OperationDaten {
+    Operation op;
+    const char* cId;         // registry id of its window, "ASCII"
+    const char* cKlasse;     // window class and language-file section, "DLGASCII"
+    const char* cName;       // registry name, "mvk_Ascii"
+    const char* cMenue;      // its Window-menu item, checked while the window is open
+    const char* cSektion;    // settings section of the window's placement
+    const char* cHilfe;      // help topic
+    const char* cStart;      // the tools window's start button, "BUTASCIISTART"
+    const char* cMenueStart; // the Program menu's start command, "PROASCIISTART"
+    const char* cStopp;      // the tools window's stop button enabled during a run ("" for none)
+    std::vector<const char*> aFelder; // file fields handed on, in order
+    int nHinweis;            // notice when a file field is empty: 11 or 10
+    bool lBlinkt;            // the tools window's icon button blinks during its runs
 };
-const std::vector<StartEintrag>& startTabelle();
-const StartEintrag& startEintrag(StartOp op);
+const std::vector<OperationDaten>& operationen();
+const OperationDaten& operationDaten(Operation op);
+// The row of a registry id; null for an unknown id.
+const OperationDaten* operationVonId(const std::string& id);
+
+// The parameters a start hands its window, in the order of the window's run. The one-file
+// operations (analysis and maps) keep their file in cQuelle.
+struct LaufParameter {
+    std::string cQuelle;
+    std::string cZiel;
+    double fWest = 0.0;
+    double fOst = 0.0;
+    double fNord = 0.0;
+    double fSued = 0.0;
+    std::uint16_t nGitter = 0;
+
+    static LaufParameter datei(const std::string& file) { return paar(file, {}); }
+    static LaufParameter paar(const std::string& quelle, const std::string& ziel)
+    {
+        LaufParameter p;
+        p.cQuelle = quelle;
+        p.cZiel = ziel;
+        return p;
+    }
+    static LaufParameter gebiet(const std::string& quelle, const std::string& ziel, double west, double ost,
+                                double nord, double sued)
+    {
+        LaufParameter p = paar(quelle, ziel);
+        p.fWest = west;
+        p.fOst = ost;
+        p.fNord = nord;
+        p.fSued = sued;
+        return p;
+    }
+    static LaufParameter gitter(const std::string& quelle, const std::string& ziel, std::uint16_t n)
+    {
+        LaufParameter p = paar(quelle, ziel);
+        p.nGitter = n;
+        return p;
+    }
+};
+
+// What a run of an operation window needs of its window and of the program, for the dialogs and
+// the map views alike (each adds its own). Missing functions are skipped; a missing question counts
+// as the answer No.
+struct LaufRueckrufe {
+    std::function<bool(const std::string& frage)> fragen;       // modal Yes/No, title gcProgramm
+    std::function<void()> controlsAusschalten;                  // the window's CONTROLSAUSSCHALTEN
+    std::function<void()> controlsEinschalten;                  // the window's CONTROLSEINSCHALTEN
+    std::function<void()> timerStart;                           // timer 1, 333 ms, on the window
+    std::function<void()> timerStop;                            // KillTimer 1
+    std::function<void(const std::string& text, bool force)> meldungFehler;
+    std::function<void(const std::string& text)> meldungErfolg;
+    std::function<void(const std::string& text)> schreibeProto; // DtaCalcTools::schreibeProto
+};
 
 // The result of the checks of one start.
 struct StartPruefung {
-    bool lOk = false;           // hand the parameters to the window's aktualisieren
-    int nBox = 0;               // 0 no box, 1 error box, 2 notice box
-    std::string cMeldung;       // the box text
-    std::vector<std::string> aDateien; // the file field texts, unchanged, in the table's order
-    std::uint16_t nGitter = 0;  // export and import: the sub-grid number
-    double fWest = 0, fOst = 0, fNord = 0, fSued = 0; // extraction: the bounds
+    bool lOk = false;         // hand the parameters to the window
+    int nBox = 0;             // 0 no box, 1 error box, 2 notice box
+    std::string cMeldung;     // the box text
+    LaufParameter parameter;  // the file field texts, unchanged, and the bounds or sub-grid number
 };
 
 // The checks of a start, in the order the start makes them after it has brought up the window:
 // the sub-grid number (export, import: text 26 for 0), the bounds (extraction: 21, 22), then the
 // file fields (notice 11 or 10). feld gives the text of a field by its control name.
-StartPruefung pruefeStart(StartOp op, const std::function<std::string(const std::string& feldName)>& feld,
+StartPruefung pruefeStart(Operation op, const std::function<std::string(const std::string& feldName)>& feld,
                           const std::vector<std::string>& texte);
 
 // The sub-grid number of a number field: its numeric value as an unsigned 16-bit number.

@@ -21,9 +21,7 @@
 
 namespace {
 
-// Per class for the whole program run: the latest WM_NOTIFY id and the blink state.
-std::array<WPARAM, 3> g_letzteNotify{};
-std::array<unsigned char, 3> g_blink{};
+// Per class for the whole program run: the latest cursor read-out.
 std::array<std::string, 3> g_letzterCursor{};
 
 size_t klasse(KartenArt art) { return static_cast<size_t>(art); }
@@ -32,14 +30,10 @@ constexpr int kHoehe = 20;
 
 } // namespace
 
-CawFenster::CawFenster(KartenArt art) : GChildAppWindow(nullptr), _oLauf(art)
+CawFenster::CawFenster(KartenArt art) : GChildAppWindow(nullptr), StartFenster(kartenOperation(art)), _oLauf(art)
 {
     SetDeleteOnDestroy(true);
-    if (state.goWinShell != nullptr) {
-        state.goWinShell->registerChild(this, daten().cId, 1, daten().cName, 2);
-        if (state.goWinShell->menue() != nullptr)
-            state.goWinShell->menue()->checkItem(daten().cMenue);
-    }
+    anmelden(2);
     EnableMaxBox(false);
     IcoAppVo icon;
     if (icon.isValid())
@@ -92,11 +86,6 @@ CawFenster::CawFenster(KartenArt art) : GChildAppWindow(nullptr), _oLauf(art)
 
 CawFenster::~CawFenster() { beenden(); }
 
-bool CawFenster::hatMethode(const std::string& name) const
-{
-    return name == "ISPAINTED" || name == "PAINT" || WerkzeugFenster::hatMethode(name);
-}
-
 // ---- Closing ----
 
 void CawFenster::butBeenden()
@@ -126,17 +115,7 @@ void CawFenster::beenden()
             e->Destroy();
     _aElemente.clear();
     _aTexte.clear();
-    if (state.goWinShell != nullptr) {
-        state.goWinShell->removeChild(this);
-        if (state.goWinShell->menue() != nullptr)
-            state.goWinShell->menue()->uncheckItem(daten().cMenue);
-    }
-}
-
-void CawFenster::butHilfe()
-{
-    if (state.goWinShell != nullptr)
-        state.goWinShell->zeigeHilfe(daten().cHilfe);
+    abmelden();
 }
 
 // ---- Placement and size ----
@@ -276,16 +255,7 @@ void CawFenster::MouseMove(Event& event)
 LRESULT CawFenster::Dispatch(Event& event)
 {
     const LRESULT result = GChildAppWindow::Dispatch(event);
-    const size_t k = klasse(art());
-    if (event.uMsg == WM_NOTIFY && event.wParam != g_letzteNotify[k]) {
-        g_letzteNotify[k] = event.wParam;
-        if (state.goWinShell != nullptr)
-            state.goWinShell->zeigeControlBeschreibung();
-    } else if (event.uMsg == WM_TIMER && event.wParam == 1 && art() != KartenArt::Gitter) {
-        const bool zeigen = blinkTick(g_blink[k]);
-        if (state.goDtaCalcTools != nullptr)
-            state.goDtaCalcTools->zeigeIcon(zeigen);
-    }
+    laufNachricht(event);
     return result;
 }
 
@@ -293,46 +263,21 @@ LRESULT CawFenster::Dispatch(Event& event)
 
 void CawFenster::controlsAusschalten()
 {
-    if (state.goDtaCalcTools != nullptr) {
-        state.goDtaCalcTools->controlsAusschalten();
-        if (Control* stop = state.goDtaCalcTools->control(daten().cStopp))
-            stop->Enable();
-    }
-    disableCaptionExit(Handle());
+    toolsAus();
     Disable();
 }
 
 void CawFenster::controlsEinschalten()
 {
-    if (state.goDtaCalcTools != nullptr)
-        state.goDtaCalcTools->controlsEinschalten();
-    enableCaptionExit(Handle());
+    toolsEin();
     Enable();
 }
 
 KartenUmgebung CawFenster::umgebung()
 {
     KartenUmgebung u;
-    u.fragen = [this](const std::string& frage) {
-        return TextBox(Handle(), state.gcProgramm, frage, MB_YESNO | MB_ICONQUESTION).Show() == IDYES;
-    };
-    u.controlsAusschalten = [this] { controlsAusschalten(); };
-    u.controlsEinschalten = [this] { controlsEinschalten(); };
-    u.timerStart = [this] { SetTimer(Handle(), 1, 333, nullptr); };
-    u.timerStop = [this] { KillTimer(Handle(), 1); };
+    rueckrufeSetzen(u, true);
     u.paintNew = [this] { paintNew(); };
-    u.meldungFehler = [](const std::string& text, bool force) {
-        if (state.goDlgMsg != nullptr)
-            state.goDlgMsg->meldungFehler(text, "SystemHand", force);
-    };
-    u.meldungErfolg = [](const std::string& text) {
-        if (state.goDlgMsg != nullptr)
-            state.goDlgMsg->meldungErfolg(text);
-    };
-    u.schreibeProto = [](const std::string& text) {
-        if (state.goDtaCalcTools != nullptr)
-            state.goDtaCalcTools->schreibeProto(text);
-    };
     return u;
 }
 
@@ -342,10 +287,4 @@ void CawFenster::aktualisieren()
 {
     if (!_oLauf.datei().empty())
         aktualisieren(_oLauf.datei());
-}
-
-void CawFenster::aktualisierenMit(const StartPruefung& p)
-{
-    if (!p.aDateien.empty())
-        aktualisieren(p.aDateien[0]);
 }

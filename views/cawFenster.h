@@ -10,7 +10,8 @@
 #pragma once
 
 #include "graphics/gChildAppWindow.h"
-#include "tools/dtaCalcTools.h"
+#include "platform/gui/controls.h"
+#include "tools/startFenster.h"
 #include "views/grafikAnsicht.h"
 #include "views/gridArray.h"
 #include "views/mapPaint.h"
@@ -28,11 +29,9 @@ public:
     ~CawFenster() override;
 
     KartenArt art() const { return _oLauf.art(); }
-    const KartenDaten& daten() const { return kartenDaten(art()); }
 
     // ---- WERKZEUGFENSTER ----
     Window* fenster() override { return this; }
-    bool hatMethode(const std::string& name) const override;
     void butBeenden() override;
     void sprache() override;
     void tooltipNeu() override;
@@ -40,7 +39,7 @@ public:
     void farbenNeu() override;
     // AKTUALISIEREN with the file of the latest call (nothing before the first).
     void aktualisieren() override;
-    void aktualisierenMit(const StartPruefung& p) override;
+    void aktualisierenMit(const LaufParameter& p) override { aktualisieren(p.cQuelle); }
     // AKTUALISIEREN(cFile): reads the file and repaints.
     LaufAusgang aktualisieren(const std::string& file);
     // ---- GrafikAnsicht ----
@@ -57,9 +56,9 @@ public:
     // The world of the latest paint on the screen (cursor read-out).
     const KartenWelt& welt() const { return _oWelt; }
 
-    void butHilfe();
-    void controlsAusschalten();
-    void controlsEinschalten();
+    void butHilfe() { hilfe(); }
+    void controlsAusschalten() override;
+    void controlsEinschalten() override;
     void profilLaden();
     void profilSichern();
 

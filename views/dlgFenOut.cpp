@@ -29,32 +29,14 @@ namespace {
 
 std::function<void(int)> g_warten;
 
-std::string gross(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 void ereignisseVerarbeiten() { ApplicationExec(EXECWHILEEVENT); }
 
 } // namespace
 
 MultiLineEdit* ergebnisFeld(WerkzeugFenster* window)
 {
-    if (!window || !window->fenster())
-        return nullptr;
-    MultiLineEdit* erstes = nullptr;
-    for (Window* child : gwindow::childWalk(window->fenster()->Handle())) {
-        auto* feld = dynamic_cast<MultiLineEdit*>(child);
-        if (!feld)
-            continue;
-        if (gross(feld->NameSym()) == "MLEDATEIPARA")
-            return feld;
-        if (!erstes)
-            erstes = feld;
-    }
-    return window->hatMethode("OERGEBNIS") ? erstes : nullptr;
+    const auto* quelle = dynamic_cast<const ErgebnisFenster*>(window);
+    return quelle != nullptr ? quelle->oErgebnis() : nullptr;
 }
 
 DateiStand dateiStand(const std::string& path)

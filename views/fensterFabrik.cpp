@@ -1,4 +1,4 @@
-// The makers of the operation windows, by registry id.
+// The makers of the operation windows.
 #include "views/fensterFabrik.h"
 
 #include "operations/dlgAnalyse.h"
@@ -14,13 +14,13 @@
 
 void fensterFabrikenAnmelden()
 {
-    DtaCalcTools::setFabrik("ANALYSE", [] { return new DlgAnalyse(); });
-    DtaCalcTools::setFabrik("ASCII", [] { return new DlgAscii(); });
-    DtaCalcTools::setFabrik("BINARY", [] { return new DlgBinary(); });
-    DtaCalcTools::setFabrik("EXTRACT", [] { return new DlgExtract(); });
-    DtaCalcTools::setFabrik("EXPORT", [] { return new DlgExport(); });
-    DtaCalcTools::setFabrik("IMPORT", [] { return new DlgImport(); });
-    DtaCalcTools::setFabrik("GITTER", [] { return new CawGitter(); });
-    DtaCalcTools::setFabrik("POLY", [] { return new CawPoly(); });
-    DtaCalcTools::setFabrik("SHIFT", [] { return new CawShift(); });
+    DtaCalcTools::setFabrik(Operation::Analyse, [] { return new DlgAnalyse(); });
+    DtaCalcTools::setFabrik(Operation::Ascii, [] { return new DlgAscii(); });
+    DtaCalcTools::setFabrik(Operation::Binary, [] { return new DlgBinary(); });
+    DtaCalcTools::setFabrik(Operation::Extract, [] { return new DlgExtract(); });
+    DtaCalcTools::setFabrik(Operation::Export, [] { return new DlgExport(); });
+    DtaCalcTools::setFabrik(Operation::Import, [] { return new DlgImport(); });
+    DtaCalcTools::setFabrik(Operation::Gitter, [] { return new CawGitter(); });
+    DtaCalcTools::setFabrik(Operation::Poly, [] { return new CawPoly(); });
+    DtaCalcTools::setFabrik(Operation::Shift, [] { return new CawShift(); });
 }

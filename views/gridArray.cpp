@@ -7,16 +7,17 @@
 
 #include "pravix.h"
 
-
-const KartenDaten& kartenDaten(KartenArt art)
+Operation kartenOperation(KartenArt art)
 {
-    static const KartenDaten d[] = {
-        {KartenArt::Gitter, "CAWGITTER", "GITTER", "mvk_Grids", "MENUE1_3_2", "Gitter", "a_ntv2gitter", ""},
-        {KartenArt::Poly, "CAWPOLY", "POLY", "mvk_Scopes", "MENUE1_3_3", "Poly", "a_ntv2scopes", "BUTPOLYSTOP"},
-        {KartenArt::Shift, "CAWSHIFT", "SHIFT", "mvk_Shifts", "MENUE1_3_4", "Shift", "a_ntv2shifts", "BUTSHIFTSTOP"},
-    };
-    return d[static_cast<int>(art)];
+    switch (art) {
+    case KartenArt::Poly: return Operation::Poly;
+    case KartenArt::Shift: return Operation::Shift;
+    case KartenArt::Gitter: break;
+    }
+    return Operation::Gitter;
 }
+
+const OperationDaten& kartenDaten(KartenArt art) { return operationDaten(kartenOperation(art)); }
 
 bool ladeGitterArray(const std::string& file, bool asciiAuch, GitterArray& array, std::string& fehler)
 {

@@ -13,18 +13,9 @@
 
 enum class KartenArt { Gitter, Poly, Shift };
 
-// Registry and settings data of a view.
-struct KartenDaten {
-    KartenArt art;
-    const char* cKlasse;  // "CAWGITTER"
-    const char* cId;      // "GITTER"
-    const char* cName;    // "mvk_Grids"
-    const char* cMenue;   // "MENUE1_3_2"
-    const char* cSektion; // "Gitter"
-    const char* cHilfe;   // "a_ntv2gitter"
-    const char* cStopp;   // the tools window's stop button enabled during a run ("" for none)
-};
-const KartenDaten& kartenDaten(KartenArt art);
+// The operation of a view's kind, and its row of the operation table.
+Operation kartenOperation(KartenArt art);
+const OperationDaten& kartenDaten(KartenArt art);
 
 // One row of the grid array: south, north, east, west, latitude increment, longitude increment
 // (degrees, east positive). Row 0 is the file's extent (its increments are 0).
@@ -41,16 +32,9 @@ struct GitterArray {
 bool ladeGitterArray(const std::string& file, bool asciiAuch, GitterArray& array, std::string& fehler);
 
 // What a view lends its run. Missing functions are skipped; a missing question counts as No.
-struct KartenUmgebung {
-    std::function<bool(const std::string& frage)> fragen;
-    std::function<void()> controlsAusschalten;
-    std::function<void()> controlsEinschalten;
-    std::function<void()> timerStart;
-    std::function<void()> timerStop;
+// What a view's run needs beyond what every operation window lends its run.
+struct KartenUmgebung : LaufRueckrufe {
     std::function<void()> paintNew; // full repaint: calls the view's PAINT at once
-    std::function<void(const std::string& text, bool force)> meldungFehler;
-    std::function<void(const std::string& text)> meldungErfolg;
-    std::function<void(const std::string& text)> schreibeProto;
 };
 
 // The data and run state of one view.

@@ -1,5 +1,6 @@
 // Operation dialog frame rules: resize layout and limits, icon blink.
 #include "operations/dialogFrame.h"
+#include "tools/startFenster.h"
 
 #include <gtest/gtest.h>
 

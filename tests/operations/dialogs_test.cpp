@@ -54,7 +54,8 @@ protected:
 
 TEST_F(Dialoge, EveryDialogHasItsFormRegistryRowMenuMarkAndCloses)
 {
-    for (const DialogDaten& dd : alleDialoge()) {
+    for (Operation op : dialogOperationen()) {
+        const OperationDaten& dd = operationDaten(op);
         SCOPED_TRACE(dd.cId);
         sounds.clear();
         tools->butStart(dd.cId); // the fields are empty: the dialog opens, a notice follows
@@ -80,8 +81,9 @@ TEST_F(Dialoge, EveryDialogHasItsFormRegistryRowMenuMarkAndCloses)
     }
     // Each closed dialog stored its placement, and a new one comes back there.
     const std::string ini = readFile(userPfad() + "morvaskel.ini");
-    for (const DialogDaten& dd : alleDialoge())
-        EXPECT_NE(ini.find(std::string("[") + dd.cSektion + "]"), std::string::npos) << dd.cSektion;
+    for (Operation op : dialogOperationen())
+        EXPECT_NE(ini.find(std::string("[") + operationDaten(op).cSektion + "]"), std::string::npos)
+            << operationDaten(op).cSektion;
     tools->butStart("ASCII");
     DlgOperation* d = dialog("ASCII");
     ASSERT_NE(d, nullptr);

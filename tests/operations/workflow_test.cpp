@@ -110,10 +110,10 @@ TEST(Workflow, ConvertAnalyseExtractExportImport)
     ASSERT_EQ(choose("BUTASCIIOPEN", sample("nested.gsa")), WahlAusgang::Angenommen);
     ASSERT_EQ(choose("BUTASCIICREATE", dir / "NTv2_a2b.gsb"), WahlAusgang::Angenommen);
     expectProto += "TOOLS7 " + sample("nested.gsa") + "\r\n\r\n\r\n" + "TOOLS7 " + dir / "NTv2_a2b.gsb" + "\r\n\r\n\r\n";
-    StartPruefung st = pruefeStart(StartOp::Ascii, field, tools);
+    StartPruefung st = pruefeStart(Operation::Ascii, field, tools);
     ASSERT_TRUE(st.lOk);
     OperationRun ascii(Operation::Ascii);
-    ASSERT_EQ(ascii.aktualisieren(LaufParameter::paar(st.aDateien[0], st.aDateien[1]), marker("ASCII"), s.lauf()), LaufAusgang::Erfolg);
+    ASSERT_EQ(ascii.aktualisieren(st.parameter, marker("ASCII"), s.lauf()), LaufAusgang::Erfolg);
     expectProto += ascii.ergebnis() + "\r\n\r\n";
     const std::string gsb = dir / "NTv2_a2b.gsb";
     EXPECT_EQ(readFile(gsb), readFile(sample("nested.gsb")));
@@ -135,10 +135,10 @@ TEST(Workflow, ConvertAnalyseExtractExportImport)
     fields["SLEEXTRACTEAST"] = "12.5";
     fields["SLEEXTRACTSOUTH"] = "46.5";
     fields["SLEEXTRACTNORTH"] = "48.5";
-    st = pruefeStart(StartOp::Extract, field, tools);
+    st = pruefeStart(Operation::Extract, field, tools);
     ASSERT_TRUE(st.lOk) << st.cMeldung;
     OperationRun extract(Operation::Extract);
-    ASSERT_EQ(extract.aktualisieren(LaufParameter::gebiet(st.aDateien[0], st.aDateien[1], st.fWest, st.fOst, st.fNord, st.fSued),
+    ASSERT_EQ(extract.aktualisieren(st.parameter,
                                     marker("EXTRACT"), s.lauf()),
               LaufAusgang::Erfolg)
         << (s.errors.empty() ? "" : s.errors.back());
@@ -151,10 +151,10 @@ TEST(Workflow, ConvertAnalyseExtractExportImport)
     ASSERT_EQ(choose("BUTEXPORTCREATEZIEL", dir / "NTv2_export.gsb"), WahlAusgang::Angenommen);
     expectProto += "TOOLS7 " + gsb + "\r\n\r\n\r\n" + "TOOLS7 " + dir / "NTv2_export.gsb" + "\r\n\r\n\r\n";
     fields["SLEEXPORTGITTER"] = "2";
-    st = pruefeStart(StartOp::Export, field, tools);
+    st = pruefeStart(Operation::Export, field, tools);
     ASSERT_TRUE(st.lOk);
     OperationRun exp(Operation::Export);
-    ASSERT_EQ(exp.aktualisieren(LaufParameter::gitter(st.aDateien[0], st.aDateien[1], st.nGitter), marker("EXPORT"), s.lauf()),
+    ASSERT_EQ(exp.aktualisieren(st.parameter, marker("EXPORT"), s.lauf()),
               LaufAusgang::Erfolg);
     expectProto += exp.ergebnis() + "\r\n\r\n";
     expectGdalReads(dir / "NTv2_export.gsb", 1);
@@ -164,10 +164,10 @@ TEST(Workflow, ConvertAnalyseExtractExportImport)
     ASSERT_EQ(choose("BUTIMPORTOPENQUELL", dir / "NTv2_export.gsb"), WahlAusgang::Angenommen);
     expectProto += "TOOLS7 " + dir / "target.gsb" + "\r\n\r\n\r\n" + "TOOLS7 " + dir / "NTv2_export.gsb" + "\r\n\r\n\r\n";
     fields["SLEIMPORTGITTER"] = "1";
-    st = pruefeStart(StartOp::Import, field, tools);
+    st = pruefeStart(Operation::Import, field, tools);
     ASSERT_TRUE(st.lOk);
     OperationRun imp(Operation::Import);
-    ASSERT_EQ(imp.aktualisieren(LaufParameter::gitter(st.aDateien[0], st.aDateien[1], st.nGitter), marker("IMPORT"), s.lauf()),
+    ASSERT_EQ(imp.aktualisieren(st.parameter, marker("IMPORT"), s.lauf()),
               LaufAusgang::Erfolg)
         << (s.errors.empty() ? "" : s.errors.back());
     expectProto += imp.ergebnis() + "\r\n\r\n";

@@ -77,13 +77,6 @@ public:
             state.goWinShell->removeChild(this);
     }
     Window* fenster() override { return _window.get(); }
-    bool hatMethode(const std::string& name) const override
-    {
-        for (const std::string& m : ohne)
-            if (m == name)
-                return false;
-        return WerkzeugFenster::hatMethode(name);
-    }
     void butBeenden() override
     {
         _log.push_back(_name + ":BUTBEENDEN");
@@ -94,8 +87,6 @@ public:
     void sprache() override { _log.push_back(_name + ":SPRACHE"); }
     void tooltipNeu() override { _log.push_back(_name + ":TOOLTIPNEU"); }
     void farbenNeu() override { _log.push_back(_name + ":FARBENNEU"); }
-
-    std::vector<std::string> ohne; // methods the window does not have
 
 private:
     Protokoll& _log;

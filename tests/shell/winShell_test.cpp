@@ -174,6 +174,7 @@ TEST_F(ShellTest, TheRegistryKeepsOrderAndFindsWindowsById)
     // Window menu: an open window closes, a closed one is opened by the tools window.
     TestTools tools(log);
     WinShell::setTools(&tools);
+    shell->startBefehl("PROANALYSESTART", "ANALYSE");
     shell->Commands().Call("PROANALYSESTART");
     shell->Commands().Call("PROANALYSESTART");
     shell->Commands().Call("FENFENSTERSCHLIESSEN");
@@ -189,14 +190,14 @@ TEST_F(ShellTest, BroadcastsFollowTheirOrdersAndFilters)
     TestTools tools(log);
     WinShell::setTools(&tools);
     TestWerkzeug a(log, "A", "ANALYSE", 1), g(log, "G", "GITTER", 3), x(log, "X", "ASCII", 2);
-    x.ohne = {"TOOLTIPNEU", "FARBENNEU"};
-    a.ohne = {"SPRACHE"};
 
     shell->proTooltipEinstellen();
     EXPECT_FALSE(state.glTooltip);
     EXPECT_FALSE(shell->menue()->isChecked("MENUE1_1_5"));
     shell->farbenNeuAnAlle();
-    EXPECT_EQ(log, (Protokoll{"tools:TOOLTIPNEU", "A:TOOLTIPNEU", "G:TOOLTIPNEU", "tools:FARBENNEU", "A:FARBENNEU"}));
+    // Colours go to the dialogs and views (levels 1 and 2) only.
+    EXPECT_EQ(log, (Protokoll{"tools:TOOLTIPNEU", "A:TOOLTIPNEU", "G:TOOLTIPNEU", "X:TOOLTIPNEU", "tools:FARBENNEU",
+                              "A:FARBENNEU", "X:FARBENNEU"}));
 
     // The greeting and exit-question switches change only their value and check mark.
     log.clear();
@@ -230,7 +231,6 @@ TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
     TestTools tools(log);
     WinShell::setTools(&tools);
     TestWerkzeug a(log, "A", "ANALYSE"), g(log, "G", "GITTER");
-    g.ohne = {"SPRACHE"};
     EXPECT_EQ(shell->menueText("MENUE1_1_1"), "&Language ...");
     shell->hilHandbuchIndex();
 
@@ -258,7 +258,7 @@ TEST_F(ShellTest, TheLanguageSwitchRelabelsShellMenuToolsAndWindowsInOneStep)
     EXPECT_EQ(bar->GetText("SB_DATE"), datum);
     EXPECT_EQ(state.gaSprachen[static_cast<size_t>(preselected - 1)].cCode, "eng");
     EXPECT_EQ(state.gcSprache, "ger");
-    EXPECT_EQ(log, (Protokoll{"tools:SPRACHE &Sprache ...", "A:SPRACHE"}));
+    EXPECT_EQ(log, (Protokoll{"tools:SPRACHE &Sprache ...", "A:SPRACHE", "G:SPRACHE"}));
     EXPECT_EQ(shell->menueText("MENUE1_4_2"), "&Inhalt\tF1");
     EXPECT_EQ(shell->spr(11), "Wollen Sie Morvaskel wirklich beenden?");
     shell->hilHandbuchIndex();

@@ -19,7 +19,7 @@ namespace {
 // An operation window as the start buttons see it; it records what happens to it.
 class FakeFenster : public StartFenster {
 public:
-    FakeFenster(std::vector<std::string>& log, std::string id) : _log(log), _id(std::move(id))
+    FakeFenster(std::vector<std::string>& log, Operation op) : StartFenster(op), _log(log), _id(daten().cId)
     {
         _window = std::make_unique<ChildAppWindow>(nullptr);
         _window->Size(SIZE{200, 200});
@@ -38,11 +38,12 @@ public:
         state.goWinShell->removeChild(this);
         _window->Hide();
     }
-    void aktualisierenMit(const StartPruefung& p) override
+    void aktualisierenMit(const LaufParameter& p) override
     {
         std::string s = "run " + _id + " shown=" + (_window->IsVisible() ? "1" : "0");
-        for (const std::string& f : p.aDateien)
-            s += " " + f;
+        for (const std::string& f : {p.cQuelle, p.cZiel})
+            if (!f.empty())
+                s += " " + f;
         if (_id == "EXTRACT")
             s += " W" + std::to_string(int(p.fWest)) + " E" + std::to_string(int(p.fOst)) + " N" +
                  std::to_string(int(p.fNord)) + " S" + std::to_string(int(p.fSued));
@@ -62,10 +63,10 @@ protected:
     void SetUp() override
     {
         ToolsWindowTest::SetUp();
-        for (const StartEintrag& s : startTabelle()) {
-            const std::string id = s.cId;
-            DtaCalcTools::setFabrik(id, [this, id] {
-                fenster.push_back(std::make_unique<FakeFenster>(log, id));
+        for (const OperationDaten& d : operationen()) {
+            const Operation op = d.op;
+            DtaCalcTools::setFabrik(op, [this, op] {
+                fenster.push_back(std::make_unique<FakeFenster>(log, op));
                 return fenster.back().get();
             });
         }
@@ -73,8 +74,8 @@ protected:
     void TearDown() override
     {
         fenster.clear();
-        for (const StartEintrag& s : startTabelle())
-            DtaCalcTools::setFabrik(s.cId, nullptr);
+        for (const OperationDaten& d : operationen())
+            DtaCalcTools::setFabrik(d.op, nullptr);
         ToolsWindowTest::TearDown();
     }
     std::vector<std::string> log;
@@ -257,7 +258,7 @@ TEST_F(ToolsWindow, StopButtonsActOnlyWhileTheirMapRuns)
     state.glBusy = true;
     tools->button("BUTPOLYSTOP")->Click();
     EXPECT_FALSE(state.glStop); // no map window
-    FakeFenster poly(log, "POLY");
+    FakeFenster poly(log, Operation::Poly);
     tools->button("BUTSHIFTSTOP")->Click();
     EXPECT_FALSE(state.glStop);
     tools->button("BUTPOLYSTOP")->Click();

@@ -51,7 +51,7 @@ TEST(LanguageKeys, DialogsViewsAndOutput)
                                                 {Operation::Extract, 17}, {Operation::Export, 10},
                                                 {Operation::Import, 10}};
     for (auto [op, count] : counts) {
-        const std::string cls = dialogDaten(op).cKlasse;
+        const std::string cls = operationDaten(op).cKlasse;
         expectTexts(cls, count);
         expectKey(cls + "_CONTROL", "MLEDATEIPARA_D");
         for (const char* b : {"BUTHILFE", "BUTBEENDEN"}) {
@@ -93,10 +93,8 @@ TEST(LanguageKeys, GermanFileDecodesThroughItsCodePage)
 TEST(LanguageKeys, HelpKeywords)
 {
     std::vector<std::string> keys = {"a_morvaskel", "a_auswahldrucken", "a_auswahlspeichern"};
-    for (const DialogDaten& d : alleDialoge())
+    for (const OperationDaten& d : operationen())
         keys.push_back(d.cHilfe);
-    for (KartenArt art : {KartenArt::Gitter, KartenArt::Poly, KartenArt::Shift})
-        keys.push_back(kartenDaten(art).cHilfe);
     for (const char* f : {"morvaskel_d.html", "morvaskel_e.html"}) {
         const std::string page = readFile(kHelp + f);
         for (const std::string& k : keys)

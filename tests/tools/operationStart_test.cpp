@@ -8,7 +8,7 @@
 
 namespace {
 
-StartPruefung start(StartOp op, std::map<std::string, std::string> fields)
+StartPruefung start(Operation op, std::map<std::string, std::string> fields)
 {
     return pruefeStart(
         op, [&](const std::string& name) { return fields.count(name) ? fields[name] : std::string(); },
@@ -20,38 +20,39 @@ StartPruefung start(StartOp op, std::map<std::string, std::string> fields)
 TEST(OperationStart, ChecksInOrderAndArguments)
 {
     // One-file operation without a file: notice 11.
-    StartPruefung p = start(StartOp::Analyse, {});
+    StartPruefung p = start(Operation::Analyse, {});
     EXPECT_FALSE(p.lOk);
     EXPECT_EQ(p.nBox, 2);
     EXPECT_EQ(p.cMeldung, "T11");
     // Two-file operation with one blank field: notice 10.
-    p = start(StartOp::Ascii, {{"SLEASCIIASCDATEI", "/a.gsa"}, {"SLEASCIIBINDATEI", "  "}});
+    p = start(Operation::Ascii, {{"SLEASCIIASCDATEI", "/a.gsa"}, {"SLEASCIIBINDATEI", "  "}});
     EXPECT_EQ(p.cMeldung, "T10");
-    p = start(StartOp::Binary, {{"SLEBINARYBINDATEI", "/a.gsb"}, {"SLEBINARYASCDATEI", "/b.gsa"}});
+    p = start(Operation::Binary, {{"SLEBINARYBINDATEI", "/a.gsb"}, {"SLEBINARYASCDATEI", "/b.gsa"}});
     EXPECT_TRUE(p.lOk);
-    EXPECT_EQ(p.aDateien, (std::vector<std::string>{"/a.gsb", "/b.gsa"}));
+    EXPECT_EQ(p.parameter.cQuelle, "/a.gsb");
+    EXPECT_EQ(p.parameter.cZiel, "/b.gsa");
 
     // Sub-grid number 0 (or empty) comes first, also with empty file fields.
-    EXPECT_EQ(start(StartOp::Export, {{"SLEEXPORTGITTER", ""}}).cMeldung, "T26");
-    EXPECT_EQ(start(StartOp::Import, {{"SLEIMPORTGITTER", "0"}}).cMeldung, "T26");
-    p = start(StartOp::Import,
+    EXPECT_EQ(start(Operation::Export, {{"SLEEXPORTGITTER", ""}}).cMeldung, "T26");
+    EXPECT_EQ(start(Operation::Import, {{"SLEIMPORTGITTER", "0"}}).cMeldung, "T26");
+    p = start(Operation::Import,
               {{"SLEIMPORTGITTER", "12"}, {"SLEIMPORTQUELLDATEI", "/q"}, {"SLEIMPORTZIELDATEI", "/z"}});
     EXPECT_TRUE(p.lOk);
-    EXPECT_EQ(p.nGitter, 12);
+    EXPECT_EQ(p.parameter.nGitter, 12);
 
     // Bad bounds together with an empty file field: only the bounds error.
-    p = start(StartOp::Extract, {{"SLEEXTRACTWEST", "Westen"}, {"SLEEXTRACTEAST", "Osten"},
+    p = start(Operation::Extract, {{"SLEEXTRACTWEST", "Westen"}, {"SLEEXTRACTEAST", "Osten"},
                                  {"SLEEXTRACTNORTH", "Norden"}, {"SLEEXTRACTSOUTH", "Süden"}});
     EXPECT_EQ(p.nBox, 1);
     EXPECT_EQ(p.cMeldung, "T22 0.1 #");
-    p = start(StartOp::Extract, {{"SLEEXTRACTWEST", "5"}, {"SLEEXTRACTEAST", "15.5"}, {"SLEEXTRACTNORTH", "55"},
+    p = start(Operation::Extract, {{"SLEEXTRACTWEST", "5"}, {"SLEEXTRACTEAST", "15.5"}, {"SLEEXTRACTNORTH", "55"},
                                  {"SLEEXTRACTSOUTH", "47"}, {"SLEEXTRACTAKTDATEI", "/s"},
                                  {"SLEEXTRACTNEWDATEI", "/t"}});
     EXPECT_TRUE(p.lOk);
-    EXPECT_DOUBLE_EQ(p.fWest, 5);
-    EXPECT_DOUBLE_EQ(p.fOst, 15.5);
-    EXPECT_DOUBLE_EQ(p.fNord, 55);
-    EXPECT_DOUBLE_EQ(p.fSued, 47);
+    EXPECT_DOUBLE_EQ(p.parameter.fWest, 5);
+    EXPECT_DOUBLE_EQ(p.parameter.fOst, 15.5);
+    EXPECT_DOUBLE_EQ(p.parameter.fNord, 55);
+    EXPECT_DOUBLE_EQ(p.parameter.fSued, 47);
 }
 
 TEST(OperationStart, BoundsTable)

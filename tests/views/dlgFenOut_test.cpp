@@ -64,7 +64,7 @@ private:
 };
 
 // A result dialog: a registered window with its result field.
-class TestErgebnis : public WerkzeugFenster {
+class TestErgebnis : public WerkzeugFenster, public ErgebnisFenster {
 public:
     TestErgebnis(const std::string& id, const std::string& name, const std::string& text)
     {
@@ -78,7 +78,7 @@ public:
     }
     ~TestErgebnis() override { state.goWinShell->removeChild(this); }
     Window* fenster() override { return _window.get(); }
-    bool hatMethode(const std::string& n) const override { return n == "OERGEBNIS" || WerkzeugFenster::hatMethode(n); }
+    MultiLineEdit* oErgebnis() const override { return feld; }
     void butBeenden() override {}
     MultiLineEdit* feld = nullptr;
 
