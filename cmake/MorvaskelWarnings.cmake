@@ -7,9 +7,11 @@ function(morvaskel_warnings target)
 endfunction()
 
 # A static library made of every .cpp file in the calling folder (and the given sub-folders).
-# New source files are picked up without editing the list.
+# New source files are picked up without editing the list. DEPS are passed on to whoever links the
+# library (their headers too); PRIVATE_DEPS are linked but their headers stay with the library: the
+# platform folders take Qt so, and a Qt include anywhere above them does not compile.
 function(morvaskel_module target)
-  cmake_parse_arguments(M "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
   if(M_DIRS)
     set(globs)
   else()
@@ -24,8 +26,23 @@ function(morvaskel_module target)
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${M_DEPS})
+  target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   morvaskel_warnings(${target})
+endfunction()
+
+# morvaskel_pictures(<target> <name> <file>...): pictures of resources/art built into the program
+# file, read back through the platform's resource pictures under ":/art/<file name>". They need Qt
+# Core to link, but pass no Qt headers on to the code that uses the target.
+function(morvaskel_pictures target name)
+  set(files)
+  foreach(f ${ARGN})
+    list(APPEND files "${PROJECT_SOURCE_DIR}/resources/art/${f}")
+  endforeach()
+  qt_add_resources(${target} ${name} PREFIX "/art" BASE "${PROJECT_SOURCE_DIR}/resources/art" FILES ${files}
+                   OUTPUT_TARGETS made)
+  foreach(t ${made})
+    set_property(TARGET ${t} PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_ONLY:Qt6::Core>")
+  endforeach()
 endfunction()
 
 # Where the tests find the real NTv2 grids and shape files, and the Python with Debian's modules
@@ -47,7 +64,8 @@ function(morvaskel_test_folder name label)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  # Tests drive and inspect the Qt widgets behind our windows, so they take Qt themselves.
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock Qt6::Widgets Qt6::PrintSupport)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE mvk_testmain)

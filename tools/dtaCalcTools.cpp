@@ -14,7 +14,7 @@
 #include "pravix.h"
 #include "shell/dlgMsg.h"
 #include "shell/winShell.h"
-#include "tools/toolsFormTable.h"
+#include "tools/toolsForm.h"
 #include "tools/toolsWindowData.h"
 #include "tools/windowText.h"
 
@@ -56,34 +56,35 @@ DtaCalcTools_VO::DtaCalcTools_VO(Window* owner) : GDataWindow(owner, "dtaCalcToo
     const Font fKnopf("Arial", 8);
     const Font fInfo("Courier New", 16, true);
     const Font fFett("Arial", 8, true);
-    for (const FormControl& fc : toolsFormControls()) {
+    for (const LayoutControl& fc : Layout().controls) {
+        const FormArt art = toolsFormArt(fc);
         Control* c = nullptr;
-        switch (fc.art) {
+        switch (art) {
         case FormArt::Rahmen:
-            c = Bind<GTransGroupBox>(fc.nId);
+            c = Bind<GTransGroupBox>(fc.id);
             c->ChangeFont(fRahmen);
             c->TextColor(RGB(1, 0, 0));
             break;
         case FormArt::Knopf:
-            c = Bind<PushButton>(fc.nId);
+            c = Bind<PushButton>(fc.id);
             c->ChangeFont(fKnopf);
             break;
         case FormArt::DateiFeld: {
-            auto* e = Bind<SingleLineEdit>(fc.nId);
+            auto* e = Bind<SingleLineEdit>(fc.id);
             e->ReadOnly(true);
             e->ChangeFont(fFett);
             c = e;
             break;
         }
         case FormArt::GrenzenFeld: {
-            auto* e = Bind<SingleLineEdit>(fc.nId);
+            auto* e = Bind<SingleLineEdit>(fc.id);
             e->ChangeFont(fFett);
-            e->TextValue(fc.cCaption);
+            e->TextValue(fc.caption);
             c = e;
             break;
         }
         case FormArt::NummerFeld: {
-            auto* e = Bind<SingleLineEdit>(fc.nId);
+            auto* e = Bind<SingleLineEdit>(fc.id);
             e->ChangeFont(fFett);
             e->DigitsOnly(true);
             e->TextLimit(3);
@@ -91,16 +92,15 @@ DtaCalcTools_VO::DtaCalcTools_VO(Window* owner) : GDataWindow(owner, "dtaCalcToo
             break;
         }
         case FormArt::Notiz:
-        case FormArt::NotizRechts:
-            c = Bind<FixedText>(fc.nId);
+            c = Bind<FixedText>(fc.id);
             c->ChangeFont(fFett);
-            if (std::string(fc.cName) == "FTXTDAUER")
+            if (fc.name == "FTXTDAUER")
                 c->TextColor(RGB(255, 0, 0));
             break;
         case FormArt::BildKnopf: {
-            auto* b = Bind<PushButton>(fc.nId);
+            auto* b = Bind<PushButton>(fc.id);
             b->ChangeFont(fFett);
-            const std::string name = fc.cName;
+            const std::string& name = fc.name;
             const char* bild = name == "BUTMERCATOR" ? "bmpMercator" : name == "BUTGAUSS" ? "bmpGauss" : "bmpHelmert";
             zeigeBild(b, BildResource(bild));
             b->TextValue(""); // the picture stands in for the caption
@@ -108,25 +108,25 @@ DtaCalcTools_VO::DtaCalcTools_VO(Window* owner) : GDataWindow(owner, "dtaCalcToo
             break;
         }
         case FormArt::InfoKnopf:
-            c = Bind<GFormPushButton>(fc.nId);
+            c = Bind<GFormPushButton>(fc.id);
             c->ChangeFont(fInfo);
             break;
         case FormArt::IconKnopf: {
-            auto* b = Bind<PushButton>(fc.nId);
+            auto* b = Bind<PushButton>(fc.id);
             zeigeBild(b, IcoAppVo());
             c = b;
             break;
         }
         }
         HyperLabel label;
-        label.NameSym = fc.cName;
-        label.Caption = fc.cCaption;
+        label.NameSym = fc.name;
+        label.Caption = fc.caption;
         c->SetHyperLabel(label);
-        if (fc.art == FormArt::BildKnopf || fc.art == FormArt::IconKnopf)
+        if (art == FormArt::BildKnopf || art == FormArt::IconKnopf)
             c->TextValue("");
         _aControls.push_back(c);
-        _aNachName[fc.cName] = c;
-        _aNamen.emplace_back(fc.cName);
+        _aNachName[fc.name] = c;
+        _aNamen.emplace_back(fc.name);
     }
     Caption("");
     postInit();

@@ -1,9 +1,22 @@
 // Tools window rules: web pages, the controls usable during a run, reset lists, bounds fields
 // after a language change, placement in the shell.
-#include "tools/toolsFormTable.h"
+#include "platform/gui/formLayout.h"
 #include "tools/toolsWindowData.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+std::string toolsFormText()
+{
+    std::ifstream in(std::string(MVK_SOURCE_DIR) + "/resources/layouts/dtacalctools_vo.layout");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
 
 TEST(ToolsWindowData, WebPagesByLanguage)
 {
@@ -21,9 +34,12 @@ TEST(ToolsWindowData, WebPagesByLanguage)
 
 TEST(ToolsWindowData, ListsNameControlsOfTheForm)
 {
-    auto known = [](const std::string& name) {
-        for (const FormControl& c : toolsFormControls())
-            if (name == c.cName)
+    FormLayout form;
+    std::string error;
+    ASSERT_TRUE(FormLayout::Parse(toolsFormText(), form, error)) << error;
+    auto known = [&form](const std::string& name) {
+        for (const LayoutControl& c : form.controls)
+            if (name == c.name)
                 return true;
         return false;
     };
@@ -31,10 +47,11 @@ TEST(ToolsWindowData, ListsNameControlsOfTheForm)
         for (const std::string& n : *list)
             EXPECT_TRUE(known(n)) << n;
     EXPECT_EQ(dateiFelderReset().size(), 14u);
-    // Ids 100 to 171, each once.
+    // Ids 100 to 171, each once, in id order (the tab order).
     int id = 100;
-    for (const FormControl& c : toolsFormControls())
-        EXPECT_EQ(c.nId, id++);
+    for (const LayoutControl& c : form.controls)
+        EXPECT_EQ(c.id, id++);
+    EXPECT_EQ(id, 172);
 }
 
 TEST(ToolsWindowData, BoundsFieldAfterLanguageChange)

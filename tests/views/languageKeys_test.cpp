@@ -6,10 +6,13 @@
 #include "foundation/iniFunc.h"
 #include "operations/operationRun.h"
 #include "tests/foundation/tempDir.h"
-#include "tools/toolsFormTable.h"
+#include "tools/toolsForm.h"
 #include "views/gridArray.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -34,13 +37,21 @@ void expectTexts(const std::string& cls, int count)
 
 TEST(LanguageKeys, ToolsWindow)
 {
-    for (const FormControl& c : toolsFormControls()) {
-        const bool caption = c.art != FormArt::DateiFeld && c.art != FormArt::NummerFeld && c.art != FormArt::IconKnopf;
-        const bool description = c.art != FormArt::Rahmen && c.art != FormArt::Notiz && c.art != FormArt::NotizRechts;
+    FormLayout form;
+    std::string error;
+    std::ifstream in(std::string(MVK_SOURCE_DIR) + "/resources/layouts/dtacalctools_vo.layout");
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(FormLayout::Parse(text.str(), form, error)) << error;
+    ASSERT_FALSE(form.controls.empty());
+    for (const LayoutControl& c : form.controls) {
+        const FormArt art = toolsFormArt(c);
+        const bool caption = art != FormArt::DateiFeld && art != FormArt::NummerFeld && art != FormArt::IconKnopf;
+        const bool description = art != FormArt::Rahmen && art != FormArt::Notiz;
         if (caption)
-            expectKey("DTACALCTOOLS_CONTROL", std::string(c.cName) + "_C");
+            expectKey("DTACALCTOOLS_CONTROL", c.name + "_C");
         if (description)
-            expectKey("DTACALCTOOLS_CONTROL", std::string(c.cName) + "_D");
+            expectKey("DTACALCTOOLS_CONTROL", c.name + "_D");
     }
     expectTexts("DTACALCTOOLS", 26);
 }
