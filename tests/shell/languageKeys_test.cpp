@@ -3,28 +3,12 @@
 // help pages.
 #include "shellFixture.h"
 
-#include "foundation/iniFunc.h"
+#include "tests/common/languageKeys.h"
 #include "platform/gui/formLayout.h"
 
 namespace {
 
-const std::string kLang = std::string(MVK_SOURCE_DIR) + "/resources/lang/";
-const std::string kHelp = std::string(MVK_SOURCE_DIR) + "/resources/help/";
-
-void expectKey(const std::string& section, const std::string& key)
-{
-    for (const char* f : {"mvk_ger.lng", "mvk_eng.lng"})
-        EXPECT_FALSE(getIniString(section, key, kLang + f, 1000).empty()) << f << " [" << section << "] " << key;
-}
-
-void expectTexts(const std::string& cls, int count)
-{
-    char key[32];
-    for (int n = 1; n <= count; ++n) {
-        std::snprintf(key, sizeof key, "STRING_%03d", n);
-        expectKey(cls + "_STRING", key);
-    }
-}
+using namespace testsprache;
 
 TEST_F(ShellTest, LanguageFilesHoldEveryKeyOfTheShellAndItsDialogs)
 {

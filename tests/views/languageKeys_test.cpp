@@ -3,8 +3,8 @@
 // keyword they show has its section in both help pages.
 #include "foundation/language.h"
 #include "foundation/programState.h"
-#include "foundation/iniFunc.h"
 #include "operations/operationRun.h"
+#include "tests/common/languageKeys.h"
 #include "tests/foundation/tempDir.h"
 #include "tools/toolsForm.h"
 #include "views/gridArray.h"
@@ -14,26 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-const std::string kLang = std::string(MVK_SOURCE_DIR) + "/resources/lang/";
-const std::string kHelp = std::string(MVK_SOURCE_DIR) + "/resources/help/";
-
-void expectKey(const std::string& section, const std::string& key)
-{
-    for (const char* f : {"mvk_ger.lng", "mvk_eng.lng"})
-        EXPECT_FALSE(getIniString(section, key, kLang + f, 1000).empty()) << f << " [" << section << "] " << key;
-}
-
-void expectTexts(const std::string& cls, int count)
-{
-    for (int n = 1; n <= count; ++n) {
-        const std::string num = std::to_string(n);
-        expectKey(cls + "_STRING", "STRING_" + std::string(3 - num.size(), '0') + num);
-    }
-}
-
-} // namespace
+using namespace testsprache;
 
 TEST(LanguageKeys, ToolsWindow)
 {
