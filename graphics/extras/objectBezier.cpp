@@ -43,14 +43,9 @@ void ObjectBezier::draw()
             p[1].y = 2 * p[0].y - p[n - 2].y;
         }
     }
-    // Fill code 160 means no fill for the curve: it is stroked without a path.
-    const bool filled = _wFill == 1 && g._nFillPattern != 160;
-    const objectrules::FillCode code = objectrules::splitFillCode(g._nFillPattern);
-    for (int pass = 1; pass <= 2; ++pass) {
-        HDC dc = selectDrawDc(pass);
-        if (!dc)
-            break;
-        objectrules::FigureScope figure(dc, g, filled, code);
+    // Unfilled, the curve is stroked without a path.
+    const bool filled = objectrules::curvedFigureFilled(g, _wFill == 1);
+    objectrules::drawFigure(*this, g, filled, [&](HDC dc) {
         if (filled) {
             BeginPath(dc);
             PolyBezier(dc, p.data(), static_cast<int>(n));
@@ -59,5 +54,5 @@ void ObjectBezier::draw()
         } else {
             PolyBezier(dc, p.data(), static_cast<int>(n));
         }
-    }
+    });
 }

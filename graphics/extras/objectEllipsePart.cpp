@@ -39,16 +39,9 @@ void ObjectEllipsePart::draw()
     const LONG cy = box.top + halfDown(box.bottom - box.top);
     const POINT s = radialPoint(cx, cy, _fStartAngle);
     const POINT e = radialPoint(cx, cy, _fEndAngle);
-    // An arc is never filled; 160 means no fill.
-    bool filled = _wFill == 1 && _nPartKind != 0;
-    if (filled && g._nFillPattern == 160)
-        filled = false;
-    const objectrules::FillCode code = objectrules::splitFillCode(g._nFillPattern);
-    for (int pass = 1; pass <= 2; ++pass) {
-        HDC dc = selectDrawDc(pass);
-        if (!dc)
-            break;
-        objectrules::FigureScope scope(dc, g, filled, code);
+    // An arc is never filled.
+    const bool filled = objectrules::curvedFigureFilled(g, _wFill == 1 && _nPartKind != 0);
+    objectrules::drawFigure(*this, g, filled, [&](HDC dc) {
         // The platform runs counter-clockwise on the screen from its start to its end point; handing
         // the end bearing over as its start makes the figure run clockwise from start to end bearing
         // on the kit's upward canvas.
@@ -63,5 +56,5 @@ void ObjectEllipsePart::draw()
             Chord(dc, box.left, box.top, box.right, box.bottom, e.x, e.y, s.x, s.y);
             break;
         }
-    }
+    });
 }

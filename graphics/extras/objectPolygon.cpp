@@ -35,13 +35,6 @@ void ObjectPolygon::draw()
         return;
     if (pts.back().x != pts.front().x || pts.back().y != pts.front().y)
         pts.push_back(pts.front());
-    const bool filled = _wFill == 1;
-    const objectrules::FillCode code = objectrules::splitFillCode(g._nFillPattern);
-    for (int pass = 1; pass <= 2; ++pass) {
-        HDC dc = selectDrawDc(pass);
-        if (!dc)
-            break;
-        objectrules::FigureScope scope(dc, g, filled, code);
-        Polygon(dc, pts.data(), static_cast<int>(pts.size()));
-    }
+    objectrules::drawFigure(*this, g, _wFill == 1,
+                            [&](HDC dc) { Polygon(dc, pts.data(), static_cast<int>(pts.size())); });
 }

@@ -92,4 +92,18 @@ FigureScope::~FigureScope()
         DeleteObject(brush_);
 }
 
+void drawFigure(const ObjectShape& object, const Graphics& g, bool filled, const std::function<void(HDC)>& figure)
+{
+    const FillCode code = splitFillCode(g._nFillPattern);
+    for (int pass = 1; pass <= 2; ++pass) {
+        HDC dc = object.selectDrawDc(pass);
+        if (!dc)
+            break;
+        FigureScope scope(dc, g, filled, code);
+        figure(dc);
+    }
+}
+
+bool curvedFigureFilled(const Graphics& g, bool filled) { return filled && g._nFillPattern != 160; }
+
 } // namespace objectrules

@@ -4,6 +4,8 @@
 
 #include "graphics/objectShape.h"
 
+#include <functional>
+
 class Graphics;
 
 namespace objectrules {
@@ -67,5 +69,13 @@ private:
     int oldMode_ = 0;
     int oldRop_ = 0;
 };
+
+// A closed figure drawn on the DC of each pass of the object, inside a FigureScope; the fill code
+// is the context's. figure(dc) draws it.
+void drawFigure(const ObjectShape& object, const Graphics& g, bool filled, const std::function<void(HDC)>& figure);
+
+// Fill code 160 leaves the curved figures (ellipse, its parts, rounded rectangle, Bezier curve)
+// unfilled.
+bool curvedFigureFilled(const Graphics& g, bool filled);
 
 } // namespace objectrules
