@@ -22,10 +22,15 @@ const std::vector<ArrayValue>* componentsOf(const std::vector<ArrayValue>& row)
     return row.size() >= 2 ? rowOf(row[1]) : nullptr;
 }
 
-// Extends the colour array to n entries in place; entries of no colour kind become colour objects of
-// the current fill colour.
-void completeColours(const Graphics& g, Array& colours, std::size_t n)
+// Extends the colour array in place to the most components a data row has, and returns that number;
+// entries of no colour kind become colour objects of the current fill colour.
+std::size_t completeColours(const Graphics& g, Array& colours, const Array& data)
 {
+    std::size_t n = 0;
+    for (const ArrayValue& r : *data)
+        if (const auto* row = rowOf(r))
+            if (const auto* c = componentsOf(*row))
+                n = std::max(n, c->size());
     if (!colours)
         colours = std::make_shared<std::vector<ArrayValue>>();
     if (colours->size() < n)
@@ -33,6 +38,7 @@ void completeColours(const Graphics& g, Array& colours, std::size_t n)
     for (std::size_t k = 0; k < n; ++k)
         if (!isColour((*colours)[k]))
             (*colours)[k] = colourObject(g._nFillColor);
+    return n;
 }
 
 } // namespace
@@ -42,7 +48,7 @@ Graphics& Graphics::paintChartBar(double x0, double y0, const Array& chart, cons
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const COLORREF fill0 = _nFillColor, line0 = _nLineColor;
+    const ChartSavedState saved(*this);
     const ArrayValue c = isColour(colour) ? colour : colourObject(_nFillColor);
     setFillColor(colourArg(c));
     setLineColor(colourArg(arrayElement(chart, 12)));
@@ -57,8 +63,6 @@ Graphics& Graphics::paintChartBar(double x0, double y0, const Array& chart, cons
         const double w = rowWidth(*row, w0);
         paintRectangleAligned(x - w / 2, y0, x + w / 2, y, 1);
     }
-    _nFillColor = fill0;
-    _nLineColor = line0;
     return *this;
 }
 
@@ -67,14 +71,9 @@ Graphics& Graphics::paintChartPillar(double x0, double y0, const Array& chart, c
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const COLORREF fill0 = _nFillColor, line0 = _nLineColor;
-    std::size_t nMax = 0;
-    for (const ArrayValue& r : *data)
-        if (const auto* row = rowOf(r))
-            if (const auto* c = componentsOf(*row))
-                nMax = std::max(nMax, c->size());
+    const ChartSavedState saved(*this);
     Array colours = coloursArg;
-    completeColours(*this, colours, nMax);
+    completeColours(*this, colours, data);
     setLineColor(colourArg(arrayElement(chart, 12)));
     const double slot = (m.x.emax - m.x.emin) / static_cast<double>(data->size());
     const double w0 = slot * 0.6;
@@ -95,8 +94,6 @@ Graphics& Graphics::paintChartPillar(double x0, double y0, const Array& chart, c
             base = top;
         }
     }
-    _nFillColor = fill0;
-    _nLineColor = line0;
     return *this;
 }
 
@@ -106,20 +103,15 @@ Graphics& Graphics::paintChartMultiBar(double x0, double y0, const Array& chart,
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const COLORREF fill0 = _nFillColor, line0 = _nLineColor;
+    const ChartSavedState saved(*this);
     double spacing = 0.0;
     if (overlap.isNumber()) {
         const double o = std::get<double>(overlap.v);
         if (o >= -1.0 && o <= 1.0)
             spacing = 1.0 - o;
     }
-    std::size_t nMax = 0;
-    for (const ArrayValue& r : *data)
-        if (const auto* row = rowOf(r))
-            if (const auto* c = componentsOf(*row))
-                nMax = std::max(nMax, c->size());
     Array colours = coloursArg;
-    completeColours(*this, colours, nMax);
+    const std::size_t nMax = completeColours(*this, colours, data);
     setLineColor(colourArg(arrayElement(chart, 12)));
     const double slot = (m.x.emax - m.x.emin) / static_cast<double>(data->size());
     const double groups = nMax > 0 ? static_cast<double>(nMax - 1) : 0.0;
@@ -140,7 +132,5 @@ Graphics& Graphics::paintChartMultiBar(double x0, double y0, const Array& chart,
             x += w * spacing;
         }
     }
-    _nFillColor = fill0;
-    _nLineColor = line0;
     return *this;
 }

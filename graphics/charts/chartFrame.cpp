@@ -157,10 +157,7 @@ void labelsAndTitle(Graphics& g, const ChartDescription& d, const ChartAxis& ax,
 
 Graphics& Graphics::paintChartEmpty(double x0, double y0, const Array& chart)
 {
-    const COLORREF text0 = _nTextColor, fill0 = _nFillColor, line0 = _nLineColor;
-    const LONG width0 = _nLineWidth;
-    HFONT font0 = _pFont;
-    _pFont = nullptr;
+    const ChartSavedState saved(*this, true);
     Array a = chart ? chart : std::make_shared<std::vector<ArrayValue>>();
     const ChartDescription d = completeChartDescription(*this, a);
     const ChartAxis& X = d.x;
@@ -171,8 +168,8 @@ Graphics& Graphics::paintChartEmpty(double x0, double y0, const Array& chart)
         setLineColor(colourArg(d.backgroundColour));
         setFillColor(colourArg(d.backgroundColour));
         paintRectangleAligned(plotX1, plotY1, plotX2, plotY2, 1);
-        _nFillColor = fill0;
-        _nLineColor = line0;
+        _nFillColor = saved.fill;
+        _nLineColor = saved.line;
     }
     Array output = std::get<Array>((*a)[54].v);
     for (int axis = 0; axis < 2; ++axis) {
@@ -221,7 +218,7 @@ Graphics& Graphics::paintChartEmpty(double x0, double y0, const Array& chart)
                 head = {{x0 - 0.75 * t, b}, {x0 + 0.75 * t, b}, {x0, b + 1.5 * dir}};
             setFillColor(colourArg(ax.arrowColour));
             chartdraw::polygon(*this, head);
-            _nFillColor = fill0;
+            _nFillColor = saved.fill;
         }
         // Label side: labels stand on the side of one-sided tick marks.
         int labelSide = ax.labelSide;
@@ -243,19 +240,12 @@ Graphics& Graphics::paintChartEmpty(double x0, double y0, const Array& chart)
                     paintLine(x0 - e1, p, x0 + e2, p);
             }
         }
-        labelsAndTitle(*this, d, ax, isX, x0, y0, ticks, labelSide, text0);
+        labelsAndTitle(*this, d, ax, isX, x0, y0, ticks, labelSide, saved.text);
     }
     if (d.frame == 1) {
         setLineWidth(d.frameWidth);
         setLineColor(colourArg(d.frameColour));
         paintRectangleAligned(plotX1, plotY1, plotX2, plotY2, 0);
     }
-    _nLineWidth = width0;
-    _nTextColor = text0;
-    _nFillColor = fill0;
-    _nLineColor = line0;
-    if (_pFont)
-        DeleteObject(_pFont);
-    _pFont = font0;
     return *this;
 }

@@ -52,7 +52,7 @@ Graphics& Graphics::paintChartLine(double x0, double y0, const Array& chart, con
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const COLORREF fill0 = _nFillColor, line0 = _nLineColor;
+    const ChartSavedState saved(*this);
     setLineColor(colourArg(isColour(colour) ? colour : colourObject(_nLineColor)));
     const std::vector<WorldPoint> pts = mappedPoints(m, data);
     if (!pts.empty()) {
@@ -62,8 +62,6 @@ Graphics& Graphics::paintChartLine(double x0, double y0, const Array& chart, con
             paintMarkerGroup(markerPoints(pts));
         }
     }
-    _nFillColor = fill0;
-    _nLineColor = line0;
     return *this;
 }
 
@@ -101,7 +99,7 @@ Graphics& Graphics::paintChartSpline(double x0, double y0, const Array& chart, c
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const COLORREF fill0 = _nFillColor, line0 = _nLineColor;
+    const ChartSavedState saved(*this);
     setLineColor(colourArg(isColour(colour) ? colour : colourObject(_nLineColor)));
     std::vector<WorldPoint> pts = mappedPoints(m, data);
     if (!pts.empty()) {
@@ -117,8 +115,6 @@ Graphics& Graphics::paintChartSpline(double x0, double y0, const Array& chart, c
             paintMarkerGroup(markerPoints(pts));
         }
     }
-    _nFillColor = fill0;
-    _nLineColor = line0;
     return *this;
 }
 
@@ -128,8 +124,7 @@ Graphics& Graphics::paintChartIntegral(double x0, double y0, const Array& chart,
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const COLORREF fill0 = _nFillColor, line0 = _nLineColor;
-    const LONG pattern0 = _nLinePattern, width0 = _nLineWidth;
+    const ChartSavedState saved(*this);
     // Rows: {x, {y1 ... yk}}; rows of another form are left out of the areas.
     std::vector<std::pair<double, Array>> rows;
     rows.reserve(data->size());
@@ -194,7 +189,7 @@ Graphics& Graphics::paintChartIntegral(double x0, double y0, const Array& chart,
         chartdraw::polygon(*this, P);
         P.resize(n);
         if (isOne(lines)) {
-            _nLineColor = line0;
+            _nLineColor = saved.line;
             setLineWidth(1);
             setLinePattern(0);
             chartdraw::polyline(*this, P);
@@ -204,9 +199,5 @@ Graphics& Graphics::paintChartIntegral(double x0, double y0, const Array& chart,
             paintMarkerGroup(markerPoints(P));
         }
     }
-    _nFillColor = fill0;
-    _nLineColor = line0;
-    _nLinePattern = pattern0;
-    _nLineWidth = width0;
     return *this;
 }

@@ -81,9 +81,7 @@ Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sec
         mode = static_cast<int>(whole(std::get<double>(modeArg.v)));
     if (!sectors || sectors->empty())
         return *this;
-    const COLORREF text0 = _nTextColor, fill0 = _nFillColor, line0 = _nLineColor;
-    HFONT font0 = _pFont;
-    _pFont = nullptr;
+    const ChartSavedState saved(*this, true);
     PieLabelMode labelMode = PieLabelMode::None;
     struct Sector {
         Array row;
@@ -116,10 +114,8 @@ Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sec
         values.push_back(sec.value);
     const PieLayout layout = pieLayout(values);
     // A total of 0 (or not a number) gives no angles: nothing is drawn.
-    if (layout.angles.empty()) {
-        _pFont = font0;
+    if (layout.angles.empty())
         return *this;
-    }
     const std::size_t n = rows.size();
     const auto& angles = layout.angles;
     const double w = r / 20.0;
@@ -176,12 +172,6 @@ Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sec
         setStringFont(FontArg(32.0), w, 1.5 * w, 0.0, 1.0, -theta);
         paintString(lx, ly, text, ref);
     }
-    _nTextColor = text0;
-    _nFillColor = fill0;
-    _nLineColor = line0;
-    if (_pFont)
-        DeleteObject(_pFont);
-    _pFont = font0;
     return *this;
 }
 
