@@ -134,6 +134,17 @@ BoundingBox exposedBox(const Event& event, LONG canvasHeight)
 
 bool answersPaintNew(Window* window) { return dynamic_cast<PaintNewTarget*>(window) != nullptr; }
 
+bool resizeEnded(Window& window, const Event& event, bool& resizing)
+{
+    if (event.uMsg == WM_SIZING)
+        resizing = true;
+    if (event.uMsg != WM_EXITSIZEMOVE || !resizing)
+        return false;
+    resizing = false;
+    SendMessage(window.Handle(), WM_SIZE, window.IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED, 0);
+    return true;
+}
+
 void sendBackgroundNew(Window* child)
 {
     if (child && child->Handle())

@@ -92,6 +92,9 @@ BoundingBox boxOfChild(const Window& child);
 // The exposed area of an expose event as a canvas box (y up) of a canvas that high.
 BoundingBox exposedBox(const Event& event, LONG canvasHeight);
 bool answersPaintNew(Window* window);
+// Follows a resize by the window's frame: WM_SIZING marks one as running; the WM_EXITSIZEMOVE that
+// ends it sends the window a WM_SIZE of its final size and answers true.
+bool resizeEnded(Window& window, const Event& event, bool& resizing);
 // Sends HINTERGRUNDNEU to the child, synchronously.
 void sendBackgroundNew(Window* child);
 // RedrawWindow with RDW_INVALIDATE | RDW_ERASE | RDW_FRAME on every child of the child (no object

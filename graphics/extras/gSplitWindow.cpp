@@ -32,24 +32,11 @@ void GSplitWindow::repaintKitPanes(bool withDataWindows)
 LRESULT GSplitWindow::Dispatch(Event& event)
 {
     const LRESULT result = SplitWindow::Dispatch(event);
-    switch (event.uMsg) {
-    case WM_SIZING:
-        _lResizeAktiv = true;
-        break;
-    case WM_EXITSIZEMOVE:
-        if (_lResizeAktiv) {
-            _lResizeAktiv = false;
-            SendMessage(Handle(), WM_SIZE, IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED, 0);
-            repaintKitPanes(false);
-        }
-        break;
-    case WM_LBUTTONUP:
-        if (event.wParam == kSplitBarDragged && event.lParam == static_cast<LPARAM>(kSplitBarDragged))
-            repaintKitPanes(true);
-        break;
-    default:
-        break;
-    }
+    if (gwindow::resizeEnded(*this, event, _lResizeAktiv))
+        repaintKitPanes(false);
+    else if (event.uMsg == WM_LBUTTONUP && event.wParam == kSplitBarDragged &&
+             event.lParam == static_cast<LPARAM>(kSplitBarDragged))
+        repaintKitPanes(true);
     return result;
 }
 

@@ -41,20 +41,14 @@ void GTabWindow::gDataWinTab()
 LRESULT GTabWindow::Dispatch(Event& event)
 {
     const LRESULT result = ChildAppWindow::Dispatch(event);
+    if (gwindow::resizeEnded(*this, event, _lResizeAktiv)) {
+        if (isKitFormWindow(selectedPage()))
+            gDataWinTab();
+        else
+            Repaint();
+        return result;
+    }
     switch (event.uMsg) {
-    case WM_SIZING:
-        _lResizeAktiv = true;
-        break;
-    case WM_EXITSIZEMOVE:
-        if (_lResizeAktiv) {
-            _lResizeAktiv = false;
-            SendMessage(Handle(), WM_SIZE, IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED, 0);
-            if (isKitFormWindow(selectedPage()))
-                gDataWinTab();
-            else
-                Repaint();
-        }
-        break;
     case WM_NCACTIVATE:
         if (event.wParam != 0 && gwindow::answersPaintNew(selectedPage()))
             Update();
