@@ -160,6 +160,8 @@ private:
     void applyRecordColor(std::uint32_t type, std::uint32_t color);
     // The coordinates of the record data in _aRecord by the row's type.
     bool readCoords(std::uint32_t type, ShapeCoords& coords) const;
+    // The coordinates of a row's record (none for a null shape), read into _aRecord and freed after.
+    bool readRowCoords(const ShapeFigEntry& row, ShapeCoords& coords);
     static bool readPartCoords(const std::uint8_t* data, std::size_t size, bool multiPatch, ShapeCoords& coords);
 
     std::unique_ptr<ShapeBytes> _pIndex; // given index bytes (tests); else the file beside the main file

@@ -109,15 +109,8 @@ ShapeFile& ShapeFile::getShapeFigCoordRec(double position, std::int32_t& recordN
         const ShapeFigEntry& row = _pFigTable[std::size_t(at)];
         type = int(row.type);
         recordNumber = row.recordNumber;
-        coords = ShapeCoords{};
-        if (row.type == kNull)
-            return *this;
-        _aRecord.resize(row.dataLength);
-        ok = _pFile->readAt(row.dataOffset, _aRecord.data(), row.dataLength) == row.dataLength &&
-             readCoords(row.type, coords);
+        ok = readRowCoords(row, coords);
     }
-    _aRecord.clear();
-    _aRecord.shrink_to_fit();
     if (!ok) {
         type = -1;
         recordNumber = 0;
@@ -137,21 +130,28 @@ ShapeFile& ShapeFile::getShapeFigCoordId(double recordNumber, std::uint32_t& pos
             const ShapeFigEntry& row = _pFigTable[std::size_t(at)];
             type = int(row.type);
             position = std::uint32_t(at + 1);
-            coords = ShapeCoords{};
-            if (row.type == kNull)
-                return *this;
-            _aRecord.resize(row.dataLength);
-            ok = _pFile->readAt(row.dataOffset, _aRecord.data(), row.dataLength) == row.dataLength &&
-                 readCoords(row.type, coords);
+            ok = readRowCoords(row, coords);
         }
     }
-    _aRecord.clear();
-    _aRecord.shrink_to_fit();
     if (!ok) {
         type = -1;
         coords = ShapeCoords{};
     }
     return *this;
+}
+
+bool ShapeFile::readRowCoords(const ShapeFigEntry& row, ShapeCoords& coords)
+{
+    coords = ShapeCoords{};
+    bool ok = true;
+    if (row.type != kNull) {
+        _aRecord.resize(row.dataLength);
+        ok = _pFile->readAt(row.dataOffset, _aRecord.data(), row.dataLength) == row.dataLength &&
+             readCoords(row.type, coords);
+    }
+    _aRecord.clear();
+    _aRecord.shrink_to_fit();
+    return ok;
 }
 
 bool ShapeFile::readCoords(std::uint32_t type, ShapeCoords& coords) const
