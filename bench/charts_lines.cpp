@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include "benchMemoryDevice.h"
 #include "ratioReporter.h"
 
 #include <cmath>
@@ -24,28 +25,6 @@ namespace {
 
 constexpr int kW = 2000, kH = 1000, kPoints = 100000;
 constexpr double kX0 = 50, kY0 = 50;
-
-class BenchMemoryDevice : public GraphicsDevice {
-public:
-    BenchMemoryDevice() : image_(kW, kH, QImage::Format_RGB32)
-    {
-        image_.fill(0xffffffffu);
-        dc_ = gdiCreateDcForImage(&image_);
-        SetMapMode(dc_, MM_ANISOTROPIC);
-        SetWindowExtEx(dc_, kW, -kH, nullptr);
-        SetViewportExtEx(dc_, kW, kH, nullptr);
-        SetViewportOrgEx(dc_, 0, kH - 1, nullptr);
-    }
-    ~BenchMemoryDevice() override { DeleteDC(dc_); }
-    int deviceType() const override { return 2; }
-    BoundingBox canvasArea() const override { return BoundingBox(0, 0, kW, kH); }
-    void draw(ObjectShape& o) override { o.drawWith(nullptr); }
-    HDC bitmapDc() const override { return dc_; }
-
-private:
-    QImage image_;
-    HDC dc_;
-};
 
 Array row(double x, double y)
 {
@@ -82,7 +61,7 @@ Array chart(Graphics& g)
 
 void BM_ChartLine(benchmark::State& state)
 {
-    BenchMemoryDevice dev;
+    BenchMemoryDevice dev(kW, kH);
     Graphics g(&dev);
     const Array c = chart(g);
     for (auto _ : state) {
@@ -94,7 +73,7 @@ BENCHMARK(BM_ChartLine)->Unit(benchmark::kMillisecond);
 
 void BM_ChartSpline(benchmark::State& state)
 {
-    BenchMemoryDevice dev;
+    BenchMemoryDevice dev(kW, kH);
     Graphics g(&dev);
     const Array c = chart(g);
     for (auto _ : state) {
@@ -108,7 +87,7 @@ void BM_QPainterPolyline(benchmark::State& state)
 {
     QImage image(kW, kH, QImage::Format_RGB32);
     image.fill(0xffffffffu);
-    BenchMemoryDevice dev;
+    BenchMemoryDevice dev(kW, kH);
     Graphics g(&dev);
     const ChartMapping m = readChartMapping(chart(g), kX0, kY0);
     std::vector<QPoint> pts;

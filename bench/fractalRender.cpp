@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include "measuredTimes.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +25,6 @@
 namespace {
 
 constexpr int kSize = 1000;
-std::map<std::string, double> gTimes; // seconds of this thread's processor time per run
 
 // Processor time of the calling thread: the ratios stay meaningful on a busy machine.
 double threadSeconds()
@@ -121,11 +122,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char* a, const char* b) {
-        if (gTimes.count(a) && gTimes.count(b) && gTimes[b] > 0)
-            std::printf("ratio %s / %s = %.3f\n", a, b, gTimes[a] / gTimes[b]);
-    };
-    ratio("window", "bare");
-    ratio("memory", "bare");
+    printRatio("window", "bare");
+    printRatio("memory", "bare");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QPolygon>
 #include <benchmark/benchmark.h>
 
+#include "benchMemoryDevice.h"
 #include "ratioReporter.h"
 
 #include <cstdio>
@@ -59,31 +60,9 @@ const std::vector<Array>& pointArrays()
     return as;
 }
 
-class BenchMemoryDevice : public GraphicsDevice {
-public:
-    BenchMemoryDevice() : image_(1000, 1000, QImage::Format_RGB32)
-    {
-        image_.fill(0xffffffffu);
-        dc_ = gdiCreateDcForImage(&image_);
-        SetMapMode(dc_, MM_ANISOTROPIC);
-        SetWindowExtEx(dc_, 1000, -1000, nullptr);
-        SetViewportExtEx(dc_, 1000, 1000, nullptr);
-        SetViewportOrgEx(dc_, 0, 999, nullptr);
-    }
-    ~BenchMemoryDevice() override { DeleteDC(dc_); }
-    int deviceType() const override { return 2; }
-    BoundingBox canvasArea() const override { return BoundingBox(0, 0, 1000, 1000); }
-    void draw(ObjectShape& o) override { o.drawWith(nullptr); }
-    HDC bitmapDc() const override { return dc_; }
-
-private:
-    QImage image_;
-    HDC dc_;
-};
-
 void BM_PaintPolygon(benchmark::State& state)
 {
-    BenchMemoryDevice dev;
+    BenchMemoryDevice dev(1000, 1000);
     Graphics g(&dev);
     g.setFillColor(12.0);
     const auto& as = pointArrays();

@@ -15,6 +15,8 @@
 #include "bareMeshLoop.h"
 #include "benchGrid.h"
 
+#include "measuredTimes.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -69,7 +71,6 @@ KartenLauf& polyLauf()
     return lauf;
 }
 
-std::map<std::string, double> gTimes;
 
 void record(const std::string& name, benchmark::State& state, double seconds)
 {
@@ -173,12 +174,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char* a, const char* b) {
-        if (gTimes.count(a) && gTimes.count(b) && gTimes[b] > 0)
-            std::printf("ratio %s / %s = %.3f\n", a, b, gTimes[a] / gTimes[b]);
-    };
-    ratio("poly", "bare");
-    ratio("shift", "bare");
-    ratio("convrun", "convlib");
+    printRatio("poly", "bare");
+    printRatio("shift", "bare");
+    printRatio("convrun", "convlib");
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "bareMeshLoop.h"
 #include "benchGrid.h"
 
+#include "measuredTimes.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -59,7 +61,6 @@ private:
     KartenFenster _f;
 };
 
-std::map<std::string, double> gTimes;
 
 void BM_BareCoordtransLoop(benchmark::State& st)
 {
@@ -107,11 +108,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char* a, const char* b) {
-        if (gTimes.count(a) && gTimes.count(b) && gTimes[b] > 0)
-            std::printf("ratio %s / %s = %.3f\n", a, b, gTimes[a] / gTimes[b]);
-    };
-    ratio("poly", "bare");
-    ratio("shift", "bare");
+    printRatio("poly", "bare");
+    printRatio("shift", "bare");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 
+#include "benchMemoryDevice.h"
 #include "ratioReporter.h"
 
 #include <cmath>
@@ -102,29 +103,6 @@ void makeFile()
         .write(index.data(), std::streamsize(index.size()));
 }
 
-class BenchMemoryDevice : public GraphicsDevice {
-public:
-    BenchMemoryDevice() : image_(kSide, kSide, QImage::Format_RGB32)
-    {
-        image_.fill(0xffffffffu);
-        dc_ = gdiCreateDcForImage(&image_);
-        SetMapMode(dc_, MM_ANISOTROPIC);
-        SetWindowExtEx(dc_, kSide, -kSide, nullptr);
-        SetViewportExtEx(dc_, kSide, kSide, nullptr);
-        SetViewportOrgEx(dc_, 0, kSide - 1, nullptr);
-    }
-    ~BenchMemoryDevice() override { DeleteDC(dc_); }
-    int deviceType() const override { return 2; }
-    BoundingBox canvasArea() const override { return BoundingBox(0, 0, kSide, kSide); }
-    void draw(ObjectShape& o) override { o.drawWith(nullptr); }
-    HDC bitmapDc() const override { return dc_; }
-    QImage& image() { return image_; }
-
-private:
-    QImage image_;
-    HDC dc_;
-};
-
 // The resident memory now, in KiB.
 long residentKb()
 {
@@ -142,7 +120,7 @@ long gRssGrowthKb = -1;
 void BM_FirstPaint(benchmark::State& state)
 {
     makeFile();
-    BenchMemoryDevice dev;
+    BenchMemoryDevice dev(kSide, kSide);
     Graphics g(&dev);
     for (auto _ : state) {
         const long before = residentKb();
@@ -159,7 +137,7 @@ BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_LaterPaint(benchmark::State& state)
 {
     makeFile();
-    BenchMemoryDevice dev;
+    BenchMemoryDevice dev(kSide, kSide);
     Graphics g(&dev);
     g.setShapeFileObject("bench", shapePath()).setShapeColorNormal("bench").paintShapeFigures("bench");
     for (auto _ : state)
