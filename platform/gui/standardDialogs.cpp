@@ -202,8 +202,12 @@ bool StandardFileDialog::Show()
             if (p == QStringLiteral("*.*"))
                 p = QStringLiteral("*");
         patterns = each.join(QLatin1Char(' '));
-        const QString description =
-            i < _aDescriptions.size() ? QString::fromStdString(_aDescriptions[i]) : patterns;
+        QString description = i < _aDescriptions.size() ? QString::fromStdString(_aDescriptions[i]) : patterns;
+        // A description that names its patterns itself ("NTv2 files (*.gsb, *.gsa)") shows them
+        // once, in the dialog's own form.
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (open > 0 && description.endsWith(QLatin1Char(')')) && description.indexOf(QLatin1Char('*'), open) > 0)
+            description = description.left(open).trimmed();
         filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     if (!filters.isEmpty()) {

@@ -62,7 +62,8 @@ TEST_F(DialogTest, OpenDialogReturnsTheChosenExistingFile)
     });
     StandardFileDialog dialog(nullptr, folder + ".", true);
     dialog.Caption("NTv2-Datei");
-    dialog.SetFilter({"*.gsb;*.gsa", "*.*"}, {"NTv2", "Alle"}, 1);
+    // A description naming its patterns shows them once.
+    dialog.SetFilter({"*.gsb;*.gsa", "*.*"}, {"NTv2 (*.gsb, *.gsa)", "Alle"}, 1);
     dialog.InitialDirectory(folder);
     EXPECT_TRUE(dialog.Flags() & OFN_FILEMUSTEXIST);
     EXPECT_TRUE(dialog.Show());
