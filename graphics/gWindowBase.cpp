@@ -151,6 +151,32 @@ void sendBackgroundNew(Window* child)
         SendMessage(child->Handle(), WM_USER, gwindow::HINTERGRUNDNEU, 0);
 }
 
+void renewChildren(Window& window)
+{
+    for (Window* child : childWalk(window.Handle())) {
+        if (!child->IsVisible())
+            continue;
+        if (answersPaintNew(child))
+            sendBackgroundNew(child);
+        else
+            RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    }
+}
+
+void renewChildrenIn(Window& window, Graphics& g, const BoundingBox& box)
+{
+    for (Window* child : childWalk(window.Handle())) {
+        if (!child->IsVisible() || !CONTROLSHARESAREA(child->Origin(), child->Size(), box))
+            continue;
+        if (answersPaintNew(child)) {
+            sendBackgroundNew(child);
+        } else if (isFixedText(child) || isCheckOrRadio(child)) {
+            g.internRefresh(boxOfChild(*child));
+            RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        }
+    }
+}
+
 void redrawChildAndItsChildren(Window* child)
 {
     if (!child || !child->Handle())

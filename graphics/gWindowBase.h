@@ -97,6 +97,13 @@ bool answersPaintNew(Window* window);
 bool resizeEnded(Window& window, const Event& event, bool& resizing);
 // Sends HINTERGRUNDNEU to the child, synchronously.
 void sendBackgroundNew(Window* child);
+// After the window's canvas was painted anew: its visible kit children paint their background anew,
+// its other visible children are redrawn.
+void renewChildren(Window& window);
+// After an expose of the box (the canvas refreshed there): the visible children sharing the box are
+// renewed; kit children paint their background anew, fixed texts and check or radio buttons are
+// redrawn over their part of the refreshed canvas.
+void renewChildrenIn(Window& window, Graphics& g, const BoundingBox& box);
 // RedrawWindow with RDW_INVALIDATE | RDW_ERASE | RDW_FRAME on every child of the child (no object
 // look-up), then on the child itself.
 void redrawChildAndItsChildren(Window* child);
@@ -238,14 +245,7 @@ void GAppWindowT<PlatformBase>::paintNew()
         _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
         if (!this->IsIconic() && this->IsVisible())
             paint();
-        for (Window* child : gwindow::childWalk(this->Handle())) {
-            if (!child->IsVisible())
-                continue;
-            if (gwindow::answersPaintNew(child))
-                gwindow::sendBackgroundNew(child);
-            else
-                RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-        }
+        gwindow::renewChildren(*this);
     }
     if (paintNewEnds())
         this->Repaint();
@@ -269,19 +269,7 @@ void GAppWindowT<PlatformBase>::exposeWith(const Event* event)
         return;
     const BoundingBox box = gwindow::exposedBox(*event, height);
     _oGraphics->internRefresh(box);
-    for (Window* child : gwindow::childWalk(this->Handle())) {
-        if (!child->IsVisible())
-            continue;
-        const BoundingBox cb = gwindow::boxOfChild(*child);
-        const bool shares = CONTROLSHARESAREA(child->Origin(), child->Size(), box);
-        if (gwindow::answersPaintNew(child)) {
-            if (shares)
-                gwindow::sendBackgroundNew(child);
-        } else if ((gwindow::isFixedText(child) || gwindow::isCheckOrRadio(child)) && shares) {
-            _oGraphics->internRefresh(cb);
-            RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-        }
-    }
+    gwindow::renewChildrenIn(*this, *_oGraphics, box);
 }
 
 template <class PlatformBase>

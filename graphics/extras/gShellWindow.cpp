@@ -90,14 +90,7 @@ void GShellWindow::paintNew()
         _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
         if (!IsIconic() && IsVisible()) {
             paint();
-            for (Window* child : gwindow::childWalk(Handle())) {
-                if (!child->IsVisible())
-                    continue;
-                if (gwindow::answersPaintNew(child))
-                    gwindow::sendBackgroundNew(child);
-                else
-                    RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-            }
+            gwindow::renewChildren(*this);
         }
     }
     if (paintNewEnds())
@@ -118,16 +111,7 @@ void GShellWindow::Expose(Event& event)
     }
     const BoundingBox box = gwindow::exposedBox(event, height);
     _oGraphics->internRefresh(box);
-    for (Window* child : gwindow::childWalk(Handle())) {
-        if (!child->IsVisible() || !CONTROLSHARESAREA(child->Origin(), child->Size(), box))
-            continue;
-        if (gwindow::answersPaintNew(child)) {
-            gwindow::sendBackgroundNew(child);
-        } else if (gwindow::isFixedText(child) || gwindow::isCheckOrRadio(child)) {
-            _oGraphics->internRefresh(gwindow::boxOfChild(*child));
-            RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-        }
-    }
+    gwindow::renewChildrenIn(*this, *_oGraphics, box);
 }
 
 void GShellWindow::tellKitChildren(UINT message, bool onlyZoomed)
