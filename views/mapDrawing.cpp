@@ -63,6 +63,20 @@ void umrisse(const GitterArray& a, KartenZiel& z)
     }
 }
 
+// Opens the run's file in the library for the mesh tests. When it cannot be opened, no mesh can be
+// tested: the run keeps the library's error, the map stays empty but for the sub-grids' outlines,
+// and the answer is false.
+bool dateiZumTestenOeffnen(KartenLauf& lauf, const GitterArray& a, KartenZiel& ziel)
+{
+    if (setntvbinaryfile(lauf.datei().c_str()) != 0)
+        return true;
+    lauf.setLadeFehler(libFehler());
+    setntvbinaryfile("");
+    if (!state.glStop)
+        umrisse(a, ziel);
+    return false;
+}
+
 } // namespace
 
 void setzeWelt(const KartenWelt& welt, KartenZiel& ziel)
@@ -110,14 +124,8 @@ KartenZahlen malePolyKarte(KartenLauf& lauf, const KartenWelt& welt, KartenZiel&
     n.fGitter = static_cast<double>(a.gitterAnzahl());
     if (a.leer())
         return n;
-    if (setntvbinaryfile(lauf.datei().c_str()) == 0) {
-        // No mesh can be tested: the map stays empty, but the sub-grids' outlines are drawn.
-        lauf.setLadeFehler(libFehler());
-        setntvbinaryfile("");
-        if (!state.glStop)
-            umrisse(a, ziel);
+    if (!dateiZumTestenOeffnen(lauf, a, ziel))
         return n;
-    }
     setntvpolyvalid(1);
     int step = 0;
     bool ungueltig = false;
@@ -341,14 +349,8 @@ KartenZahlen maleShiftKarte(KartenLauf& lauf, const KartenWelt& welt, int canvas
     }
     maleShiftLegende(canvasWidth, canvasHeight, bandUeberlagerung, bandLegende, low, high, ziel);
     setzeWelt(welt, ziel);
-    if (setntvbinaryfile(lauf.datei().c_str()) == 0) {
-        // No mesh can be tested: the map stays empty, but the sub-grids' outlines are drawn.
-        lauf.setLadeFehler(libFehler());
-        setntvbinaryfile("");
-        if (!state.glStop)
-            umrisse(a, ziel);
+    if (!dateiZumTestenOeffnen(lauf, a, ziel))
         return n;
-    }
     setntvpolyvalid(1);
     maleShiftMaschen(a, low, high, ziel, n);
     if (!state.glStop)
