@@ -30,18 +30,11 @@ public:
     }
     void draw() override
     {
-        const Graphics& g = *_oGraphics;
-        if (pts_.empty())
+        // The first point alone is a line of zero length, which draws nothing.
+        if (pts_.size() < 2)
             return;
-        for (int pass = 1; pass <= 2; ++pass) {
-            HDC dc = selectDrawDc(pass);
-            if (!dc)
-                break;
-            const objectrules::LineScope line(dc, g);
-            // The first point alone is a line of zero length, which draws nothing.
-            if (pts_.size() > 1)
-                Polyline(dc, pts_.data(), static_cast<int>(pts_.size()));
-        }
+        objectrules::drawLine(*this, *_oGraphics,
+                              [&](HDC dc) { Polyline(dc, pts_.data(), static_cast<int>(pts_.size())); });
     }
 
 private:

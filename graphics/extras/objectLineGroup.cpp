@@ -42,11 +42,7 @@ void ObjectLinienGroup::draw()
     }
     if (rows.empty())
         return;
-    for (int pass = 1; pass <= 2; ++pass) {
-        HDC dc = selectDrawDc(pass);
-        if (!dc)
-            break;
-        const objectrules::LineScope line(dc, g);
+    objectrules::drawLine(*this, g, [&](HDC dc) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const LineRow& r = rows[i];
             if (r.segment) {
@@ -58,5 +54,5 @@ void ObjectLinienGroup::draw()
                 LineTo(dc, r.a.x, r.a.y);
             }
         }
-    }
+    });
 }

@@ -104,6 +104,17 @@ void drawFigure(const ObjectShape& object, const Graphics& g, bool filled, const
     }
 }
 
+void drawLine(const ObjectShape& object, const Graphics& g, const std::function<void(HDC)>& line)
+{
+    for (int pass = 1; pass <= 2; ++pass) {
+        HDC dc = object.selectDrawDc(pass);
+        if (!dc)
+            break;
+        const LineScope scope(dc, g);
+        line(dc);
+    }
+}
+
 bool curvedFigureFilled(const Graphics& g, bool filled) { return filled && g._nFillPattern != 160; }
 
 } // namespace objectrules

@@ -74,6 +74,9 @@ private:
 // is the context's. figure(dc) draws it.
 void drawFigure(const ObjectShape& object, const Graphics& g, bool filled, const std::function<void(HDC)>& figure);
 
+// An open line drawn on the DC of each pass of the object, inside a LineScope. line(dc) draws it.
+void drawLine(const ObjectShape& object, const Graphics& g, const std::function<void(HDC)>& line);
+
 // Fill code 160 leaves the curved figures (ellipse, its parts, rounded rectangle, Bezier curve)
 // unfilled.
 bool curvedFigureFilled(const Graphics& g, bool filled);
