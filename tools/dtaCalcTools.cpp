@@ -153,7 +153,6 @@ PushButton* DtaCalcTools_VO::button(const std::string& name) const
 
 void DtaCalcTools::setFabrik(Operation op, Fabrik fabrik) { fabriken()[op] = std::move(fabrik); }
 
-bool DtaCalcTools::hatFabrik(Operation op) { return fabriken().count(op) != 0 && fabriken()[op]; }
 
 DtaCalcTools::DtaCalcTools(Window* owner) : DtaCalcTools_VO(owner)
 {

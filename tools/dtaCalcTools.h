@@ -48,7 +48,6 @@ public:
     // is destroyed.
     using Fabrik = std::function<StartFenster*()>;
     static void setFabrik(Operation op, Fabrik fabrik);
-    static bool hatFabrik(Operation op);
 
     // ---- DtaCalcToolsDienste ----
     Window* fenster() override { return this; }
