@@ -18,26 +18,12 @@ std::string value(const char* section, const char* key, const std::string& file)
     return text;
 }
 
-bool validUtf8(const std::string& s)
-{
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     using fuzzfile::check;
+    using fuzzfile::validUtf8;
     const std::string& file = fuzzfile::withBytes(data, size, "mvk_fuz.lng");
     std::vector<unsigned> codePages = {1252, 850};
     long cp = std::strtol(value("LANGUAGE", "LANG_CODEPAGE_FILE", file).c_str(), nullptr, 10);

@@ -33,31 +33,13 @@ std::string swapCase(std::string s)
     return s;
 }
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-bool validUtf8(const std::string& s)
-{
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        for (size_t k = 1; k < n; ++k)
-            if (!isContinuation(s[i + k]))
-                return false;
-        i += n;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     using fuzzfile::check;
+    using fuzzfile::isContinuation;
+    using fuzzfile::validUtf8;
     const std::string& file = fuzzfile::withBytes(data, size, "settings.ini");
     std::vector<std::string> sections = GetPrivateProfileSectionNames(file);
     std::string list;

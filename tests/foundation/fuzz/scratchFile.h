@@ -28,4 +28,26 @@ inline const std::string& withBytes(const unsigned char* data, size_t size, cons
     return path;
 }
 
+// A byte of a UTF-8 sequence after its first.
+inline bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Well-formed UTF-8 by its byte patterns (the checks' own reading, apart from the reader's).
+inline bool validUtf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if (!isContinuation(s[i + k]))
+                return false;
+        i += n;
+    }
+    return true;
+}
+
 } // namespace fuzzfile
