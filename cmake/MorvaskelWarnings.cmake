@@ -46,9 +46,9 @@ function(morvaskel_pictures target name)
 endfunction()
 
 # Where the tests find the real NTv2 grids and shape files, and the Python with Debian's modules
-# (numpy, scipy, pyshp, PIL) that some oracles need. The test data sits beside the checkout by
-# default; a test whose data or oracle is missing fails when CI=true and skips elsewhere.
-set(MORVASKEL_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH
+# (numpy, scipy, pyshp, PIL) that some oracles need. The project carries the test data in tests/data/;
+# a test whose data or oracle is missing fails when CI=true and skips elsewhere.
+set(MORVASKEL_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/tests/data" CACHE PATH
     "Folder with the test data (subfolders ntv2/ and shp/)")
 find_program(MORVASKEL_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(MORVASKEL_PYTHON3 python3)
