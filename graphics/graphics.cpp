@@ -480,11 +480,10 @@ Graphics& Graphics::getOriginPointAngle(double& x, double& y, double width, doub
 {
     double dx, dy;
     alignOffset(align, width, height, dx, dy);
-    // The offset turns with the text: counter-clockwise by the corrected angle on the y-up canvas,
-    // the direction in which the font's escapement turns the text.
+    // The offset turns with the text: the font's escapement turns it clockwise on the y-up canvas.
     const double t = (correctedFontAngle() + 90) * kDeg;
-    const LONG ex = whole(dx * std::sin(t) + dy * std::cos(t));
-    const LONG ey = whole(-dx * std::cos(t) + dy * std::sin(t));
+    const LONG ex = whole(dx * std::sin(t) - dy * std::cos(t));
+    const LONG ey = whole(dx * std::cos(t) + dy * std::sin(t));
     x -= ex;
     y -= ey;
     return *this;

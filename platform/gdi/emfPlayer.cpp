@@ -121,6 +121,7 @@ public:
         for (HGDIOBJ h : _aMade)
             _oSink.DeleteObject(h);
         _aMade.clear();
+        _aFonts.clear();
     }
 
 private:
@@ -208,6 +209,65 @@ private:
         }
     }
 
+    // Which way the escapement must be handed to the sink: the metafile's text turns clockwise on its
+    // picture where its window and viewport y extents have opposite signs (y upward), counter-clockwise
+    // otherwise. The sink draws in logical units that run the way the picture's do (unless the play
+    // rectangle turns the picture upside down) and applies the same rule to its own mapping, so the
+    // escapement keeps its sign where the metafile maps downward and changes it where it maps upward.
+    int textTurn() const
+    {
+        const bool upward = _oMap.winExtY * _oMap.vpExtY < 0;
+        const bool flipped = _oDevice.d < 0;
+        return upward != flipped ? -1 : 1;
+    }
+
+    // A sink font from an EMR_EXTCREATEFONTINDIRECTW record at the present scale, its escapement and
+    // orientation multiplied by turn.
+    HGDIOBJ makeFont(const Record& r, int turn)
+    {
+        Font font;
+        const int h = r.i32(12);
+        font.height = h < 0 ? -std::abs(scaleY(-static_cast<double>(h))) : std::abs(scaleY(h));
+        font.width = std::abs(scaleX(r.i32(16)));
+        font.escapement = turn * (r.i32(20) % 3600);
+        font.orientation = turn * (r.i32(24) % 3600);
+        font.weight = r.i32(28);
+        font.italic = r.data[32];
+        font.underline = r.data[33];
+        font.strikeOut = r.data[34];
+        font.charSet = r.data[35];
+        font.outPrecision = r.data[36];
+        font.clipPrecision = r.data[37];
+        font.quality = r.data[38];
+        font.pitchAndFamily = r.data[39];
+        std::u16string face;
+        for (std::size_t i = 0; i < 32; ++i) {
+            const char16_t c = static_cast<char16_t>(r.u16(40 + 2 * i));
+            if (c == 0)
+                break;
+            face.push_back(c);
+        }
+        font.faceName = utf8FromUtf16(face);
+        return _oSink.CreateFontIndirect(font);
+    }
+
+    // The selected font made again when the mapping changed the turn since it was made.
+    void refreshFontTurn()
+    {
+        const int turn = textTurn();
+        const auto it = std::find_if(_aFonts.begin(), _aFonts.end(),
+                                     [this](const MadeFont& f) { return f.handle == _aSelected[kFont]; });
+        if (it == _aFonts.end() || it->turn == turn)
+            return;
+        const Record record = it->record;
+        HGDIOBJ h = makeFont(record, turn);
+        if (h == nullptr)
+            return;
+        _aMade.push_back(h);
+        _aFonts.push_back(MadeFont{h, record, turn});
+        select(h, kFont);
+    }
+
     // The sink object for table entry `index` at the present scale; null when it cannot be made.
     HGDIOBJ makeObject(std::uint32_t index, Kind& kind)
     {
@@ -261,30 +321,10 @@ private:
             break;
         }
         case EMR_EXTCREATEFONTINDIRECTW: {
-            Font font;
-            const int h = r.i32(12);
-            font.height = h < 0 ? -std::abs(scaleY(-static_cast<double>(h))) : std::abs(scaleY(h));
-            font.width = std::abs(scaleX(r.i32(16)));
-            font.escapement = r.i32(20);
-            font.orientation = r.i32(24);
-            font.weight = r.i32(28);
-            font.italic = r.data[32];
-            font.underline = r.data[33];
-            font.strikeOut = r.data[34];
-            font.charSet = r.data[35];
-            font.outPrecision = r.data[36];
-            font.clipPrecision = r.data[37];
-            font.quality = r.data[38];
-            font.pitchAndFamily = r.data[39];
-            std::u16string face;
-            for (std::size_t i = 0; i < 32; ++i) {
-                const char16_t c = static_cast<char16_t>(r.u16(40 + 2 * i));
-                if (c == 0)
-                    break;
-                face.push_back(c);
-            }
-            font.faceName = utf8FromUtf16(face);
-            made = _oSink.CreateFontIndirect(font);
+            const int turn = textTurn();
+            made = makeFont(r, turn);
+            if (made != nullptr)
+                _aFonts.push_back(MadeFont{made, r, turn});
             break;
         }
         default:
@@ -316,6 +356,7 @@ private:
         if (it == _aMade.end())
             return;
         _aMade.erase(it);
+        std::erase_if(_aFonts, [h](const MadeFont& f) { return f.handle == h; });
         _oSink.DeleteObject(h);
     }
 
@@ -780,6 +821,7 @@ private:
                     previous = next;
                 }
             }
+            refreshFontTurn();
             const POINT p = map(r.i32(36), r.i32(40));
             RECT rect;
             const bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
@@ -853,6 +895,12 @@ private:
     std::vector<Record> _aTable;                     // creation records by object index
     std::array<HGDIOBJ, kKinds> _aSelected{};        // objects the player selected, by kind
     std::vector<std::array<HGDIOBJ, kKinds>> _aSavedSelected;
+    struct MadeFont {
+        HGDIOBJ handle;
+        Record record; // the font's record, to make it again
+        int turn;      // the factor its escapement was made with
+    };
+    std::vector<MadeFont> _aFonts;
     std::vector<HGDIOBJ> _aMade;                     // objects the player made and has not deleted
 };
 

@@ -9,6 +9,9 @@
 // Objects: at each selection the player creates the sink object from the metafile's object table
 // (CreatePenIndirect, CreateBrushIndirect, CreateFontIndirect, or GetStockObject for stock objects)
 // and selects it; it deletes every object it created once nothing selects it any more, and at the end.
+// A font's escapement turns its text counter-clockwise under a downward mapping and clockwise under an
+// upward one (window and viewport y extents of opposite signs); the player hands the sink the escapement
+// that turns the text on the picture as the metafile's own mapping at the text record turns it.
 //
 // Around the whole play the player calls SaveDC and RestoreDC(-1), so the sink's state (selected
 // objects, colours, modes, clipping) comes back as it was. At the start it sets the state of a new

@@ -1289,7 +1289,12 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count)
     const QFontMetrics fm(font);
     const int width = fm.horizontalAdvance(s);
     const int height = fm.height();
-    const double angle = dc->s.font ? dc->s.font->lf.lfEscapement / 10.0 : 0.0;
+    // The escapement turns the text counter-clockwise on the device under a downward mapping and
+    // clockwise where the window and viewport y extents have opposite signs (y upward); the glyphs
+    // themselves are never mirrored. `angle` is the turn as seen on the device, counter-clockwise.
+    const double escapement = dc->s.font ? dc->s.font->lf.lfEscapement / 10.0 : 0.0;
+    const bool upward = static_cast<long long>(dc->s.wExt.y()) * dc->s.vExt.y() < 0;
+    const double angle = upward ? -escapement : escapement;
     // Cell in text space: x along the baseline, y downward, origin at the reference point.
     double hx = 0;
     if ((align & TA_CENTER) == TA_CENTER)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace codectest;
 
 namespace {
@@ -173,6 +175,96 @@ TEST(CodecEmf, PlaysEveryRecordKindThroughTheMapping)
               (std::vector<std::string>{"SelectObject stock 7", "SelectObject stock 0", "SelectObject stock 13",
                                         "SelectObject pen 0 6 197121", "SelectObject brush 0 255 0",
                                         "SelectObject font -24 Liberation Sans", "SelectObject stock 7"}));
+}
+
+// Records the escapement of the font selected at every text.
+struct EscapementSink : emf::Sink {
+    std::map<HGDIOBJ, LONG> fonts;
+    HGDIOBJ current = nullptr;
+    std::vector<LONG> atText;
+    int made = 0, deleted = 0;
+    HGDIOBJ CreateFontIndirect(const emf::Font& f) override
+    {
+        HGDIOBJ h = reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x1000 + ++made));
+        fonts[h] = f.escapement;
+        return h;
+    }
+    HGDIOBJ GetStockObject(int n) override { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x10 + n)); }
+    HGDIOBJ SelectObject(HGDIOBJ h) override
+    {
+        if (fonts.count(h) || h == GetStockObject(emf::SYSTEM_FONT))
+            current = h;
+        return nullptr;
+    }
+    BOOL DeleteObject(HGDIOBJ h) override
+    {
+        deleted += fonts.erase(h) ? 1 : 0;
+        return TRUE;
+    }
+    BOOL ExtTextOut(int, int, UINT, const RECT*, const std::string&, const std::vector<int>&) override
+    {
+        atText.push_back(fonts.count(current) ? fonts[current] : -1);
+        return TRUE;
+    }
+};
+
+TEST(CodecEmf, EscapementTurnsTheTextAsTheMetafilesMappingDoes)
+{
+    // A positive escapement turns the text counter-clockwise under a downward mapping and clockwise
+    // under an upward one; the sink turns counter-clockwise for a positive escapement in its own
+    // units, which run down the picture unless the play rectangle turns it upside down.
+    struct Case {
+        const char* name;
+        int windowExtY;      // 0: MM_TEXT
+        bool flippedRect;    // play rectangle with top and bottom exchanged
+        int escapement;
+        LONG handed;
+    };
+    const Case cases[] = {
+        {"downward", 0, false, 900, 900},
+        {"upward", -200, false, 900, -900},
+        {"upward, played upside down", -200, true, 900, 900},
+        {"downward, played upside down", 0, true, 450, -450},
+        {"upward, large value", -200, false, 4500, -900},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        emf::Writer w(screenHeader(RECT{0, 0, 400 * 25, 200 * 25}));
+        if (k.windowExtY != 0) {
+            w.SetMapMode(emf::MM_ANISOTROPIC);
+            w.SetViewportExtEx(400, 200);
+            w.SetWindowExtEx(400, k.windowExtY);
+        }
+        emf::Font font;
+        font.height = -12;
+        font.escapement = k.escapement;
+        font.orientation = k.escapement;
+        w.SelectObject(w.CreateFontIndirect(font));
+        w.ExtTextOut(5, 10, 0, nullptr, "A", {});
+        const emf::EnhMetaFile m = parsed(w.finish());
+        EscapementSink sink;
+        ASSERT_TRUE(emf::play(m, sink, k.flippedRect ? RECT{0, 200, 400, 0} : RECT{0, 0, 400, 200}));
+        EXPECT_EQ(sink.atText, std::vector<LONG>{k.handed});
+    }
+
+    // The mapping turned upward after the font was selected: the text still turns the way the
+    // mapping at the text says, and every font made is deleted.
+    emf::Writer w(screenHeader(RECT{0, 0, 400 * 25, 200 * 25}));
+    emf::Font font;
+    font.height = -12;
+    font.escapement = 300;
+    w.SelectObject(w.CreateFontIndirect(font));
+    w.ExtTextOut(5, 10, 0, nullptr, "A", {});
+    w.SetMapMode(emf::MM_ANISOTROPIC);
+    w.SetViewportExtEx(400, 200);
+    w.SetWindowExtEx(400, -200);
+    w.ExtTextOut(5, 10, 0, nullptr, "B", {});
+    w.ExtTextOut(5, 20, 0, nullptr, "C", {});
+    const emf::EnhMetaFile m = parsed(w.finish());
+    EscapementSink sink;
+    ASSERT_TRUE(emf::play(m, sink, RECT{0, 0, 400, 200}));
+    EXPECT_EQ(sink.atText, (std::vector<LONG>{300, -300, -300}));
+    EXPECT_EQ(sink.deleted, sink.made);
 }
 
 TEST(CodecEmf, RedRectangleFillsTheCanvasWhateverItsSize)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -332,6 +333,69 @@ TEST(StringRing, PlacesTheTextAlongTheCircle)
     EXPECT_GT(overInk.top(), 150 - 80 - 10); // baselines inside, glyph tops may reach past
     EXPECT_LT(overInk.left(), 150);
     EXPECT_GT(overInk.right(), 150);
+}
+
+TEST(StringRing, EveryGlyphLiesAlongTheCircle)
+{
+    // Hyphens far apart around the lower part of the ring: each is a short bar above its baseline,
+    // so its long axis shows the baseline's direction and its centre the side the glyph stands on.
+    // Every bar lies tangent to the circle and just inside it (direction 3: the glyphs stand on
+    // the circle with their tops towards the centre).
+    const double R = 110;
+    Memory m(300, 300);
+    m.g.setStringColor(16);
+    m.g.setStringFont(FontArg("DejaVu Sans"), 0.0, 40.0, 0.0, 2.0);
+    std::string text;
+    for (int i = 0; i < 9; ++i)
+        text += "- ";
+    m.g.paintStringRing(150, 150, R, 0, 2, 3, text, 10);
+    const QImage img = m.image().copy();
+    pixeltest::artifact(img, "ring-hyphens", 2);
+    // The bars as groups of touching ink pixels, weighted by their darkness.
+    std::vector<int> seen(static_cast<std::size_t>(img.width() * img.height()), 0);
+    int bars = 0;
+    for (int y0 = 0; y0 < img.height(); ++y0)
+        for (int x0 = 0; x0 < img.width(); ++x0) {
+            auto dark = [&](int x, int y) { return 255 - qGreen(img.pixel(x, y)); };
+            if (seen[y0 * img.width() + x0] || dark(x0, y0) < 40)
+                continue;
+            double w = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+            std::vector<QPoint> todo{QPoint(x0, y0)};
+            seen[y0 * img.width() + x0] = 1;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                const double d = dark(p.x(), p.y());
+                const double u = p.x() - 150.0, v = (img.height() - 1 - p.y()) - 150.0;
+                w += d, sx += d * u, sy += d * v, sxx += d * u * u, syy += d * v * v, sxy += d * u * v;
+                for (const QPoint q : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)})
+                    if (img.rect().contains(q) && !seen[q.y() * img.width() + q.x()] && dark(q.x(), q.y()) >= 40) {
+                        seen[q.y() * img.width() + q.x()] = 1;
+                        todo.push_back(q);
+                    }
+            }
+            ++bars;
+            const double mx = sx / w, my = sy / w;
+            const double vxx = sxx / w - mx * mx, vyy = syy / w - my * my, vxy = sxy / w - mx * my;
+            const double axis = 0.5 * std::atan2(2 * vxy, vxx - vyy) * 180 / M_PI;
+            const double polar = std::atan2(my, mx) * 180 / M_PI;
+            double off = std::fmod(std::abs(axis - (polar + 90)), 180.0);
+            off = std::min(off, 180 - off);
+            SCOPED_TRACE(polar);
+            EXPECT_LT(off, 4) << "the bar lies tangent to the circle";
+            EXPECT_LT(std::hypot(mx, my), R - 4) << "inside the circle: the glyph's top towards the centre";
+            EXPECT_GT(std::hypot(mx, my), R - 25);
+        }
+    EXPECT_EQ(bars, 9);
+
+    // A readable ring for a person to look at: a text beginning below and running counter-clockwise,
+    // and one over the top running clockwise.
+    Memory look(300, 300);
+    look.g.setStringColor(16);
+    look.g.setStringFont(FontArg("DejaVu Sans"), 0.0, 16.0, 0.0, 2.0);
+    look.g.paintStringRing(150, 150, 110, 0, 2, 3, "Morvaskel writes along the ring", 10);
+    look.g.paintStringRing(150, 150, 110, 180, 2, 1, "and over the top", 10);
+    pixeltest::artifact(look.image(), "ring-text", 2);
 }
 
 TEST(StringRing, AlignmentNamesAPlaceOfTheBoundingSquare)

@@ -540,4 +540,134 @@ TEST_F(SceneRendering, InkscapeShowsTheMemoryCanvasPicture)
     compare(png, "inkscape");
 }
 
+// ---- Turned texts: the kit's screen, its playback and an independent reader ----
+
+// A chart's Y labels (red) and title (blue) turned to 270 degrees, pie labels (black) along their
+// sectors and a text on a ring (green), on the kit's upward mapping.
+void textScene(Graphics& g)
+{
+    g.setBackgroundColor(15);
+    g.paintEraseCanvas();
+    const ArrayValue grey(ArrayColor{128, 128, 128});
+    auto chart = std::make_shared<std::vector<ArrayValue>>();
+    // X axis short and unlabelled; Y axis over 360 pixels, ticks every 80.
+    for (const auto& [e, v] : std::initializer_list<std::pair<std::size_t, ArrayValue>>{
+             {1, 0.0}, {2, 40.0}, {9, 0.0}, {22, grey}, {25, -180.0}, {26, 180.0}, {27, 0.0}, {28, 360.0},
+             {29, 80.0}, {36, ArrayColor{200, 0, 0}}, {37, ArrayDimension{12, 18}}, {39, "Speed"}, {41, 3.0},
+             {42, ArrayColor{0, 0, 200}}, {43, ArrayDimension{12, 18}}, {46, grey}})
+        arraySetElement(chart, e, v);
+    g.paintChartEmpty(90, 227, chart);
+    auto sector = [](double value, const char* label, ArrayColor fill) {
+        auto row = std::make_shared<std::vector<ArrayValue>>(3);
+        (*row)[0].v = value;
+        (*row)[1].v = std::string(label);
+        (*row)[2].v = fill;
+        return ArrayValue(row);
+    };
+    auto sectors = std::make_shared<std::vector<ArrayValue>>(std::vector<ArrayValue>{
+        sector(1, "North", ArrayColor{255, 220, 150}), sector(2, "East", ArrayColor{180, 220, 255}),
+        sector(3, "South", ArrayColor{200, 255, 200})});
+    g.paintChartPie(400, 250, 150, sectors, 0, 16.0);
+    g.setStringColor(Color(0, 160, 0));
+    g.setStringFont(FontArg("DejaVu Sans"), 0.0, 16.0, 0.0, 2.0);
+    g.paintStringRing(540, 60, 45, 0, 2, 3, "ring text", 10);
+}
+
+// Box of the pixels a predicate picks.
+template <class Pick>
+QRect inkBox(const QImage& img, Pick pick)
+{
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (pick(img.pixel(x, y)))
+                r = r.isNull() ? QRect(x, y, 1, 1) : r.united(QRect(x, y, 1, 1));
+    return r;
+}
+
+// Smoothed text in a colour on white or on a light sector: tints of the colour.
+bool reddish(QRgb p) { return qRed(p) > qGreen(p) + 60 && std::abs(qGreen(p) - qBlue(p)) < 30; }
+bool bluish(QRgb p) { return qBlue(p) > qRed(p) + 60 && std::abs(qRed(p) - qGreen(p)) < 30; }
+bool greenish(QRgb p) { return qGreen(p) > qRed(p) + 60 && std::abs(qRed(p) - qBlue(p)) < 30; }
+bool blackish(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) < 100; }
+
+TEST(TurnedText, ScreenPlaybackAndEmf2svgPlaceItAlike)
+{
+    MVK_REQUIRE(mvkHaveProgram(MVK_EMF2SVG), "emf2svg-conv");
+    MVK_REQUIRE(mvkHaveProgram(MVK_RSVG), "rsvg-convert");
+    const std::string file = artifactDir() + "/turned-text.emf";
+    LONG w = 0, h = 0;
+    {
+        SceneCanvas c(file, 160, 120, std::string("Morvaskel tests;turned text"), textScene);
+        w = c.canvasArea().Width();
+        h = c.canvasArea().Height();
+    }
+    // The kit's own canvas.
+    GMemory mem(2, w, h, false);
+    textScene(*mem._oGraphics);
+    const QImage screen = gdiDcImage(mem.getMemoryDc())->copy();
+    // Our playback into a plain device context.
+    QImage played(w, h, QImage::Format_RGB32);
+    played.fill(0xffffffffu);
+    {
+        HENHMETAFILE mf = GetEnhMetaFileA(file.c_str());
+        ASSERT_NE(mf, nullptr);
+        HDC out = gdiCreateDcForImage(&played);
+        const RECT box{0, 0, w, h};
+        EXPECT_TRUE(PlayEnhMetaFile(out, mf, &box));
+        DeleteDC(out);
+        DeleteEnhMetaFile(mf);
+    }
+    // emf2svg and rsvg-convert.
+    const std::string svg = artifactDir() + "/turned-text-emf2svg.svg", png = artifactDir() + "/turned-text-emf2svg.png";
+    fs::remove(png);
+    QString out;
+    ASSERT_EQ(run(MVK_EMF2SVG, {"-i", QString::fromStdString(file), "-o", QString::fromStdString(svg)}, &out), 0)
+        << out.toStdString();
+    ASSERT_EQ(run(MVK_RSVG, {"-b", "white", "-w", QString::number(w), "-h", QString::number(h),
+                             QString::fromStdString(svg), "-o", QString::fromStdString(png)}, &out), 0)
+        << out.toStdString();
+    const QImage reader = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(reader.size(), screen.size());
+    screen.save(QString::fromStdString(artifactDir() + "/turned-text-screen.png"));
+    played.save(QString::fromStdString(artifactDir() + "/turned-text-played.png"));
+
+    const struct {
+        const char* name;
+        bool (*pick)(QRgb);
+        bool upright; // taller than wide when false
+    } texts[] = {{"Y labels", reddish, false},
+                 {"Y title", bluish, false},
+                 {"pie labels", blackish, true},
+                 {"ring text", greenish, true}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        const QRect s = inkBox(screen, t.pick), p = inkBox(played, t.pick), r = inkBox(reader, t.pick);
+        ASSERT_FALSE(s.isNull());
+        ASSERT_FALSE(p.isNull());
+        ASSERT_FALSE(r.isNull());
+        // Our playback draws what the screen draws.
+        EXPECT_NEAR(p.center().x(), s.center().x(), 2);
+        EXPECT_NEAR(p.center().y(), s.center().y(), 2);
+        EXPECT_NEAR(p.width(), s.width(), 2);
+        EXPECT_NEAR(p.height(), s.height(), 2);
+        // emf2svg writes in a font of its own (a serif one where the metafile names no face) and
+        // moves the reference point of every text down the page by about the font's ascent, turned
+        // text or not: across the page the boxes agree within a few pixels, down the page within a
+        // character's height. A text turned the other way lands on the other side of its point.
+        EXPECT_NEAR(r.center().x(), s.center().x(), 5);
+        EXPECT_NEAR(r.center().y(), s.center().y(), 20);
+        EXPECT_NEAR(r.width(), s.width(), std::max(8, s.width() / 6));
+        EXPECT_NEAR(r.height(), s.height(), std::max(8, s.height() / 6));
+        if (!t.upright) {
+            EXPECT_GT(s.height(), s.width());
+        }
+    }
+    // On the screen the Y labels stand left of the axis (x = 90), the pie labels inside the pie.
+    EXPECT_LE(inkBox(screen, reddish).right(), 90 - 10);
+    const QRect pie = inkBox(screen, blackish);
+    EXPECT_GE(pie.left(), 400 - 150);
+    EXPECT_LE(pie.right(), 400 + 150);
+}
+
 } // namespace

@@ -113,11 +113,18 @@ TEST(ReferencePoints, CodesAndRotatedBoxes)
     double x = 0, y = 0;
     g.getOriginPoint(x, y, 5, 3, 10);
     EXPECT_DOUBLE_EQ(x, -2.5);
-    // At 90 degrees the box's width runs upward: its centre lies left of and above the corner.
+    // At 90 degrees the text turns clockwise on the y-up canvas: the box's width runs downward and its
+    // height to the right, so the corner lies left of and above the centre.
     g.setStringFont(FontArg{}, {}, {}, {}, {}, 90.0);
     x = 100, y = 50;
     g.getOriginPointAngle(x, y, 40, 20, 10);
-    EXPECT_DOUBLE_EQ(x, 110);
+    EXPECT_DOUBLE_EQ(x, 90);
+    EXPECT_DOUBLE_EQ(y, 70);
+    // At 270 degrees it reads bottom to top: the width runs upward, the height to the left.
+    g.setStringFont(FontArg{}, {}, {}, {}, {}, 270.0);
+    x = 100, y = 50;
+    g.getOriginPointAngle(x, y, 40, 20, 7);
+    EXPECT_DOUBLE_EQ(x, 100);
     EXPECT_DOUBLE_EQ(y, 30);
 }
 
@@ -199,10 +206,12 @@ TEST(TextDrawing, PlacementBackModeAndRotation)
     }
     gr.setMarkerSurface(2).setLineColor(12.0).paintMarker(150, 150);
     artifact(r.image(), "text_rotated", 2);
-    // The 90-degree text runs upward from the point.
-    const QRect up = box(r.image(), kBlue);
-    EXPECT_LE(up.bottom(), 150);
-    EXPECT_GT(up.height(), up.width());
+    // The 90-degree text turns clockwise on the y-up canvas: it runs downward from the point (image
+    // row 149), its glyphs to the right of the point's column.
+    const QRect down = box(r.image(), kBlue);
+    EXPECT_GE(down.top(), 148);
+    EXPECT_GT(down.height(), down.width());
+    EXPECT_GE(down.left(), 148);
 }
 
 TEST(TextDrawing, ShadowAndExtrudedText)

@@ -347,6 +347,63 @@ TEST(PieCharts, SectorsRowsAndLabelsOnTheCanvas)
     EXPECT_GT(pixeltest::count(c3.image(), kRed), 200) << "the outline of the right half";
 }
 
+TEST(PieCharts, LabelsLieInsideTheirSectorsAlongTheMiddleRay)
+{
+    // Sectors 0-60, 60-180 and 180-360 degrees (clockwise from the top); each label is written in the
+    // inverse of its sector's colour, so its ink can be told from the others'.
+    const double cx = 250, cy = 250, r = 230;
+    const COLORREF fills[] = {kRed, kBlue, kGreen};
+    Canvas cv(500, 500);
+    cv.g.paintChartPie(cx, cy, r,
+                       arr({arr({1.0, "Label", colour(fills[0])}), arr({2.0, "Label", colour(fills[1])}),
+                            arr({3.0, "Label", colour(fills[2])})}),
+                       0);
+    const QImage& img = cv.image();
+    pixeltest::artifact(img, "pie-labels", 2);
+    const double sectors[][2] = {{0, 60}, {60, 180}, {180, 360}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRgb ink = gdiPixelOf(RGB(255 - GetRValue(fills[i]), 255 - GetGValue(fills[i]), 255 - GetBValue(fills[i])));
+        // Ink pixels in canvas coordinates (y upward) relative to the centre, with their spread.
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        int n = 0, outside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(ink)) > 40 || std::abs(qGreen(p) - qGreen(ink)) > 40 ||
+                    std::abs(qBlue(p) - qBlue(ink)) > 40)
+                    continue;
+                const double u = x - cx, v = (img.height() - 1 - y) - cy;
+                double bearing = std::atan2(u, v) * 180 / M_PI; // clockwise from the top
+                if (bearing < 0)
+                    bearing += 360;
+                if (bearing < sectors[i][0] - 1 || bearing > sectors[i][1] + 1 || std::hypot(u, v) > r + 1)
+                    ++outside;
+                ++n;
+                sx += u;
+                sy += v;
+                sxx += u * u;
+                syy += v * v;
+                sxy += u * v;
+            }
+        ASSERT_GT(n, 40) << "the label shows";
+        EXPECT_EQ(outside, 0) << "ink outside the sector";
+        const double mx = sx / n, my = sy / n;
+        const double middle = (sectors[i][0] + sectors[i][1]) / 2;
+        double centreBearing = std::atan2(mx, my) * 180 / M_PI;
+        if (centreBearing < 0)
+            centreBearing += 360;
+        EXPECT_NEAR(centreBearing, middle, 6) << "on the middle ray";
+        // The long axis of the ink lies along the ray (as a line: either way).
+        const double vxx = sxx / n - mx * mx, vyy = syy / n - my * my, vxy = sxy / n - mx * my;
+        const double axis = 0.5 * std::atan2(2 * vxy, vxx - vyy) * 180 / M_PI; // from the x axis, counter-clockwise
+        const double ray = 90 - middle;
+        double off = std::fmod(std::abs(axis - ray), 180.0);
+        off = std::min(off, 180 - off);
+        EXPECT_LT(off, 6) << "text axis " << axis << ", ray " << ray;
+    }
+}
+
 TEST(Legend, BoxRowsAndDefaultsWrittenBack)
 {
     Canvas cv(300, 200);

@@ -48,6 +48,55 @@ void expectNear(const std::vector<double>& got, const std::vector<double>& want)
         EXPECT_NEAR(got[i], want[i], 1e-9) << "tick " << i;
 }
 
+
+// Ink of a text in a colour on white, as a grey matrix (0 white, 255 full ink) over a box.
+using Ink = std::vector<std::vector<int>>;
+
+Ink inkOf(const QImage& img, const QRect& r)
+{
+    Ink out(static_cast<std::size_t>(r.height()), std::vector<int>(static_cast<std::size_t>(r.width())));
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            out[y][x] = 255 - qGreen(img.pixel(r.left() + x, r.top() + y)); // red and blue ink lack green
+    return out;
+}
+
+// The ink turned a quarter counter-clockwise (as a person sees it), or clockwise.
+Ink quarterTurn(const Ink& in, bool counterClockwise)
+{
+    const std::size_t h = in.size(), w = in.empty() ? 0 : in[0].size();
+    Ink out(w, std::vector<int>(h));
+    for (std::size_t y = 0; y < w; ++y)
+        for (std::size_t x = 0; x < h; ++x)
+            out[y][x] = counterClockwise ? in[x][w - 1 - y] : in[h - 1 - x][y];
+    return out;
+}
+
+// Mean difference of two inks, the second sampled onto the first's size.
+double difference(const Ink& a, const Ink& b)
+{
+    if (a.empty() || b.empty())
+        return 1e9;
+    double sum = 0;
+    const std::size_t ah = a.size(), aw = a[0].size(), bh = b.size(), bw = b[0].size();
+    for (std::size_t y = 0; y < ah; ++y)
+        for (std::size_t x = 0; x < aw; ++x)
+            sum += std::abs(a[y][x] - b[y * bh / ah][x * bw / aw]);
+    return sum / static_cast<double>(ah * aw);
+}
+
+// Whether `turned` shows the text of `upright` reading from bottom to top: it matches the upright ink
+// turned counter-clockwise clearly better than turned clockwise.
+::testing::AssertionResult readsBottomToTop(const Ink& turned, const Ink& upright)
+{
+    const double ccw = difference(turned, quarterTurn(upright, true));
+    const double cw = difference(turned, quarterTurn(upright, false));
+    if (ccw < 0.7 * cw)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "difference to the text turned counter-clockwise " << ccw
+                                         << ", turned clockwise " << cw;
+}
+
 } // namespace
 
 TEST(ChartFrame, TickListsOfTheWorkedCases)
@@ -217,6 +266,55 @@ TEST(ChartFrame, LabelsAndTitlesStandOnTheirSides)
     const QRect yb = boxWhere(cy.image(), bluish);
     EXPECT_LT(yb.right(), 200);
     EXPECT_GT(yb.bottom(), 300 - 1 - 150) << "in the lower half";
+}
+
+TEST(ChartFrame, YLabelsAndTitleStandLeftOfTheAxisAndReadBottomToTop)
+{
+    // Y axis from 0 to 300 over 300 pixels, ticks every 100 from the origin (value 150); the X axis
+    // without labels. The label of the top tick (250, image row 399 - 300) stands left of the tick
+    // marks, centred on its tick,
+    // and reads from bottom to top; the labels across the axis (orientation 1) give the same text
+    // upright to compare with.
+    auto frame = [](double orientation, bool title) {
+        auto d = described({{9, 0.0}, {25, -150.0}, {26, 150.0}, {27, 0.0}, {28, 300.0}, {29, 100.0},
+                            {34, orientation}, {36, ArrayColor{200, 0, 0}}, {37, ArrayDimension{14, 21}}});
+        if (title) {
+            arraySetElement(d, 33, 0.0);
+            arraySetElement(d, 39, "Speed");
+            arraySetElement(d, 41, 3.0);
+            arraySetElement(d, 42, ArrayColor{0, 0, 200});
+        }
+        Canvas cv(400, 400);
+        cv.g.paintChartEmpty(200, 200, d);
+        return cv.image().copy();
+    };
+    const QImage along = frame(0, false), across = frame(1, false);
+    pixeltest::artifact(along, "chart-y-labels", 2);
+    const int tickRow = 399 - 300, tickEnd = 200 - 10;
+    const QRect band(0, tickRow - 40, 200, 81);
+    const QRect turned = boxWhere(along.copy(band), reddish).translated(band.topLeft());
+    const QRect upright = boxWhere(across.copy(band), reddish).translated(band.topLeft());
+    ASSERT_FALSE(turned.isNull());
+    ASSERT_FALSE(upright.isNull());
+    EXPECT_LE(turned.right(), tickEnd) << "left of the tick marks";
+    EXPECT_GE(turned.right(), tickEnd - 30) << "close to them";
+    EXPECT_NEAR(turned.center().y(), tickRow, 2) << "centred on the tick";
+    EXPECT_GT(turned.height(), turned.width()) << "written along the axis";
+    EXPECT_TRUE(readsBottomToTop(inkOf(along, turned), inkOf(across, upright)));
+
+    // The Y title, centred along the axis, left of it, reads bottom to top like the labels; compared
+    // with the same title on the X axis, which is upright.
+    const QImage yTitle = frame(0, true);
+    auto dx = described({{9, 0.0}, {33, 0.0}, {15, "Speed"}, {17, 3.0}, {18, ArrayColor{0, 0, 200}}});
+    Canvas cx(400, 400);
+    cx.g.paintChartEmpty(200, 200, dx);
+    const QRect tb = boxWhere(yTitle, bluish), xb = boxWhere(cx.image(), bluish);
+    ASSERT_FALSE(tb.isNull());
+    ASSERT_FALSE(xb.isNull());
+    EXPECT_LT(tb.right(), 200);
+    EXPECT_NEAR(tb.center().y(), 199, 3);
+    EXPECT_GT(tb.height(), tb.width());
+    EXPECT_TRUE(readsBottomToTop(inkOf(yTitle, tb), inkOf(cx.image(), xb)));
 }
 
 TEST(ChartFrame, LabelGapLeavesOutTheLabelsNearTheOrigin)
