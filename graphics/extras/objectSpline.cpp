@@ -275,7 +275,9 @@ std::vector<POINT> ObjectSpline::vertices() const
     out.push_back(POINT{from, at(x0)});
     for (LONG c = from + 1; c <= to - 1; ++c)
         out.push_back(POINT{c, at(static_cast<double>(c))});
-    if (to > from) {
+    // The last point ends the line even when it shares its column with the first: the curve is then
+    // the vertical segment between the two.
+    if (to > from || to == last) {
         const double xn = to == last ? _aX[n] : static_cast<double>(to);
         out.push_back(POINT{to, at(xn)});
     }

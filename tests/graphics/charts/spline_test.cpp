@@ -200,6 +200,21 @@ TEST(Spline, ForwardWalkGivesTheVerticesOfTheSearchFromTheFirstInterval)
     o.destroy();
 }
 
+TEST(Spline, PointsInOneColumnDrawTheVerticalSegmentBetweenThem)
+{
+    // Device x 40.2 and 40.4 both fall in column 40: the line runs from the first point's y to the
+    // last point's y down that column.
+    Canvas cv(100, 100);
+    cv.g.setLineColor(ColorArg(Color(255, 0, 0)));
+    cv.g.paintSpline(std::vector<SplinePoint>{{40.2, 20}, {40.4, 70}});
+    const COLORREF red = RGB(255, 0, 0);
+    for (int y = 20; y < 70; ++y)
+        EXPECT_EQ(pixeltest::at(cv.image(), 40, y), red) << "row " << y;
+    const QRect ink = pixeltest::box(cv.image(), red);
+    EXPECT_EQ(ink.left(), 40);
+    EXPECT_EQ(ink.right(), 40) << "nothing beside the column";
+}
+
 TEST(Spline, DrawsTheVerticesOnTheCanvasAndTheBackingBitmap)
 {
     TestWindowDevice dev(200, 120);
