@@ -44,18 +44,8 @@ ArcSpan arcSpan(double left, double top, double right, double bottom, double xs,
     return s;
 }
 
-std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+std::vector<POINT> arcSpanPoints(const ArcSpan& s)
 {
-    // Screen orientation of the logical axes: device x grows to the right, device y downward.
-    int sx = 1, sy = -1;
-    if (GetMapMode(hdc) != MM_TEXT) {
-        SIZE w{1, 1}, v{1, 1};
-        GetWindowExtEx(hdc, &w);
-        GetViewportExtEx(hdc, &v);
-        sx = signOf(w.cx) * signOf(v.cx);
-        sy = -signOf(w.cy) * signOf(v.cy);
-    }
-    const ArcSpan s = arcSpan(left, top, right, bottom, xs, ys, xe, ye, sx, sy);
     // Steps of 1 / sqrt(radius) radians keep every chord within about 1/8 unit of the curve.
     const double reach = std::max({s.a, s.b, 1.0});
     const int steps = std::clamp(static_cast<int>(std::ceil(s.sweep * std::sqrt(reach))), 4, 4096);
@@ -67,6 +57,21 @@ std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int botto
         if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y)
             pts.push_back(p);
     }
+    return pts;
+}
+
+std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
+    // Screen orientation of the logical axes: device x grows to the right, device y downward.
+    int sx = 1, sy = -1;
+    if (GetMapMode(hdc) != MM_TEXT) {
+        SIZE w{1, 1}, v{1, 1};
+        GetWindowExtEx(hdc, &w);
+        GetViewportExtEx(hdc, &v);
+        sx = signOf(w.cx) * signOf(v.cx);
+        sy = -signOf(w.cy) * signOf(v.cy);
+    }
+    std::vector<POINT> pts = arcSpanPoints(arcSpan(left, top, right, bottom, xs, ys, xe, ye, sx, sy));
     if (pts.size() == 1)
         pts.push_back(pts.front());
     return pts;

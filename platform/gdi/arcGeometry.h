@@ -29,6 +29,10 @@ struct ArcSpan {
 ArcSpan arcSpan(double left, double top, double right, double bottom, double xs, double ys, double xe, double ye,
                 int sx, int sy);
 
+// The arc's points from the start ray to the end ray, rounded to whole units, close enough that no
+// point lies more than about a quarter unit off; repeated points are left out.
+std::vector<POINT> arcSpanPoints(const ArcSpan& span);
+
 // The arc's points in the DC's logical units (the orientation taken from its mapping), from the
 // start ray to the end ray, close enough that no point lies more than about a quarter pixel off.
 std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);

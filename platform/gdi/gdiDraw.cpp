@@ -1042,18 +1042,9 @@ BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int ySta
     const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
     if (box.width() <= 0 || box.height() <= 0)
         return TRUE;
-    const ArcSpan span = deviceArc(hdc, box, xStart, yStart, xEnd, yEnd);
-    // Steps of 1 / sqrt(radius) radians keep every chord within about 1/8 pixel of the curve.
-    const double reach = std::max({span.a, span.b, 1.0});
-    const int steps = std::clamp(static_cast<int>(std::ceil(span.sweep * std::sqrt(reach))), 4, 4096);
     std::vector<QPoint> pts;
-    pts.reserve(static_cast<std::size_t>(steps) + 2);
-    for (int i = 0; i <= steps; ++i) {
-        const double t = span.start + span.sweep * i / steps;
-        const QPoint p(static_cast<int>(std::lround(span.x(t))), static_cast<int>(std::lround(span.y(t))));
-        if (pts.empty() || pts.back() != p)
-            pts.push_back(p);
-    }
+    for (const POINT& p : arcSpanPoints(deviceArc(hdc, box, xStart, yStart, xEnd, yEnd)))
+        pts.emplace_back(p.x, p.y);
     if (pts.size() == 1)
         pts.push_back(pts.front() + QPoint(1, 0)); // a one-pixel arc still shows its pixel
     drawPolyline(dc, pts);
