@@ -165,6 +165,35 @@ TEST(Bezier, UsesWholeSegmentsOnly)
     pixeltest::artifact(two, "bezier-two-segments");
 }
 
+TEST(Bezier, CurveFollowsItsControlPointsInOrder)
+{
+    // One segment whose control points pull it up on the left and down on the right: the curve
+    // passes the points of the cubic with these controls in this order, and not the points of the
+    // curve with the two controls exchanged.
+    const Rows rows = {{10, 50}, {20, 95}, {80, 5}, {90, 50}};
+    const QImage img = bezier(rows, false, 0);
+    auto point = [&](double t, int first, int second) {
+        const double u = 1 - t;
+        const double x = u * u * u * rows[0][0] + 3 * u * u * t * rows[first][0] + 3 * u * t * t * rows[second][0] +
+                         t * t * t * rows[3][0];
+        const double y = u * u * u * rows[0][1] + 3 * u * u * t * rows[first][1] + 3 * u * t * t * rows[second][1] +
+                         t * t * t * rows[3][1];
+        return QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    };
+    // Ink within one pixel of (x, y), canvas pixels with y upward.
+    auto inkNear = [&](QPoint p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (at(img, p.x() + dx, p.y() + dy) != kWhite)
+                    return true;
+        return false;
+    };
+    for (double t : {0.2, 0.35, 0.65, 0.8}) {
+        EXPECT_TRUE(inkNear(point(t, 1, 2))) << "on the curve at t = " << t;
+        EXPECT_FALSE(inkNear(point(t, 2, 1))) << "on the curve with exchanged controls at t = " << t;
+    }
+}
+
 TEST(Bezier, SmoothingMirrorsControlPointsThroughTheJoints)
 {
     const Rows seven = {{10, 10}, {10, 60}, {40, 60}, {40, 30}, {70, 70}, {80, 40}, {90, 90}};

@@ -493,10 +493,10 @@ QSplitterHandle* firstBar(Window& split, Qt::Orientation orientation)
     return nullptr;
 }
 
-void dragBar(QSplitterHandle* bar, int dx)
+void dragBar(QSplitterHandle* bar, int dx, int dy = 0)
 {
     const QPointF start(bar->width() / 2.0, bar->height() / 2.0);
-    const QPointF end = start + QPointF(dx, 0);
+    const QPointF end = start + QPointF(dx, dy);
     QMouseEvent press(QEvent::MouseButtonPress, start, bar->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &press);
@@ -595,6 +595,38 @@ TEST_F(KitWindowsTest, SplitWindowPaneCountIsTheLayoutAfterShow)
         split.Show();
         EXPECT_EQ(split._nPaneCount, c.panes);
         EXPECT_EQ(split.GetPaneClient(c.panes + 1), nullptr);
+    }
+}
+
+TEST_F(KitWindowsTest, SplitWindowDragFlagsGovernTheirOwnBars)
+{
+    // A 2 x 2 split with one flag off: the bars between columns follow the horizontal flag, the bars
+    // between rows the vertical one; a bar that may not be dragged keeps its place.
+    struct Case {
+        bool horizontal, vertical;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::string("horizontal ") + (c.horizontal ? "on" : "off") + ", vertical " +
+                     (c.vertical ? "on" : "off"));
+        GSplitWindow split(nullptr, c.horizontal, c.vertical, 2);
+        split.Size(SIZE{400, 300});
+        split.Layout(SIZE{2, 2});
+        split.Show();
+        pump();
+        QSplitterHandle* columnBar = firstBar(split, Qt::Horizontal);
+        QSplitterHandle* rowBar = firstBar(split, Qt::Vertical);
+        ASSERT_NE(columnBar, nullptr);
+        ASSERT_NE(rowBar, nullptr);
+        const QList<int> columns = columnBar->splitter()->sizes();
+        const QList<int> rowSizes = rowBar->splitter()->sizes();
+        dragBar(columnBar, 40);
+        pump();
+        dragBar(rowBar, 0, 30);
+        pump();
+        const int columnMoved = columnBar->splitter()->sizes().front() - columns.front();
+        const int rowMoved = rowBar->splitter()->sizes().front() - rowSizes.front();
+        EXPECT_EQ(columnMoved, c.horizontal ? 40 : 0);
+        EXPECT_EQ(rowMoved, c.vertical ? 30 : 0);
     }
 }
 
