@@ -85,6 +85,16 @@ TEST_F(ShellTest, TheFirstMessageBoxAfterTheStartIsWholeUnderAWindowManager)
     state.goDlgMsg->meldungFehler(text + "<LF>One line more.");
     QTest::qWait(300);
     EXPECT_EQ(wholeWin::cutOff(w), std::vector<std::string>{});
+
+    // A success box shown for the first time goes on top; once the window manager has framed it,
+    // the error box stands right below its frame, not under it.
+    state.goDlgMsg->meldungErfolg("The conversion is done.");
+    QWidget* oben = widgetFromHwnd(state.goDlgMsg->boxErfolg()->Handle());
+    ASSERT_TRUE(wholeWin::waitForFrame(oben));
+    QTest::qWait(500);
+    wholeWin::saveFramed(oben, artifact("two_message_boxes_twm.png"));
+    EXPECT_GE(w->frameGeometry().top(), oben->frameGeometry().bottom()) << "the error box is covered by the success box";
+    EXPECT_EQ(oben->frameGeometry().topLeft(), QPoint(10, 10));
     EXPECT_TRUE(shell->EndWindow());
 }
 
