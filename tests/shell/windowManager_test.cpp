@@ -32,13 +32,16 @@ TEST_F(ShellTest, TheStartPictureShowsDuringTheStartPauseUnderAWindowManager)
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R shell_window_manager_xvfb)";
     writeFile(ini(), "[Config]\nEndeNachfrage=F\nBegruessung=F\n");
-    // The start pause as the program runs it (0.5 s); its last step takes the picture.
     QImage during;
     int steps = 0;
     QWidget* w = nullptr;
+    // The window manager frames the shell during the pause (the first step waits for it, however
+    // busy the machine); the last step takes the picture.
     WinShell::setPauseSleep([&](int ms) {
+        if (++steps == 1 && w != nullptr)
+            wholeWin::waitForFrame(w);
         QTest::qWait(ms);
-        if (++steps == 5 && w != nullptr)
+        if (steps == 5 && w != nullptr)
             during = clientOnScreen(w);
     });
     shell = std::make_unique<WinShell>(nullptr);
