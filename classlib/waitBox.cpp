@@ -150,8 +150,10 @@ WaitBox::WaitBox(Window* /*owner*/, std::optional<std::string> caption, std::opt
 
     _nSeconds = std::max(seconds, 0);
     const bool hasCaption = caption.has_value() && !isBlank(*caption);
-    if (_nSeconds == 0 && hasCaption) {
-        Caption(*caption);
+    if (_nSeconds == 0) {
+        // Without count-down the caption is shown as given; no caption stays empty.
+        if (hasCaption)
+            Caption(*caption);
     } else {
         if (hasCaption)
             _cCaption = *caption + " -- ";
@@ -208,9 +210,9 @@ WaitBox& WaitBox::setText(const std::string& source)
         clientHeight = _nImageHeight;
     }
 
-    const RECT outer = WindowArea();
-    const RECT inner = CanvasArea();
-    Size(SIZE{clientWidth + (outer.right - inner.right), clientHeight + (outer.bottom - inner.bottom)});
+    // The client area is sized, not the outer window: a window manager's frame that arrives after the
+    // first showing goes around the text instead of cutting its last line off.
+    CanvasSize(SIZE{clientWidth, clientHeight});
 
     const int textX = 10 + ((hasPicture && !_lImageRight) ? _nImageWidth + 10 : 0);
     _oText->Origin(POINT{textX, 10 + textOffset});
@@ -220,9 +222,24 @@ WaitBox& WaitBox::setText(const std::string& source)
 
     if (Control* picture = pictureControl()) {
         const int x = 10 + (_lImageRight ? columnWidth + 10 : 0);
-        const int y = 10 + textOffset + layout.nTextHeight / 2 - _nImageHeight / 2;
+        // Centred on the text; a picture taller than the text keeps inside the client area (the
+        // halves of odd heights would put it a pixel over the edge).
+        const int y = std::clamp(10 + textOffset + layout.nTextHeight / 2 - _nImageHeight / 2, 0,
+                                 std::max(clientHeight - _nImageHeight, 0));
         picture->Origin(POINT{x, y});
         picture->Show();
+    }
+    return *this;
+}
+
+WaitBox& WaitBox::setCaption(const std::string& caption)
+{
+    const bool hasCaption = !isBlank(caption);
+    if (_nSeconds == 0) {
+        Caption(hasCaption ? caption : std::string());
+    } else {
+        _cCaption = hasCaption ? caption + " -- " : std::string();
+        Caption(_cCaption + std::to_string(std::min(timer(), _nSeconds)));
     }
     return *this;
 }
@@ -230,7 +247,8 @@ WaitBox& WaitBox::setText(const std::string& source)
 WaitBox& WaitBox::resetTimer()
 {
     _nTicks = -1;
-    Caption(_cCaption + std::to_string(_nSeconds));
+    if (_nSeconds > 0)
+        Caption(_cCaption + std::to_string(_nSeconds));
     return *this;
 }
 

@@ -62,6 +62,9 @@ public:
     // time still running, it first waits for it, handling window messages meanwhile.
     WaitBox& setText(const std::string& text);
     void textValue(const std::string& text) { setText(text); }
+    // A new caption (a language change): with a count-down it becomes the caption base, and the
+    // seconds left follow it at once.
+    WaitBox& setCaption(const std::string& caption);
     // Starts the count-down again: the full count shows until the next tick.
     WaitBox& resetTimer();
     // The seconds left, not below 0.

@@ -144,8 +144,9 @@ std::vector<std::string> getSprachFileText(const std::string& windowClass, const
     const std::string section = windowClass + suffix;
     std::vector<std::string> texts(100, "-");
     for (int n = 1; n <= 100; ++n) {
-        char key[16];
-        std::snprintf(key, sizeof key, "STRING_%03d", n);
+        // "STRING_001" to "STRING_100": three digits, with leading zeros.
+        const std::string key = "STRING_" + std::string(n < 100 ? 1 : 0, '0') + std::string(n < 10 ? 1 : 0, '0') +
+                                std::to_string(n);
         std::string text;
         if (!lookup.get(section, key, text))
             break;

@@ -21,6 +21,9 @@ std::string field(double v, int n, int d)
     if (r.ec != std::errc())
         return std::string(static_cast<size_t>(n), '*');
     std::string s(buf, r.ptr);
+    // Zero has no sign: -0 and a negative number that rounds to zero are written as zero.
+    if (s.size() > 1 && s.front() == '-' && s.find_first_not_of("0.", 1) == std::string::npos)
+        s.erase(0, 1);
     if (static_cast<int>(s.size()) > n)
         return std::string(static_cast<size_t>(n), '*');
     return std::string(static_cast<size_t>(n) - s.size(), ' ') + s;

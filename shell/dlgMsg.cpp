@@ -6,12 +6,27 @@
 #include "foundation/systemFunc.h"
 #include "platform/gui/winapi.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSekunden = 15;
 constexpr int kBreite = 300;
 
 std::string text(const std::vector<std::string>& t, size_t n) { return n >= 1 && n <= t.size() ? t[n - 1] : std::string(); }
+
+// After a message the boxes are stacked again a few times: a box shown for the first time gets
+// its frame from the window manager only after it was placed, and the boxes below it would
+// otherwise cover its lower edge by the frame's height.
+constexpr std::uintptr_t kStapelTimer = 2;
+constexpr UINT kStapelTakt = 150;
+constexpr int kStapelMal = 20;
+
+std::vector<DlgMsg*>& dienste()
+{
+    static std::vector<DlgMsg*> all;
+    return all;
+}
 
 } // namespace
 
@@ -27,10 +42,14 @@ DlgMsg::DlgMsg()
     _oBoxFehler = box(text(_aTexte, 1), "bmpFehler");
     _oBoxErfolg = box(text(_aTexte, 2), "bmpErfolg");
     _oBoxHinweis = box(text(_aTexte, 3), "bmpHinweis");
+    dienste().push_back(this);
 }
 
 DlgMsg::~DlgMsg()
 {
+    destroy();
+    auto& all = dienste();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
     if (state.goDlgMsg == this)
         state.goDlgMsg = nullptr;
 }
@@ -46,6 +65,14 @@ void DlgMsg::spracheGeaendert()
     if (state.gcSprache != _cSprache) {
         sprache();
         _cSprache = state.gcSprache;
+        // The boxes' captions follow the language too: a box never speaks another language than
+        // the program.
+        size_t n = 1;
+        for (WaitBox* b : {_oBoxFehler.get(), _oBoxErfolg.get(), _oBoxHinweis.get()}) {
+            if (b != nullptr && n <= _aTexte.size() && _aTexte[n - 1] != "-")
+                b->setCaption(_aTexte[n - 1]);
+            ++n;
+        }
     }
 }
 
@@ -69,7 +96,39 @@ void DlgMsg::zeige(WaitBox* box, std::string& last, const std::string& newText, 
         GetWindowRect(b->Handle(), &r);
         y += r.bottom - r.top;
     }
+    _aStapel = {box, second, third};
+    _nStapelMal = kStapelMal;
+    SetTimer(box->Handle(), kStapelTimer, kStapelTakt, &DlgMsg::stapelTakt);
     ton(sound);
+}
+
+void DlgMsg::stapelTakt(HWND hwnd, UINT /*message*/, std::uintptr_t id, DWORD /*time*/)
+{
+    for (DlgMsg* d : dienste()) {
+        if (std::find_if(d->_aStapel.begin(), d->_aStapel.end(),
+                         [hwnd](WaitBox* b) { return b != nullptr && b->Handle() == hwnd; }) == d->_aStapel.end())
+            continue;
+        if (--d->_nStapelMal <= 0)
+            KillTimer(hwnd, id);
+        d->stapeln();
+        return;
+    }
+    KillTimer(hwnd, id);
+}
+
+void DlgMsg::stapeln()
+{
+    // The order of the last message, each visible box right below the one above it.
+    int y = 10;
+    for (WaitBox* b : _aStapel) {
+        if (b == nullptr || !b->IsVisible())
+            continue;
+        RECT r{};
+        GetWindowRect(b->Handle(), &r);
+        if (r.left != 10 || r.top != y)
+            SetWindowPos(b->Handle(), nullptr, 10, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        y += r.bottom - r.top;
+    }
 }
 
 DlgMsg& DlgMsg::meldungFehler(const std::string& newText, const std::string& sound, bool force)
@@ -126,6 +185,10 @@ DlgMsg& DlgMsg::hideHinweis()
 
 DlgMsg& DlgMsg::destroy()
 {
+    for (WaitBox* b : _aStapel)
+        if (b != nullptr && b->IsValid())
+            KillTimer(b->Handle(), kStapelTimer);
+    _aStapel = {};
     _oBoxFehler.reset();
     _oBoxErfolg.reset();
     _oBoxHinweis.reset();

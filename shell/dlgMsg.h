@@ -6,6 +6,8 @@
 
 #include "classlib/waitBox.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +49,9 @@ private:
     void zeige(WaitBox* box, std::string& last, const std::string& text, WaitBox* second, WaitBox* third,
                const std::string& sound);
     void spracheGeaendert();
+    // Stacks the visible boxes again in the order of the last message (frames that came later).
+    void stapeln();
+    static void stapelTakt(HWND hwnd, UINT message, std::uintptr_t id, DWORD time);
 
     std::vector<std::string> _aTexte;
     bool _lFehlerGezeigt = false;
@@ -57,4 +62,6 @@ private:
     std::unique_ptr<WaitBox> _oBoxFehler;
     std::unique_ptr<WaitBox> _oBoxErfolg;
     std::unique_ptr<WaitBox> _oBoxHinweis;
+    std::array<WaitBox*, 3> _aStapel{}; // the boxes in the order of the last message
+    int _nStapelMal = 0;                 // stackings still to come
 };

@@ -149,6 +149,10 @@ private:
     int _nStandardHoehe = 678;
     std::vector<std::string> _aSpr;
     bool _lStartBild = false; // the start-picture flag: once per run
+    // The start pause runs; the canvas size the start picture was drawn for. A window manager that
+    // frames the shell during the pause changes its size, and the picture is drawn again for it.
+    bool _lStartPause = false;
+    SIZE _oStartBildGroesse{};
     bool _lClosing = false;
     std::unique_ptr<MenuExtra> _oMenue;
     std::unique_ptr<StatusBar2> _oStatus;

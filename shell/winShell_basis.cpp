@@ -121,6 +121,7 @@ void WinShell::Show()
 {
     GTopAppWindow::Show();
     Disable();
+    _lStartPause = true;
     const int pause = state.glBegruessung ? 4000 : 500;
     for (int t = 1; t <= pause; t += 100) {
         ApplicationExec(EXECWHILEEVENT);
@@ -131,6 +132,7 @@ void WinShell::Show()
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    _lStartPause = false;
     Enable();
 }
 
@@ -138,9 +140,15 @@ void WinShell::paint()
 {
     if (!IsVisible() || IsIconic() || _oGraphics == nullptr)
         return;
-    if (_lStartBild)
+    // Drawn once per run; only while the start pause runs, a new canvas size (the window manager's
+    // frame arriving after the shell was first shown) gets the picture drawn anew, since the
+    // backing bitmap of the new size starts empty.
+    const RECT canvas = CanvasArea();
+    const SIZE size{canvas.right - canvas.left, canvas.bottom - canvas.top};
+    if (_lStartBild && !(_lStartPause && (size.cx != _oStartBildGroesse.cx || size.cy != _oStartBildGroesse.cy)))
         return;
     _lStartBild = true;
+    _oStartBildGroesse = size;
     Graphics& g = *_oGraphics;
     const COLORREF c4 = state.gaFarbenStandard[3] != 0 ? state.gaFarbenStandard[3] : kFarbenStandard[3];
     g.setBackgroundColor(Color(GetRValue(c4), GetGValue(c4), GetBValue(c4)));

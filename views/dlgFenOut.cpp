@@ -103,8 +103,10 @@ void DlgFenOut::warten(int ms)
 
 void DlgFenOut::anmelden()
 {
-    WinShell::setAusgabeDialog([](WinShell& owner, int modus) {
-        DlgFenOut dlg(&owner, modus);
+    WinShell::setAusgabeDialog([](WinShell& /*shell*/, int modus) {
+        // A top-level window without an owner (modal all the same), so that every window manager
+        // gives it its caption and close box; it opens in the middle of the screen.
+        DlgFenOut dlg(nullptr, modus);
         dlg.Show();
     });
 }
@@ -158,8 +160,9 @@ void DlgFenOut::formatFenOut()
     std::vector<POINT> knoepfe;
     for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
         knoepfe.push_back(b->Origin());
-    const SIZE aussen = Size();
-    Size(SIZE{aussen.cx, aussen.cy + l.nWachstum});
+    // The client area grows: a frame the window manager adds later goes around it.
+    const RECT innen = CanvasArea();
+    CanvasSize(SIZE{innen.right - innen.left, innen.bottom - innen.top + l.nWachstum});
     {
         size_t i = 0;
         for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})

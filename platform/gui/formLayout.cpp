@@ -267,7 +267,8 @@ RECT DialogUnitsToPixels(const FormLayout& layout, int x, int y, int width, int 
         const long long p = static_cast<long long>(v) * num;
         return static_cast<LONG>(p >= 0 ? (p + den / 2) / den : -((-p + den / 2) / den));
     };
-    const LONG left = mulDiv(x, base.cx, 4);
-    const LONG top = mulDiv(y, base.cy, 8);
-    return RECT{left, top, left + mulDiv(width, base.cx, 4), top + mulDiv(height, base.cy, 8)};
+    // Each edge is converted on its own, so that controls that meet in dialog units meet in pixels
+    // too: a control ending at the dialog's bottom edge ends at its bottom pixel, never one below.
+    return RECT{mulDiv(x, base.cx, 4), mulDiv(y, base.cy, 8), mulDiv(x + width, base.cx, 4),
+                mulDiv(y + height, base.cy, 8)};
 }

@@ -111,8 +111,11 @@ Control* FormWindow::ControlByName(const std::string& name) const
 DialogWindow::DialogWindow(Window* owner, const std::string& layoutName, bool modal)
     : FormWindow(owner, layoutName), _lModal(modal)
 {
-    // The layout's window styles decide the caption buttons.
-    Qt::WindowFlags flags = Qt::Dialog;
+    // The layout's window styles decide the caption buttons. A dialog without an owner is a
+    // top-level window of its own: as a dialog type the window system would make it belong to a
+    // hidden window of the program, and window managers that do not frame such windows would show
+    // it without caption and close box.
+    Qt::WindowFlags flags = owner == nullptr ? Qt::Window : Qt::Dialog;
     const FormLayout& l = Layout();
     if (l.HasStyle("caption") || l.HasStyle("sysmenu") || l.HasStyle("minimizebox") ||
         l.HasStyle("maximizebox")) {

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
+#include <QIcon>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPointer>
@@ -134,6 +136,17 @@ ShellWindow::ShellWindow(Window* owner) : Window(owner), _pClient(std::make_uniq
         if (guard.isNull())
             return;
         QMdiSubWindow* sub = guard->addSubWindow(child);
+        // A child without an icon of its own shows its frame's (the program's) icon in its caption,
+        // not the toolkit's logo; with no icon anywhere the place stays empty.
+        if (!child->testAttribute(Qt::WA_SetWindowIcon)) {
+            QIcon icon = guard->window()->windowIcon();
+            if (icon.isNull()) {
+                QPixmap blank(16, 16);
+                blank.fill(Qt::transparent);
+                icon = QIcon(blank);
+            }
+            sub->setWindowIcon(icon);
+        }
         // The frame goes with its child window (a destroyed window deletes its widget).
         QObject::connect(child, &QObject::destroyed, sub, [sub]() { sub->deleteLater(); });
     };

@@ -1,5 +1,7 @@
 #include "platform/gui/standardDialogs.h"
 #include "platform/gui/window_qt.h"
+#include "platform/gui/handle_qt.h"
+#include "platform/gui/messageBox.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -156,6 +158,80 @@ QColor qtColor(COLORREF c)
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
+// The folder dialog: the folder chosen is what the name field says, typed or filled in by a click
+// in the list (a name relative to the folder shown, or a full path); with the field empty, the
+// folder shown or the one selected. The file dialog's own reading goes by the rows its completion
+// has selected while the user typed (for "/home/grids" the rows "/", "home" and "grids") and would
+// take the first of them; here a choice that is not exactly one existing folder is refused with a
+// warning, and the dialog stays open.
+class FolderChooser : public QFileDialog
+{
+  public:
+    explicit FolderChooser(QWidget* parent) : QFileDialog(parent)
+    {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        // Typing into the name field no longer selects rows of the list: the selection would be
+        // written back into the field as a list of quoted names whenever the field is not focused
+        // (the pointer outside the dialog under a focus-follows-mouse window manager), and what was
+        // typed would be lost. The accept button follows the field instead.
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            QObject::disconnect(edit, &QLineEdit::textChanged, this, nullptr);
+            QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+                if (auto* box = findChild<QDialogButtonBox*>())
+                    if (QPushButton* ok = box->button(QDialogButtonBox::Open))
+                        ok->setEnabled(!text.trimmed().isEmpty() || !selectedFiles().isEmpty());
+            });
+        }
+    }
+    QString chosen() const { return _chosen; }
+    void accept() override
+    {
+        QString refused;
+        const QString folder = resolve(refused);
+        if (folder.isEmpty()) {
+            const std::string text = refused.isEmpty()
+                                         ? std::string("Please choose one folder.")
+                                         : refused.toStdString() + "\nis not an existing folder. Please choose one folder.";
+            TextBox(hwndFromWidget(this), windowTitle().toStdString(), text, MB_OK | MB_ICONEXCLAMATION).Show();
+            return;
+        }
+        _chosen = folder;
+        QDialog::accept();
+    }
+
+  private:
+    QString resolve(QString& refused) const
+    {
+        QString typed;
+        if (const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            typed = edit->text().trimmed();
+        QStringList names;
+        if (typed.isEmpty()) {
+            names = selectedFiles();
+        } else if (typed.contains(QLatin1Char('"'))) {
+            // A list of quoted names: it stands for one folder only when it holds one name.
+            const QStringList parts = typed.split(QLatin1Char('"'), Qt::SkipEmptyParts);
+            for (const QString& part : parts)
+                if (!part.trimmed().isEmpty())
+                    names << part;
+        } else {
+            names << typed;
+        }
+        if (names.size() != 1) {
+            refused = typed;
+            return {};
+        }
+        const QString& name = names.front();
+        const QFileInfo info(QDir::isAbsolutePath(name) ? name : directory().absoluteFilePath(name));
+        if (!info.isDir()) {
+            refused = name;
+            return {};
+        }
+        return QDir::cleanPath(info.absoluteFilePath());
+    }
+    QString _chosen;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -266,19 +342,16 @@ StandardFolderDialog::StandardFolderDialog(Window* owner, const std::string& cap
 
 bool StandardFolderDialog::Show()
 {
-    QFileDialog dialog(childParentOf(_pOwner));
+    FolderChooser dialog(childParentOf(_pOwner));
     dialog.setWindowTitle(QString::fromStdString(_cCaption));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (!_cStart.empty() && QFileInfo(QString::fromStdString(_cStart)).isDir())
         dialog.setDirectory(QString::fromStdString(_cStart));
     _cFolder.clear();
-    if (!runFileDialog(dialog) || dialog.selectedFiles().isEmpty())
+    if (!runFileDialog(dialog) || dialog.chosen().isEmpty())
         return false;
-    const QFileInfo info(dialog.selectedFiles().front());
-    if (!info.isDir())
-        return false;
-    QString folder = info.absoluteFilePath();
+    QString folder = dialog.chosen();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     _cFolder = folder.toStdString();

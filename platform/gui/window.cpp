@@ -272,7 +272,10 @@ void notePlacementBeforeFrame(QWidget* w, const QSize* outerSize, const POINT* o
         r->wantedPlace = WindowRecord::WantedPlace::None;
         return;
     }
-    if (outerSize != nullptr) {
+    // A size asked for that is the window's size already (a move or centring that keeps the size,
+    // read back before the frame was known) asks for nothing: taken as outer size once the frame
+    // came, it would cut the frame's height and width off the client area.
+    if (outerSize != nullptr && *outerSize != w->size()) {
         r->wantOuterSize = true;
         r->wantedOuterSize = *outerSize;
     }
@@ -1328,6 +1331,28 @@ void Window::Size(SIZE size)
     const int frameH = outer.height() - w->height();
     const QSize client(std::max(0, static_cast<int>(size.cx) - frameW),
                        std::max(0, static_cast<int>(size.cy) - frameH));
+    _pRecord->expectedSize = client;
+    w->resize(client);
+    Origin(origin);
+}
+
+void Window::CanvasSize(SIZE size)
+{
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    const RECT c = CanvasArea();
+    const QSize client(std::max<LONG>(0, size.cx + (w->width() - (c.right - c.left))),
+                       std::max<LONG>(0, size.cy + (w->height() - (c.bottom - c.top))));
+    if (QWidget* placed = placedWidgetOf(w); placed != w) {
+        // An MDI child: its sub-window frame grows with it (upper-left corner kept).
+        _pRecord->expectedSize = w->size();
+        placed->resize(placed->size() + (client - w->size()));
+        return;
+    }
+    const POINT origin = Origin();
+    // An outer size still waiting for the frame would shrink the client area again when it comes.
+    _pRecord->wantOuterSize = false;
     _pRecord->expectedSize = client;
     w->resize(client);
     Origin(origin);

@@ -320,6 +320,10 @@ class Window
     SIZE Size() const;
     void Size(SIZE size);
     RECT CanvasArea() const; // {0, 0, client width, client height}
+    // Sizes the window so that its client area has the given size; the lower-left corner stays. The
+    // size holds once a window manager frames the window (the frame is added around it), whereas an
+    // outer size asked for before the frame is known is taken as outer size again when it arrives.
+    void CanvasSize(SIZE size);
     RECT WindowArea() const; // {0, 0, outer width, outer height}
 
     // A full expose of the window (Expose with the whole client area, from the event loop).

@@ -77,8 +77,14 @@ TEST_F(WaitBoxTest, CaptionsWithoutCountDownOrCaption)
     EXPECT_FALSE(plain.hasTimer());
     WaitBox numberOnly(nullptr, std::string("   "), std::string("x"), 7);
     EXPECT_EQ(numberOnly.Caption(), "7");
+    // Without count-down there is no number to show: no caption stays no caption, and a restart of
+    // the (absent) count-down leaves the caption alone.
     WaitBox none(nullptr, std::nullopt, std::string("x"));
-    EXPECT_EQ(none.Caption(), "0");
+    EXPECT_EQ(none.Caption(), "");
+    none.resetTimer();
+    plain.resetTimer();
+    EXPECT_EQ(none.Caption(), "");
+    EXPECT_EQ(plain.Caption(), "Titel");
 }
 
 TEST_F(WaitBoxTest, ArgumentLimits)
@@ -170,7 +176,11 @@ TEST_F(WaitBoxTest, PictureBesideTheText)
     EXPECT_EQ(box.textControl()->Origin().x, 10 + 64 + 10);
     EXPECT_EQ(box.textControl()->Origin().y, 10 + offset);
     EXPECT_EQ(box.pictureControl()->Origin().x, 10);
-    EXPECT_EQ(box.pictureControl()->Origin().y, 10 + offset + textHeight / 2 - 32);
+    // Centred on the text, and never over the client area's edge: with a one-line text the halves
+    // of odd heights put it a pixel below the bottom edge, so it stands on the edge.
+    EXPECT_EQ(box.pictureControl()->Origin().y, std::max(10 + offset + textHeight / 2 - 32, 0));
+    const int top = static_cast<int>(box.pictureControl()->Origin().y + box.pictureControl()->Size().cy);
+    EXPECT_LE(top, box.CanvasArea().bottom);
 
     WaitBox right(nullptr, std::nullopt, std::string("eine Zeile"), 0, 200, picture, true, true);
     EXPECT_EQ(right.textControl()->Origin().x, 10);

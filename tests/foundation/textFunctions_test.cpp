@@ -19,6 +19,8 @@ TEST(NormNum, CallersDefaults)
         {3, "3.0"},
         {0, "0.0"},
         {-0.25, "-0.25"},
+        {-0.0, "0.0"},   // zero has no sign
+        {-1e-13, "0.0"}, // nor has a negative number that rounds to zero
         {1.0 / 3.0, "0.333333333333"},
         {123.456, "123.456"},
         {100, "100.0"},
@@ -37,6 +39,9 @@ TEST(NormNum, TextsWidthsAndComma)
     EXPECT_EQ(normNum(std::string("1,2,3"), 15, true), "1.2");
     EXPECT_EQ(normNum(std::string("7,50"), 15, true), "7.5");
     EXPECT_EQ(normNum(std::string("abc"), 15, true), "0.0");
+    EXPECT_EQ(normNum(std::string("-0"), 15, true), "0.0");
+    EXPECT_EQ(normNum(std::string("-0,000"), 15, true), "0.0");
+    EXPECT_EQ(normNum(-0.0, 6), "0.0000");
     EXPECT_EQ(normNum(12.5), "12.500000000000");
     EXPECT_EQ(normNum(12.5, 6), "12.500");
     EXPECT_EQ(normNum(1234.5678, 5), " 1235");

@@ -14,6 +14,7 @@
 #include "platform/gui/winapi.h"
 
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -230,14 +233,29 @@ control 101 FixedText FTXTNOTE "Second page" 10 10 100 12
     EXPECT_EQ(rgb(shot, shot.width() / 2, shot.height() - 10), 0x00A000u);
 
     // MDI frame: a kit child maximised inside it, then the frame maximised.
+    // The frame carries the program's icon and a caption; its child a caption of its own, and in
+    // its caption bar the frame's icon (never the toolkit's logo).
     Quarters<GShellWindow> desk(nullptr);
     desk.Size(SIZE{640, 480});
+    desk.Caption("Kit desk");
+    {
+        std::ifstream f(MVK_SOURCE_DIR "/resources/art/ICOAPP_VO.bmp", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(desk.SetIconData(bytes));
+    }
     Quarters<GChildAppWindow> child(&desk);
     child.Size(SIZE{240, 180});
+    child.Caption("Quarters");
     placeOnScreen(desk);
     desk.Show();
     child.Show();
     waitFor([&] { return desk.lastWidth() > 0 && child.lastWidth() > 0; });
+    {
+        auto* sub = qobject_cast<QMdiSubWindow*>(widgetOf(child)->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->windowTitle(), QStringLiteral("Quarters"));
+        EXPECT_EQ(sub->windowIcon().pixmap(16, 16).toImage(), widgetOf(desk)->windowIcon().pixmap(16, 16).toImage());
+    }
     shot = shotShowing(desk, desk.CanvasArea().right - 5, 5, 0xFFFF00u);
     pixeltest::artifact(shot, "kit_xvfb_shell_window", 1);
     EXPECT_EQ(rgb(shot, shot.width() - 5, 5), 0xFFFF00u);

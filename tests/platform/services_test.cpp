@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -163,6 +166,53 @@ TEST_F(DialogTest, FolderDialogReturnsTheFolderWithItsSeparator)
     StandardFolderDialog dialog(nullptr, "Ordner", folder);
     EXPECT_TRUE(dialog.Show());
     EXPECT_EQ(dialog.FolderName(), folder + "sub/");
+}
+
+// The user types a folder into the folder dialog's name field, key by key, and presses Return: the
+// folder typed is the folder chosen. A name that is no existing folder is refused (the dialog gives
+// nothing back), never replaced by another folder such as "/".
+TEST_F(DialogTest, AFolderTypedIntoTheFolderDialogIsTheFolderChosen)
+{
+    QDir(dir.path()).mkpath("deep/grids");
+    struct Case {
+        std::string typed;
+        std::string chosen; // "" = refused
+    };
+    const Case cases[] = {
+        {folder + "deep/grids", folder + "deep/grids/"},
+        {folder + "deep/grids/", folder + "deep/grids/"},
+        {"sub", folder + "sub/"}, // relative to the folder shown
+        {folder + "missing", ""},
+        {folder + "a.gsb", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetFileDialogDriver([&](FileDialogView&) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            for (const QChar ch : QString::fromStdString(c.typed)) {
+                QTest::keyClicks(edit, QString(ch));
+                QTest::qWait(5); // the dialog follows each key (completion, selection)
+            }
+            // A refusal may come as a box of the dialog's own; whatever stays open is cancelled.
+            QTimer::singleShot(300, dialog, [dialog] {
+                if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != dialog)
+                    box->close();
+                QTimer::singleShot(100, dialog, [dialog] {
+                    if (dialog->isVisible())
+                        dialog->reject();
+                });
+            });
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        StandardFolderDialog dialog(nullptr, "Ordner", folder);
+        const bool shown = dialog.Show();
+        EXPECT_EQ(shown, !c.chosen.empty());
+        EXPECT_EQ(dialog.FolderName(), c.chosen);
+    }
 }
 
 TEST(StandardDialogs, ColourAndFontDialogsThroughTheirDrivers)

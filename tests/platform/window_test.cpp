@@ -680,3 +680,33 @@ TEST_F(WindowTest, APlacedWindowComesBackWhereItWasUnderAWindowManager)
         QTest::qWait(50);
     }
 }
+
+#include "platform/gui/shellWindow.h"
+
+#include <QMdiSubWindow>
+
+namespace {
+
+// A child of an MDI frame shows an icon in its caption bar: its own, else its frame's (the
+// program's), and never the toolkit's logo, which Qt draws for a sub-window without any icon.
+TEST(MdiChildIcon, TheCaptionShowsTheFramesIconOrNoneButNeverTheToolkitsLogo)
+{
+    ASSERT_TRUE(QApplication::windowIcon().isNull());
+    ShellWindow bare(nullptr);
+    ChildAppWindow plain(&bare);
+    auto* sub = qobject_cast<QMdiSubWindow*>(widgetOf(plain)->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_FALSE(sub->windowIcon().isNull());
+    EXPECT_EQ(sub->windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8).alpha(), 0); // an empty place
+
+    ShellWindow desk(nullptr);
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    widgetOf(desk)->setWindowIcon(QIcon(red));
+    ChildAppWindow child(&desk);
+    auto* framed = qobject_cast<QMdiSubWindow*>(widgetOf(child)->parentWidget());
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(framed->windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+}
+
+} // namespace

@@ -97,6 +97,18 @@ TEST_F(DlgMsgTest, TheBoxCountsDownInItsCaptionAndHidesAfterFifteenSeconds)
     EXPECT_TRUE(f->IsVisible());
 }
 
+// After a language change the next message shows every box with the caption of the new language.
+TEST_F(DlgMsgTest, TheBoxesTakeTheCaptionsOfANewLanguageWithTheNextMessage)
+{
+    msg->meldungErfolg("Done.");
+    EXPECT_EQ(msg->boxErfolg()->Caption(), "Success -- 15");
+    state.gcSprache = "ger";
+    msg->meldungFehler("Kaputt.");
+    EXPECT_EQ(msg->boxFehler()->Caption(), "Fehler -- 15");
+    EXPECT_EQ(msg->boxErfolg()->Caption(), "Erfolg -- 15");
+    EXPECT_EQ(msg->boxHinweis()->Caption(), "Hinweis -- 15");
+}
+
 TEST_F(DlgMsgTest, AnUnforcedErrorIsDroppedOnceAnErrorWasShown)
 {
     struct Step {

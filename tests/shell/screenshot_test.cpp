@@ -51,10 +51,16 @@ TEST_F(ShellTest, ScreenshotOfTheStartPictureUnderXvfb)
     EXPECT_EQ(h.left, 10);
     EXPECT_EQ(h.top, 10);
 
-    // The program dialogs as they open (each closed again at once).
+    // The program dialogs as they open (each closed again at once), each picture without the
+    // message boxes above.
+    state.goDlgMsg->hideFehler();
+    state.goDlgMsg->hideErfolg();
+    state.goDlgMsg->hideHinweis();
     for (const char* name : {"dialog_colours", "dialog_about", "dialog_language", "dialog_filetools"}) {
         SetModalDialogDriver([&](DialogWindow& d) {
             QTest::qWait(200);
+            for (WaitBox* b : {state.goDlgMsg->boxFehler(), state.goDlgMsg->boxErfolg(), state.goDlgMsg->boxHinweis()})
+                EXPECT_FALSE(b->IsVisible()) << name << ": a message box over the dialog";
             QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString(folder + name + ".png"));
             d.EndDialog(0);
         });

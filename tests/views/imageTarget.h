@@ -1,14 +1,17 @@
 // A plain drawing target on a QImage for the map tests: world units to pixels with the y axis
 // upward (origin rounded to whole pixels), filled rectangles with their outline, hatches over an
-// opaque fill. It stands in for the drawing context so that the maps can be probed pixel by pixel
-// and kept as pictures.
+// opaque fill, markers and the legend's texts, as the program's window shows them. It stands in for the drawing context so that the maps can be
+// probed pixel by pixel and kept as pictures.
 #pragma once
 
 #include "views/mapDrawing.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 class ImageTarget : public KartenZiel {
@@ -50,6 +53,35 @@ public:
         painter.setPen(_line);
         painter.drawLine(px(x1), py(y1), px(x2), py(y2));
     }
+    void setMarker(int /*surface*/, double sizePoints) override { _marker = sizePoints * 96.0 / 72.0; }
+    void paintMarker(double x, double y) override
+    {
+        painter.setPen(_line);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(px(x), py(y)), _marker / 2, _marker / 2);
+    }
+    // The legend's font: character height in world units of the current system.
+    void setStringFont(int, double, double height, int, int, double, int) override
+    {
+        _textHeight = std::max(1, static_cast<int>(std::lround(height * _fy)));
+    }
+    void setStringColor(COLORREF c) override { _text = color(c); }
+    // align: 0 lower-left, 6 lower-right, 7 bottom centre.
+    void paintString(double x, double y, const std::string& text, int align) override
+    {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(_textHeight);
+        painter.setFont(font);
+        painter.setPen(_text);
+        const QString t = QString::fromStdString(text);
+        const int w = QFontMetrics(font).horizontalAdvance(t);
+        int left = px(x);
+        if (align == 6)
+            left -= w;
+        else if (align == 7)
+            left -= w / 2;
+        painter.drawText(QPoint(left, py(y) - QFontMetrics(font).descent()), t);
+    }
     QPoint pixel(double x, double y) const { return {px(x), py(y)}; }
     QImage image;
 
@@ -77,4 +109,7 @@ private:
     long _ox = 0, _oy = 0;
     QColor _line = Qt::black, _fill = Qt::white, _hatchColor = Qt::red;
     int _hatch = 32;
+    double _marker = 6;
+    int _textHeight = 10;
+    QColor _text = Qt::black;
 };

@@ -95,6 +95,14 @@ TEST_F(MapPictures, ShiftMapLegendColours)
     ImageTarget t(1000, 1000, kBackground);
     maleShiftKarte(l, w, 1000, 1000, over, legend, t);
     keep(t, "shift_map.png");
+    // As the program's window shows it: the legend's values written between the map and the bar.
+    const int mapBottom = t.pixel(w.fWest, w.fSued).y();
+    const int barTop = 1000 - 1 - over - static_cast<int>(0.4 * legend);
+    int ink = 0;
+    for (int y = mapBottom + 1; y < barTop - 2; ++y)
+        for (int x = 0; x < 1000; ++x)
+            ink += t.image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+    EXPECT_GT(ink, 800) << "no legend values"; // eleven values of four characters, beside the ticks
     // Legend step k spans x from (4.5 + k - 1) to (4.5 + k) steps of 1000 / 300 * 0.97 pixels, its
     // bar from the overlay part (24 px) up 0.4 of the legend part.
     const double fx = 1000.0 / 300 * 0.97;
