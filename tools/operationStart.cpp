@@ -3,6 +3,7 @@
 
 #include "foundation/normNum.h"
 #include "foundation/programState.h"
+#include "tools/formFelder.h"
 #include "tools/windowText.h"
 
 namespace {
@@ -60,23 +61,23 @@ const std::vector<OperationDaten>& operationen()
     using O = Operation;
     static const std::vector<OperationDaten> tabelle = {
         {O::Analyse, "ANALYSE", "DLGANALYSE", "mvk_Analyse", "MENUE1_3_1", "Analyse", "a_ntv2analyse",
-         "BUTANALYSESTART", "PROANALYSESTART", "", {"SLEANALYSEDATEI"}, 11, false},
+         "BUTANALYSESTART", "PROANALYSESTART", "", 11, false},
         {O::Gitter, "GITTER", "CAWGITTER", "mvk_Grids", "MENUE1_3_2", "Gitter", "a_ntv2gitter", "BUTGITTERSTART",
-         "PROGITTERSTART", "", {"SLEGITTERDATEI"}, 11, false},
+         "PROGITTERSTART", "", 11, false},
         {O::Poly, "POLY", "CAWPOLY", "mvk_Scopes", "MENUE1_3_3", "Poly", "a_ntv2scopes", "BUTPOLYSTART",
-         "PROPOLYSTART", "BUTPOLYSTOP", {"SLEPOLYDATEI"}, 11, true},
+         "PROPOLYSTART", "BUTPOLYSTOP", 11, true},
         {O::Shift, "SHIFT", "CAWSHIFT", "mvk_Shifts", "MENUE1_3_4", "Shift", "a_ntv2shifts", "BUTSHIFTSTART",
-         "PROSHIFTSTART", "BUTSHIFTSTOP", {"SLESHIFTDATEI"}, 11, true},
+         "PROSHIFTSTART", "BUTSHIFTSTOP", 11, true},
         {O::Ascii, "ASCII", "DLGASCII", "mvk_Ascii", "MENUE1_3_5", "AsciiConv", "a_ntv2asciiconv", "BUTASCIISTART",
-         "PROASCIISTART", "", {"SLEASCIIASCDATEI", "SLEASCIIBINDATEI"}, 10, true},
+         "PROASCIISTART", "", 10, true},
         {O::Binary, "BINARY", "DLGBINARY", "mvk_Binary", "MENUE1_3_6", "BinaryConv", "a_ntv2binaryconv",
-         "BUTBINARYSTART", "PROBINARYSTART", "", {"SLEBINARYBINDATEI", "SLEBINARYASCDATEI"}, 10, true},
+         "BUTBINARYSTART", "PROBINARYSTART", "", 10, true},
         {O::Export, "EXPORT", "DLGEXPORT", "mvk_Export", "MENUE1_3_8", "Export", "a_ntv2export", "BUTEXPORTSTART",
-         "PROEXPORTSTART", "", {"SLEEXPORTQUELLDATEI", "SLEEXPORTZIELDATEI"}, 10, false},
+         "PROEXPORTSTART", "", 10, false},
         {O::Import, "IMPORT", "DLGIMPORT", "mvk_Import", "MENUE1_3_9", "Import", "a_ntv2import", "BUTIMPORTSTART",
-         "PROIMPORTSTART", "", {"SLEIMPORTQUELLDATEI", "SLEIMPORTZIELDATEI"}, 10, false},
+         "PROIMPORTSTART", "", 10, false},
         {O::Extract, "EXTRACT", "DLGEXTRACT", "mvk_extract", "MENUE1_3_7", "Extraction", "a_ntv2extraction",
-         "BUTEXTRACTSTART", "PROEXTRACTSTART", "", {"SLEEXTRACTAKTDATEI", "SLEEXTRACTNEWDATEI"}, 10, true},
+         "BUTEXTRACTSTART", "PROEXTRACTSTART", "", 10, true},
     };
     return tabelle;
 }
@@ -126,20 +127,26 @@ StartPruefung pruefeStart(Operation op, const std::function<std::string(const st
 {
     StartPruefung p;
     LaufParameter& l = p.parameter;
-    if (op == Operation::Export || op == Operation::Import) {
-        l.nGitter = gitterNummer(feld(op == Operation::Export ? "SLEEXPORTGITTER" : "SLEIMPORTGITTER"));
+    auto felder = [op](FeldArt art) {
+        std::vector<const FormFeld*> r;
+        for (const FormFeld& f : formFelder())
+            if (f.op == op && f.art == art)
+                r.push_back(&f);
+        return r;
+    };
+    for (const FormFeld* f : felder(FeldArt::Nummer)) {
+        l.nGitter = gitterNummer(feld(f->cName));
         if (l.nGitter == 0) {
             p.nBox = 1;
             p.cMeldung = fensterText(texte, kFehlerGitter);
             return p;
         }
     }
-    if (op == Operation::Extract) {
-        l.fWest = textWert(feld("SLEEXTRACTWEST"));
-        l.fOst = textWert(feld("SLEEXTRACTEAST"));
-        l.fNord = textWert(feld("SLEEXTRACTNORTH"));
-        l.fSued = textWert(feld("SLEEXTRACTSOUTH"));
-        int fehler = pruefeGrenzen(l.fWest, l.fOst, l.fNord, l.fSued);
+    const std::vector<const FormFeld*> grenzen = felder(FeldArt::Grenze);
+    for (const FormFeld* f : grenzen)
+        l.*f->pGrenze = textWert(feld(f->cName));
+    if (!grenzen.empty()) {
+        const int fehler = pruefeGrenzen(l.fWest, l.fOst, l.fNord, l.fSued);
         if (fehler != 0) {
             p.nBox = 1;
             p.cMeldung = fehler == kFehlerAusdehnung ? ersetzeErstes(fensterText(texte, fehler), "0.1")
@@ -147,19 +154,15 @@ StartPruefung pruefeStart(Operation op, const std::function<std::string(const st
             return p;
         }
     }
-    const OperationDaten& d = operationDaten(op);
-    std::vector<std::string> dateien;
-    for (const char* name : d.aFelder) {
-        std::string text = feld(name);
+    for (const FormFeld* f : felder(FeldArt::Datei)) {
+        std::string text = feld(f->cName);
         if (istLeer(text)) {
             p.nBox = 2;
-            p.cMeldung = fensterText(texte, d.nHinweis);
+            p.cMeldung = fensterText(texte, operationDaten(op).nHinweis);
             return p;
         }
-        dateien.push_back(text);
+        l.*f->pDateiParameter = text;
     }
-    l.cQuelle = dateien.empty() ? std::string() : dateien[0];
-    l.cZiel = dateien.size() > 1 ? dateien[1] : std::string();
     p.lOk = true;
     return p;
 }
@@ -171,12 +174,6 @@ bool stopAnfordern(bool fensterVorhanden)
         return true;
     }
     return false;
-}
-
-bool istGrenzenFeld(const std::string& name)
-{
-    return name == "SLEEXTRACTWEST" || name == "SLEEXTRACTEAST" || name == "SLEEXTRACTNORTH" ||
-           name == "SLEEXTRACTSOUTH";
 }
 
 EditFilter filterGrenzenTaste(const std::string& text, int caret)
