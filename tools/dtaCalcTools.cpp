@@ -285,6 +285,7 @@ LRESULT DtaCalcTools::Dispatch(Event& event)
 void DtaCalcTools::Destroy()
 {
     _aDateiFelder.clear();
+    _aGeaendert.clear();
     _aTexte.clear();
     DtaCalcTools_VO::Destroy();
 }
@@ -295,6 +296,7 @@ void DtaCalcTools::setzeText(Control* c, const std::string& text)
     _lSetzt = true;
     c->TextValue(text);
     _lSetzt = vorher;
+    _aGeaendert.erase(c);
 }
 
 // ---- The panel around a run ----
@@ -550,10 +552,11 @@ void DtaCalcTools::EditChange(Event& event)
     if (_lSetzt || e == nullptr || !istFeld(e->NameSym(), FeldArt::Grenze))
         return;
     const EditFilter f = filterGrenzenTaste(e->TextValue(), e->CaretPosition());
-    if (!f.lGeaendert)
-        return;
-    setzeText(e, f.cText);
-    e->CaretPosition(f.nCaret);
+    if (f.lGeaendert) {
+        setzeText(e, f.cText);
+        e->CaretPosition(f.nCaret);
+    }
+    _aGeaendert.insert(e);
 }
 
 void DtaCalcTools::EditFocusChange(Event& event)
@@ -562,8 +565,11 @@ void DtaCalcTools::EditFocusChange(Event& event)
     if (!IsVisible())
         return;
     auto* e = dynamic_cast<SingleLineEdit*>(event.Control());
-    if (e == nullptr || event.GotFocus() || !istFeld(e->NameSym(), FeldArt::Grenze))
+    // A field the user left alone keeps its text (a caption word too): the panel switched off for a
+    // run takes the focus from a field the user never touched.
+    if (e == nullptr || event.GotFocus() || _aGeaendert.count(e) == 0)
         return;
+    _aGeaendert.erase(e);
     const std::string neu = normiereGrenzenText(e->TextValue());
     if (neu != e->TextValue())
         setzeText(e, neu);
