@@ -478,23 +478,29 @@ WahlAusgang DtaCalcTools::dateiWahl(const DateiFeld& feld)
 
 // ---- Starts and stops ----
 
-void DtaCalcTools::butStart(const std::string& id)
+void DtaCalcTools::menueStart(const std::string& id)
 {
     if (const OperationDaten* d = operationVonId(id))
-        starte(d->op);
+        starte(d->op, nullptr);
 }
 
 void DtaCalcTools::starte(Operation op)
 {
-    const OperationDaten& d = operationDaten(op);
+    WerkzeugFenster* offen = nullptr;
+    if (state.goWinShell != nullptr)
+        state.goWinShell->winGet(operationDaten(op).cId, offen);
+    starte(op, offen);
+}
+
+void DtaCalcTools::starte(Operation op, WerkzeugFenster* offen)
+{
     if (state.goWinShell == nullptr)
         return;
-    // 1. The window first: found and brought up, or made and shown.
+    // 1. The window first: the open one brought up, or a new one made and shown.
     StartFenster* fenster = nullptr;
-    WerkzeugFenster* w = nullptr;
-    if (state.goWinShell->winGet(d.cId, w)) {
-        fenster = dynamic_cast<StartFenster*>(w);
-        if (Window* f = w != nullptr ? w->fenster() : nullptr) {
+    if (offen != nullptr) {
+        fenster = dynamic_cast<StartFenster*>(offen);
+        if (Window* f = offen->fenster()) {
             if (f->IsIconic()) {
                 f->Restore();
                 f->Show();

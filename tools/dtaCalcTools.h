@@ -61,7 +61,7 @@ public:
     void tooltipNeu() override;
     void farbenNeu() override;
     void butEditProtoDatei() override;
-    void butStart(const std::string& id) override;
+    void menueStart(const std::string& id) override;
 
     // ---- Window ----
     void paint() override;
@@ -99,6 +99,8 @@ public:
 
 private:
     void befehle();
+    // A start whose registry search is done: offen is the operation's open window, null for none.
+    void starte(Operation op, WerkzeugFenster* offen);
     DateiWahlUmgebung wahlUmgebung(const DateiFeld& feld, SingleLineEdit* edit);
     bool frage(const std::string& text);
     void fehler(const std::string& text);

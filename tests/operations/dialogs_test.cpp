@@ -58,7 +58,7 @@ TEST_F(Dialoge, EveryDialogHasItsFormRegistryRowMenuMarkAndCloses)
         const OperationDaten& dd = operationDaten(op);
         SCOPED_TRACE(dd.cId);
         sounds.clear();
-        tools->butStart(dd.cId); // the fields are empty: the dialog opens, a notice follows
+        tools->starte(op); // the fields are empty: the dialog opens, a notice follows
         DlgOperation* d = dialog(dd.cId);
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(MissingLayoutIds(*d).empty());
@@ -84,14 +84,14 @@ TEST_F(Dialoge, EveryDialogHasItsFormRegistryRowMenuMarkAndCloses)
     for (Operation op : dialogOperationen())
         EXPECT_NE(ini.find(std::string("[") + operationDaten(op).cSektion + "]"), std::string::npos)
             << operationDaten(op).cSektion;
-    tools->butStart("ASCII");
+    tools->starte(Operation::Ascii);
     DlgOperation* d = dialog("ASCII");
     ASSERT_NE(d, nullptr);
     const POINT o = d->Origin();
     const SIZE s = d->Size();
     d->butBeenden();
     ProcessPendingMessages();
-    tools->butStart("ASCII");
+    tools->starte(Operation::Ascii);
     d = dialog("ASCII");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->Origin().x, o.x);
@@ -168,8 +168,8 @@ TEST_F(Dialoge, FailingRunGivesOneErrorAndAnEmptyResult)
 
 TEST_F(Dialoge, LongRunsBlinkTheIconButtonOnTheirTimerTicks)
 {
-    tools->butStart("EXTRACT");
-    tools->butStart("ANALYSE");
+    tools->starte(Operation::Extract);
+    tools->starte(Operation::Analyse);
     DlgOperation* extract = dialog("EXTRACT");
     DlgOperation* analyse = dialog("ANALYSE");
     ASSERT_NE(extract, nullptr);
@@ -182,6 +182,17 @@ TEST_F(Dialoge, LongRunsBlinkTheIconButtonOnTheirTimerTicks)
     SendMessage(extract->Handle(), WM_TIMER, 1, 0);
     EXPECT_TRUE(icon->IsVisible());
     SendMessage(extract->Handle(), WM_TIMER, 2, 0); // another timer changes nothing
+    EXPECT_TRUE(icon->IsVisible());
+    // Each operation keeps its own blink state: the conversion's first tick hides the icon, as
+    // the extraction's did, whatever the extraction's state.
+    tools->starte(Operation::Ascii);
+    DlgOperation* ascii = dialog("ASCII");
+    ASSERT_NE(ascii, nullptr);
+    SendMessage(extract->Handle(), WM_TIMER, 1, 0);
+    EXPECT_FALSE(icon->IsVisible());
+    SendMessage(ascii->Handle(), WM_TIMER, 1, 0);
+    EXPECT_FALSE(icon->IsVisible());
+    SendMessage(ascii->Handle(), WM_TIMER, 1, 0);
     EXPECT_TRUE(icon->IsVisible());
 }
 
