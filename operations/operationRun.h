@@ -64,7 +64,6 @@ public:
 
     // The parameters of the latest run (before the first run: the same-parameters markers).
     const LaufParameter& aktuell() const { return _letzt; }
-    const LaufParameter& letzt() const { return _letzt; }
     // The result text of the latest run ("" after a failure and before the first run).
     const std::string& ergebnis() const { return _cErgebnis; }
     // Import: the number of the imported sub-grid in the target (0 before a successful import).
