@@ -2,6 +2,7 @@
 #include "platform/gdi/emfRecorder_qt.h"
 #include "platform/gdi/gdiObjects_qt.h"
 #include "platform/gdi/windowSurface_qt.h"
+#include "platform/sys/asciiCase.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -153,8 +154,7 @@ Font* stockFont(bool gui)
 QString familyFor(const LOGFONTA& lf)
 {
     std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
-    std::string lower = face;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = asciiLower(face);
     if (lower.empty()) {
         const int family = lf.lfPitchAndFamily & 0xF0;
         if (family == FF_ROMAN)
