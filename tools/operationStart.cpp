@@ -1,6 +1,7 @@
 // Starting and stopping operations.
 #include "tools/operationStart.h"
 
+#include "classlib/utf8Chars.h"
 #include "foundation/normNum.h"
 #include "foundation/programState.h"
 #include "tools/formFelder.h"
@@ -13,46 +14,10 @@ constexpr int kFehlerAusdehnung = 22;
 constexpr int kFehlerGitter = 26;
 constexpr double kMindestAusdehnung = 0.1;
 
-// UTF-8 text as code points and back, so that positions count characters.
-std::u32string dekodiere(const std::string& s)
-{
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < n && i + static_cast<size_t>(k) < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-        out += cp;
-        i += static_cast<size_t>(n);
-    }
-    return out;
-}
+// A character of the text (one UTF-8 sequence) that is a single ASCII character c.
+bool ist(const std::string& zeichen, char c) { return zeichen.size() == 1 && zeichen[0] == c; }
 
-std::string kodiere(const std::u32string& s)
-{
-    std::string out;
-    for (char32_t cp : s) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
-bool istZiffer(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool istZiffer(const std::string& zeichen) { return zeichen.size() == 1 && zeichen[0] >= '0' && zeichen[0] <= '9'; }
 
 } // namespace
 
@@ -181,33 +146,37 @@ EditFilter filterGrenzenTaste(const std::string& text, int caret)
     EditFilter f;
     f.cText = text;
     f.nCaret = caret;
-    std::u32string t = dekodiere(text);
+    // Positions count characters, never bytes.
+    std::vector<std::string> t = classlib::utf8Chars(text);
     const int p = caret;
     if (p <= 0 || static_cast<size_t>(p) > t.size())
         return f;
-    const char32_t c = t[static_cast<size_t>(p - 1)];
+    const size_t at = static_cast<size_t>(p - 1);
+    const std::string& c = t[at];
     bool entfernen = false;
     if (p == 1) {
-        entfernen = !(istZiffer(c) || c == U'+' || c == U'-' || c == U'.');
+        entfernen = !(istZiffer(c) || ist(c, '+') || ist(c, '-') || ist(c, '.'));
     } else {
-        const bool punktDavor = t.substr(0, static_cast<size_t>(p - 1)).find(U'.') != std::u32string::npos;
-        if (c == U',' && punktDavor) {
+        bool punktDavor = false;
+        for (size_t i = 0; i < at; ++i)
+            punktDavor = punktDavor || ist(t[i], '.');
+        if (ist(c, ',') && punktDavor) {
             entfernen = true;
-        } else if (c == U',') {
-            t[static_cast<size_t>(p - 1)] = U'.';
-            f.cText = kodiere(t);
+        } else if (ist(c, ',')) {
+            t[at] = ".";
+            f.cText = classlib::joinChars(t, 0, t.size());
             f.nCaret = p;
             f.lGeaendert = true;
             return f;
-        } else if (c == U'.' && punktDavor) {
+        } else if (ist(c, '.') && punktDavor) {
             entfernen = true;
-        } else if (!istZiffer(c) && c != U'.') {
+        } else if (!istZiffer(c) && !ist(c, '.')) {
             entfernen = true;
         }
     }
     if (entfernen) {
-        t.erase(static_cast<size_t>(p - 1), 1);
-        f.cText = kodiere(t);
+        t.erase(t.begin() + static_cast<std::ptrdiff_t>(at));
+        f.cText = classlib::joinChars(t, 0, t.size());
         f.nCaret = p - 1;
         f.lGeaendert = true;
     }
