@@ -170,30 +170,26 @@ TEST_F(Dialoge, LongRunsBlinkTheIconButtonOnTheirTimerTicks)
 {
     tools->starte(Operation::Extract);
     tools->starte(Operation::Analyse);
+    tools->starte(Operation::Ascii);
     DlgOperation* extract = dialog("EXTRACT");
     DlgOperation* analyse = dialog("ANALYSE");
+    DlgOperation* ascii = dialog("ASCII");
     ASSERT_NE(extract, nullptr);
     ASSERT_NE(analyse, nullptr);
-    Control* icon = tools->control("BUTICON");
-    SendMessage(analyse->Handle(), WM_TIMER, 1, 0);
-    EXPECT_TRUE(icon->IsVisible());
-    SendMessage(extract->Handle(), WM_TIMER, 1, 0);
-    EXPECT_FALSE(icon->IsVisible());
-    SendMessage(extract->Handle(), WM_TIMER, 1, 0);
-    EXPECT_TRUE(icon->IsVisible());
-    SendMessage(extract->Handle(), WM_TIMER, 2, 0); // another timer changes nothing
-    EXPECT_TRUE(icon->IsVisible());
-    // Each operation keeps its own blink state: the conversion's first tick hides the icon, as
-    // the extraction's did, whatever the extraction's state.
-    tools->starte(Operation::Ascii);
-    DlgOperation* ascii = dialog("ASCII");
     ASSERT_NE(ascii, nullptr);
-    SendMessage(extract->Handle(), WM_TIMER, 1, 0);
-    EXPECT_FALSE(icon->IsVisible());
-    SendMessage(ascii->Handle(), WM_TIMER, 1, 0);
-    EXPECT_FALSE(icon->IsVisible());
-    SendMessage(ascii->Handle(), WM_TIMER, 1, 0);
-    EXPECT_TRUE(icon->IsVisible());
+    Control* icon = tools->control("BUTICON");
+    // The analysis does not blink; another timer changes nothing; each operation keeps its own
+    // blink state (the conversion's first tick hides the icon, whatever the extraction's state).
+    const struct {
+        DlgOperation* fenster;
+        WPARAM timer;
+        bool sichtbar;
+    } ticks[] = {{analyse, 1, true}, {extract, 1, false}, {extract, 1, true}, {extract, 2, true},
+                 {extract, 1, false}, {ascii, 1, false},  {ascii, 1, true}};
+    for (size_t i = 0; i < std::size(ticks); ++i) {
+        SendMessage(ticks[i].fenster->Handle(), WM_TIMER, ticks[i].timer, 0);
+        EXPECT_EQ(icon->IsVisible(), ticks[i].sichtbar) << "tick " << i;
+    }
 }
 
 TEST_F(Dialoge, LanguageChangeRelabelsAndRebuildsTheResultWithoutWritingTheTarget)
