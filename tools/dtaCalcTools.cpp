@@ -163,7 +163,8 @@ DtaCalcTools::DtaCalcTools(Window* owner) : DtaCalcTools_VO(owner)
             state.goWinShell->startBefehl(d.cMenueStart, d.cId);
     for (const DateiMember d : {&GewaehlteDateien::_cDateiAnalyse, &GewaehlteDateien::_cDateiGitter,
                                 &GewaehlteDateien::_cDateiPoly})
-        _aDateiFelder.push_back(control(dateiFormFeld(d)->cName));
+        if (const FormFeld* f = dateiFormFeld(d))
+            _aDateiFelder.push_back(control(f->cName));
     befehle();
     farbenNeu();
     groessenNeu();
