@@ -2,9 +2,9 @@
 
 #include "classlib/controlExtensions.h"
 #include "classlib/utf8Chars.h"
+#include "platform/sys/asciiCase.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr int kMargin = 20;
 std::string upperChar(const std::string& ch)
 {
     if (ch.size() == 1)
-        return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(ch[0]))));
+        return asciiUpper(ch);
     if (ch.size() == 2 && static_cast<unsigned char>(ch[0]) == 0xC3) {
         const unsigned char second = static_cast<unsigned char>(ch[1]);
         if (second >= 0xA0 && second <= 0xBE && second != 0xB7)
@@ -59,7 +59,7 @@ int calculateNewWidth(ListViewColumn& column, int columnNumber, DataListView* li
         return 0;
     }
     const int chars = std::clamp(column.Width(), kMinChars, kMaxChars);
-    const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(column.GetFieldSpec().ValType)));
+    const char type = asciiUpper(column.GetFieldSpec().ValType);
     int px = 0;
     if (type == 'C' || type == 'M') {
         const long long weighted = static_cast<long long>(listView->GetStringWidth(kCapitals)) +

@@ -1,9 +1,9 @@
 #include "classlib/serialMt.h"
 
 #include "platform/gui/threadPost.h"
+#include "platform/sys/asciiCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -22,9 +22,7 @@ unsigned portNumber(const std::string& name)
         return 0;
     const auto last = name.find_last_not_of(" \t");
     std::string n = name.substr(first, last - first + 1);
-    std::transform(n.begin(), n.end(), n.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    n = n.substr(0, 6);
+    n = asciiUpper(n).substr(0, 6);
     if (n.size() < 4 || n.compare(0, 3, "COM") != 0)
         return 0;
     unsigned number = 0;

@@ -1,6 +1,9 @@
 // Character helpers of the class library on UTF-8 text: characters are never split.
 #pragma once
 
+#include "platform/sys/asciiCase.h"
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,7 @@ inline std::string joinChars(const std::vector<std::string>& chars, std::size_t 
 inline std::string lowerChar(const std::string& ch)
 {
     if (ch.size() == 1)
-        return std::string(1, static_cast<char>((ch[0] >= 'A' && ch[0] <= 'Z') ? ch[0] - 'A' + 'a' : ch[0]));
+        return asciiLower(ch);
     if (ch.size() == 2 && static_cast<unsigned char>(ch[0]) == 0xC3) {
         const unsigned char b = static_cast<unsigned char>(ch[1]);
         const unsigned cp = 0xC0u + (b & 0x3Fu);

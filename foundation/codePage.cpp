@@ -1,9 +1,9 @@
 // Code-page conversion.
 #include "foundation/codePage.h"
 
+#include "platform/sys/asciiCase.h"
 #include "platform/sys/codepage.h"
 
-#include <cctype>
 
 namespace {
 
@@ -144,9 +144,7 @@ std::uint16_t lang2LangId(const std::string& code)
 {
     if (code == g_langId.code)
         return static_cast<std::uint16_t>(g_langId.value);
-    std::string lower = code;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = asciiLower(code);
     std::uint16_t id = 0x0400;
     for (const LangRow& row : kLangRows) {
         if (lower == row.code) {

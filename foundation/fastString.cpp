@@ -3,6 +3,7 @@
 
 #include "foundation/codePage.h"
 #include "foundation/settings.h"
+#include "platform/sys/asciiCase.h"
 
 #include <algorithm>
 
@@ -51,8 +52,6 @@ std::uint32_t classOf(unsigned char c, std::uint32_t classes)
         return 0x1000;
     return 0;
 }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
 
 size_t charLen(const std::string& s, size_t i)
 {
@@ -124,9 +123,9 @@ std::string fastAnsiSelect(const std::string& text, std::uint32_t mask)
                 w = static_cast<unsigned char>(c - 0x20);
             if (translit && c >= 0xC0) {
                 const char* pair = kTranslit[w - 0xC0];
-                out.push_back(toUpper && c == 0xDF ? upper(pair[0]) : pair[0]);
+                out.push_back(toUpper && c == 0xDF ? asciiUpper(pair[0]) : pair[0]);
                 if (pair[1] != ' ')
-                    out.push_back(toUpper ? upper(pair[1]) : pair[1]);
+                    out.push_back(toUpper ? asciiUpper(pair[1]) : pair[1]);
                 continue;
             }
             if (translit && (classes & 0x0800) != 0) {

@@ -2,9 +2,8 @@
 #include "foundation/iniFunc.h"
 
 #include "platform/sys/profile.h"
+#include "platform/sys/asciiCase.h"
 
-#include <algorithm>
-#include <cctype>
 
 std::string getIniString(const std::string& section, const std::string& key, const std::string& file,
                          unsigned size)
@@ -27,12 +26,7 @@ bool writeIniString(const std::string& section, const std::string& key, const st
     // line before it. Case does not matter, so a hand-edited "[config]" is the section "Config".
     std::string list;
     GetPrivateProfileStringA(nullptr, nullptr, "", list, 2048, file);
-    auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return s;
-    };
-    const bool neu = !list.empty() && lower(list).find(lower(section)) == std::string::npos;
+    const bool neu = !list.empty() && asciiLower(list).find(asciiLower(section)) == std::string::npos;
     if (neu)
         return WritePrivateProfileStringSpaced(section.c_str(), key.c_str(), value.c_str(), file) != FALSE;
     return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file) != FALSE;

@@ -7,21 +7,14 @@
 #include "foundation/iniFunc.h"
 #include "foundation/settings.h"
 #include "platform/gui/application.h"
+#include "platform/sys/asciiCase.h"
 #include "platform/sys/codepage.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
 
 const unsigned kBuffer = 1000;
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The two files and their code pages, looked up anew for every reader call.
 struct Lookup {
@@ -66,7 +59,7 @@ std::vector<SprachEintrag> spracheTabelleLaden(const std::string& folder)
         const std::string file = folder + f.cName;
         SprachEintrag row;
         std::string iso = getIniString("LANGUAGE", "LANG_ISO", file);
-        row.cCode = lower(iso.empty() ? f.cName.substr(4, 3) : iso);
+        row.cCode = asciiLower(iso.empty() ? f.cName.substr(4, 3) : iso);
         row.nNummer = row.cCode == "ger" ? 1 : 2;
         row.cPfad = file;
         row.cName = getIniString("LANGUAGE", "LANG_TEXT", file);

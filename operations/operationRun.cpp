@@ -157,12 +157,12 @@ LaufAusgang OperationRun::aktualisieren(const LaufParameter& p, const std::vecto
     const LaufTexte lt = laufTexte(_op);
     if (gleicheParameter(p) && !(u.fragen && u.fragen(fensterText(texte, lt.nFrage))))
         return LaufAusgang::Verneint;
-    _aktuell = p;
     _letzt = p;
+    _lGelaufen = true;
     _lErfolg = false;
 
     BusyState busy(u);
-    const bool ok = schritte(texte, u, false);
+    const bool ok = schritte(p, texte, u, false);
     if (ok) {
         _cErgebnis = _cText;
         zeige(u);
@@ -195,7 +195,7 @@ std::optional<LaufAusgang> OperationRun::spracheNeu(const std::vector<std::strin
     if (state.glBusy)
         return LaufAusgang::Beschaeftigt;
     BusyState busy(u);
-    if (schritte(texte, u, true)) {
+    if (schritte(_letzt, texte, u, true)) {
         _cErgebnis = _cText;
         zeige(u);
         return LaufAusgang::Erfolg;
@@ -207,23 +207,24 @@ std::optional<LaufAusgang> OperationRun::spracheNeu(const std::vector<std::strin
     return LaufAusgang::Fehler;
 }
 
-bool OperationRun::schritte(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit)
+bool OperationRun::schritte(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u,
+                            bool ohneArbeit)
 {
     switch (_op) {
-    case Operation::Analyse: return analyse(t, u);
+    case Operation::Analyse: return analyse(p, t, u);
     case Operation::Ascii:
-    case Operation::Binary: return konvertiere(t, u, ohneArbeit);
-    case Operation::Extract: return extrahiere(t, u, ohneArbeit);
+    case Operation::Binary: return konvertiere(p, t, u, ohneArbeit);
+    case Operation::Extract: return extrahiere(p, t, u, ohneArbeit);
     case Operation::Export:
-    case Operation::Import: return uebertrage(t, u, ohneArbeit);
+    case Operation::Import: return uebertrage(p, t, u, ohneArbeit);
     default: break;
     }
     return false;
 }
 
-bool OperationRun::analyse(const std::vector<std::string>& t, const LaufUmgebung& u)
+bool OperationRun::analyse(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u)
 {
-    const std::string& file = _aktuell.cQuelle;
+    const std::string& file = p.cQuelle;
     _cText = fensterText(t, 2) + kCrLf + kCrLf;
     zeige(u);
     std::string text;
@@ -246,11 +247,12 @@ bool OperationRun::analyse(const std::vector<std::string>& t, const LaufUmgebung
     return true;
 }
 
-bool OperationRun::konvertiere(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit)
+bool OperationRun::konvertiere(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u,
+                               bool ohneArbeit)
 {
     const bool ascii = _op == Operation::Ascii;
-    const std::string& src = _aktuell.cQuelle;
-    const std::string& dst = _aktuell.cZiel;
+    const std::string& src = p.cQuelle;
+    const std::string& dst = p.cZiel;
     _cText = fensterText(t, 2) + kCrLf + kCrLf;
     zeige(u);
     std::string text;
@@ -278,16 +280,17 @@ std::string grenzZeile(const std::string& label, double value, const std::string
     return label + ": " + normNum(value, 15, true) + " " + unit + kCrLf;
 }
 
-bool OperationRun::extrahiere(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit)
+bool OperationRun::extrahiere(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u,
+                              bool ohneArbeit)
 {
-    const std::string& src = _aktuell.cQuelle;
-    const std::string& dst = _aktuell.cZiel;
+    const std::string& src = p.cQuelle;
+    const std::string& dst = p.cZiel;
     const std::string unit = fensterText(t, 8);
     auto vierZeilen = [&](double w, double e, double s, double n) {
         return grenzZeile(fensterText(t, 9), w, unit) + grenzZeile(fensterText(t, 10), e, unit) +
                grenzZeile(fensterText(t, 11), s, unit) + grenzZeile(fensterText(t, 12), n, unit);
     };
-    const double w = _aktuell.fWest, e = _aktuell.fOst, n = _aktuell.fNord, s = _aktuell.fSued;
+    const double w = p.fWest, e = p.fOst, n = p.fNord, s = p.fSued;
     _cText = fensterText(t, 2) + kCrLf + kCrLf + fensterText(t, 13) + kCrLf + vierZeilen(w, e, s, n);
     zeige(u);
 
@@ -342,12 +345,13 @@ bool OperationRun::extrahiere(const std::vector<std::string>& t, const LaufUmgeb
     return true;
 }
 
-bool OperationRun::uebertrage(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit)
+bool OperationRun::uebertrage(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u,
+                              bool ohneArbeit)
 {
     const bool import = _op == Operation::Import;
-    const std::string& src = _aktuell.cQuelle;
-    const std::string& dst = _aktuell.cZiel;
-    const std::uint16_t grid = _aktuell.nGitter;
+    const std::string& src = p.cQuelle;
+    const std::string& dst = p.cZiel;
+    const std::uint16_t grid = p.nGitter;
     _cText = fensterText(t, 3) + kCrLf + kCrLf;
     zeige(u);
     std::string text;

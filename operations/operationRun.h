@@ -60,31 +60,35 @@ public:
 
     // TRUE when every parameter equals its marker (the run would ask the repeat question).
     bool gleicheParameter(const LaufParameter& p) const;
-    bool hatGelaufen() const { return !_aktuell.cQuelle.empty(); }
+    bool hatGelaufen() const { return _lGelaufen; }
 
-    const LaufParameter& aktuell() const { return _aktuell; }
-    const LaufParameter& letzt() const { return _letzt; }
+    // The parameters of the latest run (before the first run: the same-parameters markers).
+    const LaufParameter& aktuell() const { return _letzt; }
     // The result text of the latest run ("" after a failure and before the first run).
     const std::string& ergebnis() const { return _cErgebnis; }
     // Import: the number of the imported sub-grid in the target (0 before a successful import).
     std::uint16_t neueNummer() const { return _nNeu; }
 
 private:
-    bool schritte(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
-    bool analyse(const std::vector<std::string>& t, const LaufUmgebung& u);
-    bool konvertiere(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
-    bool extrahiere(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
-    bool uebertrage(const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
+    // The steps of one run with its parameters; ohneArbeit: only the read-only steps.
+    bool schritte(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u, bool ohneArbeit);
+    bool analyse(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u);
+    bool konvertiere(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u,
+                     bool ohneArbeit);
+    bool extrahiere(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u,
+                    bool ohneArbeit);
+    bool uebertrage(const LaufParameter& p, const std::vector<std::string>& t, const LaufUmgebung& u,
+                    bool ohneArbeit);
     void melde(const std::string& datei, const LaufUmgebung& u);
     void zeige(const LaufUmgebung& u) const;
 
     Operation _op;
-    LaufParameter _aktuell;
-    LaufParameter _letzt;
+    LaufParameter _letzt; // the parameters of the latest run, or the markers before the first
     std::string _cErgebnis;
     std::string _cText; // the result text while a run builds it
     std::uint16_t _nNeu = 0;
-    bool _lErfolg = false; // the latest run succeeded: its text can be rebuilt
+    bool _lGelaufen = false; // a run has got past the busy guard and the repeat question
+    bool _lErfolg = false;   // the latest run succeeded: its text can be rebuilt
 };
 
 // One area of the extraction: south, north, east, west in degrees.

@@ -50,7 +50,8 @@ public:
     virtual void farbenNeu() = 0;
     // Shows the protocol file in the chosen viewer.
     virtual void butEditProtoDatei() = 0;
-    // Opens the operation window of the id ("ANALYSE", "GITTER", "POLY", "SHIFT", "ASCII", "BINARY",
-    // "EXTRACT", "EXPORT", "IMPORT"): BUTANALYSESTART ... BUTIMPORTSTART.
-    virtual void butStart(const std::string& id) = 0;
+    // The Window menu's start of the operation of the id ("ANALYSE", "GITTER", "POLY", "SHIFT",
+    // "ASCII", "BINARY", "EXTRACT", "EXPORT", "IMPORT") when the shell found no open window of it:
+    // makes the window, then runs the start's checks as BUTANALYSESTART ... BUTIMPORTSTART do.
+    virtual void menueStart(const std::string& id) = 0;
 };

@@ -107,7 +107,7 @@ void WinShell::proStart(const std::string& id)
         return;
     }
     if (tools() != nullptr)
-        tools()->butStart(id);
+        tools()->menueStart(id);
 }
 
 void WinShell::startBefehl(const std::string& befehl, const std::string& id)

@@ -14,7 +14,6 @@
 #include "pravix.h"
 #include "shell/dlgMsg.h"
 #include "shell/winShell.h"
-#include "tools/toolsForm.h"
 #include "tools/toolsWindowData.h"
 #include "tools/windowText.h"
 
@@ -125,6 +124,7 @@ DtaCalcTools_VO::DtaCalcTools_VO(Window* owner) : GDataWindow(owner, "dtaCalcToo
         if (art == FormArt::BildKnopf || art == FormArt::IconKnopf)
             c->TextValue("");
         _aControls.push_back(c);
+        _aArten.push_back(art);
         _aNachName[fc.name] = c;
         _aNamen.emplace_back(fc.name);
     }
@@ -161,7 +161,10 @@ DtaCalcTools::DtaCalcTools(Window* owner) : DtaCalcTools_VO(owner)
     if (state.goWinShell != nullptr)
         for (const OperationDaten& d : operationen())
             state.goWinShell->startBefehl(d.cMenueStart, d.cId);
-    _aDateiFelder = {control("SLEANALYSEDATEI"), control("SLEGITTERDATEI"), control("SLEPOLYDATEI")};
+    for (const DateiMember d : {&GewaehlteDateien::_cDateiAnalyse, &GewaehlteDateien::_cDateiGitter,
+                                &GewaehlteDateien::_cDateiPoly})
+        if (const FormFeld* f = dateiFormFeld(d))
+            _aDateiFelder.push_back(control(f->cName));
     befehle();
     farbenNeu();
     groessenNeu();
@@ -171,9 +174,10 @@ DtaCalcTools::DtaCalcTools(Window* owner) : DtaCalcTools_VO(owner)
         info->setForm(2); // round
     _oProtokoll.loeschen();
     setTransparent(true, false);
-    for (const std::string& n : nummerFelder())
-        if (SingleLineEdit* e = edit(n))
-            e->TextValue("1");
+    for (const FormFeld& f : formFelder())
+        if (f.art == FeldArt::Nummer)
+            if (SingleLineEdit* e = edit(f.cName))
+                e->TextValue("1");
 }
 
 DtaCalcTools::~DtaCalcTools()
@@ -198,14 +202,9 @@ void DtaCalcTools::befehle()
         const std::string name = web;
         t.Add(name, [this, name] { butWeb(name); });
     }
-    for (const DateiFeld& f : ntv2DateiFelder()) {
-        const std::string name = f.cMethode;
-        t.Add(name, [this, name] { dateiWahl(name); });
-    }
-    for (const DateiFeld& f : zielDateiFelder()) {
-        const std::string name = f.cMethode;
-        t.Add(name, [this, name] { dateiWahl(name); });
-    }
+    for (const auto* tabelle : {&ntv2DateiFelder(), &zielDateiFelder()})
+        for (const DateiFeld& f : *tabelle)
+            t.Add(f.cMethode, [this, &f] { dateiWahl(f); });
     for (const OperationDaten& d : operationen()) {
         const Operation op = d.op;
         t.Add(d.cStart, [this, op] { starte(op); });
@@ -260,13 +259,13 @@ void DtaCalcTools::sprache()
         HyperLabel label = c->GetHyperLabel();
         if (!t.cCaption.empty()) {
             label.Caption = t.cCaption;
-            if (istGrenzenFeld(_aNamen[i]))
+            if (_aArten[i] == FormArt::GrenzenFeld)
                 setzeText(c, grenzenFeldNachSprache(c->TextValue(), t.cCaption));
         }
         if (!t.cDescription.empty())
             label.Description = t.cDescription;
         c->SetHyperLabel(label);
-        if (!t.cCaption.empty() && !istBildKnopf(_aNamen[i]))
+        if (!t.cCaption.empty() && _aArten[i] != FormArt::BildKnopf && _aArten[i] != FormArt::IconKnopf)
             c->Caption(label.Caption);
     }
     paintNew();
@@ -287,6 +286,7 @@ LRESULT DtaCalcTools::Dispatch(Event& event)
 void DtaCalcTools::Destroy()
 {
     _aDateiFelder.clear();
+    _aGeaendert.clear();
     _aTexte.clear();
     DtaCalcTools_VO::Destroy();
 }
@@ -297,11 +297,7 @@ void DtaCalcTools::setzeText(Control* c, const std::string& text)
     _lSetzt = true;
     c->TextValue(text);
     _lSetzt = vorher;
-}
-
-bool DtaCalcTools::istBildKnopf(const std::string& name)
-{
-    return name == "BUTMERCATOR" || name == "BUTGAUSS" || name == "BUTHELMERT" || name == "BUTICON";
+    _aGeaendert.erase(c);
 }
 
 // ---- The panel around a run ----
@@ -386,15 +382,16 @@ void DtaCalcTools::butStandard()
         return;
     if (state.goWinShell != nullptr)
         state.goWinShell->fenFensterSchliessen();
-    for (const std::string& n : dateiFelderReset())
-        if (Control* c = control(n))
-            c->TextValue("");
-    for (const std::string& n : grenzenFelderReset())
-        if (Control* c = control(n))
-            setzeText(c, c->GetHyperLabel().Caption);
-    for (const std::string& n : nummerFelder())
-        if (Control* c = control(n))
-            c->TextValue("1");
+    for (const FormFeld& f : formFelder()) {
+        Control* c = control(f.cName);
+        if (c == nullptr)
+            continue;
+        switch (f.art) {
+        case FeldArt::Datei: c->TextValue(""); break;
+        case FeldArt::Grenze: setzeText(c, c->GetHyperLabel().Caption); break;
+        case FeldArt::Nummer: c->TextValue("1"); break;
+        }
+    }
 }
 
 void DtaCalcTools::butHilfe()
@@ -436,28 +433,7 @@ void DtaCalcTools::butWeb(const std::string& button)
 
 // ---- File choices ----
 
-std::string& DtaCalcTools::dateiVariable(const std::string& name)
-{
-    static const std::map<std::string, std::string DtaCalcTools::*> felder = {
-        {"_cDateiAnalyse", &DtaCalcTools::_cDateiAnalyse},       {"_cDateiGitter", &DtaCalcTools::_cDateiGitter},
-        {"_cDateiPoly", &DtaCalcTools::_cDateiPoly},             {"_cDateiShift", &DtaCalcTools::_cDateiShift},
-        {"_cDateiAsciiAsc", &DtaCalcTools::_cDateiAsciiAsc},     {"_cDateiAsciiBin", &DtaCalcTools::_cDateiAsciiBin},
-        {"_cDateiBinaryBin", &DtaCalcTools::_cDateiBinaryBin},   {"_cDateiBinaryAsc", &DtaCalcTools::_cDateiBinaryAsc},
-        {"_cDateiExtractAkt", &DtaCalcTools::_cDateiExtractAkt}, {"_cDateiExtractNew", &DtaCalcTools::_cDateiExtractNew},
-        {"_cDateiExportQuell", &DtaCalcTools::_cDateiExportQuell},
-        {"_cDateiExportZiel", &DtaCalcTools::_cDateiExportZiel},
-        {"_cDateiImportQuell", &DtaCalcTools::_cDateiImportQuell},
-        {"_cDateiImportZiel", &DtaCalcTools::_cDateiImportZiel},
-    };
-    const auto it = felder.find(name);
-    if (it == felder.end()) {
-        _cDummy.clear();
-        return _cDummy;
-    }
-    return this->*(it->second);
-}
-
-DateiWahlUmgebung DtaCalcTools::wahlUmgebung(const std::string& methode)
+DateiWahlUmgebung DtaCalcTools::wahlUmgebung(const DateiFeld& feld, SingleLineEdit* edit)
 {
     DateiWahlUmgebung u;
     u.fragen = [this](const std::string& t) { return frage(t); };
@@ -480,27 +456,22 @@ DateiWahlUmgebung DtaCalcTools::wahlUmgebung(const std::string& methode)
     u.meldungFehler = [this](const std::string& t) { fehler(t); };
     u.meldungHinweis = [this](const std::string& t) { hinweis(t); };
     u.schreibeProto = [this](const std::string& t) { schreibeProto(t); };
-    u.fokus = [this, methode] {
-        if (Control* c = control(methode))
+    u.fokus = [this, &feld] {
+        if (Control* c = control(feld.cMethode))
             c->SetFocus();
     };
-    u.feld = [this, methode](const std::string& text) {
-        if (const DateiFeld* f = dateiFeld(methode))
-            if (SingleLineEdit* e = edit(f->cFeld))
-                e->TextValue(text);
-    };
+    u.feld = [edit](const std::string& text) { edit->TextValue(text); };
     return u;
 }
 
-WahlAusgang DtaCalcTools::dateiWahl(const std::string& methode)
+WahlAusgang DtaCalcTools::dateiWahl(const DateiFeld& feld)
 {
-    const DateiFeld* feld = dateiFeld(methode);
-    SingleLineEdit* e = feld != nullptr ? edit(feld->cFeld) : nullptr;
+    const FormFeld* f = dateiFormFeld(feld.pDatei);
+    SingleLineEdit* e = f != nullptr ? edit(f->cName) : nullptr;
     if (e == nullptr)
         return WahlAusgang::Abgebrochen;
     std::string text = e->TextValue();
-    std::string& variable = dateiVariable(feld->cVariable);
-    const WahlAusgang ausgang = dateiWaehlen(*feld, text, variable, _aTexte, wahlUmgebung(methode));
+    const WahlAusgang ausgang = dateiWaehlen(feld, text, this->*feld.pDatei, _aTexte, wahlUmgebung(feld, e));
     if (ausgang == WahlAusgang::Angenommen || ausgang == WahlAusgang::Verweigert)
         e->TextValue(text);
     return ausgang;
@@ -508,23 +479,29 @@ WahlAusgang DtaCalcTools::dateiWahl(const std::string& methode)
 
 // ---- Starts and stops ----
 
-void DtaCalcTools::butStart(const std::string& id)
+void DtaCalcTools::menueStart(const std::string& id)
 {
     if (const OperationDaten* d = operationVonId(id))
-        starte(d->op);
+        starte(d->op, nullptr);
 }
 
 void DtaCalcTools::starte(Operation op)
 {
-    const OperationDaten& d = operationDaten(op);
+    WerkzeugFenster* offen = nullptr;
+    if (state.goWinShell != nullptr)
+        state.goWinShell->winGet(operationDaten(op).cId, offen);
+    starte(op, offen);
+}
+
+void DtaCalcTools::starte(Operation op, WerkzeugFenster* offen)
+{
     if (state.goWinShell == nullptr)
         return;
-    // 1. The window first: found and brought up, or made and shown.
+    // 1. The window first: the open one brought up, or a new one made and shown.
     StartFenster* fenster = nullptr;
-    WerkzeugFenster* w = nullptr;
-    if (state.goWinShell->winGet(d.cId, w)) {
-        fenster = dynamic_cast<StartFenster*>(w);
-        if (Window* f = w != nullptr ? w->fenster() : nullptr) {
+    if (offen != nullptr) {
+        fenster = dynamic_cast<StartFenster*>(offen);
+        if (Window* f = offen->fenster()) {
             if (f->IsIconic()) {
                 f->Restore();
                 f->Show();
@@ -579,13 +556,14 @@ void DtaCalcTools::EditChange(Event& event)
     DtaCalcTools_VO::EditChange(event);
     auto* e = dynamic_cast<SingleLineEdit*>(event.Control());
     // Only what the user types is filtered, never a text the window sets itself.
-    if (_lSetzt || e == nullptr || !istGrenzenFeld(e->NameSym()))
+    if (_lSetzt || e == nullptr || !istFeld(e->NameSym(), FeldArt::Grenze))
         return;
     const EditFilter f = filterGrenzenTaste(e->TextValue(), e->CaretPosition());
-    if (!f.lGeaendert)
-        return;
-    setzeText(e, f.cText);
-    e->CaretPosition(f.nCaret);
+    if (f.lGeaendert) {
+        setzeText(e, f.cText);
+        e->CaretPosition(f.nCaret);
+    }
+    _aGeaendert.insert(e);
 }
 
 void DtaCalcTools::EditFocusChange(Event& event)
@@ -594,8 +572,11 @@ void DtaCalcTools::EditFocusChange(Event& event)
     if (!IsVisible())
         return;
     auto* e = dynamic_cast<SingleLineEdit*>(event.Control());
-    if (e == nullptr || event.GotFocus() || !istGrenzenFeld(e->NameSym()))
+    // A field the user left alone keeps its text (a caption word too): the panel switched off for a
+    // run takes the focus from a field the user never touched.
+    if (e == nullptr || event.GotFocus() || _aGeaendert.count(e) == 0)
         return;
+    _aGeaendert.erase(e);
     const std::string neu = normiereGrenzenText(e->TextValue());
     if (neu != e->TextValue())
         setzeText(e, neu);

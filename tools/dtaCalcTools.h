@@ -6,13 +6,16 @@
 #include "graphics/gDataWindow.h"
 #include "shell/werkzeugFenster.h"
 #include "tools/fileChoice.h"
+#include "tools/formFelder.h"
 #include "tools/operationStart.h"
-#include "tools/startFenster.h"
 #include "tools/protocol.h"
+#include "tools/startFenster.h"
+#include "tools/toolsForm.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,11 +34,13 @@ public:
 
 protected:
     std::vector<Control*> _aControls;
+    std::vector<FormArt> _aArten; // the kind of each control, in id order
     std::map<std::string, Control*> _aNachName;
     std::vector<std::string> _aNamen; // control names in id order
 };
 
-class DtaCalcTools : public DtaCalcTools_VO, public DtaCalcToolsDienste {
+// The chosen files (GewaehlteDateien) are the window's own fields, _cDateiAnalyse ... _cDateiImportZiel.
+class DtaCalcTools : public DtaCalcTools_VO, public DtaCalcToolsDienste, public GewaehlteDateien {
 public:
     // Builds the window in the owner's canvas (the shell), sets state.goDtaCalcTools, announces
     // itself to the shell, applies colours, size, tooltips and language, and erases the protocol
@@ -56,7 +61,7 @@ public:
     void tooltipNeu() override;
     void farbenNeu() override;
     void butEditProtoDatei() override;
-    void butStart(const std::string& id) override;
+    void menueStart(const std::string& id) override;
 
     // ---- Window ----
     void paint() override;
@@ -81,8 +86,8 @@ public:
     void butDruckErg();
     void butSpeichErg();
     void butWeb(const std::string& button);
-    // A file choice of the member of that button name (BUTANALYSEOPEN ... BUTEXTRACTCREATE).
-    WahlAusgang dateiWahl(const std::string& methode);
+    // A file choice of that member of the choice tables (BUTANALYSEOPEN ... BUTEXTRACTCREATE).
+    WahlAusgang dateiWahl(const DateiFeld& feld);
     // The nine starts (BUTANALYSESTART ...): window first, then the checks, then AKTUALISIEREN on
     // the window found or made.
     void starte(Operation op);
@@ -91,25 +96,23 @@ public:
 
     // ---- Fields ----
     const std::vector<std::string>& aTexte() const { return _aTexte; }
-    // The remembered file name of a field variable ("_cDateiAnalyse"); "" for an unknown name.
-    std::string& dateiVariable(const std::string& name);
-    std::string _cDateiAnalyse, _cDateiGitter, _cDateiPoly, _cDateiShift, _cDateiAsciiAsc, _cDateiAsciiBin,
-        _cDateiBinaryBin, _cDateiBinaryAsc, _cDateiExtractAkt, _cDateiExtractNew, _cDateiExportQuell,
-        _cDateiExportZiel, _cDateiImportQuell, _cDateiImportZiel;
 
 private:
     void befehle();
-    DateiWahlUmgebung wahlUmgebung(const std::string& methode);
+    // A start whose registry search is done: offen is the operation's open window, null for none.
+    void starte(Operation op, WerkzeugFenster* offen);
+    DateiWahlUmgebung wahlUmgebung(const DateiFeld& feld, SingleLineEdit* edit);
     bool frage(const std::string& text);
     void fehler(const std::string& text);
     void hinweis(const std::string& text);
     void setzeText(Control* c, const std::string& text);
-    static bool istBildKnopf(const std::string& name);
 
     std::vector<Control*> _aDateiFelder; // SLEANALYSEDATEI, SLEGITTERDATEI, SLEPOLYDATEI
     std::vector<std::string> _aTexte;
     Protokoll _oProtokoll;
-    std::string _cDummy;
     bool _lAus = false;   // the panel is switched off for a run
     bool _lSetzt = false; // the window sets a field's text itself (no keystroke filter)
+    // The bounds fields the user changed since the window last set their text: only these are
+    // cleaned up when they lose the focus.
+    std::set<const Control*> _aGeaendert;
 };

@@ -16,6 +16,7 @@
 
 namespace {
 
+using G = GewaehlteDateien;
 using P = ProgramState;
 
 // Window texts of the tools window used by the choices.
@@ -33,26 +34,20 @@ constexpr int kGesperrt = 24;
 const std::vector<DateiFeld>& ntv2DateiFelder()
 {
     static const std::vector<DateiFeld> felder = {
-        {"BUTANALYSEOPEN", 101, "SLEANALYSEDATEI", 110, "_cDateiAnalyse", &P::gcPfadAnalyse, "PfadAnalyse",
-         "*.gsb;*.gsa", 3, {0, 1}, 2, false, nullptr},
-        {"BUTGITTEROPEN", 120, "SLEGITTERDATEI", 118, "_cDateiGitter", &P::gcPfadGitter, "PfadGitter", "*.gsb;*.gsa",
-         3, {0, 1}, 2, false, nullptr},
-        {"BUTPOLYOPEN", 121, "SLEPOLYDATEI", 112, "_cDateiPoly", &P::gcPfadPoly, "PfadPoly", "*.gsb;*.gsa", 3, {0, 1},
-         2, true, nullptr},
-        {"BUTASCIIOPEN", 125, "SLEASCIIASCDATEI", 126, "_cDateiAsciiAsc", &P::gcPfadAsciiAsc, "PfadAsciiAsc",
-         "*.gsa;*.asc", 8, {1, 0}, 1, false, nullptr},
-        {"BUTBINARYOPEN", 132, "SLEBINARYBINDATEI", 135, "_cDateiBinaryBin", &P::gcPfadBinaryBin, "PfadBinaryBin",
-         "*.gsb", 9, {0, 0}, 1, false, nullptr},
-        {"BUTSHIFTOPEN", 150, "SLESHIFTDATEI", 151, "_cDateiShift", &P::gcPfadShift, "PfadShift", "*.gsb;*.gsa", 3,
-         {0, 1}, 2, true, nullptr},
-        {"BUTEXPORTOPENQUELL", 155, "SLEEXPORTQUELLDATEI", 157, "_cDateiExportQuell", &P::gcPfadExportQuell,
-         "PfadExportQuell", "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
-        {"BUTIMPORTOPENQUELL", 164, "SLEIMPORTQUELLDATEI", 166, "_cDateiImportQuell", &P::gcPfadImportQuell,
-         "PfadImportQuell", "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
-        {"BUTIMPORTOPENZIEL", 163, "SLEIMPORTZIELDATEI", 165, "_cDateiImportZiel", &P::gcPfadImportZiel,
-         "PfadImportZiel", "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
-        {"BUTEXTRACTOPEN", 138, "SLEEXTRACTAKTDATEI", 141, "_cDateiExtractAkt", &P::gcPfadExtractAkt,
-         "PfadExtractAkt", "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
+        {"BUTANALYSEOPEN", &G::_cDateiAnalyse, &P::gcPfadAnalyse, "*.gsb;*.gsa", 3, {0, 1}, 2, false, nullptr},
+        {"BUTGITTEROPEN", &G::_cDateiGitter, &P::gcPfadGitter, "*.gsb;*.gsa", 3, {0, 1}, 2, false, nullptr},
+        {"BUTPOLYOPEN", &G::_cDateiPoly, &P::gcPfadPoly, "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
+        {"BUTASCIIOPEN", &G::_cDateiAsciiAsc, &P::gcPfadAsciiAsc, "*.gsa;*.asc", 8, {1, 0}, 1, false, nullptr},
+        {"BUTBINARYOPEN", &G::_cDateiBinaryBin, &P::gcPfadBinaryBin, "*.gsb", 9, {0, 0}, 1, false, nullptr},
+        {"BUTSHIFTOPEN", &G::_cDateiShift, &P::gcPfadShift, "*.gsb;*.gsa", 3, {0, 1}, 2, true, nullptr},
+        {"BUTEXPORTOPENQUELL", &G::_cDateiExportQuell, &P::gcPfadExportQuell, "*.gsb;*.gsa", 3, {0, 1}, 2, true,
+         nullptr},
+        {"BUTIMPORTOPENQUELL", &G::_cDateiImportQuell, &P::gcPfadImportQuell, "*.gsb;*.gsa", 3, {0, 1}, 2, true,
+         nullptr},
+        {"BUTIMPORTOPENZIEL", &G::_cDateiImportZiel, &P::gcPfadImportZiel, "*.gsb;*.gsa", 3, {0, 1}, 2, true,
+         nullptr},
+        {"BUTEXTRACTOPEN", &G::_cDateiExtractAkt, &P::gcPfadExtractAkt, "*.gsb;*.gsa", 3, {0, 1}, 2, true,
+         nullptr},
     };
     return felder;
 }
@@ -60,14 +55,13 @@ const std::vector<DateiFeld>& ntv2DateiFelder()
 const std::vector<DateiFeld>& zielDateiFelder()
 {
     static const std::vector<DateiFeld> felder = {
-        {"BUTASCIICREATE", 127, "SLEASCIIBINDATEI", 128, "_cDateiAsciiBin", &P::gcPfadAsciiBin, "PfadAsciiBin",
-         "*.gsb", 9, {0, 0}, 0, false, "NTv2_a2b.gsb"},
-        {"BUTBINARYCREATE", 131, "SLEBINARYASCDATEI", 134, "_cDateiBinaryAsc", &P::gcPfadBinaryAsc, "PfadBinaryAsc",
-         "*.gsa;*.asc", 8, {0, 0}, 0, false, "NTv2_b2a.gsa"},
-        {"BUTEXPORTCREATEZIEL", 156, "SLEEXPORTZIELDATEI", 158, "_cDateiExportZiel", &P::gcPfadExportZiel,
-         "PfadExportZiel", "*.gsb;*.gsa", 3, {0, 0}, 0, false, "NTv2_export.gsb"},
-        {"BUTEXTRACTCREATE", 139, "SLEEXTRACTNEWDATEI", 142, "_cDateiExtractNew", &P::gcPfadExtractNew,
-         "PfadExtractNew", "*.gsb;*.gsa", 3, {0, 0}, 0, false, "NTv2_extract.gsb"},
+        {"BUTASCIICREATE", &G::_cDateiAsciiBin, &P::gcPfadAsciiBin, "*.gsb", 9, {0, 0}, 0, false, "NTv2_a2b.gsb"},
+        {"BUTBINARYCREATE", &G::_cDateiBinaryAsc, &P::gcPfadBinaryAsc, "*.gsa;*.asc", 8, {0, 0}, 0, false,
+         "NTv2_b2a.gsa"},
+        {"BUTEXPORTCREATEZIEL", &G::_cDateiExportZiel, &P::gcPfadExportZiel, "*.gsb;*.gsa", 3, {0, 0}, 0, false,
+         "NTv2_export.gsb"},
+        {"BUTEXTRACTCREATE", &G::_cDateiExtractNew, &P::gcPfadExtractNew, "*.gsb;*.gsa", 3, {0, 0}, 0, false,
+         "NTv2_extract.gsb"},
     };
     return felder;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/programState.h"
+#include "tools/formFelder.h"
 #include "tools/windowText.h"
 
 #include <functional>
@@ -14,12 +15,9 @@
 // One file field of the tools window with its choice button.
 struct DateiFeld {
     const char* cMethode;                 // button name = method name, "BUTANALYSEOPEN"
-    int nButtonId;                        // 101
-    const char* cFeld;                    // field name, "SLEANALYSEDATEI"
-    int nFeldId;                          // 110
-    const char* cVariable;                // the tools window's field, "_cDateiAnalyse"
+    DateiMember pDatei;                   // the chosen file it fills; its field is that member's row
+                                          // of the form's field table (formFelder.h)
     std::string ProgramState::*pOrdner;   // remembered folder, &ProgramState::gcPfadAnalyse
-    const char* cKey;                     // its settings key, "PfadAnalyse"
     const char* cMaske;                   // "*.gsb;*.gsa"
     int nFilterText;                      // window text naming the mask
     int aArten[2];                        // NTv2 file kinds tried in order (0 binary, 1 ASCII)
@@ -88,7 +86,7 @@ bool istProtokollDatei(const std::string& path);
 bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>& texte, std::string& fehler);
 
 // The whole choice: busy guard, replace question, dialog, check, outcome, end. feldText and
-// variable are the member's field text and the tools window's field; both change only when a file
+// variable are the member's field text and the chosen file it remembers; both change only when a file
 // is accepted (set to the path) or refused (emptied). The remembered folder changes only on
 // acceptance. glBusy is set while the choice runs and cleared at its end.
 WahlAusgang dateiWaehlen(const DateiFeld& feld, std::string& feldText, std::string& variable,

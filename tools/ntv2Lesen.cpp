@@ -1,10 +1,11 @@
 // Reading an NTv2 file whose kind is not known.
 #include "tools/ntv2Lesen.h"
 
+#include "platform/sys/asciiCase.h"
+
 #include "pravix.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 
 std::string ntv2LibFehler()
@@ -16,9 +17,7 @@ std::string ntv2LibFehler()
 
 bool istBinaerNtv2(const std::string& path)
 {
-    std::string endung = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
-    std::transform(endung.begin(), endung.end(), endung.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string endung = asciiLower(path.size() >= 4 ? path.substr(path.size() - 4) : std::string());
     if (endung == ".gsb")
         return true;
     // The first record: an 8-byte key and a 4-byte integer (11 in either byte order); an ASCII

@@ -1,8 +1,10 @@
 // Starting and stopping operations.
 #include "tools/operationStart.h"
 
+#include "classlib/utf8Chars.h"
 #include "foundation/normNum.h"
 #include "foundation/programState.h"
+#include "tools/formFelder.h"
 #include "tools/windowText.h"
 
 namespace {
@@ -12,46 +14,10 @@ constexpr int kFehlerAusdehnung = 22;
 constexpr int kFehlerGitter = 26;
 constexpr double kMindestAusdehnung = 0.1;
 
-// UTF-8 text as code points and back, so that positions count characters.
-std::u32string dekodiere(const std::string& s)
-{
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < n && i + static_cast<size_t>(k) < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-        out += cp;
-        i += static_cast<size_t>(n);
-    }
-    return out;
-}
+// A character of the text (one UTF-8 sequence) that is a single ASCII character c.
+bool ist(const std::string& zeichen, char c) { return zeichen.size() == 1 && zeichen[0] == c; }
 
-std::string kodiere(const std::u32string& s)
-{
-    std::string out;
-    for (char32_t cp : s) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
-bool istZiffer(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool istZiffer(const std::string& zeichen) { return zeichen.size() == 1 && zeichen[0] >= '0' && zeichen[0] <= '9'; }
 
 } // namespace
 
@@ -60,23 +26,23 @@ const std::vector<OperationDaten>& operationen()
     using O = Operation;
     static const std::vector<OperationDaten> tabelle = {
         {O::Analyse, "ANALYSE", "DLGANALYSE", "mvk_Analyse", "MENUE1_3_1", "Analyse", "a_ntv2analyse",
-         "BUTANALYSESTART", "PROANALYSESTART", "", {"SLEANALYSEDATEI"}, 11, false},
+         "BUTANALYSESTART", "PROANALYSESTART", "", 11, false},
         {O::Gitter, "GITTER", "CAWGITTER", "mvk_Grids", "MENUE1_3_2", "Gitter", "a_ntv2gitter", "BUTGITTERSTART",
-         "PROGITTERSTART", "", {"SLEGITTERDATEI"}, 11, false},
+         "PROGITTERSTART", "", 11, false},
         {O::Poly, "POLY", "CAWPOLY", "mvk_Scopes", "MENUE1_3_3", "Poly", "a_ntv2scopes", "BUTPOLYSTART",
-         "PROPOLYSTART", "BUTPOLYSTOP", {"SLEPOLYDATEI"}, 11, true},
+         "PROPOLYSTART", "BUTPOLYSTOP", 11, true},
         {O::Shift, "SHIFT", "CAWSHIFT", "mvk_Shifts", "MENUE1_3_4", "Shift", "a_ntv2shifts", "BUTSHIFTSTART",
-         "PROSHIFTSTART", "BUTSHIFTSTOP", {"SLESHIFTDATEI"}, 11, true},
+         "PROSHIFTSTART", "BUTSHIFTSTOP", 11, true},
         {O::Ascii, "ASCII", "DLGASCII", "mvk_Ascii", "MENUE1_3_5", "AsciiConv", "a_ntv2asciiconv", "BUTASCIISTART",
-         "PROASCIISTART", "", {"SLEASCIIASCDATEI", "SLEASCIIBINDATEI"}, 10, true},
+         "PROASCIISTART", "", 10, true},
         {O::Binary, "BINARY", "DLGBINARY", "mvk_Binary", "MENUE1_3_6", "BinaryConv", "a_ntv2binaryconv",
-         "BUTBINARYSTART", "PROBINARYSTART", "", {"SLEBINARYBINDATEI", "SLEBINARYASCDATEI"}, 10, true},
+         "BUTBINARYSTART", "PROBINARYSTART", "", 10, true},
         {O::Export, "EXPORT", "DLGEXPORT", "mvk_Export", "MENUE1_3_8", "Export", "a_ntv2export", "BUTEXPORTSTART",
-         "PROEXPORTSTART", "", {"SLEEXPORTQUELLDATEI", "SLEEXPORTZIELDATEI"}, 10, false},
+         "PROEXPORTSTART", "", 10, false},
         {O::Import, "IMPORT", "DLGIMPORT", "mvk_Import", "MENUE1_3_9", "Import", "a_ntv2import", "BUTIMPORTSTART",
-         "PROIMPORTSTART", "", {"SLEIMPORTQUELLDATEI", "SLEIMPORTZIELDATEI"}, 10, false},
+         "PROIMPORTSTART", "", 10, false},
         {O::Extract, "EXTRACT", "DLGEXTRACT", "mvk_extract", "MENUE1_3_7", "Extraction", "a_ntv2extraction",
-         "BUTEXTRACTSTART", "PROEXTRACTSTART", "", {"SLEEXTRACTAKTDATEI", "SLEEXTRACTNEWDATEI"}, 10, true},
+         "BUTEXTRACTSTART", "PROEXTRACTSTART", "", 10, true},
     };
     return tabelle;
 }
@@ -126,20 +92,26 @@ StartPruefung pruefeStart(Operation op, const std::function<std::string(const st
 {
     StartPruefung p;
     LaufParameter& l = p.parameter;
-    if (op == Operation::Export || op == Operation::Import) {
-        l.nGitter = gitterNummer(feld(op == Operation::Export ? "SLEEXPORTGITTER" : "SLEIMPORTGITTER"));
+    auto felder = [op](FeldArt art) {
+        std::vector<const FormFeld*> r;
+        for (const FormFeld& f : formFelder())
+            if (f.op == op && f.art == art)
+                r.push_back(&f);
+        return r;
+    };
+    for (const FormFeld* f : felder(FeldArt::Nummer)) {
+        l.nGitter = gitterNummer(feld(f->cName));
         if (l.nGitter == 0) {
             p.nBox = 1;
             p.cMeldung = fensterText(texte, kFehlerGitter);
             return p;
         }
     }
-    if (op == Operation::Extract) {
-        l.fWest = textWert(feld("SLEEXTRACTWEST"));
-        l.fOst = textWert(feld("SLEEXTRACTEAST"));
-        l.fNord = textWert(feld("SLEEXTRACTNORTH"));
-        l.fSued = textWert(feld("SLEEXTRACTSOUTH"));
-        int fehler = pruefeGrenzen(l.fWest, l.fOst, l.fNord, l.fSued);
+    const std::vector<const FormFeld*> grenzen = felder(FeldArt::Grenze);
+    for (const FormFeld* f : grenzen)
+        l.*f->pGrenze = textWert(feld(f->cName));
+    if (!grenzen.empty()) {
+        const int fehler = pruefeGrenzen(l.fWest, l.fOst, l.fNord, l.fSued);
         if (fehler != 0) {
             p.nBox = 1;
             p.cMeldung = fehler == kFehlerAusdehnung ? ersetzeErstes(fensterText(texte, fehler), "0.1")
@@ -147,19 +119,15 @@ StartPruefung pruefeStart(Operation op, const std::function<std::string(const st
             return p;
         }
     }
-    const OperationDaten& d = operationDaten(op);
-    std::vector<std::string> dateien;
-    for (const char* name : d.aFelder) {
-        std::string text = feld(name);
+    for (const FormFeld* f : felder(FeldArt::Datei)) {
+        std::string text = feld(f->cName);
         if (istLeer(text)) {
             p.nBox = 2;
-            p.cMeldung = fensterText(texte, d.nHinweis);
+            p.cMeldung = fensterText(texte, operationDaten(op).nHinweis);
             return p;
         }
-        dateien.push_back(text);
+        l.*f->pDateiParameter = text;
     }
-    l.cQuelle = dateien.empty() ? std::string() : dateien[0];
-    l.cZiel = dateien.size() > 1 ? dateien[1] : std::string();
     p.lOk = true;
     return p;
 }
@@ -173,44 +141,42 @@ bool stopAnfordern(bool fensterVorhanden)
     return false;
 }
 
-bool istGrenzenFeld(const std::string& name)
-{
-    return name == "SLEEXTRACTWEST" || name == "SLEEXTRACTEAST" || name == "SLEEXTRACTNORTH" ||
-           name == "SLEEXTRACTSOUTH";
-}
-
 EditFilter filterGrenzenTaste(const std::string& text, int caret)
 {
     EditFilter f;
     f.cText = text;
     f.nCaret = caret;
-    std::u32string t = dekodiere(text);
+    // Positions count characters, never bytes.
+    std::vector<std::string> t = classlib::utf8Chars(text);
     const int p = caret;
     if (p <= 0 || static_cast<size_t>(p) > t.size())
         return f;
-    const char32_t c = t[static_cast<size_t>(p - 1)];
+    const size_t at = static_cast<size_t>(p - 1);
+    const std::string& c = t[at];
     bool entfernen = false;
     if (p == 1) {
-        entfernen = !(istZiffer(c) || c == U'+' || c == U'-' || c == U'.');
+        entfernen = !(istZiffer(c) || ist(c, '+') || ist(c, '-') || ist(c, '.'));
     } else {
-        const bool punktDavor = t.substr(0, static_cast<size_t>(p - 1)).find(U'.') != std::u32string::npos;
-        if (c == U',' && punktDavor) {
+        bool punktDavor = false;
+        for (size_t i = 0; i < at; ++i)
+            punktDavor = punktDavor || ist(t[i], '.');
+        if (ist(c, ',') && punktDavor) {
             entfernen = true;
-        } else if (c == U',') {
-            t[static_cast<size_t>(p - 1)] = U'.';
-            f.cText = kodiere(t);
+        } else if (ist(c, ',')) {
+            t[at] = ".";
+            f.cText = classlib::joinChars(t, 0, t.size());
             f.nCaret = p;
             f.lGeaendert = true;
             return f;
-        } else if (c == U'.' && punktDavor) {
+        } else if (ist(c, '.') && punktDavor) {
             entfernen = true;
-        } else if (!istZiffer(c) && c != U'.') {
+        } else if (!istZiffer(c) && !ist(c, '.')) {
             entfernen = true;
         }
     }
     if (entfernen) {
-        t.erase(static_cast<size_t>(p - 1), 1);
-        f.cText = kodiere(t);
+        t.erase(t.begin() + static_cast<std::ptrdiff_t>(at));
+        f.cText = classlib::joinChars(t, 0, t.size());
         f.nCaret = p - 1;
         f.lGeaendert = true;
     }

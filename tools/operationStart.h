@@ -24,8 +24,7 @@ struct OperationDaten {
     const char* cStart;      // the tools window's start button, "BUTASCIISTART"
     const char* cMenueStart; // the Program menu's start command, "PROASCIISTART"
     const char* cStopp;      // the tools window's stop button enabled during a run ("" for none)
-    std::vector<const char*> aFelder; // file fields handed on, in order
-    int nHinweis;            // notice when a file field is empty: 11 or 10
+    int nHinweis;            // notice when one of its file fields is empty: 11 or 10
     bool lBlinkt;            // the tools window's icon button blinks during its runs
 };
 const std::vector<OperationDaten>& operationen();
@@ -94,7 +93,8 @@ struct StartPruefung {
 
 // The checks of a start, in the order the start makes them after it has brought up the window:
 // the sub-grid number (export, import: text 26 for 0), the bounds (extraction: 21, 22), then the
-// file fields (notice 11 or 10). feld gives the text of a field by its control name.
+// file fields (notice 11 or 10). The operation's fields are those of the form's field table
+// (formFelder.h); feld gives the text of a field by its control name.
 StartPruefung pruefeStart(Operation op, const std::function<std::string(const std::string& feldName)>& feld,
                           const std::vector<std::string>& texte);
 
@@ -108,9 +108,6 @@ int pruefeGrenzen(double west, double ost, double nord, double sued);
 // A stop button: sets glStop when glBusy is set and the map window with the button's id exists.
 // Returns whether the stop was requested.
 bool stopAnfordern(bool fensterVorhanden);
-
-// The names of the four bounds fields.
-bool istGrenzenFeld(const std::string& controlName);
 
 // The keystroke filter of a bounds field after a change: text is the field's text, caret the
 // caret position after the change (characters from the start). The character before the caret is

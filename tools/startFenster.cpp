@@ -9,16 +9,16 @@
 #include "shell/winShell.h"
 #include "tools/dtaCalcTools.h"
 
-#include <array>
+#include <map>
 
 namespace {
 
 // Per operation for the whole program run: the latest WM_NOTIFY wParam and the blink state.
-constexpr size_t kAnzahl = 9;
-std::array<WPARAM, kAnzahl> g_letzteNotify{};
-std::array<unsigned char, kAnzahl> g_blink{};
-
-size_t index(Operation op) { return static_cast<size_t>(op) % kAnzahl; }
+struct LaufZustand {
+    WPARAM nLetzteNotify = 0;
+    unsigned char nBlink = 0;
+};
+std::map<Operation, LaufZustand> g_zustand;
 
 } // namespace
 
@@ -58,13 +58,13 @@ void StartFenster::hilfe()
 
 void StartFenster::laufNachricht(const Event& event)
 {
-    const size_t k = index(_op);
-    if (event.uMsg == WM_NOTIFY && event.wParam != g_letzteNotify[k]) {
-        g_letzteNotify[k] = event.wParam;
+    LaufZustand& z = g_zustand[_op];
+    if (event.uMsg == WM_NOTIFY && event.wParam != z.nLetzteNotify) {
+        z.nLetzteNotify = event.wParam;
         if (state.goWinShell != nullptr)
             state.goWinShell->zeigeControlBeschreibung();
     } else if (event.uMsg == WM_TIMER && event.wParam == 1 && daten().lBlinkt) {
-        const bool zeigen = blinkTick(g_blink[k]);
+        const bool zeigen = blinkTick(z.nBlink);
         if (state.goDtaCalcTools != nullptr)
             state.goDtaCalcTools->zeigeIcon(zeigen);
     }

@@ -1,5 +1,7 @@
 #include "tools/toolsForm.h"
 
+#include "tools/formFelder.h"
+
 FormArt toolsFormArt(const LayoutControl& c)
 {
     if (c.className == "GroupBox")
@@ -7,9 +9,11 @@ FormArt toolsFormArt(const LayoutControl& c)
     if (c.className == "FixedText")
         return FormArt::Notiz;
     if (c.className == "SingleLineEdit") {
-        if (c.HasStyle("readonly"))
+        // The field table says what an edit field is; one it does not name is shown read-only.
+        const FormFeld* f = formFeld(c.name);
+        if (f == nullptr || f->art == FeldArt::Datei)
             return FormArt::DateiFeld;
-        return c.HasStyle("number") ? FormArt::NummerFeld : FormArt::GrenzenFeld;
+        return f->art == FeldArt::Nummer ? FormArt::NummerFeld : FormArt::GrenzenFeld;
     }
     if (c.name == "BUTINFO")
         return FormArt::InfoKnopf;

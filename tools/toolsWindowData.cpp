@@ -29,29 +29,6 @@ const std::vector<std::string>& immerAktiveControls()
     return c;
 }
 
-const std::vector<std::string>& dateiFelderReset()
-{
-    static const std::vector<std::string> c = {
-        "SLEANALYSEDATEI",     "SLEGITTERDATEI",     "SLEPOLYDATEI",       "SLESHIFTDATEI",
-        "SLEASCIIASCDATEI",    "SLEASCIIBINDATEI",   "SLEBINARYBINDATEI",  "SLEBINARYASCDATEI",
-        "SLEEXTRACTAKTDATEI",  "SLEEXTRACTNEWDATEI", "SLEEXPORTQUELLDATEI", "SLEEXPORTZIELDATEI",
-        "SLEIMPORTQUELLDATEI", "SLEIMPORTZIELDATEI"};
-    return c;
-}
-
-const std::vector<std::string>& grenzenFelderReset()
-{
-    static const std::vector<std::string> c = {"SLEEXTRACTWEST", "SLEEXTRACTEAST", "SLEEXTRACTSOUTH",
-                                               "SLEEXTRACTNORTH"};
-    return c;
-}
-
-const std::vector<std::string>& nummerFelder()
-{
-    static const std::vector<std::string> c = {"SLEEXPORTGITTER", "SLEIMPORTGITTER"};
-    return c;
-}
-
 std::string grenzenFeldNachSprache(const std::string& text, const std::string& neueCaption)
 {
     return textWert(text) == 0.0 ? neueCaption : text;

@@ -1,6 +1,6 @@
 // Rules of the tools window that need no window: the web pages of its six web buttons, the
-// controls that stay usable during a run, the fields the reset empties, the bounds fields after a
-// language change, and its place in the shell.
+// controls that stay usable during a run, the bounds fields after a language change, and its place
+// in the shell. Which fields the reset empties is the field table's (formFelder.h).
 #pragma once
 
 #include <string>
@@ -12,13 +12,6 @@ std::string webAdresse(const std::string& button, const std::string& sprache);
 
 // The controls that CONTROLSAUSSCHALTEN enables again after disabling all, in this order.
 const std::vector<std::string>& immerAktiveControls();
-
-// The fourteen file fields in the order the reset empties them.
-const std::vector<std::string>& dateiFelderReset();
-// The four bounds fields in the order the reset gives them their captions.
-const std::vector<std::string>& grenzenFelderReset();
-// The two sub-grid number fields (the reset writes "1").
-const std::vector<std::string>& nummerFelder();
 
 // The text of a bounds field after a language change: the new caption when the field's value
 // reads as 0 (empty, a caption word, 0, 0.0), otherwise the field's text unchanged.

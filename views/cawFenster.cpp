@@ -202,14 +202,6 @@ void CawFenster::sprache()
         m->TextValue(zaehlTextNeu(m->TextValue(), fensterText(_aTexte, 6), false));
 }
 
-void CawFenster::setzeZaehler(unsigned gitter, unsigned long maschen)
-{
-    if (Control* g = element(3))
-        g->TextValue(std::to_string(gitter) + " " + fensterText(_aTexte, 5));
-    if (Control* m = element(4))
-        m->TextValue(std::to_string(maschen) + " " + fensterText(_aTexte, 6));
-}
-
 void CawFenster::tooltipNeu() { EnableToolTips(*this, state.glTooltip); }
 
 void CawFenster::farbenNeu() { paintNew(); }

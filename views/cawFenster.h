@@ -72,8 +72,6 @@ public:
     Control* element(size_t row) const { return row < _aElemente.size() ? _aElemente[row].get() : nullptr; }
     size_t elementAnzahl() const { return _aElemente.size(); }
     const std::vector<Ueberlagerung>& reihen() const { return _aReihen; }
-    // The count texts: the numbers followed by window texts 5 and 6.
-    void setzeZaehler(unsigned gitter, unsigned long maschen);
     // Height of the band along the bottom edge left to the overlay controls.
     int _nLeiste = 24;
 

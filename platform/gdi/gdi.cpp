@@ -2,6 +2,7 @@
 #include "platform/gdi/emfRecorder_qt.h"
 #include "platform/gdi/gdiObjects_qt.h"
 #include "platform/gdi/windowSurface_qt.h"
+#include "platform/sys/asciiCase.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -153,8 +154,7 @@ Font* stockFont(bool gui)
 QString familyFor(const LOGFONTA& lf)
 {
     std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
-    std::string lower = face;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = asciiLower(face);
     if (lower.empty()) {
         const int family = lf.lfPitchAndFamily & 0xF0;
         if (family == FF_ROMAN)
@@ -501,8 +501,6 @@ HDC GetDC(HWND hwnd)
         return nullptr;
     return newDc(std::make_unique<WindowTarget>(hwnd));
 }
-
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
 int ReleaseDC(HWND, HDC hdc) { return DeleteDC(hdc); }
 
@@ -937,11 +935,6 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
     return handleOf(r);
 }
 
-HRGN CreateRectRgnIndirect(const RECT* rect)
-{
-    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
-}
-
 static int regionKind(const QRegion& r)
 {
     if (r.isEmpty())
@@ -976,24 +969,6 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
         return ERROR;
     }
     return regionKind(d->rgn);
-}
-
-BOOL PtInRegion(HRGN rgn, int x, int y)
-{
-    Region* r = lookupAs<Region>(rgn, Kind::Region);
-    return r && r->rgn.contains(QPoint(x, y));
-}
-
-int GetRgnBox(HRGN rgn, RECT* rect)
-{
-    Region* r = lookupAs<Region>(rgn, Kind::Region);
-    if (!r || !rect)
-        return ERROR;
-    const QRect b = r->rgn.boundingRect();
-    *rect = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
-    if (r->rgn.isEmpty())
-        *rect = RECT{};
-    return regionKind(r->rgn);
 }
 
 int SelectClipRgn(HDC hdc, HRGN rgn)
@@ -1284,8 +1259,6 @@ BOOL SetRect(RECT* rect, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL SetRectEmpty(RECT* rect) { return SetRect(rect, 0, 0, 0, 0); }
-
 BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b)
@@ -1302,21 +1275,6 @@ BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b)
     return TRUE;
 }
 
-BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b)
-{
-    if (!dest || !a || !b)
-        return FALSE;
-    if (IsRectEmpty(a)) {
-        *dest = IsRectEmpty(b) ? RECT{} : *b;
-    } else if (IsRectEmpty(b)) {
-        *dest = *a;
-    } else {
-        *dest = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                     std::max(a->bottom, b->bottom)};
-    }
-    return !IsRectEmpty(dest);
-}
-
 BOOL OffsetRect(RECT* rect, int dx, int dy)
 {
     if (!rect)
@@ -1326,9 +1284,4 @@ BOOL OffsetRect(RECT* rect, int dx, int dy)
     rect->top += dy;
     rect->bottom += dy;
     return TRUE;
-}
-
-BOOL PtInRect(const RECT* rect, POINT p)
-{
-    return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom;
 }

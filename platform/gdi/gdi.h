@@ -288,7 +288,6 @@ BOOL DeleteDC(HDC hdc);
 // Window DCs draw into the window's surface image (see windowSurface_qt.h); a window without a
 // surface gives a DC on which every call is a no-op.
 HDC GetDC(HWND hwnd);
-HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 
 struct PAINTSTRUCT {
@@ -329,10 +328,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const RECT* rect);
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
-BOOL PtInRegion(HRGN rgn, int x, int y);
-int GetRgnBox(HRGN rgn, RECT* rect);
 // Regions are in device units; the DC keeps its own copy. A null region removes the clip.
 int SelectClipRgn(HDC hdc, HRGN rgn);
 int GetClipBox(HDC hdc, RECT* rect);
@@ -443,9 +439,6 @@ SIZE gdiMonitorArea();
 // ---- Rectangle helpers --------------------------------------------------------------------------
 
 BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
-BOOL SetRectEmpty(RECT* rect);
 BOOL IsRectEmpty(const RECT* rect);
 BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b);
-BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b);
 BOOL OffsetRect(RECT* rect, int dx, int dy);
-BOOL PtInRect(const RECT* rect, POINT point);

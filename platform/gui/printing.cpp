@@ -17,12 +17,6 @@ std::function<bool(PrintingDevice&)>& setupDriver()
     return driver;
 }
 
-PrinterFactory& factory()
-{
-    static PrinterFactory f;
-    return f;
-}
-
 QPageSize pageSizeOf(const PrintingDevice& d)
 {
     if (d.PaperWidth > 0 && d.PaperHeight > 0)
@@ -216,11 +210,6 @@ std::unique_ptr<QPrinter> makeDefaultPrinter(const PrintingDevice& device)
     return printer;
 }
 
-void setPrinterFactory(PrinterFactory f)
-{
-    factory() = std::move(f);
-}
-
 QPainter* printerPainter(const Printer& job)
 {
     PrinterJob* j = job.Job();
@@ -275,7 +264,7 @@ bool Printer::Start()
             return false;
     } else {
         _pJob = std::make_shared<PrinterJob>();
-        _pJob->printer = factory() ? factory()(*_pDevice) : makeDefaultPrinter(*_pDevice);
+        _pJob->printer = makeDefaultPrinter(*_pDevice);
         if (!_pJob->printer) {
             _pJob.reset();
             return false;

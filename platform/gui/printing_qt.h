@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include <functional>
 #include <memory>
 
 struct PrinterJob
@@ -20,7 +19,5 @@ struct PrinterJob
 // the printable area; the transform is the identity.
 QPainter* printerPainter(const Printer& job);
 
-// Test seam: makes the QPrinter for a device (the default sets up CUPS or PDF output at 600 dpi).
-using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const PrintingDevice&)>;
-void setPrinterFactory(PrinterFactory factory);
+// The QPrinter for a device: CUPS or PDF output at the device's resolution.
 std::unique_ptr<QPrinter> makeDefaultPrinter(const PrintingDevice& device);

@@ -109,15 +109,6 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hwnd, RECT* rect)
-{
-    QWidget* w = widgetFromHwnd(hwnd);
-    if (w == nullptr || rect == nullptr)
-        return FALSE;
-    *rect = RECT{0, 0, w->width(), w->height()};
-    return TRUE;
-}
-
 BOOL GetCanvasRect(HWND hwnd, RECT* rect)
 {
     QWidget* w = widgetFromHwnd(hwnd);
@@ -154,17 +145,6 @@ BOOL SetWindowOrigin(HWND hwnd, int x, int y)
     }
     const int outerHeight = outerGeometry(w).height();
     w->move(ref.x() + x, ref.y() + ref.height() - y - outerHeight);
-    return TRUE;
-}
-
-BOOL ClientToScreen(HWND hwnd, POINT* point)
-{
-    QWidget* w = widgetFromHwnd(hwnd);
-    if (w == nullptr || point == nullptr)
-        return FALSE;
-    QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
-    point->x = p.x();
-    point->y = p.y();
     return TRUE;
 }
 
@@ -272,12 +252,6 @@ HWND GetPlacementOwner(HWND hwnd)
 {
     QWidget* w = widgetFromHwnd(hwnd);
     return w != nullptr ? hwndFromWidget(w->parentWidget()) : nullptr;
-}
-
-BOOL IsTopLevelWindow(HWND hwnd)
-{
-    QWidget* w = widgetFromHwnd(hwnd);
-    return w != nullptr && w->isWindow() ? TRUE : FALSE;
 }
 
 LONG GetWindowStyleBits(HWND hwnd)

@@ -48,8 +48,6 @@ constexpr LONG WS_MINIMIZEBOX = 0x00020000;
 int GetSystemMetrics(int index);
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
-BOOL GetClientRect(HWND hwnd, RECT* rect); // {0, 0, client width, client height}
-BOOL ClientToScreen(HWND hwnd, POINT* point);
 // The window's canvas: its client area without the menu bar, tool bar and status bar it holds, in
 // client coordinates.
 BOOL GetCanvasRect(HWND hwnd, RECT* rect);
@@ -70,8 +68,6 @@ BOOL IsWindowVisible(HWND hwnd);
 // The window a window is placed in: the parent of a child window, the owner of an owned top-level
 // window; null for a window of its own on the screen.
 HWND GetPlacementOwner(HWND hwnd);
-// TRUE for a window of its own on the screen (owned or not), FALSE for a child window.
-BOOL IsTopLevelWindow(HWND hwnd);
 
 // The caption boxes: without WS_SYSMENU the window refuses every close request (caption close box,
 // Alt+F4, close()), without WS_MINIMIZEBOX it refuses to be minimised. Top-level windows start

@@ -1,5 +1,6 @@
 // Files, folders, drives and the user of the process.
 #include "platform/sys/files.h"
+#include "platform/sys/asciiCase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,8 +22,6 @@ std::function<UINT(const std::string&)>& driveProbe()
     static std::function<UINT(const std::string&)> probe;
     return probe;
 }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Length of the UTF-8 character that starts with this byte (1 for a stray byte).
 size_t charLen(unsigned char c)
@@ -58,7 +57,7 @@ bool match(const char* p, const char* pe, const char* n, const char* ne)
             n += std::min(charLen(static_cast<unsigned char>(*n)), static_cast<size_t>(ne - n));
             continue;
         }
-        if (lowerAscii(*p) != lowerAscii(*n))
+        if (asciiLower(*p) != asciiLower(*n))
             return false;
         ++p;
         ++n;

@@ -1,6 +1,7 @@
 // Profile (ini) file reading and writing.
 #include "platform/sys/profile.h"
 
+#include "platform/sys/asciiCase.h"
 #include "platform/sys/files.h"
 
 #include <cstring>
@@ -14,14 +15,13 @@ struct Parsed {
     bool endsWithNewline = true;
 };
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+        if (asciiLower(a[i]) != asciiLower(b[i]))
             return false;
     return true;
 }

@@ -58,7 +58,7 @@ TEST_F(Dialoge, EveryDialogHasItsFormRegistryRowMenuMarkAndCloses)
         const OperationDaten& dd = operationDaten(op);
         SCOPED_TRACE(dd.cId);
         sounds.clear();
-        tools->butStart(dd.cId); // the fields are empty: the dialog opens, a notice follows
+        tools->starte(op); // the fields are empty: the dialog opens, a notice follows
         DlgOperation* d = dialog(dd.cId);
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(MissingLayoutIds(*d).empty());
@@ -84,14 +84,14 @@ TEST_F(Dialoge, EveryDialogHasItsFormRegistryRowMenuMarkAndCloses)
     for (Operation op : dialogOperationen())
         EXPECT_NE(ini.find(std::string("[") + operationDaten(op).cSektion + "]"), std::string::npos)
             << operationDaten(op).cSektion;
-    tools->butStart("ASCII");
+    tools->starte(Operation::Ascii);
     DlgOperation* d = dialog("ASCII");
     ASSERT_NE(d, nullptr);
     const POINT o = d->Origin();
     const SIZE s = d->Size();
     d->butBeenden();
     ProcessPendingMessages();
-    tools->butStart("ASCII");
+    tools->starte(Operation::Ascii);
     d = dialog("ASCII");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->Origin().x, o.x);
@@ -168,21 +168,28 @@ TEST_F(Dialoge, FailingRunGivesOneErrorAndAnEmptyResult)
 
 TEST_F(Dialoge, LongRunsBlinkTheIconButtonOnTheirTimerTicks)
 {
-    tools->butStart("EXTRACT");
-    tools->butStart("ANALYSE");
+    tools->starte(Operation::Extract);
+    tools->starte(Operation::Analyse);
+    tools->starte(Operation::Ascii);
     DlgOperation* extract = dialog("EXTRACT");
     DlgOperation* analyse = dialog("ANALYSE");
+    DlgOperation* ascii = dialog("ASCII");
     ASSERT_NE(extract, nullptr);
     ASSERT_NE(analyse, nullptr);
+    ASSERT_NE(ascii, nullptr);
     Control* icon = tools->control("BUTICON");
-    SendMessage(analyse->Handle(), WM_TIMER, 1, 0);
-    EXPECT_TRUE(icon->IsVisible());
-    SendMessage(extract->Handle(), WM_TIMER, 1, 0);
-    EXPECT_FALSE(icon->IsVisible());
-    SendMessage(extract->Handle(), WM_TIMER, 1, 0);
-    EXPECT_TRUE(icon->IsVisible());
-    SendMessage(extract->Handle(), WM_TIMER, 2, 0); // another timer changes nothing
-    EXPECT_TRUE(icon->IsVisible());
+    // The analysis does not blink; another timer changes nothing; each operation keeps its own
+    // blink state (the conversion's first tick hides the icon, whatever the extraction's state).
+    const struct {
+        DlgOperation* fenster;
+        WPARAM timer;
+        bool sichtbar;
+    } ticks[] = {{analyse, 1, true}, {extract, 1, false}, {extract, 1, true}, {extract, 2, true},
+                 {extract, 1, false}, {ascii, 1, false},  {ascii, 1, true}};
+    for (size_t i = 0; i < std::size(ticks); ++i) {
+        SendMessage(ticks[i].fenster->Handle(), WM_TIMER, ticks[i].timer, 0);
+        EXPECT_EQ(icon->IsVisible(), ticks[i].sichtbar) << "tick " << i;
+    }
 }
 
 TEST_F(Dialoge, LanguageChangeRelabelsAndRebuildsTheResultWithoutWritingTheTarget)

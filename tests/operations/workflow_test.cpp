@@ -97,11 +97,12 @@ TEST(Workflow, ConvertAnalyseExtractExportImport)
     Services s;
     s.proto.loeschen();
     const std::vector<std::string> tools = marker("TOOLS");
-    std::map<std::string, std::string> fields, vars;
+    std::map<std::string, std::string> fields;
+    GewaehlteDateien vars;
     auto choose = [&](const char* method, const std::string& path) {
         const DateiFeld* f = dateiFeld(method);
         s.chosen = path;
-        return dateiWaehlen(*f, fields[f->cFeld], vars[f->cVariable], tools, s.wahl());
+        return dateiWaehlen(*f, fields[dateiFormFeld(f->pDatei)->cName], vars.*f->pDatei, tools, s.wahl());
     };
     auto field = [&](const std::string& name) { return fields[name]; };
     std::string expectProto;

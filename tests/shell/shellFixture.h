@@ -112,7 +112,7 @@ public:
     void tooltipNeu() override { _log.push_back("tools:TOOLTIPNEU"); }
     void farbenNeu() override { _log.push_back("tools:FARBENNEU"); }
     void butEditProtoDatei() override { _log.push_back("tools:BUTEDITPROTODATEI"); }
-    void butStart(const std::string& id) override { _log.push_back("tools:START " + id); }
+    void menueStart(const std::string& id) override { _log.push_back("tools:START " + id); }
     int groessen = 0;
 
 private:

@@ -214,6 +214,44 @@ TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
     EXPECT_EQ(feld("SLEANALYSEDATEI"), "/x/a,b.gsb");
 }
 
+// A run switches the panel off, which takes the focus from a bounds field: a field the user left
+// alone keeps its caption word or emptiness; only a field the user changed is cleaned up.
+TEST_F(ToolsWindow, BoundsFieldsTheUserLeftAloneKeepTheirTextThroughARun)
+{
+    const char* const grenzen[] = {"SLEEXTRACTWEST", "SLEEXTRACTEAST", "SLEEXTRACTNORTH", "SLEEXTRACTSOUTH"};
+    std::vector<std::string> vorher;
+    for (const char* name : grenzen)
+        vorher.push_back(feld(name));
+    tools->edit("SLEEXTRACTNORTH")->SetFocus();
+    tools->controlsAusschalten();
+    ProcessPendingMessages();
+    EXPECT_EQ(feld("SLEEXTRACTNORTH"), vorher[2]);
+    tools->controlsEinschalten();
+    Event focus(WM_COMMAND, 0, 0);
+    focus.lGotFocus = false;
+    for (size_t i = 0; i < std::size(grenzen); ++i) {
+        focus.pControl = tools->control(grenzen[i]);
+        tools->EditFocusChange(focus);
+        EXPECT_EQ(feld(grenzen[i]), vorher[i]) << grenzen[i];
+        EXPECT_NE(feld(grenzen[i]), "0.0") << grenzen[i];
+    }
+    // After the reset the fields are the window's again: left alone, they keep their captions.
+    setze("SLEEXTRACTWEST", "4,5");
+    tools->button("BUTSTANDARD")->Click();
+    focus.pControl = tools->control("SLEEXTRACTWEST");
+    tools->EditFocusChange(focus);
+    EXPECT_EQ(feld("SLEEXTRACTWEST"), vorher[0]);
+    // Changed by the user: cleaned up when left, an emptied field stays empty.
+    setze("SLEEXTRACTWEST", "4,5");
+    setze("SLEEXTRACTEAST", "");
+    for (const char* name : {"SLEEXTRACTWEST", "SLEEXTRACTEAST"}) {
+        focus.pControl = tools->control(name);
+        tools->EditFocusChange(focus);
+    }
+    EXPECT_EQ(feld("SLEEXTRACTWEST"), "4.5");
+    EXPECT_EQ(feld("SLEEXTRACTEAST"), "");
+}
+
 TEST_F(ToolsWindow, LanguageChangePutsCaptionsIntoUnsetBoundsOnly)
 {
     setze("SLEEXTRACTWEST", "");

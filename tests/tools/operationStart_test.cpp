@@ -119,6 +119,4 @@ TEST(OperationStart, NormalisationTable)
     EXPECT_EQ(normiereGrenzenText("-6.250"), "-6.25");
     EXPECT_EQ(gitterNummer("999"), 999);
     EXPECT_EQ(gitterNummer(""), 0);
-    EXPECT_TRUE(istGrenzenFeld("SLEEXTRACTSOUTH"));
-    EXPECT_FALSE(istGrenzenFeld("SLEEXPORTGITTER"));
 }

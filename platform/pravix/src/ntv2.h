@@ -216,7 +216,6 @@ bool checkTarget(const std::string& source, const std::string& target, Error& er
 
 // Number formatting of the ASCII writer and the texts: shortest text that reads back exactly.
 std::string formatDouble(double value);
-std::string formatFloat(float value);
 std::string formatFixed(double value); // no exponent, "." mark, at least one decimal
 
 // ---------------------------------------------------------------------------------------------

@@ -43,13 +43,6 @@ inline double loadDouble(const unsigned char* p, bool bigEndian)
     std::memcpy(&d, &bits, 8);
     return d;
 }
-inline float loadFloat(const unsigned char* p, bool bigEndian)
-{
-    uint32_t bits = load32(p, bigEndian);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
 inline void store32(unsigned char* p, uint32_t v)
 {
     p[0] = uint8_t(v);

@@ -291,13 +291,6 @@ std::string formatDouble(double value)
     return withDecimal(std::string(buf, r.ptr));
 }
 
-std::string formatFloat(float value)
-{
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return withDecimal(std::string(buf, r.ptr));
-}
-
 std::string formatFixed(double value)
 {
     if (!std::isfinite(value))
