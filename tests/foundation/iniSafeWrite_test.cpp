@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +174,7 @@ TEST(IniSafeWrite, FileLockedByAnotherProgramFailsAsInUseAfterTheWait)
     pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // goes with the test, also when that fails
         const int fd = ::open(f.c_str(), O_RDWR);
         const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
         (void)!::write(ready[1], &ok, 1);
