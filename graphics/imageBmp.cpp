@@ -3,9 +3,9 @@
 
 #include "platform/gdi/dib.h"
 #include "platform/gdi/fileBytes.h"
+#include "platform/sys/files.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 namespace {
@@ -40,21 +40,20 @@ std::vector<std::uint8_t> fileOf(const EncodedDib& dib)
     }
 }
 
-// Creates the file first, as the kit's writer does: when the bytes cannot be made (no memory) the
-// file is left with length 0.
+// The file is replaced as a whole through a temporary file: a write cut short (a full disk) fails
+// and leaves no part of a picture behind, nor loses the old file. When the bytes cannot be made (no
+// memory) the file is left with length 0, as the kit's writer leaves it.
 template <class Picture>
 bool writeFile(const std::string& file, const Picture& picture)
 {
     if (picture.isNull())
         return false;
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (f == nullptr)
-        return false;
     const std::vector<std::uint8_t> bytes = encodeBmp(picture);
-    bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0)
-        ok = false;
-    return ok;
+    if (bytes.empty()) {
+        writeWholeFile(file, std::string());
+        return false;
+    }
+    return writeWholeFile(file, std::string(bytes.begin(), bytes.end()));
 }
 
 bool fail(std::string* error, const char* why, PixelBuffer& picture)

@@ -33,7 +33,7 @@ std::vector<std::uint8_t> encodeBmp(const IndexedPixelBuffer& picture);
 // Creates (or replaces) `file` and writes the picture into it. False when the picture is empty (the
 // file is then not touched), when the file cannot be created, when the picture is too large for the
 // format or memory runs out (the file is then left with length 0), or when not every byte could be
-// written.
+// written (a full disk: no new file is left, an old one stays as it was).
 bool writeBmpFile(const std::string& file, const PixelBuffer& picture);
 bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture);
 

@@ -248,6 +248,9 @@ bool saveGuarded(const std::string& cFile, const Picture& bitmap)
     bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0)
         ok = false;
+    // A write the disk cut short leaves no part of a picture that could pass for a saved one.
+    if (!ok && !bytes.empty())
+        std::remove(cFile.c_str());
     return ok;
 }
 

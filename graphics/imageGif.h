@@ -23,7 +23,7 @@
 // (fillHalftonePal); the file's colour table is that table. True when the whole file was written.
 // False when another save runs (the file is not touched), when the picture is empty or larger than
 // 65535 pixels in a direction (the file is not touched), when the file cannot be created, or when
-// memory or the disk fail (the file is then left with length 0 or what the disk took).
+// memory fails (the file is then left with length 0) or the disk fails (the file is removed).
 bool saveImageGif(const std::string& cFile, const PixelBuffer& bitmap);
 
 // An 8-bit picture keeps its palette indices, and the file's colour table is its palette (entries it

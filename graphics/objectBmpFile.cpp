@@ -3,8 +3,8 @@
 #include "graphics/imageBmp.h"
 #include "graphics/pictureObjects.h"
 #include "platform/gdi/bitmapPixels.h"
+#include "platform/sys/files.h"
 
-#include <cstdio>
 
 HDC ObjectAreaFile::areaSource() const
 {
@@ -41,16 +41,14 @@ void ObjectBmpFile::draw()
     if (!_oGraphics)
         return;
     HDC src = areaSource();
-    std::FILE* f = std::fopen(_cFile.c_str(), "wb");
-    if (!f)
-        return;
     int x, y, w, h;
     areaRect(x, y, w, h);
     PixelBuffer area;
-    if (gdiReadLogicalArea(src, x, y, w, h, area)) {
-        const std::vector<std::uint8_t> bytes = encodeBmp(area);
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
+    // An area that cannot be read leaves the file with length 0; a write cut short (a full disk)
+    // leaves no new file and the old one as it was, so that the caller sees nothing was written.
+    if (!gdiReadLogicalArea(src, x, y, w, h, area)) {
+        writeWholeFile(_cFile, std::string());
+        return;
     }
-    std::fclose(f);
+    writeBmpFile(_cFile, area);
 }

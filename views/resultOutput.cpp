@@ -14,7 +14,12 @@ bool speichereErgebnisText(const std::string& path, const std::vector<std::strin
         content += l + "\r\n";
     errno = 0;
     if (!writeWholeFile(path, content)) {
-        fehler = errno != 0 ? std::strerror(errno) : "The file cannot be written.";
+        if (LastWriteFault() == WriteFault::InUse)
+            fehler = "The file is in use by another program.";
+        else if (LastWriteFault() == WriteFault::WriteProtected)
+            fehler = "The file is write-protected.";
+        else
+            fehler = errno != 0 ? std::strerror(errno) : "The file cannot be written.";
         return false;
     }
     fehler.clear();

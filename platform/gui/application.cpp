@@ -2,6 +2,7 @@
 #include "platform/gui/application.h"
 
 #include "platform/gui/handle_qt.h"
+#include "platform/gui/window.h"
 #include "platform/sys/sound.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ int App::Exec()
     }
     const int result = QApplication::exec();
     g_quitRequested = false;
+    // Every window the program made and destroyed goes now, not with the event loop that has ended.
+    DeleteDestroyedWindows();
     return result;
 }
 

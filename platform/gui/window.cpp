@@ -936,9 +936,27 @@ Window::Window(Window* owner) : _pOwner(owner), _pRecord(std::make_unique<Window
     _pRecord->window = this;
 }
 
+namespace {
+
+// Windows destroyed that delete themselves, until the event loop (or the quit) deletes them.
+std::vector<Window*>& deletionsDue()
+{
+    static std::vector<Window*> due;
+    return due;
+}
+
+void forgetDeletion(Window* window)
+{
+    std::vector<Window*>& due = deletionsDue();
+    due.erase(std::remove(due.begin(), due.end(), window), due.end());
+}
+
+} // namespace
+
 Window::~Window()
 {
     _lDeleteOnDestroy = false; // being deleted already
+    forgetDeletion(this);
     Window::Destroy();
 }
 
@@ -1417,6 +1435,7 @@ void Window::Destroy()
         _lDeleteOnDestroy = false;
         // Deleted from the event loop, unless someone deletes it first (the token goes with it).
         Window* self = this;
+        deletionsDue().push_back(self);
         QTimer::singleShot(0, r->lifeToken.get(), [self]() { delete self; });
     }
 }
@@ -1593,6 +1612,18 @@ void ProcessPendingMessages()
 void GuiEventHook(void*)
 {
     ProcessPendingMessages();
+}
+
+void DeleteDestroyedWindows()
+{
+    // A deletion may destroy further windows (which then wait here too): until none is left.
+    while (!deletionsDue().empty()) {
+        Window* window = deletionsDue().back();
+        deletionsDue().pop_back();
+        delete window;
+    }
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // ---------------------------------------------------------------------------------------------

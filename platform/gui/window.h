@@ -470,6 +470,11 @@ void SetMessageSpy(std::function<void(HWND hwnd, const Event& message, bool post
 void ProcessPendingMessages();
 void GuiEventHook(void* context);
 
+// Deletes the windows that were destroyed and delete themselves (SetDeleteOnDestroy) but whose
+// deletion still waits for the event loop, and the widgets that wait likewise: once the event loop
+// has ended at quit it never gets to them. The application calls it when its event loop ends.
+void DeleteDestroyedWindows();
+
 // The window object of a handle; null when the handle names no window of the layer.
 Window* GetObjectByHandle(HWND hwnd);
 

@@ -3,13 +3,19 @@
 #include "platform/sys/asciiCase.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -104,38 +110,240 @@ std::string resolveTarget(const std::string& path)
     return p;
 }
 
-// Writes data to a temporary file beside target and renames it into place: the file is synced
-// before the rename and the folder after it, so neither a crash nor a power loss leaves a
-// truncated or an old file where success was reported.
-bool replaceFile(const std::string& target, const char* data, size_t size, const struct timespec* mtime,
-                 mode_t mode)
+std::atomic<long long> g_lockWaitMs{10000};
+thread_local WriteFault t_fault = WriteFault::None;
+
+bool fail(WriteFault fault)
 {
-    std::string folder = folderOf(target);
-    std::string tmpl = (folder.empty() ? std::string("./") : folder) + ".mvk_tmp_XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    t_fault = fault;
+    return false;
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Temporary files are named ".mvk" and six letters or digits (".mvk_tmp_" and six of them in
+// earlier versions): the engine's writer uses the same names, so each sweeps what the other left.
+constexpr char kTempPrefix[] = ".mvk";
+constexpr char kOldTempPrefix[] = ".mvk_tmp_";
+constexpr size_t kTempRandom = 6;
+
+bool isTempName(const char* name)
+{
+    auto randomTail = [](const char* tail) {
+        size_t n = 0;
+        for (; tail[n] != '\0'; ++n)
+            if (std::isalnum(static_cast<unsigned char>(tail[n])) == 0)
+                return false;
+        return n == kTempRandom;
+    };
+    if (std::strncmp(name, kOldTempPrefix, sizeof kOldTempPrefix - 1) == 0)
+        return randomTail(name + sizeof kOldTempPrefix - 1);
+    return std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0 && randomTail(name + sizeof kTempPrefix - 1);
+}
+
+std::string tempName()
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                         (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+    std::mt19937_64 random(seed);
+    std::string name = kTempPrefix;
+    for (size_t i = 0; i < kTempRandom; ++i)
+        name += kChars[random() % (sizeof kChars - 1)];
+    return name;
+}
+
+// Removes the temporary files of writers that are gone: a live writer holds a lock on its own.
+void sweepTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (struct dirent* e = ::readdir(dir)) {
+        if (!isTempName(e->d_name))
+            continue;
+        const std::string path = folder + e->d_name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && sameInode(opened, named))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The exclusive lock of a writer on its target: on the real file, opened for writing without
+// creating or truncating it (which is also the test that it may be written), or on its folder while
+// the file does not exist. A lock another program holds is waited for up to the lock wait.
+class TargetLock {
+public:
+    TargetLock() = default;
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+    ~TargetLock()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+
+    bool take(const std::string& real, const std::string& folder)
+    {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            struct stat before {};
+            bool existed = false;
+            int fd = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd >= 0) {
+                if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+                    ::close(fd);
+                    return fail(WriteFault::Failed);
+                }
+                existed = true;
+            } else {
+                if ((errno == EACCES || errno == EPERM) && ::lstat(real.c_str(), &before) == 0)
+                    return fail(WriteFault::WriteProtected);
+                if (errno != ENOENT)
+                    return fail(WriteFault::Failed);
+                fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (fd < 0)
+                    return fail(WriteFault::Failed);
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
+            while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno == EINTR)
+                    continue;
+                const bool busy = errno == EWOULDBLOCK;
+                if (!busy || std::chrono::steady_clock::now() >= deadline) {
+                    ::close(fd);
+                    return fail(busy ? WriteFault::InUse : WriteFault::Failed);
+                }
+                ::usleep(10000);
+            }
+            // The writer before may have replaced the file meanwhile: then the lock is on a file
+            // that is no longer the target, and the new one is locked instead.
+            struct stat now {};
+            const bool exists = ::lstat(real.c_str(), &now) == 0;
+            if (exists == existed && (!exists || sameInode(now, before))) {
+                _fd = fd;
+                _existed = existed;
+                _old = before;
+                return true;
+            }
+            ::close(fd);
+        }
+        return fail(WriteFault::InUse);
+    }
+
+    bool existed() const { return _existed; }
+    const struct stat& old() const { return _old; }
+
+private:
+    int _fd = -1;
+    bool _existed = false;
+    struct stat _old {};
+};
+
+// Writes data to a temporary file beside the locked target and renames it into place. The
+// temporary file is anonymous until it is complete (a killed writer leaves nothing) and locked
+// (the sweep of another writer leaves it alone); it gets the old file's owner and group where
+// permitted and the mode bits once the data are written (writing clears a set-group-ID bit). The
+// file is synced before the rename and the folder after it, so neither a crash nor a power loss
+// leaves a truncated or an old file where success was reported.
+bool replaceFile(const std::string& target, const TargetLock& lock, const char* data, size_t size,
+                 const struct timespec* mtime, mode_t mode)
+{
+    const std::string folder = folderOf(target);
+    const std::string dirPath = folder.empty() ? std::string(".") : folder;
+    sweepTemporaries(folder);
+    int fd = -1;
+    std::string named;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        named.clear();
+#ifdef O_TMPFILE
+        fd = ::open(dirPath.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+        if (fd < 0) {
+            const std::string name = folder + tempName();
+            fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return fail(WriteFault::Failed);
+            }
+            named = name;
+        }
+        // A sweep that took the named file first has removed it: then another one.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || (!named.empty() && st.st_nlink == 0)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0)
-        return false;
+        return fail(WriteFault::Failed);
+    if (lock.existed() &&
+        ::fchown(fd, lock.old().st_uid, lock.old().st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), lock.old().st_gid) != 0) {
+        // not permitted: the writer's own group
+    }
     bool ok = writeAll(fd, data, size) && ::fchmod(fd, mode) == 0;
     if (ok && mtime != nullptr) {
         struct timespec times[2] = {*mtime, *mtime};
         ok = ::futimens(fd, times) == 0;
     }
     ok = ok && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(name.data(), target.c_str()) != 0)
+    if (ok && named.empty()) { // anonymous: a short name in the same folder, then the rename
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100 && named.empty(); ++attempt) {
+            const std::string name = folder + tempName();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
+                named = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        ok = !named.empty();
+    }
+    if (ok && ::rename(named.c_str(), target.c_str()) != 0)
         ok = false;
     if (!ok) {
-        ::unlink(name.data());
-        return false;
+        if (!named.empty())
+            ::unlink(named.c_str());
+        ::close(fd);
+        return fail(WriteFault::Failed);
     }
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    int dir = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ok = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL || errno == EROFS);
     if (dir >= 0)
         ::close(dir);
-    return ok;
+    return ok || fail(WriteFault::Failed);
+}
+
+mode_t newFileMode()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool readFd(int fd, std::string& content)
+{
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        content.append(buf, static_cast<size_t>(n));
+    }
 }
 
 } // namespace
@@ -238,32 +446,23 @@ std::int64_t LocalDateOf(std::int64_t time)
 
 bool CopyFileA(const std::string& source, const std::string& target, bool failIfExists)
 {
+    t_fault = WriteFault::None;
     if (failIfExists && ::access(target.c_str(), F_OK) == 0)
-        return false;
+        return fail(WriteFault::Failed);
     int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return fail(WriteFault::Failed);
     struct stat st {};
     std::string data;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        data.append(buf, static_cast<size_t>(n));
-    }
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readFd(fd, data);
     ::close(fd);
     if (!ok)
+        return fail(WriteFault::Failed);
+    const std::string real = resolveTarget(target);
+    TargetLock lock;
+    if (!lock.take(real, folderOf(real)))
         return false;
-    std::string real = resolveTarget(target);
-    if (::access(real.c_str(), F_OK) == 0 && ::access(real.c_str(), W_OK) != 0)
-        return false;
-    return replaceFile(real, data.data(), data.size(), &st.st_mtim, st.st_mode & 07777);
+    return replaceFile(real, lock, data.data(), data.size(), &st.st_mtim, st.st_mode & 07777);
 }
 
 bool readWholeFile(const std::string& path, std::string& content, bool& exists)
@@ -294,25 +493,39 @@ bool readWholeFile(const std::string& path, std::string& content, bool& exists)
     return ok;
 }
 
+bool rewriteFile(const std::string& path, const std::function<bool(std::string& content)>& change)
+{
+    t_fault = WriteFault::None;
+    const std::string real = resolveTarget(path);
+    TargetLock lock;
+    if (!lock.take(real, folderOf(real)))
+        return false;
+    std::string content;
+    if (lock.existed()) {
+        int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const bool read = fd >= 0 && readFd(fd, content);
+        if (fd >= 0)
+            ::close(fd);
+        if (!read)
+            return fail(WriteFault::Failed);
+    }
+    if (!change(content))
+        return true;
+    const mode_t mode = lock.existed() ? (lock.old().st_mode & 07777) : newFileMode();
+    return replaceFile(real, lock, content.data(), content.size(), nullptr, mode);
+}
+
 bool writeWholeFile(const std::string& path, const std::string& content)
 {
-    std::string real = resolveTarget(path);
-    mode_t mode = 0666;
-    struct stat st {};
-    if (::stat(real.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::access(real.c_str(), W_OK) != 0)
-            return false;
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string folder = folderOf(real);
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
-        return false;
-    return replaceFile(real, content.data(), content.size(), nullptr, mode);
+    return rewriteFile(path, [&content](std::string& text) {
+        text = content;
+        return true;
+    });
 }
+
+WriteFault LastWriteFault() { return t_fault; }
+
+void SetFileLockWait(std::chrono::milliseconds wait) { g_lockWaitMs = wait.count(); }
 
 std::string GetUserNameA()
 {

@@ -4,6 +4,7 @@
 
 #include "platform/sys/wintypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,17 +48,40 @@ bool GetFileModTime(const std::string& path, std::int64_t& mtime);
 // Local calendar day of a time, as year * 10000 + month * 100 + day.
 std::int64_t LocalDateOf(std::int64_t time);
 
-// Copies a file completely or not at all: the copy is written beside the target under a
-// temporary name and renamed into place; it keeps the source's modification time. An existing
-// target is replaced unless failIfExists.
+// Every writer below replaces its file the same way: under an exclusive lock on the file (on its
+// folder while the file does not exist), held from before the old content is read until the new one
+// is in place, so writers in several processes follow one another and none loses what another
+// wrote; a lock another program holds is waited for up to the lock wait, then the write fails as
+// "in use". An existing file must be writable for the process. The new content goes to an
+// anonymous temporary file beside the file a symbolic link names (the link is kept), which gets a
+// name (".mvk" and six letters or digits) only to be renamed into place; temporary files that killed
+// writers left in the folder are removed. The file keeps its owner and group (where permitted) and
+// its mode bits, set-group-ID bit included; a new file gets 0666 less the umask. The data and then
+// the folder are synced, so a reader sees the old file or the new one, never part of one. A write
+// that fails leaves the old file as it was.
+
+// Why the last write of this thread failed.
+enum class WriteFault {
+    None,
+    InUse,          // another program held a lock on the file for the whole lock wait
+    WriteProtected, // the file exists and may not be written by the process
+    Failed,         // another fault (folder not writable, disk full, not a file, ...)
+};
+WriteFault LastWriteFault();
+// How long a writer waits for a lock another program holds (10 s unless set).
+void SetFileLockWait(std::chrono::milliseconds wait);
+
+// Copies a file completely or not at all; the copy keeps the source's modification time and mode.
+// An existing target is replaced unless failIfExists.
 bool CopyFileA(const std::string& source, const std::string& target, bool failIfExists);
 
 // Reads a whole file. FALSE when it cannot be read; exists tells whether it is there at all.
 bool readWholeFile(const std::string& path, std::string& content, bool& exists);
-// Writes a whole file through a temporary file in its folder and a rename (mode bits of an old
-// file kept, a symbolic link written through). FALSE, leaving the old file, when the file or its
-// folder cannot be written.
+// Writes a whole file. FALSE, leaving the old file, when it cannot be written.
 bool writeWholeFile(const std::string& path, const std::string& content);
+// Read-modify-write of a whole file under its lock: change gets the old content (empty for a new
+// file) and makes the new one; when change returns false nothing is written and the result is TRUE.
+bool rewriteFile(const std::string& path, const std::function<bool(std::string& content)>& change);
 
 // Login name of the process's user; empty when it cannot be found.
 std::string GetUserNameA();

@@ -159,16 +159,9 @@ std::string join(const Parsed& p)
 
 bool hasLineBreak(const char* s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
 
-BOOL write(const char* section, const char* key, const char* value, const std::string& file,
-           bool spaced)
+// The change of one write to the file's text; false when the text stays as it is.
+bool change(std::string& content, const char* section, const char* key, const char* value, bool spaced)
 {
-    if (section == nullptr || *section == '\0' || hasLineBreak(section) || hasLineBreak(key) ||
-        hasLineBreak(value))
-        return FALSE;
-    std::string content;
-    bool exists = false;
-    if (!readWholeFile(file, content, exists) && exists)
-        return FALSE;
     Parsed p = parse(content);
     // A file we start, or one without any line yet, is written with LF line ends.
     size_t header = 0;
@@ -177,7 +170,7 @@ BOOL write(const char* section, const char* key, const char* value, const std::s
 
     if (key == nullptr) {
         if (!found)
-            return TRUE;
+            return false;
         p.lines.erase(p.lines.begin() + static_cast<long>(header), p.lines.begin() + static_cast<long>(end));
     } else if (found) {
         size_t keyLine = 0;
@@ -191,8 +184,9 @@ BOOL write(const char* section, const char* key, const char* value, const std::s
             }
         }
         if (value == nullptr) {
-            if (haveKey)
-                p.lines.erase(p.lines.begin() + static_cast<long>(keyLine));
+            if (!haveKey)
+                return false;
+            p.lines.erase(p.lines.begin() + static_cast<long>(keyLine));
         } else if (haveKey) {
             std::string k;
             std::string v;
@@ -206,7 +200,7 @@ BOOL write(const char* section, const char* key, const char* value, const std::s
         }
     } else {
         if (value == nullptr)
-            return TRUE;
+            return false;
         bool anySection = !sectionNames(p.lines).empty();
         // Blank lines at the end of the file are dropped so that the separator is exactly one.
         while (!p.lines.empty() && trimBlanks(p.lines.back()).empty())
@@ -216,7 +210,21 @@ BOOL write(const char* section, const char* key, const char* value, const std::s
         p.lines.push_back(std::string("[") + section + "]");
         p.lines.push_back(std::string(key) + "=" + value);
     }
-    return writeWholeFile(file, join(p)) ? TRUE : FALSE;
+    content = join(p);
+    return true;
+}
+
+// One read-modify-write of the file, under the file's lock from the read to the replace, so
+// writers in other processes never lose each other's keys.
+BOOL write(const char* section, const char* key, const char* value, const std::string& file,
+           bool spaced)
+{
+    if (section == nullptr || *section == '\0' || hasLineBreak(section) || hasLineBreak(key) ||
+        hasLineBreak(value))
+        return FALSE;
+    return rewriteFile(file, [&](std::string& content) { return change(content, section, key, value, spaced); })
+               ? TRUE
+               : FALSE;
 }
 
 } // namespace

@@ -55,12 +55,22 @@ inline std::string joined(const std::vector<std::string>& list)
     return all;
 }
 
+// Called before each fsync() of a file (not of a folder) when set: a test can stop a writer there,
+// when all its data are written and nothing is renamed yet (a kill at the worst moment).
+inline void (*&beforeFileSync())()
+{
+    static void (*hook)() = nullptr;
+    return hook;
+}
+
 } // namespace syncrecorder
 
 extern "C" int fsync(int fd)
 {
     struct stat st {};
     bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (!folder && syncrecorder::beforeFileSync() != nullptr)
+        syncrecorder::beforeFileSync()();
     syncrecorder::record(folder ? "fsync(folder)" : "fsync(file)");
     using Fn = int (*)(int);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fsync"));

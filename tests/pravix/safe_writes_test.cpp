@@ -4,16 +4,20 @@
 #include "ntv2_io.h"
 #include "pravix.h"
 #include "pravix_test_util.h"
+#include "../common/ordinaryUser.h"
+#include "../common/require.h"
 #include "../common/syncRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <new>
 #include <set>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -264,6 +268,97 @@ TEST_F(SafeWrites, TargetKeepsModeAndLinksAndNewFilesFollowTheUmask)
         }
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), fs::directory_iterator()), 2);
+}
+
+// As an ordinary user: a write-protected target is refused with an error that names it and stays as
+// it was; a writable one keeps its mode bits, a set-group-ID bit among them (writing clears that
+// bit, so it is set once the data are in).
+TEST_F(SafeWrites, OrdinaryUserKeepsModeBitsAndCannotWriteAProtectedTarget)
+{
+    OrdinaryUser user;
+    MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {"write-protected", 0444, false},
+        {"set-group-ID, group-executable", 02775, true},
+        {"private", 0600, true},
+    };
+    const std::string source = user / "source.gsb"; // where the user can read it
+    writeBytes(source, readBytes(nested));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = user / ("t" + std::to_string(n++) + ".gsb");
+        const int result = user.run([&]() -> int {
+            writeBytes(target, "old");
+            if (::chmod(target.c_str(), c.mode) != 0)
+                return 10;
+            const bool written = convntvbin2gridexport(source.c_str(), target.c_str(), 1) != 0;
+            const std::string error = lastError();
+            struct stat st {};
+            if (::stat(target.c_str(), &st) != 0)
+                return 11;
+            if (written != c.written)
+                return 1;
+            if ((st.st_mode & 07777) != c.mode)
+                return 2;
+            if (c.written ? readBytes(target).size() < 100 : readBytes(target) != "old")
+                return 3;
+            if (!c.written && error != "The target file \"" + target + "\" is write-protected.")
+                return 4;
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "1 result, 2 mode, 3 content, 4 error text; 10, 11, -1 set-up";
+    }
+}
+
+// A target another program keeps locked: the writer waits its limit, then fails with an error that
+// says the file is in use, and the target keeps its content.
+TEST_F(SafeWrites, TargetLockedByAnotherProgramFailsAsInUseAfterTheWait)
+{
+    const std::string target = dir / "target.gsb";
+    writeBytes(target, "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // goes with the test, also when that fails
+        const int fd = ::open(target.c_str(), O_RDWR);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    char ok = '0';
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    // The writer every conversion opens its target with (its wait shortened for the test).
+    const auto saved = lockWait();
+    setLockWait(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    Error error;
+    bool opened = false;
+    {
+        TargetFile out;
+        opened = out.open(target, error);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    setLockWait(saved);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(errorText(error, Language::English), "The target file \"" + target + "\" is in use by another program.");
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the writer did not give up";
+    EXPECT_EQ(readBytes(target), "old");
+    EXPECT_EQ(filesIn(dir), std::set<std::string>{"target.gsb"});
 }
 
 // Any name the file system takes can be a target (the temporary file's name does not grow with it).

@@ -22,6 +22,9 @@
 #include <numeric>
 #include <QStandardPaths>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace {
 
 std::string sample(const std::string& name) { return std::string(MVK_SOURCE_DIR) + "/resources/samples/" + name; }
@@ -420,4 +423,28 @@ TEST_F(OutputDialogRun, PrintWindowsListsTheMainWindowFirst)
     EXPECT_TRUE(std::filesystem::exists(karte));
     behalte(karte, "printed_shift_map.pdf");
     EXPECT_EQ(sounds.back(), "SystemAsterisk");
+}
+
+// Saving a map as BMP onto a disk that fills part way (a 256 KiB file system for a 3 MB picture):
+// reported as a failure, and no part of a file is left behind.
+TEST_F(OutputDialogRun, SavingAMapOntoAFullDiskReportsTheFailureAndLeavesNoFile)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root's right to mount a small file system");
+    ordner = aus.path() + "klein";
+    std::filesystem::create_directories(ordner);
+    const bool mounted = ::mount("tmpfs", ordner.c_str(), "tmpfs", 0, "size=256k") == 0;
+    MVK_REQUIRE(mounted, "a small tmpfs mounted at " + ordner);
+    {
+        TestAnsicht gitter(KartenArt::Gitter, "GITTER", "mvk_Grids", true);
+        ausgeben("PROSPEICHERG", [&](DlgFenOut& d) {
+            for (CheckBox* b : d.checkBoxen())
+                b->Checked(true);
+        });
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(ordner))
+        left.push_back(e.path().filename().string());
+    ::umount2(ordner.c_str(), MNT_DETACH);
+    EXPECT_EQ(sounds.back(), "SystemHand") << "the failure was not reported";
+    EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left.front();
 }

@@ -5,6 +5,7 @@
 #include "ntv2.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace pravix {
@@ -55,12 +56,15 @@ inline void store32(unsigned char* p, uint32_t v)
 // renamed into place by commit(). open() first takes the target's lock: an exclusive flock on the
 // real file (on its folder while the file does not exist yet), checked after locking to still be
 // the file at that path, so a writer that waited re-reads what the previous one committed. Hold the
-// TargetFile from before the target is read until the end of a read-modify-write.
+// TargetFile from before the target is read until the end of a read-modify-write. An existing
+// target must be writable for the process (a write-protected one is refused); a lock another
+// program holds is waited for up to lockWait(), then the target is reported in use.
 // The temporary file is anonymous where the file system allows it (nothing is left behind by a
 // killed process) and gets a short name (.mvk + 6 characters) only to be renamed; a named
 // temporary of a killed writer is cleared by the next write in that folder. The new file keeps an
 // existing target's permission bits (and owner and group where permitted); a new target gets
-// 0666 less the umask. commit() syncs the file, renames and syncs the folder. The destructor removes
+// 0666 less the umask; the permission bits are set once the data are written, since writing
+// clears a set-group-ID bit. commit() syncs the file, renames and syncs the folder. The destructor removes
 // the temporary file when commit() was not reached and releases the lock.
 class TargetFile {
 public:
@@ -92,9 +96,14 @@ private:
     std::string _cTemp;   // name of the temporary file while it has one
     int _nFd = -1;        // the temporary file, locked
     int _nLockFd = -1;    // the real file or its folder, locked
+    int _nMode = -1;      // permission bits of the old target (-1: none, the umask's)
     std::vector<char> _aBuffer;
     size_t _nUsed = 0;
 };
+
+// How long open() waits for a lock another program holds on the target (10 s unless set).
+std::chrono::milliseconds lockWait();
+void setLockWait(std::chrono::milliseconds wait);
 
 // The file a path names once symbolic links of its last part are followed (the path itself when
 // it is no link); a link to a missing file gives the missing file's path.

@@ -406,16 +406,23 @@ bool sameInode(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Waits for an exclusive lock on fd, handing on to the event hook meanwhile.
-bool waitForLock(int fd)
+std::chrono::milliseconds g_lockWait{10000};
+
+enum class LockResult { Locked, InUse, Failed };
+
+// Waits up to lockWait() for an exclusive lock on fd, handing on to the event hook meanwhile.
+LockResult waitForLock(int fd)
 {
+    const auto deadline = std::chrono::steady_clock::now() + g_lockWait;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
+            return LockResult::Locked;
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK)
-            return false;
+            return LockResult::Failed;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return LockResult::InUse;
         pulse();
         ::usleep(20000);
     }
@@ -449,12 +456,18 @@ bool isOurTempName(const char* name, const std::string& targetName)
     };
     if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0 && randomTail(name + sizeof kTempPrefix - 1))
         return true;
-    // The long form earlier versions used: ".<target>.XXXXXX".
+    // The forms earlier versions used: ".mvk_tmp_XXXXXX" and ".<target>.XXXXXX".
+    static const char kOldPrefix[] = ".mvk_tmp_";
+    if (std::strncmp(name, kOldPrefix, sizeof kOldPrefix - 1) == 0 && randomTail(name + sizeof kOldPrefix - 1))
+        return true;
     std::string old = "." + targetName + ".";
     return std::strncmp(name, old.c_str(), old.size()) == 0 && randomTail(name + old.size());
 }
 
 } // namespace
+
+std::chrono::milliseconds lockWait() { return g_lockWait; }
+void setLockWait(std::chrono::milliseconds wait) { g_lockWait = wait; }
 
 std::string followLinks(const std::string& path)
 {
@@ -501,9 +514,10 @@ bool TargetFile::lock(Error& error)
 {
     const std::string folder = _cFolder.empty() ? std::string(".") : _cFolder;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        // The real file; while it does not exist (or cannot be opened), its folder.
+        // The real file, opened for writing (without creating or truncating it) as the test that it
+        // may be written; while it does not exist, its folder.
         struct stat before {};
-        int fd = ::open(_cReal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        int fd = ::open(_cReal.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         bool existed;
         if (fd >= 0) {
             existed = ::fstat(fd, &before) == 0;
@@ -512,16 +526,19 @@ bool TargetFile::lock(Error& error)
                 return error.set(Code::FileWrite, _cTarget);
             }
         } else {
-            if (errno != ENOENT && errno != EACCES)
+            if ((errno == EACCES || errno == EPERM) && ::lstat(_cReal.c_str(), &before) == 0)
+                return error.set(Code::FileReadOnly, _cTarget);
+            if (errno != ENOENT)
                 return error.set(Code::FileWrite, _cTarget);
             existed = ::lstat(_cReal.c_str(), &before) == 0;
             fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0)
                 return error.set(Code::FileWrite, _cTarget);
         }
-        if (!waitForLock(fd)) {
+        const LockResult locked = waitForLock(fd);
+        if (locked != LockResult::Locked) {
             ::close(fd);
-            return error.set(Code::FileLock, _cTarget);
+            return error.set(locked == LockResult::InUse ? Code::FileInUse : Code::FileLock, _cTarget);
         }
         // A writer that held the lock before may have replaced the file meanwhile: then the lock is
         // on a file that is no longer the target, and the new one is locked instead.
@@ -590,13 +607,16 @@ bool TargetFile::createTemp(Error& error)
     }
     if (_nFd < 0)
         return error.set(Code::FileWrite, _cTarget);
-    // An existing target keeps its owner and group (where permitted) and its permission bits.
+    // An existing target keeps its owner and group (where permitted) and its permission bits (set
+    // by commit()).
     struct stat old {};
     if (::stat(_cReal.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         if (::fchown(_nFd, old.st_uid, old.st_gid) != 0 && ::fchown(_nFd, uid_t(-1), old.st_gid) != 0) {
             // not permitted: the writer's own group
         }
-        if (::fchmod(_nFd, old.st_mode & 07777) != 0)
+        // At once the bits that keep others out; the set-ID and sticky bits only after writing.
+        _nMode = int(old.st_mode & 07777);
+        if (::fchmod(_nFd, old.st_mode & 0777) != 0)
             return error.set(Code::FileWrite, _cTarget);
     }
     return true;
@@ -651,7 +671,7 @@ bool TargetFile::commit(Error& error)
 {
     // The data reach the disk before the rename can: a power loss never leaves an empty file in
     // place of the old one.
-    if (!flush(error) || ::fsync(_nFd) != 0)
+    if (!flush(error) || (_nMode >= 0 && ::fchmod(_nFd, mode_t(_nMode)) != 0) || ::fsync(_nFd) != 0)
         return error.set(Code::FileWrite, _cTarget);
     if (_cTemp.empty()) { // anonymous: a short name in the same folder, then the rename
         const std::string self = "/proc/self/fd/" + std::to_string(_nFd);
