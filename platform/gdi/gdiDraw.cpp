@@ -471,7 +471,8 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
                 continue;
             const QPoint& lo = a.y() < b.y() ? a : b;
             const QPoint& hi = a.y() < b.y() ? b : a;
-            const double dx = double(hi.x() - lo.x()) / double(hi.y() - lo.y());
+            // In floating point: the ends may lie at the far ends of the pixel range.
+            const double dx = (double(hi.x()) - double(lo.x())) / (double(hi.y()) - double(lo.y()));
             edges.push_back(Edge{lo.y(), hi.y(), double(lo.x()), dx});
         }
     if (edges.empty())
