@@ -1512,7 +1512,9 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
         cv.forClipRects(D.intersected(valid), [&](const QRect& a) {
             cv.mark(a);
             for (int yy = a.top(); yy <= a.bottom(); ++yy) {
-                const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(yy - D.top())) + (a.left() - D.left());
+                // src holds the source rectangle's part within the source image, from inside's corner.
+                const int sy0 = yy - D.top() + S.top() - inside.top();
+                const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(sy0)) + (a.left() - D.left() + S.left() - inside.left());
                 auto* to = reinterpret_cast<QRgb*>(img->scanLine(yy)) + a.left();
                 for (int i = 0; i < a.width(); ++i)
                     to[i] = from[i] | 0xff000000u;
