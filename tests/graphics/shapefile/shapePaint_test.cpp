@@ -110,6 +110,20 @@ TEST(ShapePaint, AreaWithViewBoxClipsAndWithoutDoesNot)
     }
 }
 
+TEST(ShapePaint, AreaClipLandsOnTheAreaOfAContextPlacedAtAnOrigin)
+{
+    // The context covers the device from (30, 10); the area (10, 20, 101, 51) lies at (40, 30) of the
+    // device, and the clip keeps the square that reaches far beyond it on exactly those pixels.
+    const std::string path = writeShape("clipPart", {{1, square(-50, -50, 200, 200)}}, 0, 0, 100, 50);
+    TestMemoryDevice device(200, 120);
+    Graphics g(&device, 30, 10, 150, 100);
+    g.setFillColor(Color(200, 100, 0)).setLineColor(16);
+    g.setShapeFileObject("c", path).setShapeColorNormal("c").setShapeSelectArea("c", 10, 20, 101, 51);
+    g.setShapeSelectBox("c", 0, 0, 100, 50);
+    g.paintShapeFigures("c");
+    EXPECT_EQ(pixeltest::boxNot(device.image(), kWhite), QRect(40, 119 - 30 - 51, 102, 52));
+}
+
 TEST(ShapePaint, SelectionTestsRecordBoxesAgainstTheViewBox)
 {
     ShapeFile f("S", nullptr, nullptr, memoryShapeBytes(build({}).main), nullptr);
