@@ -268,6 +268,37 @@ TEST_F(KitWindowsTest, KitChildrenInTheFrameRedrawAfterTheFrameWasMaximisedOrSiz
     EXPECT_EQ(desk.GetAllChildren(), (std::vector<Window*>{&a, &b}));
 }
 
+// A frame with a toolbar of its own: the full redraw repaints it once when it is flat and shown.
+TEST_F(KitWindowsTest, TheFrameRepaintsAFlatVisibleToolbarAfterAFullRedraw)
+{
+    class BarDesk : public Desk {
+    public:
+        GraphicsToolbar bar;
+        const GraphicsToolbar* toolbar() const override { return &bar; }
+    };
+    struct Case {
+        bool flat, visible;
+        int repaints;
+    };
+    for (const Case k : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
+        BarDesk desk;
+        int repaints = 0;
+        desk.bar = GraphicsToolbar{&desk, 0, k.flat, k.visible, [&repaints] { ++repaints; }};
+        desk.Size(SIZE{300, 200});
+        desk.Show();
+        pump();
+        ASSERT_EQ(desk.paints, 1);
+        repaints = 0;
+        desk.paintNew();
+        EXPECT_EQ(desk.paints, 2);
+        EXPECT_EQ(repaints, k.repaints) << k.flat << k.visible;
+        // A copy from the backing bitmap is no full redraw: the toolbar is left alone.
+        desk.internRefresh();
+        EXPECT_EQ(repaints, k.repaints);
+        desk.Destroy();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scroll window
 
