@@ -442,6 +442,15 @@ TEST(ShapeDeviceObjects, CrossesAtMapCoordinatesLandOnTheirPixel)
         EXPECT_EQ(pixeltest::boxNot(device.image(), kWhite), QRect(col - 1, 299 - row - 1, 3, 3)) << p.x << "," << p.y;
         EXPECT_EQ(at(device.image(), col, row), kBlack);
     }
+    // A point whose pixel lies beyond the pixel range, with an offset near it: nothing drawn, no sum
+    // overflows (the sanitizer build runs this).
+    {
+        TestMemoryDevice device(40, 30);
+        Graphics g(&device);
+        g.setWorldSystem(1e12, -1e12).setWorldOrigin(2e9, -2e9);
+        g.paintCross(1, 1).paintCross(-1, -1);
+        EXPECT_EQ(pixeltest::count(device.image(), kBlack), 0);
+    }
     // A point record of a file in those metres, painted at 40 pixels per metre.
     const std::string path = writeShape("utm", {{1, pointContent(cases[0].x, cases[0].y)}}, 512300, 5412300, 512310, 5412307.5);
     TestMemoryDevice device(401, 301);
