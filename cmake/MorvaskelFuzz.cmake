@@ -27,3 +27,14 @@ function(morvaskel_fuzz_target name)
   add_dependencies(fuzz_all ${name})
   file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${CMAKE_BINARY_DIR}/bin/${name} ${F_CORPUS}\n")
 endfunction()
+
+# morvaskel_fuzz_instrument(<library>...)
+# A library a fuzz target drives is built with the fuzzer's coverage instrumentation (without its
+# main) and the sanitizers, so that the fuzzer is guided by the code it exercises and a fault in
+# that code is caught there. Only in the fuzz build folder: it changes the library for every user.
+function(morvaskel_fuzz_instrument)
+  foreach(lib ${ARGN})
+    target_compile_options(${lib} PRIVATE -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+    target_link_options(${lib} INTERFACE -fsanitize=address,undefined)
+  endforeach()
+endfunction()

@@ -35,12 +35,15 @@ struct BoundingBox {
     SIZE Size() const { return SIZE{Width(), Height()}; }
 };
 
+// Device pixels are held within +-2^30: far beyond any canvas, and far enough from the limits of a
+// 32-bit number that the offsets and one-pixel widenings the draw objects add never overflow.
+inline constexpr long long kPixelLimit = 1073741824;
+
 // The kit's one rule for making a number whole: to the nearest, halves away from zero. Not-a-number
-// gives 0, and values beyond +-2^30 pixels are held there, so that the offsets and one-pixel
-// widenings the draw objects add can never overflow.
+// gives 0, and values beyond the pixel limit are held there.
 inline LONG whole(double v)
 {
-    constexpr double kLimit = 1073741824.0;
+    constexpr double kLimit = static_cast<double>(kPixelLimit);
     if (std::isnan(v))
         return 0;
     if (v >= kLimit)
@@ -48,6 +51,26 @@ inline LONG whole(double v)
     if (v <= -kLimit)
         return -static_cast<LONG>(kLimit);
     return static_cast<LONG>(std::lround(v));
+}
+
+// The same rule in 64 bits, for products that may lie far outside the canvas (a deep zoom): held
+// within +-2^60, so that sums of a few such values stay exact and never overflow.
+inline long long wholeWide(double v)
+{
+    constexpr double kLimit = 1152921504606846976.0; // 2^60
+    if (std::isnan(v))
+        return 0;
+    if (v >= kLimit)
+        return static_cast<long long>(kLimit);
+    if (v <= -kLimit)
+        return -static_cast<long long>(kLimit);
+    return std::llround(v);
+}
+
+// A device pixel from a 64-bit position: held at the pixel limit.
+inline LONG heldPixel(long long v)
+{
+    return static_cast<LONG>(v < -kPixelLimit ? -kPixelLimit : (v > kPixelLimit ? kPixelLimit : v));
 }
 
 // Angle in radians of the point (x, y), from -pi to pi.

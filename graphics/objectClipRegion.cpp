@@ -2,6 +2,8 @@
 #include "graphics/drawObjects.h"
 #include "graphics/graphics.h"
 
+#include <algorithm>
+
 ObjectClipRegion::ObjectClipRegion(Graphics* g, GraphicsDevice* device, double x, double y, double width,
                                    double height, int world, int align)
     : ObjectShape(g), _oClipDevice(device), _fPosX(x), _fPosY(y), _fWidth(width), _fHeight(height),
@@ -16,8 +18,8 @@ void ObjectClipRegion::draw()
     Graphics& g = *_oGraphics;
     LONG x, y, w, h;
     if (_nWorld == 1) {
-        x = whole(_fPosX * g._fFactorX) + g._nOffsetX;
-        y = whole(_fPosY * g._fFactorY) + g._nOffsetY;
+        x = heldPixel(wholeWide(_fPosX * g._fFactorX) + g._nOffsetX);
+        y = heldPixel(wholeWide(_fPosY * g._fFactorY) + g._nOffsetY);
         w = whole(_fWidth * g._fFactorX);
         h = whole(_fHeight * g._fFactorY);
     } else {
@@ -37,24 +39,20 @@ void ObjectClipRegion::draw()
     g._nClipWidth = static_cast<std::uint32_t>(w);
     g._nClipHeight = static_cast<std::uint32_t>(h);
     g._lClipSet = true;
-    LONG left, top, right, bottom;
-    if (g._oDevice && g._oDevice->deviceType() == 1) {
-        const LONG H = _oClipDevice ? _oClipDevice->canvasArea().Height() : 0;
-        left = x;
-        top = H - y - h;
-        right = x + w;
-        bottom = H - y;
-    } else {
-        left = x;
-        top = g._nMaxHeight - y - h;
-        right = x + w;
-        bottom = g._nMaxHeight - y + g._nTopSpace;
-    }
+    // Pixels are those of the device canvas, lower left at (0, 0): the logical units every DC of the
+    // kit maps upward. Each DC takes the rectangle through its own mapping, so the region lands on the
+    // named pixels whether the context covers the whole canvas or a part of it, and whether the DC is
+    // mapped by the canvas (memory, printer page, metafile, backing bitmap) or by a window's view.
+    // The region takes in the right column and the top row, as the rectangle object does.
+    // Edges are held within half the pixel range, so that the region's width and height stay numbers.
+    const auto edge = [](long long v) { return static_cast<LONG>(std::clamp(v, -kPixelLimit / 2, kPixelLimit / 2)); };
     for (int pass = 1; pass <= 2; ++pass) {
         HDC dc = selectDrawDc(pass);
         if (!dc)
             break;
-        HRGN region = CreateRectRgn(left, top - 1, right + 1, bottom);
+        POINT corner[2] = {{edge(x), edge(static_cast<long long>(y) + h)}, {edge(static_cast<long long>(x) + w), edge(y)}};
+        LPtoDP(dc, corner, 2);
+        HRGN region = CreateRectRgn(edge(corner[0].x), edge(corner[0].y), edge(corner[1].x + 1LL), edge(corner[1].y + 1LL));
         SelectClipRgn(dc, region);
         DeleteObject(region);
     }

@@ -6,14 +6,19 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class Graphics;
 class ObjectShape;
 
-// A toolbar a device window shows: who owns it and how high it is.
+// A toolbar a device window shows: who owns it and how high it is; whether it is flat and shown,
+// and how it is repainted (a flat toolbar over the canvas is repainted after a full redraw).
 struct GraphicsToolbar {
     const void* owner = nullptr;
     LONG height = 0;
+    bool flat = false;
+    bool visible = true;
+    std::function<void()> repaint;
 };
 
 // What a device answers its drawing context (screen window, printer job, memory canvas, metafile).

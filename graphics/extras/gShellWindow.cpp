@@ -91,6 +91,10 @@ void GShellWindow::paintNew()
         if (!IsIconic() && IsVisible()) {
             paint();
             gwindow::renewChildren(*this);
+            // A flat toolbar shows the canvas through: repaint it over the new picture.
+            const GraphicsToolbar* bar = toolbar();
+            if (bar && bar->flat && bar->visible && bar->repaint)
+                bar->repaint();
         }
     }
     if (paintNewEnds())

@@ -7,7 +7,8 @@ namespace objectrules {
 
 POINT toDevice(const Graphics& g, double x, double y, double dx, double dy)
 {
-    return POINT{whole((x + dx) * g._fFactorX) + g._nOffsetX, whole((y + dy) * g._fFactorY) + g._nOffsetY};
+    return POINT{heldPixel(wholeWide((x + dx) * g._fFactorX) + g._nOffsetX),
+                 heldPixel(wholeWide((y + dy) * g._fFactorY) + g._nOffsetY)};
 }
 
 FillCode splitFillCode(LONG code)

@@ -5,8 +5,9 @@
 void ObjectCross::draw()
 {
     Graphics& g = *_oGraphics;
-    const LONG x = whole(_fX * g._fFactorX) + g._nOffsetX;
-    const LONG y = whole(_fY * g._fFactorY) + g._nOffsetY;
+    // Held within the pixel range after the offset is added, so that the arms cannot overflow.
+    const LONG x = heldPixel(wholeWide(_fX * g._fFactorX) + g._nOffsetX);
+    const LONG y = heldPixel(wholeWide(_fY * g._fFactorY) + g._nOffsetY);
     for (int pass = 1; pass <= 2; ++pass) {
         HDC dc = selectDrawDc(pass);
         if (!dc)

@@ -129,11 +129,17 @@ std::int32_t be32(const std::uint8_t* p)
 
 std::unique_ptr<ShapeBytes> openShapeBytes(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: a named pipe, a device or a folder is refused before it is opened
+    // (opening a pipe waits for a writer). The open itself does not wait either, should the name
+    // have been replaced meanwhile; the descriptor is checked again and then reads normally.
+    if (!isFile(path))
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -153,26 +159,37 @@ std::string shapeIndexPath(const std::string& mainPath)
     for (const char* ext : {".shx", ".SHX"})
         if (isFile(stem + ext))
             return stem + ext;
-    // Mixed case: look through the folder for the stem with any spelling of the extension.
+    // Another spelling: look through the folder for the name with the extension ".shx" in any
+    // letter case, the stem first as it is, then in any letter case (files copied from systems
+    // that do not tell cases apart).
     const std::size_t slash = stem.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
-    std::string found;
+    const auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return t;
+    };
+    const std::string wanted = lower(base + ".shx");
+    std::string found, foundAnyCase;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.size() != base.size() + 4 || name.compare(0, base.size(), base) != 0)
+            if (name.size() != base.size() + 4 || lower(name) != wanted)
                 continue;
-            std::string ext = name.substr(base.size());
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
             const std::string candidate = (slash == std::string::npos ? std::string() : folder) + name;
-            if (ext == ".shx" && isFile(candidate)) {
+            if (!isFile(candidate))
+                continue;
+            if (name.compare(0, base.size(), base) == 0) {
                 found = candidate;
                 break;
             }
+            if (foundAnyCase.empty() || candidate < foundAnyCase)
+                foundAnyCase = candidate; // the same choice whatever order the folder lists its names in
         }
         ::closedir(dir);
     }
+    if (found.empty())
+        found = foundAnyCase;
     return found;
 }
 
@@ -287,6 +304,7 @@ bool ShapeFile::runShapeFirst(bool draw)
     bool result = true;
     std::uint64_t p = 100;
     std::uint64_t indexAt = 100;
+    std::uint64_t takenEnd = 100; // where the last record taken by the index ends
     WindowedReader mainReader(*_pFile);
     std::optional<WindowedReader> indexReader;
     if (index)
@@ -333,6 +351,17 @@ bool ShapeFile::runShapeFirst(bool draw)
             continue;
         }
 
+        // A record that does not fit its place is a null row of its own, never another record's data
+        // or bytes of another kind read as a shape. An index may point elsewhere (an index of another
+        // file, entries that repeat one record). A record reached by it fits when it starts after the
+        // record taken before it, and its header agrees with the entry on its number (the entry's
+        // position) or on its length. (Walking the file itself, each record starts where the one
+        // before ends.)
+        if (index && (p - 8 < takenEnd || (recordNumber != std::int64_t(i) && headerLength != indexLength))) {
+            scratch.push_back(ShapeFigEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            continue;
+        }
+        takenEnd = p + length;
         ShapeFigEntry row{recordNumber, kNull, 0, 0, 0, 0, 0, 0, kNoColor, 0};
         if (length >= 4) {
             if (p + length > realSize) {

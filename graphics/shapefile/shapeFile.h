@@ -167,4 +167,11 @@ private:
     std::unique_ptr<ShapeBytes> _pIndex; // given index bytes (tests); else the file beside the main file
     std::vector<std::uint8_t> _aRecord;  // the one record being read
     std::vector<POINT> _aPoints;         // device points of the record being drawn
+    std::vector<int> _aCounts;           // point counts of the parts being drawn
+    // World values taken off every coordinate before it is scaled: the view box's lower-left corner
+    // on a zoom so deep that its product with the factor leaves the pixel range, else 0.
+    double _fShiftX = 0, _fShiftY = 0;
+
+    // Draws parts of world points (16 bytes each) as polygons or polylines, cut to the pixel range.
+    void drawParts(const std::uint8_t* at, const std::vector<std::int32_t>& counts, bool polygon);
 };

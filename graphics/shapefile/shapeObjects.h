@@ -84,10 +84,12 @@ public:
 class ObjectCross : public ObjectShape {
 public:
     ObjectCross(Graphics* g, double x, double y)
-        : ObjectShape(g), _fX(static_cast<float>(x)), _fY(static_cast<float>(y))
+        : ObjectShape(g), _fX(x), _fY(y)
     {
     }
     void draw() override;
-    float _fX = 0.0f;
-    float _fY = 0.0f;
+    // The point in the kit's 64-bit number: map coordinates (metres of a projection) keep their
+    // pixel at any zoom.
+    double _fX = 0.0;
+    double _fY = 0.0;
 };

@@ -471,7 +471,8 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
                 continue;
             const QPoint& lo = a.y() < b.y() ? a : b;
             const QPoint& hi = a.y() < b.y() ? b : a;
-            const double dx = double(hi.x() - lo.x()) / double(hi.y() - lo.y());
+            // In floating point: the ends may lie at the far ends of the pixel range.
+            const double dx = (double(hi.x()) - double(lo.x())) / (double(hi.y()) - double(lo.y()));
             edges.push_back(Edge{lo.y(), hi.y(), double(lo.x()), dx});
         }
     if (edges.empty())
@@ -1507,7 +1508,9 @@ bool stretch(HDC__* dd, int x, int y, int w, int h, HDC__* sd, int sx, int sy, i
         cv.forClipRects(D.intersected(valid), [&](const QRect& a) {
             cv.mark(a);
             for (int yy = a.top(); yy <= a.bottom(); ++yy) {
-                const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(yy - D.top())) + (a.left() - D.left());
+                // src holds the source rectangle's part within the source image, from inside's corner.
+                const int sy0 = yy - D.top() + S.top() - inside.top();
+                const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(sy0)) + (a.left() - D.left() + S.left() - inside.left());
                 auto* to = reinterpret_cast<QRgb*>(img->scanLine(yy)) + a.left();
                 for (int i = 0; i < a.width(); ++i)
                     to[i] = from[i] | 0xff000000u;

@@ -268,6 +268,37 @@ TEST_F(KitWindowsTest, KitChildrenInTheFrameRedrawAfterTheFrameWasMaximisedOrSiz
     EXPECT_EQ(desk.GetAllChildren(), (std::vector<Window*>{&a, &b}));
 }
 
+// A frame with a toolbar of its own: the full redraw repaints it once when it is flat and shown.
+TEST_F(KitWindowsTest, TheFrameRepaintsAFlatVisibleToolbarAfterAFullRedraw)
+{
+    class BarDesk : public Desk {
+    public:
+        GraphicsToolbar bar;
+        const GraphicsToolbar* toolbar() const override { return &bar; }
+    };
+    struct Case {
+        bool flat, visible;
+        int repaints;
+    };
+    for (const Case k : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
+        BarDesk desk;
+        int repaints = 0;
+        desk.bar = GraphicsToolbar{&desk, 0, k.flat, k.visible, [&repaints] { ++repaints; }};
+        desk.Size(SIZE{300, 200});
+        desk.Show();
+        pump();
+        ASSERT_EQ(desk.paints, 1);
+        repaints = 0;
+        desk.paintNew();
+        EXPECT_EQ(desk.paints, 2);
+        EXPECT_EQ(repaints, k.repaints) << k.flat << k.visible;
+        // A copy from the backing bitmap is no full redraw: the toolbar is left alone.
+        desk.internRefresh();
+        EXPECT_EQ(repaints, k.repaints);
+        desk.Destroy();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scroll window
 
@@ -361,6 +392,50 @@ TEST_F(KitWindowsTest, ScrollingMovesTheViewOverTheCanvasWithoutPainting)
     EXPECT_EQ(w.paints, 1);
     EXPECT_EQ(surfaceOf(w).pixel(5, 5), view.pixel(5, 5));
     EXPECT_EQ(surfaceOf(w).pixel(100, 100) & 0xFFFFFFu, 0u);
+}
+
+// The view shows the canvas from its lower-left corner after the first paint and again after an
+// expose that copies it back from the backing bitmap: for a canvas larger than the view and for one
+// less than half the view's height (the window's DC is mapped by the view, the canvas by its own size).
+TEST_F(KitWindowsTest, ExposeRestoresACanvasSmallerOrLargerThanTheView)
+{
+    struct Case {
+        const char* name;
+        double width, height;
+    };
+    for (const Case k : {Case{"small", 300, 100}, Case{"large", 700, 500}}) {
+        Canvas w(nullptr, k.width, k.height);
+        w.Size(SIZE{420, 320});
+        w.Show();
+        pump();
+        ASSERT_EQ(w.paints, 1) << k.name;
+        const SIZE v = w.visibleSize();
+        ASSERT_GT(v.cy, 2 * 100) << k.name;
+        const LONG shownW = std::min<LONG>(v.cx, LONG(k.width)), shownH = std::min<LONG>(v.cy, LONG(k.height));
+        const QRgb background = gdiPixelOf(w._oGraphics->_nBackgrColor) & 0xFFFFFFu;
+        const auto expectPicture = [&](const std::string& when) {
+            SCOPED_TRACE(std::string(k.name) + ", " + when);
+            // Red lower left; upper right of what is shown: yellow (small canvas, all of it) or the
+            // lower-left part's upper right (large canvas, still yellow: beyond both halves).
+            EXPECT_EQ(canvasPixel(w, 3, 3), 0xFF0000u);
+            EXPECT_EQ(canvasPixel(w, shownW - 4, shownH - 4), 0xFFFF00u);
+            EXPECT_EQ(canvasPixel(w, 3, shownH - 4), 0x0000FFu);
+            EXPECT_EQ(canvasPixel(w, shownW - 4, 3), 0x00FF00u);
+            expectViewShowsCanvas(w);
+            // Above a low canvas the first paint erases with the window's background (an expose
+            // copies the canvas alone; the platform keeps what lies beyond it).
+            if (shownH < v.cy && when == "painted") {
+                EXPECT_EQ(canvasPixel(w, 3, v.cy - 3), background);
+            }
+        };
+        expectPicture("painted");
+        surfaceOf(w).fill(Qt::black);
+        InvalidateRect(w.Handle(), nullptr, TRUE);
+        pump();
+        EXPECT_EQ(w.paints, 1) << k.name;
+        expectPicture("exposed");
+        pixeltest::artifact(widgetOf(w)->grab().toImage(), k.width < 400 ? "kit_scroll_small_exposed" : "kit_scroll_large_exposed", 1);
+    }
 }
 
 TEST_F(KitWindowsTest, ScrollBarsFollowTheWindowAndTheCanvasSize)

@@ -515,6 +515,24 @@ TEST(GdiLine, FarAwayEndsDrawTheSamePixelsQuickly)
     EXPECT_EQ(count(small.image(), kRed), 5 * 40);
 }
 
+TEST(GdiPolygon, CornersAtTheEndsOfThePixelRangeFillWhatLiesInside)
+{
+    // A triangle below the diagonal through the canvas, its corners 2^30 pixels away on both sides
+    // (one of them two rows short of the diagonal's end): on the canvas, the pixels right of the
+    // diagonal are filled, those left of it are not.
+    constexpr int far = 1 << 30;
+    MemCanvas canvas(20, 20, false);
+    Select brush(canvas.dc, CreateSolidBrush(kRed));
+    Select pen(canvas.dc, GetStockObject(NULL_PEN));
+    const POINT corners[] = {{-far, -far}, {far, far - 2}, {far, -far}};
+    Polygon(canvas.dc, corners, 3);
+    const QRgb red = gdiPixelOf(kRed) & 0xFFFFFFu, white = gdiPixelOf(kWhite) & 0xFFFFFFu;
+    for (const POINT p : {POINT{15, 5}, POINT{12, 3}, POINT{19, 0}, POINT{10, 7}})
+        EXPECT_EQ(canvas.image().pixel(p.x, p.y) & 0xFFFFFFu, red) << p.x << "," << p.y;
+    for (const POINT p : {POINT{5, 15}, POINT{3, 12}, POINT{0, 19}, POINT{7, 10}})
+        EXPECT_EQ(canvas.image().pixel(p.x, p.y) & 0xFFFFFFu, white) << p.x << "," << p.y;
+}
+
 TEST(GdiPaintDevice, LinesAndEllipsesAreStrokedAsVectors)
 {
     QImage page(60, 40, QImage::Format_RGB32);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace pixeltest;
 
 namespace {
@@ -409,6 +411,57 @@ TEST(ClipRegion, PrinterRowsCountFromThePageTop)
     g.setClipRegion(25, 15, 10, 10);
     g.setBackgroundColor(12.0).paintEraseCanvas();
     EXPECT_EQ(box(printer.page(), kRed), QRect(25, 99 - 25, 11, 11));
+}
+
+// A pixel clip names pixels of the device canvas, counted from its lower-left corner: it lands on
+// them whatever part of the device the context covers and whatever height the DC is mapped by. A
+// world clip goes through the context's mapping, its canvas origin included.
+TEST(ClipRegion, PixelClipsLandOnTheNamedDevicePixelsOnEveryContext)
+{
+    struct Clip {
+        double x, y, w, h;
+        int world;
+    };
+    struct Case {
+        const char* name;
+        int kind;                   // 0 memory canvas, 1 window (with a 20-row toolbar), 2 printer job
+        int ox, oy, cw, ch;         // the context: whole device when cw is 0, else a part at (ox, oy)
+        Clip clip;
+        QRect expect;               // image rows, top down
+    };
+    // Devices of 200 x 120 pixels (the window's client area holds its toolbar on top).
+    const Case cases[] = {
+        {"memory, whole canvas", 0, 0, 0, 0, 0, {10, 20, 30, 15, 0}, QRect(10, 119 - 35, 31, 16)},
+        {"memory, part at an origin", 0, 40, 30, 100, 60, {50, 40, 30, 15, 0}, QRect(50, 119 - 55, 31, 16)},
+        {"memory, part, world units", 0, 40, 30, 100, 60, {10, 10, 30, 15, 1}, QRect(50, 119 - 55, 31, 16)},
+        {"window, whole canvas", 1, 0, 0, 0, 0, {10, 20, 30, 15, 0}, QRect(10, 119 - 35, 31, 16)},
+        {"window, part at an origin", 1, 40, 30, 100, 60, {50, 40, 30, 15, 0}, QRect(50, 119 - 55, 31, 16)},
+        {"printer, whole page", 2, 0, 0, 0, 0, {10, 20, 30, 15, 0}, QRect(10, 119 - 35, 31, 16)},
+        {"printer, area at an origin", 2, 20, 10, 100, 50, {25, 15, 10, 10, 0}, QRect(25, 119 - 25, 11, 11)},
+        {"printer, area, world units", 2, 20, 10, 100, 50, {5, 5, 10, 10, 1}, QRect(25, 119 - 25, 11, 11)},
+    };
+    for (const Case& k : cases) {
+        TestMemoryDevice memory(200, 120);
+        TestWindowDevice window(200, 120, 20);
+        TestPrinterDevice printer(200, 120);
+        GraphicsDevice* device = k.kind == 0 ? static_cast<GraphicsDevice*>(&memory)
+                                 : k.kind == 1 ? static_cast<GraphicsDevice*>(&window)
+                                               : static_cast<GraphicsDevice*>(&printer);
+        QImage& image = k.kind == 0 ? memory.image() : k.kind == 1 ? window.surface() : printer.page();
+        image.fill(0xffffffffu);
+        std::unique_ptr<Graphics> g = k.cw == 0 ? std::make_unique<Graphics>(device)
+                                                : std::make_unique<Graphics>(device, k.ox, k.oy, k.cw, k.ch);
+        g->setClipRegion(k.clip.x, k.clip.y, k.clip.w, k.clip.h, k.clip.world);
+        // A rectangle far larger than the device: the clip alone decides what is drawn.
+        g->setFillColor(12.0).setLineColor(12.0).paintRectangle(-1000, -1000, 3000, 3000, 1);
+        EXPECT_EQ(boxNot(image, kWhite), k.expect) << k.name;
+        if (k.kind == 1 && k.cw == 0) {
+            // The backing bitmap holds the toolbar's rows above the canvas, as the window does.
+            const QImage* backing = backingImage(*g);
+            ASSERT_NE(backing, nullptr);
+            EXPECT_EQ(box(*backing, kRed), k.expect) << k.name;
+        }
+    }
 }
 
 // Symbols 1 to 10 have one geometry for the single marker and the marker group: at 12 points and

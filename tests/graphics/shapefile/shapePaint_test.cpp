@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -108,6 +109,20 @@ TEST(ShapePaint, AreaWithViewBoxClipsAndWithoutDoesNot)
             EXPECT_GT(pixeltest::boxNot(img, kWhite).width(), 101);
         }
     }
+}
+
+TEST(ShapePaint, AreaClipLandsOnTheAreaOfAContextPlacedAtAnOrigin)
+{
+    // The context covers the device from (30, 10); the area (10, 20, 101, 51) lies at (40, 30) of the
+    // device, and the clip keeps the square that reaches far beyond it on exactly those pixels.
+    const std::string path = writeShape("clipPart", {{1, square(-50, -50, 200, 200)}}, 0, 0, 100, 50);
+    TestMemoryDevice device(200, 120);
+    Graphics g(&device, 30, 10, 150, 100);
+    g.setFillColor(Color(200, 100, 0)).setLineColor(16);
+    g.setShapeFileObject("c", path).setShapeColorNormal("c").setShapeSelectArea("c", 10, 20, 101, 51);
+    g.setShapeSelectBox("c", 0, 0, 100, 50);
+    g.paintShapeFigures("c");
+    EXPECT_EQ(pixeltest::boxNot(device.image(), kWhite), QRect(40, 119 - 30 - 51, 102, 52));
 }
 
 TEST(ShapePaint, SelectionTestsRecordBoxesAgainstTheViewBox)
@@ -322,6 +337,45 @@ TEST(ShapePaint, PolygonPartsAndMultipatchPieces)
     EXPECT_EQ(at(device.image(), 11 + 2, 15), fill);
 }
 
+TEST(ShapePaint, DeepZoomAcrossTheDateLineDrawsWhatIsInsideTheCanvas)
+{
+    // A view box 2 d wide around (-180, 0), d = 2^-20 degrees, on a 401 x 301 canvas: 200 and 150
+    // pixels per d, the view's corner products far beyond the pixel range. The records reach the other
+    // side of the 180-degree line, 3.8e10 pixels away.
+    const double d = std::ldexp(1.0, -20);
+    const std::vector<XY> triangle{{-180, 0}, {180, 360}, {180, 0}, {-180, 0}};
+    const std::string polygons = writeShape("deepPolygon", {{1, partsContent(5, {0}, triangle)}}, -180, 0, 180, 360);
+    const std::string lines = writeShape("deepLine", {{1, partsContent(3, {0}, triangle)}}, -180, 0, 180, 360);
+    const std::string points = writeShape(
+        "deepPoint", {{1, pointContent(-180 + 0.5 * d, 0.5 * d)}, {2, pointContent(180, 0)}}, -180, 0, 180, 360);
+    for (const std::string& path : {polygons, lines, points}) {
+        TestMemoryDevice device(401, 301);
+        Graphics g(&device);
+        g.setFillColor(Color(200, 100, 0)).setLineColor(16);
+        const COLORREF fill = g._nFillColor;
+        g.setShapeFileObject("z", path).setShapeColorNormal("z").setShapeSelectBox("z", -180 - d, -d, -180 + d, d);
+        g.paintShapeFigures("z");
+        const QImage& img = device.image();
+        SCOPED_TRACE(path);
+        if (path == polygons)
+            pixeltest::artifact(img, "shape_deep_zoom_date_line", 1);
+        if (path == points) {
+            // The near point: a cross at column 300, row 225; the far one leaves no ink.
+            EXPECT_EQ(pixeltest::boxNot(img, kWhite), QRect(299, 300 - 226, 3, 3));
+        } else {
+            // The triangle's corner (-180, 0) at column 200, row 150; its edges run right along row
+            // 150 and up the diagonal, as far as the canvas reaches.
+            EXPECT_EQ(at(img, 200, 150), kBlack);
+            EXPECT_EQ(at(img, 350, 150), kBlack);
+            EXPECT_EQ(at(img, 300, 225), kBlack); // the diagonal: 150 rows per 200 columns
+            EXPECT_EQ(at(img, 100, 100), kWhite);
+            EXPECT_EQ(at(img, 300, 160), path == polygons ? fill : kWhite); // between the two edges
+            EXPECT_EQ(at(img, 300, 260), kWhite);                           // above the diagonal
+            EXPECT_EQ(at(img, 300, 140), kWhite);                           // below row 150
+        }
+    }
+}
+
 // ---- Device-pixel objects ----
 
 TEST(ShapeDeviceObjects, FillCodesOfThePolygonObjects)
@@ -370,6 +424,40 @@ TEST(ShapeDeviceObjects, ScreenWindowsDrawTwiceAndCrossesClipAtTheEdge)
     for (const QImage* img : {&screen, backing})
         for (POINT p : {POINT{32, 5}, POINT{10, 1}, POINT{0, 0}, POINT{1, 0}, POINT{0, 1}})
             EXPECT_EQ(at(*img, p.x, p.y), kBlack) << p.x << "," << p.y;
+}
+
+TEST(ShapeDeviceObjects, CrossesAtMapCoordinatesLandOnTheirPixel)
+{
+    // UTM metres at 40 pixels per metre: the cross's point keeps the precision of its coordinates.
+    struct Point {
+        double x, y;
+    };
+    const Point cases[] = {{512305.675, 5412304.825}, {512301.1, 5412301.3}, {512308.0125, 5412306.9875}};
+    for (const Point p : cases) {
+        TestMemoryDevice device(400, 300);
+        Graphics g(&device);
+        g.setWorldSystem(40, 40).setWorldOrigin(-20492000, -216492000);
+        g.paintCross(p.x, p.y);
+        const LONG col = whole(p.x * 40) - 20492000, row = whole(p.y * 40) - 216492000;
+        EXPECT_EQ(pixeltest::boxNot(device.image(), kWhite), QRect(col - 1, 299 - row - 1, 3, 3)) << p.x << "," << p.y;
+        EXPECT_EQ(at(device.image(), col, row), kBlack);
+    }
+    // A point whose pixel lies beyond the pixel range, with an offset near it: nothing drawn, no sum
+    // overflows (the sanitizer build runs this).
+    {
+        TestMemoryDevice device(40, 30);
+        Graphics g(&device);
+        g.setWorldSystem(1e12, -1e12).setWorldOrigin(2e9, -2e9);
+        g.paintCross(1, 1).paintCross(-1, -1);
+        EXPECT_EQ(pixeltest::count(device.image(), kBlack), 0);
+    }
+    // A point record of a file in those metres, painted at 40 pixels per metre.
+    const std::string path = writeShape("utm", {{1, pointContent(cases[0].x, cases[0].y)}}, 512300, 5412300, 512310, 5412307.5);
+    TestMemoryDevice device(401, 301);
+    Graphics g(&device);
+    g.setShapeFileObject("u", path).paintShapeFigures("u");
+    const LONG col = whole(cases[0].x * 40) - whole(512300.0 * 40), row = whole(cases[0].y * 40) - whole(5412300.0 * 40);
+    EXPECT_EQ(pixeltest::boxNot(device.image(), kWhite), QRect(col - 1, 300 - row - 1, 3, 3));
 }
 
 TEST(ShapePaint, ViewBoxWithoutWidthOrHeightPaintsNothing)

@@ -1,13 +1,19 @@
 // The shape-file reader on files made in memory: header check, the first pass with and without index
 // (hostile files included), the table's capacity, the index beside the main file, and the queries.
 #include "graphics/shapefile/shapeFile.h"
+#include "graphics/shapefile/shapeHandle.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
 #include "tests/graphics/testDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace shapetest;
 namespace fs = std::filesystem;
@@ -155,6 +161,73 @@ TEST(ShapeFirstPass, HostileFilesTable)
     }
 }
 
+// A record an index points at that does not fit its place is a null row: never a copy of another
+// record, never bytes from the middle of one read as a shape.
+TEST(ShapeFirstPass, RecordsAnIndexMisplacesAreNullRows)
+{
+    const auto poly = threePolygons();
+    const Files good = build(poly);
+    Files repeated = good; // every entry points at the first record
+    for (std::size_t e = 1; e < 3; ++e)
+        std::copy_n(good.index.begin() + 100, 8, repeated.index.begin() + std::ptrdiff_t(100 + 8 * e));
+    // The index of another file: records of other sizes, so its entries land inside records here.
+    const Files other = build({{1, pointContent(1, 2, 1)}, {2, pointContent(3, 4, 1)}, {3, pointContent(5, 6, 1)}});
+    Files foreign{good.main, other.index};
+    struct Case {
+        const char* what;
+        Files files;
+        std::vector<std::uint32_t> types;
+        std::vector<std::int32_t> numbers;
+    } cases[] = {
+        {"index of the file", good, {5, 5, 5}, {1, 2, 3}},
+        {"entries repeat one record", repeated, {5, 0, 0}, {1, 0, 0}},
+        // The first entry is at its place, but its length (preferred when it fits) cuts the polygon short.
+        {"index of another file", foreign, {0, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        auto file = fileOf(c.files, true);
+        ASSERT_TRUE(file->readFileHeader()) << c.what;
+        ASSERT_TRUE(file->runShapeFirst(false)) << c.what;
+        ASSERT_EQ(file->_nFigCount, c.types.size()) << c.what;
+        for (std::size_t r = 0; r < c.types.size(); ++r) {
+            EXPECT_EQ(file->figTable()[r].type, c.types[r]) << c.what << " row " << r;
+            EXPECT_EQ(file->figTable()[r].recordNumber, c.numbers[r]) << c.what << " row " << r;
+        }
+        // The rows that stay hold their own record: its box, not another's.
+        if (c.types[0] == 5) {
+            EXPECT_EQ(file->figTable()[0].xmax, 10) << c.what;
+        }
+    }
+}
+
+// A named pipe (or any file that is not a regular file) given as the main file is refused at once,
+// as a file that cannot be opened: the reader never waits for a writer.
+TEST(ShapeOpen, APipeIsRefusedWithoutWaiting)
+{
+    const fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "pipe";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string pipe = (dir / "roads.shp").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        ShapeFile f("P", nullptr, nullptr, pipe);
+        return f.readFileHeader();
+    });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Blocked in the open: let it go by opening the writing end, then fail.
+        const int w = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        ADD_FAILURE() << "opening a pipe waited for a writer";
+        if (w >= 0)
+            ::close(w);
+    }
+    EXPECT_FALSE(opened.get());
+    TestMemoryDevice device(10, 10);
+    Graphics g(&device);
+    g.setShapeFileObject("p", pipe);
+    EXPECT_EQ(g.shapeHandle() ? g.shapeHandle()->find("p") : nullptr, nullptr);
+    EXPECT_EQ(openShapeBytes(dir.string()), nullptr); // a folder neither
+}
+
 TEST(ShapeFirstPass, RowsOfNullEmptyAndShortRecords)
 {
     std::vector<Record> recs = threePolygons();
@@ -215,7 +288,7 @@ TEST(ShapeFirstPass, CapacityLimitsTheRows)
     ShapeFile::setFreeMemorySource({});
 }
 
-TEST(ShapeIndexName, SameStemAnyCaseOfTheExtension)
+TEST(ShapeIndexName, SameNameInAnyLetterCase)
 {
     const fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "names";
     fs::remove_all(dir);
@@ -227,14 +300,18 @@ TEST(ShapeIndexName, SameStemAnyCaseOfTheExtension)
     writeFile((dir / "lower.SHX").string(), f.index);
     writeFile((dir / "Mixed.Shp").string(), f.main);
     writeFile((dir / "Mixed.sHx").string(), f.index);
-    writeFile((dir / "Other.shp").string(), f.main);
-    writeFile((dir / "other.shx").string(), f.index); // another stem on a case-sensitive system
+    writeFile((dir / "ROADS.SHP").string(), f.main);
+    writeFile((dir / "roads.shx").string(), f.index); // copied from a system that does not tell cases apart
+    writeFile((dir / "Both.shp").string(), f.main);
+    writeFile((dir / "BOTH.SHX").string(), f.index);
+    writeFile((dir / "Both.SHX").string(), f.index); // the stem as it is comes first
     writeFile((dir / "plain").string(), f.main);
     writeFile((dir / "plain.shx").string(), f.index);
     EXPECT_EQ(shapeIndexPath((dir / "Upper.SHP").string()), (dir / "Upper.shx").string());
     EXPECT_EQ(shapeIndexPath((dir / "lower.shp").string()), (dir / "lower.SHX").string());
     EXPECT_EQ(shapeIndexPath((dir / "Mixed.Shp").string()), (dir / "Mixed.sHx").string());
-    EXPECT_EQ(shapeIndexPath((dir / "Other.shp").string()), "");
+    EXPECT_EQ(shapeIndexPath((dir / "ROADS.SHP").string()), (dir / "roads.shx").string());
+    EXPECT_EQ(shapeIndexPath((dir / "Both.shp").string()), (dir / "Both.SHX").string());
     EXPECT_EQ(shapeIndexPath((dir / "plain").string()), ""); // no ".shp": no index
     EXPECT_EQ(shapeIndexPath("x.shp"), "");
 
