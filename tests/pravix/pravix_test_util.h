@@ -143,9 +143,10 @@ struct Craft {
             dbl("W_LONG", g.wLong);
             dbl("LAT_INC", g.latInc);
             dbl("LONG_INC", g.longInc);
-            int rows = int((g.nLat - g.sLat) / g.latInc + 0.5) + 1;
-            int cols = int((g.wLong - g.eLong) / g.longInc + 0.5) + 1;
-            int count = g.gsCount < 0 ? rows * cols : g.gsCount;
+            // A hostile grid may carry a zero increment: its node count is then given explicitly.
+            auto nodes = [](double span, double inc) { return inc > 0 ? int(span / inc + 0.5) + 1 : 1; };
+            int count = g.gsCount < 0 ? nodes(g.nLat - g.sLat, g.latInc) * nodes(g.wLong - g.eLong, g.longInc)
+                                      : g.gsCount;
             i32("GS_COUNT", count);
             for (int k = 0; k < count; ++k) {
                 pravix::Node n = k < int(g.nodes.size()) ? g.nodes[size_t(k)]
