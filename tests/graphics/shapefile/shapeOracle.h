@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace shapeoracle {
 
@@ -60,12 +63,23 @@ inline bool runTool(const char* program, const QStringList& args, std::string& o
     return p.exitStatus() == QProcess::NormalExit && (exitCode || p.exitCode() == 0);
 }
 
-inline std::string fixtureFolder()
+// The pyshp fixtures of this test process. CTest runs the cases as parallel processes: each writes
+// its own folder (removed when it ends), so none reads a file another is rewriting.
+inline const std::string& fixtureFolder()
 {
-    return std::string(MVK_BINARY_DIR) + "/test-artifacts/shapefile/fixtures";
+    static const struct Folder {
+        std::string path = std::string(MVK_BINARY_DIR) + "/test-artifacts/shapefile/fixtures-" +
+                           std::to_string(::getpid());
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } folder;
+    return folder.path;
 }
 
-// Writes the pyshp fixtures once per test run; false (failure in CI, skip elsewhere) without pyshp.
+// Writes the pyshp fixtures once per test process; false (failure in CI, skip elsewhere) without pyshp.
 inline bool haveFixtures()
 {
     static int state = 0; // 0 not tried, 1 made, 2 failed

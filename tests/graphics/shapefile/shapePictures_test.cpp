@@ -1,6 +1,7 @@
 // The real shape files painted on memory canvases: pictures kept for people to look at, and a filled
 // polygon file compared pixel by pixel with gdal_rasterize of the same file at the same size.
 #include "graphics/graphics.h"
+#include "graphics/kitRandom.h"
 #include "tests/graphics/pixelTools.h"
 #include "tests/graphics/shapefile/shapeOracle.h"
 #include "tests/graphics/testDevices.h"
@@ -11,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 using namespace shapeoracle;
 
@@ -31,6 +33,12 @@ TEST(ShapePictures, RealFilesFillTheCanvas)
 {
     if (!haveRealFiles())
         return;
+    // Random colours from a fixed sequence: a record drawn in white by chance would not show.
+    std::mt19937 fixed(7);
+    KitRandom::setSource([&] { return std::uniform_real_distribution<double>(0.0, 1.0)(fixed); });
+    struct RealSource {
+        ~RealSource() { KitRandom::setSource({}); }
+    } restore;
     for (const char* name : {"nc", "fylk-val", "baltim", "storms_xyz", "storms_xyzm"}) {
         const std::string path = std::string(MVK_SHP_TESTDATA) + "/" + name + ".shp";
         TestMemoryDevice device(600, 400);
