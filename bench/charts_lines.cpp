@@ -93,10 +93,11 @@ void chartPairs(benchmark::State& state, bool spline)
         p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
         p.end();
     }};
+    // Runs of a few tens of milliseconds: more pairs keep the median steady.
     if (spline)
-        pairs::comparePairs(state, "spline chart / QPainter polyline", 10.0, "at most 10.00", ours, bare);
+        pairs::comparePairs(state, "spline chart / QPainter polyline", 10.0, "at most 10.00", ours, bare, {.pairs = 15});
     else
-        pairs::comparePairs(state, "line chart / QPainter polyline", 1.5, "at most 1.50", ours, bare);
+        pairs::comparePairs(state, "line chart / QPainter polyline", 1.5, "at most 1.50", ours, bare, {.pairs = 15});
 }
 
 void BM_ChartLinePairs(benchmark::State& state)

@@ -88,7 +88,7 @@ void BM_PolygonPairs(benchmark::State& state)
         }
         p.end();
     }};
-    pairs::comparePairs(state, "PAINTPOLYGON / QPainter polygons", 2.0, "at most 2.00", ours, bare);
+    pairs::comparePairs(state, "PAINTPOLYGON / QPainter polygons", 2.0, "at most 2.00", ours, bare, {.pairs = 15});
 }
 BENCHMARK(BM_PolygonPairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -66,7 +66,8 @@ void BM_RectanglePairs(benchmark::State& state)
         }
         p.end();
     }};
-    pairs::comparePairs(state, "PAINTRECTANGLE / QPainter rectangles", 3.0, "at most 3.00", ours, bare);
+    pairs::comparePairs(state, "PAINTRECTANGLE / QPainter rectangles", 3.0, "at most 3.00", ours, bare,
+                        {.pairs = 15});
 }
 BENCHMARK(BM_RectanglePairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 

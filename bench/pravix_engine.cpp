@@ -284,10 +284,11 @@ struct Proj {
     }
 };
 
+// 1M points sorted by cell; 200k in random order (PROJ takes seconds for those, at every run).
 std::vector<std::pair<double, double>> testPoints(bool sortedByCell)
 {
     Files& f = files();
-    const size_t n = 1000000;
+    const size_t n = sortedByCell ? 1000000 : 200000;
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::vector<std::pair<double, double>> points(n);
@@ -375,8 +376,8 @@ void transformBenchmark(benchmark::State& state, bool sorted)
     const pairs::Side reference{[&] { proj->transArray(pipeline.pj, 1, coords.size(), coords.data()); },
                                 [&] { toRadians(points, coords); }};
     pairs::comparePairs(state,
-                        std::string("coordtrans4 / proj_trans_array hgridshift, 1M points ") +
-                            (sorted ? "sorted by cell" : "in random order"),
+                        std::string("coordtrans4 / proj_trans_array hgridshift, ") +
+                            (sorted ? "1M points sorted by cell" : "200k points in random order"),
                         0.5, sorted ? "at most 0.5" : "at most 0.5 (PROJ much slower here)", ours, reference);
     benchmark::DoNotOptimize(sum);
     // The same results.
