@@ -235,7 +235,7 @@ TEST(BinaryReader, RefusesBrokenFilesWithTheirError)
 }
 
 // Every NaN is read as the one quiet NaN; infinities and the largest finite values stay, in either
-// byte order.
+// byte order, whether or not the file holds other NaNs.
 TEST(BinaryReader, NaNsBecomeTheQuietNanInfinitiesStay)
 {
     const uint32_t quiet = std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN());
@@ -244,18 +244,24 @@ TEST(BinaryReader, NaNsBecomeTheQuietNanInfinitiesStay)
         {0xff7fffffu, 0xff7fffffu}, {0x7f800001u, quiet},       {0xffc12345u, quiet},
         {0x7fffffffu, quiet},       {0x80000000u, 0x80000000u},
     };
-    for (bool big : {false, true}) {
-        Craft c;
-        c.bigEndian = big;
-        for (const auto& [in, out] : cases)
-            c.grids[0].nodes.push_back(Node{{std::bit_cast<float>(in), 1.0f, std::bit_cast<float>(in), 0.0f}});
-        LoadedFile loaded = loadOk(c.bytes());
-        for (size_t k = 0; k < std::size(cases); ++k) {
-            SCOPED_TRACE(testing::Message() << std::hex << cases[k].first << (big ? " big-endian" : ""));
-            EXPECT_EQ(std::bit_cast<uint32_t>(loaded.nodes[0][k].v[0]), cases[k].second);
-            EXPECT_EQ(std::bit_cast<uint32_t>(loaded.nodes[0][k].v[2]), cases[k].second);
+    // Each value alone in its file (among plain values), and all of them in one.
+    for (bool big : {false, true})
+        for (size_t alone = 0; alone <= std::size(cases); ++alone) {
+            Craft c;
+            c.bigEndian = big;
+            for (size_t k = 0; k < std::size(cases); ++k) {
+                const uint32_t in = alone == std::size(cases) || alone == k ? cases[k].first : 0x3f800000u;
+                c.grids[0].nodes.push_back(Node{{std::bit_cast<float>(in), 1.0f, std::bit_cast<float>(in), 0.0f}});
+            }
+            LoadedFile loaded = loadOk(c.bytes());
+            for (size_t k = 0; k < std::size(cases); ++k) {
+                if (alone != std::size(cases) && alone != k)
+                    continue;
+                SCOPED_TRACE(testing::Message() << std::hex << cases[k].first << (big ? " big-endian" : ""));
+                EXPECT_EQ(std::bit_cast<uint32_t>(loaded.nodes[0][k].v[0]), cases[k].second);
+                EXPECT_EQ(std::bit_cast<uint32_t>(loaded.nodes[0][k].v[2]), cases[k].second);
+            }
         }
-    }
 }
 
 // A cell counts as having data exactly when its nodes have (nodeHasData): each node below fills a
