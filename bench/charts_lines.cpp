@@ -1,6 +1,7 @@
 // A line chart and an interpolating spline chart of 100,000 points on a 2000 x 1000 memory canvas,
 // against the same polyline (the points mapped to pixels) drawn by bare QPainter on a QImage.
-// Prints the two ratios (goals: line chart at most 1.5, spline chart at most 10).
+// Prints the two ratios, median of interleaved pairs with their range (goals: line chart at most
+// 1.5, spline chart at most 10).
 #include "graphics/charts/chartDescription.h"
 #include "graphics/graphics.h"
 #include "platform/gdi/gdi_qt.h"
@@ -11,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchMemoryDevice.h"
-#include "ratioReporter.h"
+#include "pairedRatio.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,59 +60,64 @@ Array chart(Graphics& g)
     return a;
 }
 
-void BM_ChartLine(benchmark::State& state)
+// The bare QPainter polyline of the same points, mapped to pixels as the chart maps them.
+std::vector<QPoint> polylinePoints(Graphics& g)
 {
-    BenchMemoryDevice dev(kW, kH);
-    Graphics g(&dev);
-    const Array c = chart(g);
-    for (auto _ : state) {
-        g.paintChartLine(kX0, kY0, c, data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_ChartLine)->Unit(benchmark::kMillisecond);
-
-void BM_ChartSpline(benchmark::State& state)
-{
-    BenchMemoryDevice dev(kW, kH);
-    Graphics g(&dev);
-    const Array c = chart(g);
-    for (auto _ : state) {
-        g.paintChartSpline(kX0, kY0, c, data(), 0);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_ChartSpline)->Unit(benchmark::kMillisecond);
-
-void BM_QPainterPolyline(benchmark::State& state)
-{
-    QImage image(kW, kH, QImage::Format_RGB32);
-    image.fill(0xffffffffu);
-    BenchMemoryDevice dev(kW, kH);
-    Graphics g(&dev);
     const ChartMapping m = readChartMapping(chart(g), kX0, kY0);
     std::vector<QPoint> pts;
     for (const ArrayValue& r : *data()) {
         const auto& v = *std::get<Array>(r.v);
         pts.emplace_back(whole(m.X(std::get<double>(v[0].v))), kH - 1 - whole(m.Y(std::get<double>(v[1].v))));
     }
-    for (auto _ : state) {
+    return pts;
+}
+
+void chartPairs(benchmark::State& state, bool spline)
+{
+    BenchMemoryDevice dev(kW, kH);
+    Graphics g(&dev);
+    const Array c = chart(g);
+    QImage image(kW, kH, QImage::Format_RGB32);
+    image.fill(0xffffffffu);
+    const std::vector<QPoint> pts = polylinePoints(g);
+    const pairs::Side ours{[&] {
+        if (spline)
+            g.paintChartSpline(kX0, kY0, c, data(), 0);
+        else
+            g.paintChartLine(kX0, kY0, c, data());
+    }};
+    const pairs::Side bare{[&] {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(Qt::black, 0));
         p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
         p.end();
-        benchmark::ClobberMemory();
-    }
+    }};
+    // Runs of a few tens of milliseconds: more pairs keep the median steady.
+    if (spline)
+        pairs::comparePairs(state, "spline chart / QPainter polyline", 10.0, "at most 10.00", ours, bare, {.pairs = 15});
+    else
+        pairs::comparePairs(state, "line chart / QPainter polyline", 1.5, "at most 1.50", ours, bare, {.pairs = 15});
 }
-BENCHMARK(BM_QPainterPolyline)->Unit(benchmark::kMillisecond);
+
+void BM_ChartLinePairs(benchmark::State& state)
+{
+    chartPairs(state, false);
+}
+BENCHMARK(BM_ChartLinePairs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ChartSplinePairs(benchmark::State& state)
+{
+    chartPairs(state, true);
+}
+BENCHMARK(BM_ChartSplinePairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
-        r.ratio("line chart / QPainter polyline", "BM_ChartLine", "BM_QPainterPolyline", "at most 1.50");
-        r.ratio("spline chart / QPainter polyline", "BM_ChartSpline", "BM_QPainterPolyline", "at most 10.00");
-    });
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    return pairs::runPairedBenchmarks(argc, argv);
 }

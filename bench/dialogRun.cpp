@@ -1,6 +1,7 @@
 // Speed of a conversion started through the ASCII conversion dialog (its window, result field,
 // timer and switches) against convntvascii2bin alone, on a 2000 x 2000 = 4-million-node ASCII file.
-// Runs on the offscreen platform. Run by hand: bench_dialogRun; the ratio is printed at the end.
+// Runs on the offscreen platform. Run by hand: bench_dialogRun; the ratio (median of interleaved pairs,
+// with their range) is printed at the end.
 #include "foundation/programState.h"
 #include "operations/dlgAscii.h"
 #include "platform/gui/application.h"
@@ -9,6 +10,7 @@
 #include "pravix.h"
 
 #include "benchGrid.h"
+#include "pairedRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -21,8 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::map<std::string, double> gZeiten;
 
 // A binary grid of rows x columns nodes, then its ASCII twin through the library.
 const std::string& asciiQuelle()
@@ -40,38 +40,35 @@ const std::string& asciiQuelle()
     return gsa;
 }
 
-void BM_KonvertierungBibliothek(benchmark::State& st)
+void BM_DialogVsLibrary(benchmark::State& st)
 {
     const std::string& src = asciiQuelle();
-    double total = 0;
-    for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(convntvascii2bin(src.c_str(), "/tmp/mvk_bench_dialog_lib.gsb"));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    gZeiten["bibliothek"] = total / static_cast<double>(st.iterations());
-}
-
-void BM_KonvertierungDialog(benchmark::State& st)
-{
-    const std::string& src = asciiQuelle();
-    double total = 0;
-    for (auto _ : st) {
-        auto* d = new DlgAscii(); // deletes itself when its window goes
-        d->Show();
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(d->aktualisieren(LaufParameter::paar(src, "/tmp/mvk_bench_dialog_run.gsb")));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        d->butBeenden();
-        ProcessPendingMessages();
-    }
-    gZeiten["dialog"] = total / static_cast<double>(st.iterations());
+    DlgAscii* open = nullptr;
+    // The dialog is made and shown before its run and closed after it, untimed.
+    auto close = [&] {
+        if (open) {
+            open->butBeenden(); // deletes itself when its window goes
+            ProcessPendingMessages();
+            open = nullptr;
+        }
+    };
+    const pairs::Side dialog{
+        [&] { benchmark::DoNotOptimize(open->aktualisieren(LaufParameter::paar(src, "/tmp/mvk_bench_dialog_run.gsb"))); },
+        [&] {
+            close();
+            open = new DlgAscii();
+            open->Show();
+        }};
+    const pairs::Side library{
+        [&] { benchmark::DoNotOptimize(convntvascii2bin(src.c_str(), "/tmp/mvk_bench_dialog_lib.gsb")); }, close};
+    pairs::comparePairs(st, "ASCII -> binary through the dialog / library alone", 0, "for scale", dialog, library,
+                        {.pairs = 5});
+    close();
 }
 
 } // namespace
 
-BENCHMARK(BM_KonvertierungBibliothek)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_KonvertierungDialog)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DialogVsLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
@@ -85,10 +82,5 @@ int main(int argc, char** argv)
     state.gcUserPfad = std::string(folder) + "/";
     SetLayoutFolder(std::string(MVK_SOURCE_DIR) + "/resources/layouts/");
     setdllinit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (gZeiten["bibliothek"] > 0)
-        std::printf("ratio dialog / library = %.3f\n", gZeiten["dialog"] / gZeiten["bibliothek"]);
-    return 0;
+    return pairs::runPairedBenchmarks(argc, argv);
 }

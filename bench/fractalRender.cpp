@@ -2,8 +2,8 @@
 // pixels rendered interruptibly on a kit window (every pixel into the window and its backing bitmap,
 // pending messages handed on while drawing), against a bare float32 escape loop over the same pixels
 // written in plain C++. Also the same render without message handling on a memory canvas. Run by
-// hand: bench_fractalRender; the ratios of the main thread's processor time are printed at the end
-// (goal: at most 2 for the window).
+// hand: bench_fractalRender; the ratios of the main thread's processor time, median of interleaved
+// pairs with their range, are printed at the end (goal: at most 2 for the window).
 #include "graphics/extras/objectFractal.h"
 #include "graphics/gMemory.h"
 #include "graphics/gTopAppWindow.h"
@@ -11,7 +11,7 @@
 
 #include <QCoreApplication>
 
-#include "measuredTimes.h"
+#include "pairedRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -25,14 +25,6 @@
 namespace {
 
 constexpr int kSize = 1000;
-
-// Processor time of the calling thread: the ratios stay meaningful on a busy machine.
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // The bare escape loop: the same window, iteration and bound as the default picture, counts only.
 void bareLoop(std::vector<int>& counts)
@@ -59,70 +51,55 @@ void bareLoop(std::vector<int>& counts)
     }
 }
 
-void BM_BareEscapeLoop(benchmark::State& state)
-{
-    std::vector<int> counts(static_cast<std::size_t>(kSize) * kSize);
-    double total = 0;
-    for (auto _ : state) {
-        const double t0 = threadSeconds();
-        bareLoop(counts);
-        benchmark::DoNotOptimize(counts.data());
-        total += threadSeconds() - t0;
-    }
-    gTimes["bare"] = total / static_cast<double>(state.iterations());
-}
-
 class BenchWindow : public GTopAppWindow
 {
   public:
     BenchWindow() : GTopAppWindow(nullptr) {}
 };
 
-void BM_RenderInterruptibleOnWindow(benchmark::State& state)
+// The main thread's processor time: the ratios stay meaningful on a busy machine.
+constexpr pairs::Options kOptions{.pairs = 7, .warmups = 1, .clock = pairs::Clock::Thread};
+
+void BM_WindowVsBareLoop(benchmark::State& state)
 {
     BenchWindow w;
     w.Size(SIZE{kSize + 40, kSize + 60});
     w.Show();
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-    double total = 0;
-    for (auto _ : state) {
-        const double t0 = threadSeconds();
-        w._oGraphics->paintFractal(0, 0, kSize, kSize, 0, {}, true);
-        total += threadSeconds() - t0;
-        state.PauseTiming();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    gTimes["window"] = total / static_cast<double>(state.iterations());
+    std::vector<int> counts(static_cast<std::size_t>(kSize) * kSize);
+    // What the render left queued is handed on between runs, untimed.
+    const pairs::Side window{[&] { w._oGraphics->paintFractal(0, 0, kSize, kSize, 0, {}, true); },
+                             [] { QCoreApplication::processEvents(); }};
+    const pairs::Side bare{[&] {
+        bareLoop(counts);
+        benchmark::DoNotOptimize(counts.data());
+    }};
+    pairs::comparePairs(state, "fractal on a window / bare escape loop", 2.0, "at most 2.00", window, bare,
+                        kOptions);
 }
 
-void BM_RenderOnMemoryCanvas(benchmark::State& state)
+void BM_MemoryCanvasVsBareLoop(benchmark::State& state)
 {
     GMemory canvas(ImageSource(2), kSize, kSize, false);
-    double total = 0;
-    for (auto _ : state) {
-        const double t0 = threadSeconds();
-        canvas._oGraphics->paintFractal(0, 0, kSize, kSize, 0, {}, false);
-        total += threadSeconds() - t0;
-    }
-    gTimes["memory"] = total / static_cast<double>(state.iterations());
+    std::vector<int> counts(static_cast<std::size_t>(kSize) * kSize);
+    const pairs::Side memory{[&] { canvas._oGraphics->paintFractal(0, 0, kSize, kSize, 0, {}, false); }};
+    const pairs::Side bare{[&] {
+        bareLoop(counts);
+        benchmark::DoNotOptimize(counts.data());
+    }};
+    pairs::comparePairs(state, "fractal on a memory canvas / bare escape loop", 0, "for scale", memory, bare,
+                        kOptions);
 }
 
 } // namespace
 
-BENCHMARK(BM_BareEscapeLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RenderInterruptibleOnWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RenderOnMemoryCanvas)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowVsBareLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryCanvasVsBareLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     App app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printRatio("window", "bare");
-    printRatio("memory", "bare");
-    return 0;
+    return pairs::runPairedBenchmarks(argc, argv);
 }

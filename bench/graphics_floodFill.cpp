@@ -1,13 +1,13 @@
 // Flood fill of a 2000 x 2000 area with walls to go round: the drawing layer's ExtFloodFill
 // (surface mode, solid brush) against a plain 4-connected span fill written here over the raw
-// QImage. Prints the ratio of the two (goal: at most 2).
+// QImage, in interleaved pairs. Prints the median ratio of the two and its range (goal: at most 2).
 #include "platform/gdi/gdi_qt.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
-#include "ratioReporter.h"
+#include "pairedRatio.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,44 +70,41 @@ void spanFill(QImage& img, int sx, int sy, QRgb from, QRgb to)
     }
 }
 
-void BM_ExtFloodFill(benchmark::State& state)
+// Both sides fill the same snaking area of their own canvas, alternately white to red and back, so
+// that every run fills the same pixels.
+void BM_FloodFillPairs(benchmark::State& state)
 {
-    QImage img = canvas();
-    HDC dc = gdiCreateDcForImage(&img);
+    QImage ours = canvas(), plain = canvas();
+    HDC dc = gdiCreateDcForImage(&ours);
     HBRUSH brushes[2] = {CreateSolidBrush(gdiColorOf(kSecond)), CreateSolidBrush(gdiColorOf(kFirst))};
     HGDIOBJ old = SelectObject(dc, brushes[0]);
-    int k = 0;
-    for (auto _ : state) {
-        // Alternately white to red and back, so every run fills the same area.
+    int k = 0, j = 0;
+    const pairs::Side extFloodFill{[&] {
         SelectObject(dc, brushes[k]);
         ExtFloodFill(dc, 0, 0, gdiColorOf(k ? kSecond : kFirst), FLOODFILLSURFACE);
         k ^= 1;
-        benchmark::ClobberMemory();
-    }
+    }};
+    const pairs::Side spanFillSide{[&] {
+        spanFill(plain, 0, 0, j ? kSecond : kFirst, j ? kFirst : kSecond);
+        j ^= 1;
+    }};
+    pairs::comparePairs(state, "ExtFloodFill / plain span fill", 2.0, "at most 2.00", extFloodFill, spanFillSide,
+                        {.pairs = 15});
+    if (ours != plain)
+        state.SkipWithError("the two fills left different pixels");
     SelectObject(dc, old);
     DeleteObject(brushes[0]);
     DeleteObject(brushes[1]);
     DeleteDC(dc);
 }
-BENCHMARK(BM_ExtFloodFill)->Unit(benchmark::kMillisecond);
-
-void BM_PlainSpanFill(benchmark::State& state)
-{
-    QImage img = canvas();
-    int k = 0;
-    for (auto _ : state) {
-        spanFill(img, 0, 0, k ? kSecond : kFirst, k ? kFirst : kSecond);
-        k ^= 1;
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_PlainSpanFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillPairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
-        r.ratio("ExtFloodFill / plain span fill time ratio", "BM_ExtFloodFill", "BM_PlainSpanFill", "at most 2.00");
-    });
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    return pairs::runPairedBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // 100,000 small filled polygons on a 1000 x 1000 memory canvas: through the drawing context's
 // polygon object (GRAPHICS:PAINTPOLYGON, point arrays as callers pass them) against the same
-// polygons drawn with QPainter on a QImage. Prints the ratio of the two (goal: at most 2).
+// polygons drawn with QPainter on a QImage, in interleaved pairs. Prints the median ratio of the two
+// and its range (goal: at most 2).
 #include "graphics/graphics.h"
 #include "platform/gdi/gdi_qt.h"
 
@@ -11,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchMemoryDevice.h"
-#include "ratioReporter.h"
+#include "pairedRatio.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,28 +61,21 @@ const std::vector<Array>& pointArrays()
     return as;
 }
 
-void BM_PaintPolygon(benchmark::State& state)
+void BM_PolygonPairs(benchmark::State& state)
 {
     BenchMemoryDevice dev(1000, 1000);
     Graphics g(&dev);
     g.setFillColor(12.0);
     const auto& as = pointArrays();
-    for (auto _ : state) {
-        for (const Array& a : as)
-            g.paintPolygon(a, 1);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(as.size()));
-}
-BENCHMARK(BM_PaintPolygon)->Unit(benchmark::kMillisecond);
-
-void BM_QPainterPolygons(benchmark::State& state)
-{
     QImage image(1000, 1000, QImage::Format_RGB32);
     image.fill(0xffffffffu);
     const auto& ps = polygons();
     const COLORREF red = Graphics::changeNum2Rgb(12);
-    for (auto _ : state) {
+    const pairs::Side ours{[&] {
+        for (const Array& a : as)
+            g.paintPolygon(a, 1);
+    }};
+    const pairs::Side bare{[&] {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(Qt::black, 0));
@@ -93,17 +87,17 @@ void BM_QPainterPolygons(benchmark::State& state)
             p.drawPolygon(q);
         }
         p.end();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ps.size()));
+    }};
+    pairs::comparePairs(state, "PAINTPOLYGON / QPainter polygons", 2.0, "at most 2.00", ours, bare, {.pairs = 15});
 }
-BENCHMARK(BM_QPainterPolygons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolygonPairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
-        r.ratio("PAINTPOLYGON / QPainter time ratio", "BM_PaintPolygon", "BM_QPainterPolygons", "at most 2.00");
-    });
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    return pairs::runPairedBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // 10,000 small rectangles on a 1000 x 1000 memory canvas: through the drawing context's paint cycle
 // (GRAPHICS:PAINTRECTANGLE with a fill colour per rectangle) against the same rectangles drawn
-// directly with QPainter on a QImage. Prints the ratio of the two (goal: at most 3).
+// directly with QPainter on a QImage, in interleaved pairs. Prints the median ratio of the two and
+// its range (goal: at most 3).
 #include "graphics/graphics.h"
 #include "platform/gdi/gdi_qt.h"
 
@@ -10,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchMemoryDevice.h"
-#include "ratioReporter.h"
+#include "pairedRatio.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,31 +40,23 @@ const std::vector<Rect>& rectangles()
     return rs;
 }
 
-void BM_PaintRectangle(benchmark::State& state)
+void BM_RectanglePairs(benchmark::State& state)
 {
     BenchMemoryDevice dev(1000, 1000);
     Graphics g(&dev);
     const auto& rs = rectangles();
-    for (auto _ : state) {
-        for (const Rect& r : rs)
-            g.setFillColor(double(r.code)).paintRectangle(r.x, r.y, r.w, r.h, 1);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rs.size()));
-}
-BENCHMARK(BM_PaintRectangle)->Unit(benchmark::kMillisecond);
-
-void BM_QPainterDirect(benchmark::State& state)
-{
     QImage image(1000, 1000, QImage::Format_RGB32);
     image.fill(0xffffffffu);
-    const auto& rs = rectangles();
     QColor colours[17];
     for (int c = 1; c <= 16; ++c) {
         const COLORREF rgb = Graphics::changeNum2Rgb(c);
         colours[c] = QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
     }
-    for (auto _ : state) {
+    const pairs::Side ours{[&] {
+        for (const Rect& r : rs)
+            g.setFillColor(double(r.code)).paintRectangle(r.x, r.y, r.w, r.h, 1);
+    }};
+    const pairs::Side bare{[&] {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(Qt::black, 0));
@@ -72,17 +65,18 @@ void BM_QPainterDirect(benchmark::State& state)
             p.drawRect(QRect(r.x, 999 - r.y - r.h, r.w, r.h)); // covers (w + 1) x (h + 1) pixels
         }
         p.end();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rs.size()));
+    }};
+    pairs::comparePairs(state, "PAINTRECTANGLE / QPainter rectangles", 3.0, "at most 3.00", ours, bare,
+                        {.pairs = 15});
 }
-BENCHMARK(BM_QPainterDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RectanglePairs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
-        r.ratio("PAINTRECTANGLE / QPainter time ratio", "BM_PaintRectangle", "BM_QPainterDirect", "at most 3.00");
-    });
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    return pairs::runPairedBenchmarks(argc, argv);
 }

@@ -3,7 +3,8 @@
 //  - shift map of the same grid vs the bare loop over its cells
 //  - ASCII-to-binary conversion of a 4-million-node file through the run vs convntvascii2bin alone
 // The drawing target counts the rectangles (the painting itself belongs to the drawing context).
-// Run by hand: bench_mapsAndRuns; the ratios are printed at the end.
+// Run by hand: bench_mapsAndRuns; the ratios (median of interleaved pairs, with their range) are
+// printed at the end.
 #include "foundation/programState.h"
 #include "operations/operationRun.h"
 #include "views/gridArray.h"
@@ -15,7 +16,7 @@
 #include "bareMeshLoop.h"
 #include "benchGrid.h"
 
-#include "measuredTimes.h"
+#include "pairedRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -72,52 +73,35 @@ KartenLauf& polyLauf()
 }
 
 
-void record(const std::string& name, benchmark::State& state, double seconds)
+// The bare loop over the mesh centres of the grid's sub-grid (it loads the grid itself).
+pairs::Side bareSide(KartenLauf& l)
 {
-    gTimes[name] = seconds / static_cast<double>(state.iterations());
-}
-
-void BM_BareCoordtransLoop(benchmark::State& st)
-{
-    KartenLauf& l = polyLauf();
     const GitterZeile g = l.gitter().aZeilen[1];
-    double total = 0;
-    for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(bareValidityLoop(l.datei(), g));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    record("bare", st, total);
+    return {[&l, g] { benchmark::DoNotOptimize(bareValidityLoop(l.datei(), g)); }};
 }
 
-void BM_ValidityMap(benchmark::State& st)
+void BM_ValidityMapVsBareLoop(benchmark::State& st)
 {
     KartenLauf& l = polyLauf();
     const KartenWelt w = berechneWelt(l.gitter(), 1000, 1000, 20);
-    double total = 0;
-    for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
+    const pairs::Side map{[&] {
         CountingTarget t;
         KartenZahlen n = malePolyKarte(l, w, t);
         benchmark::DoNotOptimize(n);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    record("poly", st, total);
+    }};
+    pairs::comparePairs(st, "validity map / bare coordtrans4 loop", 0, "for scale", map, bareSide(l), {.pairs = 5});
 }
 
-void BM_ShiftMap(benchmark::State& st)
+void BM_ShiftMapVsBareLoop(benchmark::State& st)
 {
     KartenLauf& l = polyLauf();
     const KartenWelt w = berechneWelt(l.gitter(), 1000, 1000, 74);
-    double total = 0;
-    for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
+    const pairs::Side map{[&] {
         CountingTarget t;
         KartenZahlen n = maleShiftKarte(l, w, 1000, 1000, 24, 50, t);
         benchmark::DoNotOptimize(n);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    record("shift", st, total);
+    }};
+    pairs::comparePairs(st, "shift map / bare coordtrans4 loop", 0, "for scale", map, bareSide(l), {.pairs = 5});
 }
 
 const std::string& asciiSource()
@@ -131,51 +115,31 @@ const std::string& asciiSource()
     return path;
 }
 
-void BM_ConvertLibraryAlone(benchmark::State& st)
-{
-    const std::string& src = asciiSource();
-    double total = 0;
-    for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(convntvascii2bin(src.c_str(), "/tmp/mvk_bench_out_lib.gsb"));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    record("convlib", st, total);
-}
-
-void BM_ConvertThroughRun(benchmark::State& st)
+void BM_ConvertRunVsLibrary(benchmark::State& st)
 {
     const std::string& src = asciiSource();
     LaufUmgebung u;
     u.fragen = [](const std::string&) { return true; };
     u.zeigeErgebnis = [](const std::string& t) { benchmark::DoNotOptimize(t.size()); };
     std::vector<std::string> texte(100, "text #");
-    double total = 0;
-    for (auto _ : st) {
-        OperationRun run(Operation::Ascii);
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(run.aktualisieren(LaufParameter::paar(src, "/tmp/mvk_bench_out_run.gsb"), texte, u));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    record("convrun", st, total);
+    const pairs::Side run{[&] {
+        OperationRun r(Operation::Ascii);
+        benchmark::DoNotOptimize(r.aktualisieren(LaufParameter::paar(src, "/tmp/mvk_bench_out_run.gsb"), texte, u));
+    }};
+    const pairs::Side library{
+        [&] { benchmark::DoNotOptimize(convntvascii2bin(src.c_str(), "/tmp/mvk_bench_out_lib.gsb")); }};
+    pairs::comparePairs(st, "ASCII -> binary through the run / library alone", 0, "for scale", run, library,
+                        {.pairs = 5});
 }
 
 } // namespace
 
-BENCHMARK(BM_BareCoordtransLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ValidityMap)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ShiftMap)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ConvertLibraryAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ConvertThroughRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ValidityMapVsBareLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftMapVsBareLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertRunVsLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
     setdllinit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printRatio("poly", "bare");
-    printRatio("shift", "bare");
-    printRatio("convrun", "convlib");
-    return 0;
+    return pairs::runPairedBenchmarks(argc, argv);
 }

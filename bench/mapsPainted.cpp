@@ -1,8 +1,8 @@
 // Speed of the two long maps painted for real: the validity-area map and the shift map of one
 // sub-grid of 1000 x 1000 meshes, drawn through the drawing context on a 1000 x 1000 memory canvas
 // (with the pending messages handed on once per mesh column, as on the screen), against the bare
-// coordtrans4 loop over the same mesh centres. Run by hand: bench_mapsPainted; the ratios are
-// printed at the end (goal: at most 10 each).
+// coordtrans4 loop over the same mesh centres, in interleaved pairs. Run by hand: bench_mapsPainted;
+// the ratios (median of the pairs, with their range) are printed at the end (goal: at most 10 each).
 #include "foundation/programState.h"
 #include "graphics/gMemory.h"
 #include "platform/gui/application.h"
@@ -14,7 +14,7 @@
 #include "bareMeshLoop.h"
 #include "benchGrid.h"
 
-#include "measuredTimes.h"
+#include "pairedRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -62,42 +62,34 @@ private:
 };
 
 
-void BM_BareCoordtransLoop(benchmark::State& st)
-{
-    KartenLauf l = laufFuer(KartenArt::Poly);
-    const GitterZeile g = l.gitter().aZeilen[1];
-    double total = 0;
-    for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(bareValidityLoop(l.datei(), g));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    gTimes["bare"] = total / static_cast<double>(st.iterations());
-}
-
-void paintBench(benchmark::State& st, KartenArt art, const char* name)
+void paintPairs(benchmark::State& st, KartenArt art, const char* what)
 {
     KartenLauf l = laufFuer(art);
     Leinwand canvas(l);
-    double total = 0;
-    for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
+    KartenLauf bareLauf = laufFuer(KartenArt::Poly);
+    const GitterZeile g = bareLauf.gitter().aZeilen[1];
+    const pairs::Side paint{[&] {
         canvas.paintNew();
         benchmark::DoNotOptimize(canvas.zahlen);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    }};
+    const pairs::Side bare{[&] { benchmark::DoNotOptimize(bareValidityLoop(bareLauf.datei(), g)); }};
+    pairs::comparePairs(st, what, 10.0, "at most 10.00", paint, bare, {.pairs = 5});
     st.counters["meshes"] = canvas.zahlen.fMaschen;
-    gTimes[name] = total / static_cast<double>(st.iterations());
 }
 
-void BM_ValidityMapPainted(benchmark::State& st) { paintBench(st, KartenArt::Poly, "poly"); }
-void BM_ShiftMapPainted(benchmark::State& st) { paintBench(st, KartenArt::Shift, "shift"); }
+void BM_ValidityMapPaintedVsBareLoop(benchmark::State& st)
+{
+    paintPairs(st, KartenArt::Poly, "validity map painted / bare coordtrans4 loop");
+}
+void BM_ShiftMapPaintedVsBareLoop(benchmark::State& st)
+{
+    paintPairs(st, KartenArt::Shift, "shift map painted / bare coordtrans4 loop");
+}
 
 } // namespace
 
-BENCHMARK(BM_BareCoordtransLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ValidityMapPainted)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ShiftMapPainted)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ValidityMapPaintedVsBareLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftMapPaintedVsBareLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
@@ -105,10 +97,5 @@ int main(int argc, char** argv)
     App app(argc, argv);
     setdllinit();
     state.gaFarben[3] = RGB(222, 240, 222);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printRatio("poly", "bare");
-    printRatio("shift", "bare");
-    return 0;
+    return pairs::runPairedBenchmarks(argc, argv);
 }

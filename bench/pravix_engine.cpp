@@ -1,5 +1,5 @@
-// Speed of the NTv2 engine against the reference tools, measured side by side in one run on a
-// synthetic grid of 4 million nodes (2000 x 2000, 18" spacing):
+// Speed of the NTv2 engine against the reference tools, measured side by side in interleaved pairs
+// in one run on a synthetic grid of 4 million nodes (2000 x 2000, 18" spacing, 64 MB):
 //   - ASCII -> binary against `wc -w` on the same ASCII file (goal: at most 3 x);
 //   - binary -> ASCII against `wc -w` on the ASCII file it writes (goal: at most 2 x), with
 //     `od -An -tf4` on the binary file for scale;
@@ -7,10 +7,16 @@
 //   - convntvbin2area over the whole extent against `gdal_translate -of NTv2` (goal: not slower);
 //   - coordtrans4 against PROJ's proj_trans_array with +proj=hgridshift on the same points, sorted by
 //     grid cell and in random order (goal: at least 2 x PROJ's points per second, sorted);
+//   - the grid load (setntvbinaryfile) against a plain sequential read of the file (goal: at most 3 x);
+//   - the load and one pass over 1M sorted points against PROJ's proj_create and the same pass
+//     (goal: not slower);
 //   - the peak memory of the two conversions (goal: does not grow with the file).
-// The ratios are printed at the end. Reference tools that are missing are skipped.
+// Each ratio is the median of the per-pair ratios, printed with their range at the end. Reference
+// tools that are missing are skipped.
 #include "ntv2_io.h"
 #include "pravix.h"
+
+#include "pairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +29,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -118,17 +125,10 @@ std::string shellQuoted(const std::string& s)
     return "'" + s + "'";
 }
 
-// Wall time of a shell command, best of `runs`.
-double commandSeconds(const std::string& command, int runs = 3)
+// Runs a shell command (the reference tools); false when it fails.
+bool command(const std::string& line)
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+    return std::system(line.c_str()) == 0;
 }
 
 bool haveTool(const char* name)
@@ -164,19 +164,15 @@ long ownPeakKb()
     return kb;
 }
 
-struct Ratio {
+// The peak memory figures, printed after the pairs (one measurement each: they do not vary by run).
+struct MemoryRatio {
     double ours = 0, reference = 0;
     std::string what, goal;
 };
-std::map<std::string, Ratio>& ratios()
+std::vector<MemoryRatio>& memoryRatios()
 {
-    static std::map<std::string, Ratio> r;
+    static std::vector<MemoryRatio> r;
     return r;
-}
-
-double secondsPerIteration(const benchmark::State& state, std::chrono::steady_clock::duration total)
-{
-    return std::chrono::duration<double>(total).count() / double(state.iterations());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,42 +180,43 @@ void BM_AsciiToBinary(benchmark::State& state)
 {
     Files& f = files();
     std::string target = (f.dir / "from-ascii.gsb").string();
-    auto total = std::chrono::steady_clock::duration::zero();
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (convntvascii2bin(f.gsa.c_str(), target.c_str()) == 0)
-            state.SkipWithError("conversion failed");
-        total += std::chrono::steady_clock::now() - t0;
-    }
-    double ours = secondsPerIteration(state, total);
-    double wc = commandSeconds("wc -w " + shellQuoted(f.gsa) + " >/dev/null");
-    state.counters["wc_w_s"] = wc;
-    state.counters["ratio_vs_wc"] = ours / wc;
-    ratios()["1 ASCII -> binary"] = {ours, wc, "ASCII -> binary / wc -w on the ASCII file", "<= 3"};
+    bool failed = false;
+    const pairs::Side ours{[&] { failed = failed || convntvascii2bin(f.gsa.c_str(), target.c_str()) == 0; }};
+    const pairs::Side wc{[&] { failed = !command("wc -w " + shellQuoted(f.gsa) + " >/dev/null") || failed; }};
+    pairs::comparePairs(state, "ASCII -> binary / wc -w on the ASCII file", 3.0, "at most 3", ours, wc, {.pairs = 5});
+    if (failed)
+        state.SkipWithError("conversion or wc failed");
 }
-BENCHMARK(BM_AsciiToBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AsciiToBinary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BinaryToAscii(benchmark::State& state)
 {
     Files& f = files();
     std::string target = (f.dir / "from-binary.gsa").string();
-    auto total = std::chrono::steady_clock::duration::zero();
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (convntvbin2ascii(f.gsb.c_str(), target.c_str()) == 0)
-            state.SkipWithError("conversion failed");
-        total += std::chrono::steady_clock::now() - t0;
-    }
-    double ours = secondsPerIteration(state, total);
-    double wc = commandSeconds("wc -w " + shellQuoted(target) + " >/dev/null");
-    double od = commandSeconds("od -An -tf4 " + shellQuoted(f.gsb) + " >/dev/null", 1);
-    state.counters["wc_w_s"] = wc;
-    state.counters["od_s"] = od;
-    state.counters["ratio_vs_wc"] = ours / wc;
-    ratios()["2 binary -> ASCII"] = {ours, wc, "binary -> ASCII / wc -w on the ASCII file written", "<= 2"};
-    ratios()["2b od"] = {od, wc, "(scale) od -An -tf4 on the binary file / wc -w", "~20"};
+    bool failed = false;
+    const pairs::Side ours{[&] { failed = failed || convntvbin2ascii(f.gsb.c_str(), target.c_str()) == 0; }};
+    const pairs::Side wc{[&] { failed = !command("wc -w " + shellQuoted(target) + " >/dev/null") || failed; }};
+    pairs::comparePairs(state, "binary -> ASCII / wc -w on the ASCII file written", 2.0, "at most 2", ours, wc,
+                        {.pairs = 5});
+    if (failed)
+        state.SkipWithError("conversion or a reference tool failed");
 }
-BENCHMARK(BM_BinaryToAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BinaryToAscii)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// For scale: what od takes to print the binary file's numbers, against wc -w on the ASCII file.
+void BM_OdVsWc(benchmark::State& state)
+{
+    Files& f = files();
+    std::string target = (f.dir / "from-binary.gsa").string();
+    if (convntvbin2ascii(f.gsb.c_str(), target.c_str()) == 0) {
+        state.SkipWithError("conversion failed");
+        return;
+    }
+    const pairs::Side od{[&] { command("od -An -tf4 " + shellQuoted(f.gsb) + " >/dev/null"); }};
+    const pairs::Side wc{[&] { command("wc -w " + shellQuoted(target) + " >/dev/null"); }};
+    pairs::comparePairs(state, "(scale) od -An -tf4 on the binary file / wc -w", 0, "about 20", od, wc, {.pairs = 5});
+}
+BENCHMARK(BM_OdVsWc)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_HeaderOf1GbFile(benchmark::State& state)
 {
@@ -237,26 +234,27 @@ BENCHMARK(BM_HeaderOf1GbFile)->Unit(benchmark::kMillisecond);
 void BM_AreaWholeExtent(benchmark::State& state)
 {
     Files& f = files();
-    std::string target = (f.dir / "area.gsb").string();
+    if (!haveTool("gdal_translate")) {
+        state.SkipWithError("gdal_translate is missing");
+        return;
+    }
+    std::string target = (f.dir / "area.gsb").string(), gdalOut = (f.dir / "gdal.gsb").string();
     double north = f.south + (f.rows - 1) * f.inc / 3600, west = f.east - (f.cols - 1) * f.inc / 3600;
-    auto total = std::chrono::steady_clock::duration::zero();
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (convntvbin2area(f.gsb.c_str(), target.c_str(), west, f.east, f.south, north) == 0)
-            state.SkipWithError("extraction failed");
-        total += std::chrono::steady_clock::now() - t0;
-    }
-    double ours = secondsPerIteration(state, total);
-    if (haveTool("gdal_translate")) {
-        std::string gdalOut = (f.dir / "gdal.gsb").string();
-        double gdal = commandSeconds("gdal_translate -q -of NTv2 " + shellQuoted(f.gsb) + " " + shellQuoted(gdalOut) +
-                                     " >/dev/null 2>&1");
-        state.counters["gdal_translate_s"] = gdal;
-        state.counters["ratio_vs_gdal"] = ours / gdal;
-        ratios()["3 area"] = {ours, gdal, "convntvbin2area (whole extent) / gdal_translate -of NTv2", "<= 1"};
-    }
+    bool failed = false;
+    const pairs::Side ours{[&] {
+        failed = failed || convntvbin2area(f.gsb.c_str(), target.c_str(), west, f.east, f.south, north) == 0;
+    }};
+    const pairs::Side gdal{[&] {
+        failed = !command("gdal_translate -q -of NTv2 " + shellQuoted(f.gsb) + " " + shellQuoted(gdalOut) +
+                          " >/dev/null 2>&1") ||
+                 failed;
+    }};
+    pairs::comparePairs(state, "convntvbin2area (whole extent) / gdal_translate -of NTv2", 1.0, "at most 1", ours, gdal,
+                        {.pairs = 5});
+    if (failed)
+        state.SkipWithError("extraction or gdal_translate failed");
 }
-BENCHMARK(BM_AreaWholeExtent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AreaWholeExtent)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------------------------
 // PROJ through its C interface, loaded at run time (only the shared library is needed).
@@ -286,10 +284,11 @@ struct Proj {
     }
 };
 
+// 1M points sorted by cell; 200k in random order (PROJ takes seconds for those, at every run).
 std::vector<std::pair<double, double>> testPoints(bool sortedByCell)
 {
     Files& f = files();
-    const size_t n = 1000000;
+    const size_t n = sortedByCell ? 1000000 : 200000;
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::vector<std::pair<double, double>> points(n);
@@ -306,79 +305,203 @@ std::vector<std::pair<double, double>> testPoints(bool sortedByCell)
     return points;
 }
 
+// PROJ's hgridshift on the benchmark grid in a context of its own; null members when PROJ is missing.
+struct ProjPipeline {
+    Proj& proj;
+    void* ctx = nullptr;
+    void* pj = nullptr;
+    explicit ProjPipeline(Proj& p) : proj(p) { ctx = proj.contextCreate(); }
+    ~ProjPipeline()
+    {
+        drop();
+        proj.contextDestroy(ctx);
+    }
+    ProjPipeline(const ProjPipeline&) = delete;
+    ProjPipeline& operator=(const ProjPipeline&) = delete;
+    bool create() { return (pj = proj.create(ctx, ("+proj=hgridshift +grids=" + files().gsb).c_str())) != nullptr; }
+    void drop()
+    {
+        if (pj)
+            proj.destroy(pj);
+        pj = nullptr;
+    }
+};
+
+Proj* loadedProj()
+{
+    static Proj proj;
+    static const bool ok = proj.load();
+    return ok ? &proj : nullptr;
+}
+
+// One pass over the points through coordtrans4 (the grid loaded); the sum of the results.
+double oursPass(const std::vector<std::pair<double, double>>& points)
+{
+    double sum = 0;
+    for (auto [x, y] : points) {
+        double ox, oy;
+        if (coordtrans4(x, y, 6, 208, &ox, &oy, 6, 209, 0))
+            sum += ox + oy;
+    }
+    return sum;
+}
+
+void toRadians(const std::vector<std::pair<double, double>>& points, std::vector<Proj::Coord>& coords)
+{
+    const double rad = M_PI / 180;
+    coords.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        coords[i] = {{points[i].first * rad, points[i].second * rad, 0, 0}};
+}
+
 void transformBenchmark(benchmark::State& state, bool sorted)
 {
     Files& f = files();
-    auto points = testPoints(sorted);
+    Proj* proj = loadedProj();
+    if (!proj) {
+        state.SkipWithError("PROJ is missing");
+        return;
+    }
+    ProjPipeline pipeline(*proj);
+    if (!pipeline.create()) {
+        state.SkipWithError("proj_create failed");
+        return;
+    }
+    const auto points = testPoints(sorted);
     setntvbinaryfile(f.gsb.c_str());
     setntvpolyvalid(1);
-    auto total = std::chrono::steady_clock::duration::zero();
+    std::vector<Proj::Coord> coords;
     double sum = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (auto [x, y] : points) {
-            double ox, oy;
-            if (coordtrans4(x, y, 6, 208, &ox, &oy, 6, 209, 0))
-                sum += ox + oy;
-        }
-        total += std::chrono::steady_clock::now() - t0;
-    }
+    const pairs::Side ours{[&] { sum += oursPass(points); }};
+    const pairs::Side reference{[&] { proj->transArray(pipeline.pj, 1, coords.size(), coords.data()); },
+                                [&] { toRadians(points, coords); }};
+    pairs::comparePairs(state,
+                        std::string("coordtrans4 / proj_trans_array hgridshift, ") +
+                            (sorted ? "1M points sorted by cell" : "200k points in random order"),
+                        0.5, sorted ? "at most 0.5" : "at most 0.5 (PROJ much slower here)", ours, reference);
     benchmark::DoNotOptimize(sum);
-    double oursPerSecond = double(points.size()) / secondsPerIteration(state, total);
-    state.counters["points_per_s"] = oursPerSecond;
-
-    Proj proj;
-    if (!proj.load()) {
-        setntvbinaryfile("");
-        return;
-    }
-    void* ctx = proj.contextCreate();
-    void* pj = proj.create(ctx, ("+proj=hgridshift +grids=" + f.gsb).c_str());
-    if (!pj) {
-        proj.contextDestroy(ctx);
-        setntvbinaryfile("");
-        return;
-    }
+    // The same results.
     const double rad = M_PI / 180;
-    std::vector<Proj::Coord> coords(points.size());
-    double best = 1e30, maxDiff = 0;
-    for (int run = 0; run < 3; ++run) {
-        for (size_t i = 0; i < points.size(); ++i)
-            coords[i] = {{points[i].first * rad, points[i].second * rad, 0, 0}};
-        auto t0 = std::chrono::steady_clock::now();
-        proj.transArray(pj, 1, coords.size(), coords.data());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    for (size_t i = 0; i < points.size(); i += 997) { // the same results
+    double maxDiff = 0;
+    for (size_t i = 0; i < points.size(); i += 997) {
         double ox, oy;
         if (coordtrans4(points[i].first, points[i].second, 6, 208, &ox, &oy, 6, 209, 0))
             maxDiff = std::max({maxDiff, std::fabs(ox - coords[i].v[0] / rad), std::fabs(oy - coords[i].v[1] / rad)});
     }
-    proj.destroy(pj);
-    proj.contextDestroy(ctx);
-    setntvbinaryfile("");
-    double projPerSecond = double(points.size()) / best;
-    state.counters["proj_points_per_s"] = projPerSecond;
-    state.counters["speedup_vs_proj"] = oursPerSecond / projPerSecond;
     state.counters["max_diff_deg"] = maxDiff;
-    ratios()[sorted ? "4 transform sorted" : "5 transform random"] = {
-        1.0 / oursPerSecond, 1.0 / projPerSecond,
-        std::string("coordtrans4 time per point / proj_trans_array hgridshift, points ") +
-            (sorted ? "sorted by cell" : "in random order"),
-        sorted ? "<= 0.5" : "<= 0.5 (PROJ much slower here)"};
+    setntvbinaryfile("");
 }
 
 void BM_TransformSorted(benchmark::State& state)
 {
     transformBenchmark(state, true);
 }
-BENCHMARK(BM_TransformSorted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransformSorted)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TransformRandom(benchmark::State& state)
 {
     transformBenchmark(state, false);
 }
-BENCHMARK(BM_TransformRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransformRandom)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The grid load (setntvbinaryfile, the file in the page cache after the warm-up) against a plain
+// sequential read of the same file in blocks of 1 MiB into one buffer; the grid is unloaded untimed
+// before each load. The load has to write its arrays (36 MB) to memory it has just been given,
+// which the plain read does not.
+void BM_LoadVsPlainRead(benchmark::State& state)
+{
+    Files& f = files();
+    bool failed = false;
+    std::vector<char> block(1 << 20);
+    const pairs::Side load{[&] { failed = failed || setntvbinaryfile(f.gsb.c_str()) == 0; },
+                           [] { setntvbinaryfile(""); }};
+    const pairs::Side plain{[&] {
+        FILE* in = std::fopen(f.gsb.c_str(), "rb");
+        if (!in) {
+            failed = true;
+            return;
+        }
+        std::setvbuf(in, nullptr, _IONBF, 0);
+        size_t total = 0, n;
+        while ((n = std::fread(block.data(), 1, block.size(), in)) > 0)
+            total += n;
+        std::fclose(in);
+        benchmark::DoNotOptimize(total);
+    }};
+    pairs::comparePairs(state, "grid load (setntvbinaryfile, 64 MB) / plain read of the file", 3.0, "at most 3", load,
+                        plain);
+    setntvbinaryfile("");
+    if (failed)
+        state.SkipWithError("load or read failed");
+}
+BENCHMARK(BM_LoadVsPlainRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// For scale: the grid load against reading the whole file into fresh memory of its size, as any
+// loader that keeps the bytes does (the pages of that memory are new to the process each time).
+void BM_LoadVsReadIntoMemory(benchmark::State& state)
+{
+    Files& f = files();
+    bool failed = false;
+    const pairs::Side load{[&] { failed = failed || setntvbinaryfile(f.gsb.c_str()) == 0; },
+                           [] { setntvbinaryfile(""); }};
+    const pairs::Side whole{[&] {
+        FILE* in = std::fopen(f.gsb.c_str(), "rb");
+        if (!in) {
+            failed = true;
+            return;
+        }
+        std::setvbuf(in, nullptr, _IONBF, 0);
+        const size_t size = size_t(fs::file_size(f.gsb));
+        std::unique_ptr<char[]> bytes(new char[size]);
+        failed = std::fread(bytes.get(), 1, size, in) != size || failed;
+        std::fclose(in);
+        benchmark::DoNotOptimize(bytes.get());
+    }};
+    pairs::comparePairs(state, "(scale) grid load / read of the file into new memory", 0, "for scale", load, whole);
+    setntvbinaryfile("");
+    if (failed)
+        state.SkipWithError("load or read failed");
+}
+BENCHMARK(BM_LoadVsReadIntoMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A one-shot job: the grid loaded and 1M sorted points transformed, against PROJ's proj_create and
+// the same points; the grid and the PROJ object are dropped untimed before each run.
+void BM_LoadAndPointsVsProj(benchmark::State& state)
+{
+    Files& f = files();
+    Proj* proj = loadedProj();
+    if (!proj) {
+        state.SkipWithError("PROJ is missing");
+        return;
+    }
+    const auto points = testPoints(true);
+    ProjPipeline pipeline(*proj);
+    std::vector<Proj::Coord> coords;
+    bool failed = false;
+    double sum = 0;
+    const pairs::Side ours{[&] {
+                               failed = failed || setntvbinaryfile(f.gsb.c_str()) == 0;
+                               setntvpolyvalid(1);
+                               sum += oursPass(points);
+                           },
+                           [] { setntvbinaryfile(""); }};
+    const pairs::Side reference{[&] {
+                                    failed = !pipeline.create() || failed;
+                                    if (pipeline.pj)
+                                        proj->transArray(pipeline.pj, 1, coords.size(), coords.data());
+                                },
+                                [&] {
+                                    pipeline.drop();
+                                    toRadians(points, coords);
+                                }};
+    pairs::comparePairs(state, "load + 1M sorted points / proj_create + the same points", 1.0, "at most 1", ours,
+                        reference);
+    benchmark::DoNotOptimize(sum);
+    setntvbinaryfile("");
+    if (failed)
+        state.SkipWithError("load or proj_create failed");
+}
+BENCHMARK(BM_LoadAndPointsVsProj)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Peak memory of the conversions: the same for a grid 16 times smaller, so it does not grow with the file.
 void BM_ConversionMemory(benchmark::State& state)
@@ -401,10 +524,10 @@ void BM_ConversionMemory(benchmark::State& state)
     state.counters["bin2ascii_250k_kB"] = double(binToAsciiSmall);
     state.counters["ascii2bin_4M_kB"] = double(asciiToBinBig);
     state.counters["ascii2bin_250k_kB"] = double(asciiToBinSmall);
-    ratios()["6 memory bin->ASCII"] = {double(binToAsciiBig), double(binToAsciiSmall),
-                                       "peak RSS of binary -> ASCII, 4M-node file / 250k-node file", "~1"};
-    ratios()["7 memory ASCII->bin"] = {double(asciiToBinBig), double(asciiToBinSmall),
-                                       "peak RSS of ASCII -> binary, 4M-node file / 250k-node file", "~1"};
+    memoryRatios() = {{double(binToAsciiBig), double(binToAsciiSmall),
+                       "peak RSS of binary -> ASCII, 4M-node file / 250k-node file", "~1"},
+                      {double(asciiToBinBig), double(asciiToBinSmall),
+                       "peak RSS of ASCII -> binary, 4M-node file / 250k-node file", "~1"}};
 }
 BENCHMARK(BM_ConversionMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -420,16 +543,13 @@ int main(int argc, char** argv)
         std::printf("%ld\n", ownPeakKb());
         return ok ? 0 : 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nRatios, measured side by side in this run (ours / reference):\n");
-    for (const auto& [key, r] : ratios())
-        std::printf("  %-62s %8.3f  (%.4g / %.4g; goal %s)\n", r.what.c_str(), r.ours / r.reference, r.ours,
+    const int result = pairs::runPairedBenchmarks(argc, argv);
+    if (!memoryRatios().empty())
+        std::printf("\nPeak memory (one measurement each):\n");
+    for (const MemoryRatio& r : memoryRatios())
+        std::printf("  %-62s %8.3f  (%.4g / %.4g kB; goal %s)\n", r.what.c_str(), r.ours / r.reference, r.ours,
                     r.reference, r.goal.c_str());
     std::error_code ec;
     fs::remove_all(files().dir, ec);
-    return 0;
+    return result;
 }

@@ -1,7 +1,7 @@
 // A generated polygon shape file of 100,000 records and 5 million points painted onto a 2000 x 2000
 // memory canvas: the first paint (record table built while drawing) against gdal_rasterize of the same
 // file to the same size (goal: at most 2 x), and a later paint over the kept table (goal: faster than
-// the first). Also prints how much the resident memory grew with the first paint (goal: the record
+// the first), each in interleaved pairs. Also prints how much the resident memory grew with the first paint (goal: the record
 // table plus one record, not the file). The file is made once under the build folder.
 #include "graphics/graphics.h"
 #include "platform/gdi/gdi_qt.h"
@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchMemoryDevice.h"
-#include "ratioReporter.h"
+#include "pairedRatio.h"
 
 #include <cmath>
 #include <cstdio>
@@ -117,62 +117,72 @@ long residentKb()
 
 long gRssGrowthKb = -1;
 
-void BM_FirstPaint(benchmark::State& state)
-{
-    makeFile();
-    BenchMemoryDevice dev(kSide, kSide);
-    Graphics g(&dev);
-    for (auto _ : state) {
-        const long before = residentKb();
-        g.setShapeFileObject("bench", shapePath()).setShapeColorNormal("bench").paintShapeFigures("bench");
-        if (gRssGrowthKb < 0)
-            gRssGrowthKb = residentKb() - before;
-        state.PauseTiming();
-        g.setShapeFileClose("bench");
-        state.ResumeTiming();
+// The first paint: the file opened and its record table built while drawing, closed again untimed.
+struct FirstPaint {
+    BenchMemoryDevice dev{kSide, kSide};
+    Graphics g{&dev};
+    bool open = false;
+    pairs::Side side()
+    {
+        return {[this] {
+                    const long before = residentKb();
+                    g.setShapeFileObject("bench", shapePath()).setShapeColorNormal("bench").paintShapeFigures("bench");
+                    if (gRssGrowthKb < 0)
+                        gRssGrowthKb = residentKb() - before;
+                    open = true;
+                },
+                [this] { close(); }};
     }
-}
-BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+    void close()
+    {
+        if (open)
+            g.setShapeFileClose("bench");
+        open = false;
+    }
+};
 
-void BM_LaterPaint(benchmark::State& state)
+void BM_FirstPaintVsGdalRasterize(benchmark::State& state)
 {
     makeFile();
-    BenchMemoryDevice dev(kSide, kSide);
-    Graphics g(&dev);
-    g.setShapeFileObject("bench", shapePath()).setShapeColorNormal("bench").paintShapeFigures("bench");
-    for (auto _ : state)
-        g.paintShapeFigures("bench");
-    dev.image().save(QString::fromStdString(std::string(MVK_BINARY_DIR) + "/bench/shape-100k.png"));
-}
-BENCHMARK(BM_LaterPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_GdalRasterize(benchmark::State& state)
-{
-    makeFile();
+    FirstPaint first;
     const QString out = QString::fromStdString(std::string(MVK_BINARY_DIR) + "/bench/shape-100k-gdal.raw");
     const QStringList args{"-q", "-burn", "1", "-ot", "Byte", "-of", "ENVI", "-ts", QString::number(kSide),
                            QString::number(kSide), QString::fromStdString(shapePath()), out};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove(out.toStdString());
-        state.ResumeTiming();
-        if (QProcess::execute("gdal_rasterize", args) != 0) {
-            state.SkipWithError("gdal_rasterize failed or is missing");
-            break;
-        }
-    }
+    bool failed = false;
+    const pairs::Side gdal{[&] { failed = failed || QProcess::execute("gdal_rasterize", args) != 0; },
+                           [&] { std::filesystem::remove(out.toStdString()); }};
+    pairs::comparePairs(state, "first paint / gdal_rasterize", 2.0, "at most 2.00", first.side(), gdal,
+                        {.pairs = 5});
+    first.close();
+    if (failed)
+        state.SkipWithError("gdal_rasterize failed or is missing");
 }
-BENCHMARK(BM_GdalRasterize)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstPaintVsGdalRasterize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LaterPaintVsFirstPaint(benchmark::State& state)
+{
+    makeFile();
+    FirstPaint first;
+    BenchMemoryDevice dev(kSide, kSide);
+    Graphics g(&dev);
+    g.setShapeFileObject("bench", shapePath()).setShapeColorNormal("bench").paintShapeFigures("bench");
+    const pairs::Side later{[&] { g.paintShapeFigures("bench"); }};
+    pairs::comparePairs(state, "later paint / first paint", 0.999, "below 1.00", later, first.side(), {.pairs = 5});
+    first.close();
+    dev.image().save(QString::fromStdString(std::string(MVK_BINARY_DIR) + "/bench/shape-100k.png"));
+}
+BENCHMARK(BM_LaterPaintVsFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv, [](const RatioReporter& r) {
-        r.ratio("first paint / gdal_rasterize time ratio", "BM_FirstPaint", "BM_GdalRasterize", "at most 2.00");
-        r.ratio("later paint / first paint time ratio", "BM_LaterPaint", "BM_FirstPaint", "below 1.00");
-        if (gRssGrowthKb >= 0)
-            std::printf("resident memory growth of the first paint: %ld KiB (file: %ld KiB)\n", gRssGrowthKb,
-                        long(std::filesystem::file_size(shapePath()) / 1024));
-    });
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    const int result = pairs::runPairedBenchmarks(argc, argv);
+    if (gRssGrowthKb >= 0)
+        std::printf("resident memory growth of the first paint: %ld KiB (file: %ld KiB)\n", gRssGrowthKb,
+                    long(std::filesystem::file_size(shapePath()) / 1024));
+    return result;
 }

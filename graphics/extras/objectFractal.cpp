@@ -232,6 +232,24 @@ void ObjectFractal::render()
     // 10. The pixels. Neighbouring pixels of a row in the same colour are filled together: the
     // run is drawn before the brush changes, before messages are handed on and at the end, so the
     // canvas shows exactly what one fill per pixel shows whenever anyone can look.
+    // Brushes are kept by colour for the whole render (a small table, a slot taken over by a
+    // newer colour): a colour change costs no brush made and deleted.
+    struct BrushSlot {
+        COLORREF colour = 0;
+        HBRUSH brush = nullptr;
+    };
+    std::array<BrushSlot, 256> brushes{};
+    auto brushFor = [&](COLORREF colour) {
+        const std::uint32_t h = (colour ^ (colour >> 8) ^ (colour >> 16)) & 0xffu;
+        BrushSlot& slot = brushes[h];
+        if (!slot.brush || slot.colour != colour) {
+            if (slot.brush)
+                DeleteObject(slot.brush);
+            slot.brush = CreateSolidBrush(colour);
+            slot.colour = colour;
+        }
+        return slot.brush;
+    };
     HBRUSH brush = nullptr;
     COLORREF brushColour = 0;
     bool running = false;
@@ -246,6 +264,9 @@ void ObjectFractal::render()
         if (backingDc)
             FillRect(backingDc, &area, brush);
     };
+    // The window is told of the changed area once before each look at the messages and at the end,
+    // not once per fill: what it repaints when anyone can look is the same.
+    const DWORD previousBatch = GdiSetBatchLimit(0xffffffffu);
     bool gone = false, quit = false;
     using Clock = std::chrono::steady_clock;
     const auto interval = pumpIntervalRef();
@@ -266,9 +287,7 @@ void ObjectFractal::render()
                 continue;
             if (!brush || colour != brushColour) {
                 flush();
-                if (brush)
-                    DeleteObject(brush);
-                brush = CreateSolidBrush(colour);
+                brush = brushFor(colour);
                 brushColour = colour;
             }
             if (_lInterruptible) {
@@ -280,6 +299,7 @@ void ObjectFractal::render()
                 }
                 if (look) {
                     flush();
+                    GdiFlush();
                     looked = true;
                     quit = APPLICATIONEXECCLOSEONQUIT();
                     lastLook = Clock::now();
@@ -315,11 +335,13 @@ void ObjectFractal::render()
     }
     if (!gone)
         flush();
+    GdiSetBatchLimit(previousBatch); // hands on what was gathered
 
     // 11. The end: brush, zoom, raster operations, slot. A render cut short (a newer render, the
     // window gone, a quit) computes no zoom window and draws no frame over what came after it.
-    if (brush)
-        DeleteObject(brush);
+    for (const BrushSlot& slot : brushes)
+        if (slot.brush)
+            DeleteObject(slot.brush);
     if (!gone && !contextGone()) {
         if (zooming && !_lStop && !quit)
             automaticZoom(*g, s, score, w, h, x0, y0, deviceDc, backingDc);

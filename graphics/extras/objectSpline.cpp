@@ -16,14 +16,9 @@ int ObjectSpline::readPoints()
 {
     const Graphics& g = *_oGraphics;
     const std::size_t n = _aPoints.size();
-    _aX.assign(n + 1, 0.0);
-    _aY.assign(n + 1, 0.0);
-    _aDy.assign(n + 1, 0.0);
-    _aValue.assign(n + 1, 0.0);
-    _aFirst.assign(n + 1, 0.0);
-    _aSecond.assign(n + 1, 0.0);
-    _aThird.assign(n + 1, 0.0);
-    _aWork.assign(n + 1, std::array<double, 8>{});
+    for (auto* a : {&_aX, &_aY, &_aDy, &_aValue, &_aFirst, &_aSecond, &_aThird})
+        a->resize(n + 1);
+    _aWork.resize(n + 1);
     // The first point may lie at or left of the canvas edge: only a rise is asked of the later ones.
     double previous = -std::numeric_limits<double>::infinity();
     int count = 0;

@@ -6,6 +6,8 @@
 #include "graphics/objectShape.h"
 
 #include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // One point of the curve in world units; dy is its tolerance in pixels (0 or less: the default 30).
@@ -40,9 +42,22 @@ public:
     double _fSmooth = 0.0;
     int _nCount = 0;
     std::vector<SplinePoint> _aPoints;
+    // The computation's arrays grow without being filled: every element it reads it has written
+    // first, and a paint of many points would otherwise clear megabytes only to overwrite them.
+    template <class T> struct UnfilledAllocator : std::allocator<T> {
+        template <class U> struct rebind {
+            using other = UnfilledAllocator<U>;
+        };
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... Args> void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    template <class T> using Unfilled = std::vector<T, UnfilledAllocator<T>>;
     // 1-based like the computation: element 0 is unused.
-    std::vector<double> _aX, _aY, _aDy, _aValue, _aFirst, _aSecond, _aThird;
-    std::vector<std::array<double, 8>> _aWork;
+    Unfilled<double> _aX, _aY, _aDy, _aValue, _aFirst, _aSecond, _aThird;
+    Unfilled<std::array<double, 8>> _aWork;
 
 private:
     double residualOfSolution() const;

@@ -275,6 +275,27 @@ private:
     int dpiX_, dpiY_;
 };
 
+// The gathered change notices of this thread (GdiSetBatchLimit).
+struct ChangeBatch {
+    DWORD limit = 1;
+    DWORD calls = 0;
+    std::vector<std::pair<HWND, QRect>> areas; // bounds per window
+};
+ChangeBatch& changeBatch()
+{
+    thread_local ChangeBatch batch;
+    return batch;
+}
+
+void handOnChange(HWND hwnd, const QRect& r)
+{
+    const auto& hooks = gdiWindowSurfaceHooks();
+    if (hooks.changed) {
+        RECT rc{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        hooks.changed(hwnd, &rc);
+    }
+}
+
 class WindowTarget : public GdiTarget {
 public:
     explicit WindowTarget(HWND hwnd) : hwnd_(hwnd), dpiX_(screenDpi(true)), dpiY_(screenDpi(false)) {}
@@ -290,11 +311,18 @@ public:
     int dpiY() const override { return dpiY_; }
     void changed(const QRect& r) override
     {
-        const auto& hooks = gdiWindowSurfaceHooks();
-        if (hooks.changed) {
-            RECT rc{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-            hooks.changed(hwnd_, &rc);
+        ChangeBatch& batch = changeBatch();
+        if (batch.limit <= 1) {
+            handOnChange(hwnd_, r);
+            return;
         }
+        auto at = std::find_if(batch.areas.begin(), batch.areas.end(), [&](const auto& a) { return a.first == hwnd_; });
+        if (at == batch.areas.end())
+            batch.areas.emplace_back(hwnd_, r);
+        else
+            at->second |= r;
+        if (++batch.calls >= batch.limit)
+            GdiFlush();
     }
 
 private:
@@ -618,6 +646,27 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
         return obj;
     }
     return handleOf(old);
+}
+
+DWORD GdiSetBatchLimit(DWORD limit)
+{
+    GdiFlush();
+    ChangeBatch& batch = changeBatch();
+    const DWORD before = batch.limit;
+    batch.limit = std::max<DWORD>(limit, 1);
+    return before;
+}
+
+BOOL GdiFlush()
+{
+    ChangeBatch& batch = changeBatch();
+    // A window's hook may draw again: what it changes starts a batch of its own.
+    const std::vector<std::pair<HWND, QRect>> areas = std::move(batch.areas);
+    batch.areas.clear();
+    batch.calls = 0;
+    for (const auto& [hwnd, r] : areas)
+        handOnChange(hwnd, r);
+    return TRUE;
 }
 
 BOOL DeleteObject(HGDIOBJ obj)

@@ -306,6 +306,13 @@ inline DWORD GetObjectType(HDC hdc) { return GetObjectType(reinterpret_cast<HGDI
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
 BOOL DeleteObject(HGDIOBJ obj);
+
+// Change notices of window surfaces (the repaint a drawing call schedules) gathered in batches: with
+// a limit above 1 the areas a calling thread changes are kept, their bounds per window, and handed
+// on by GdiFlush or once that many calls have gathered. 0 or 1: each call hands its area on at
+// once (the start). Returns the limit before; setting a limit hands on what was gathered.
+DWORD GdiSetBatchLimit(DWORD limit);
+BOOL GdiFlush();
 HGDIOBJ GetStockObject(int index);
 int GetObjectA(HGDIOBJ obj, int size, void* buffer);
 

@@ -1145,26 +1145,37 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
     const int width = img->width(), height = img->height();
     const QRgb key = gdiPixelOf(color) & 0xFFFFFFu;
     const bool surface = type == FLOODFILLSURFACE;
+    Source fill;
+    const bool painted = brushSource(dc, dc->s.brush, fill);
+    const int rop = dc->s.rop2;
+    // A solid brush copied without a clip, in a colour that does not pass the test, makes a filled
+    // pixel closed just as its mark would: each run is then painted as soon as it is found and the
+    // pixels are their own marks. Otherwise the pixels are read unchanged throughout, a mark array
+    // keeps the area, and the runs are painted at the end.
+    const bool inPlace = painted && !dc->s.hasClip && fill.type == Source::Solid && rop == R2_COPYPEN &&
+                         ((fill.fg & 0xFFFFFFu) == key) != surface;
     // One byte per pixel: 0 not yet reached, 1 in the area, 2 outside the clip.
-    std::vector<std::uint8_t> mark(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                                   dc->s.hasClip ? 2 : 0);
-    if (dc->s.hasClip)
-        for (const QRect& c : dc->s.clip) {
-            const QRect a = c.intersected(img->rect());
-            for (int row = a.top(); row <= a.bottom(); ++row)
-                std::memset(mark.data() + static_cast<std::size_t>(row) * width + a.left(), 0,
-                            static_cast<std::size_t>(a.width()));
-        }
+    std::vector<std::uint8_t> mark;
+    if (!inPlace) {
+        mark.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), dc->s.hasClip ? 2 : 0);
+        if (dc->s.hasClip)
+            for (const QRect& c : dc->s.clip) {
+                const QRect a = c.intersected(img->rect());
+                for (int row = a.top(); row <= a.bottom(); ++row)
+                    std::memset(mark.data() + static_cast<std::size_t>(row) * width + a.left(), 0,
+                                static_cast<std::size_t>(a.width()));
+            }
+    }
     const auto open = [&](int col, int row, const QRgb* line) {
-        return mark[static_cast<std::size_t>(row) * width + col] == 0 && ((line[col] & 0xFFFFFFu) == key) == surface;
+        return (inPlace || mark[static_cast<std::size_t>(row) * width + col] == 0) &&
+               ((line[col] & 0xFFFFFFu) == key) == surface;
     };
     const auto line = [&](int row) { return cv.row(row); };
     if (!open(start.x(), start.y(), line(start.y())))
         return FALSE;
 
     // Scanline fill with an explicit stack of seeds: each seed grows into the widest run of open
-    // pixels on its row; the rows above and below get one seed per open run beside it. The pixels
-    // are read unchanged throughout and painted at the end.
+    // pixels on its row; the rows above and below get one seed per open run beside it.
     struct Span {
         int row, left, right;
     };
@@ -1182,9 +1193,13 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
             --left;
         while (right < width - 1 && open(right + 1, row, px))
             ++right;
-        std::memset(mark.data() + static_cast<std::size_t>(row) * width + left, 1,
-                    static_cast<std::size_t>(right - left + 1));
-        spans.push_back(Span{row, left, right});
+        if (inPlace) {
+            cv.fillRect(QRect(left, row, right - left + 1, 1), fill, rop);
+        } else {
+            std::memset(mark.data() + static_cast<std::size_t>(row) * width + left, 1,
+                        static_cast<std::size_t>(right - left + 1));
+            spans.push_back(Span{row, left, right});
+        }
         for (const int next : {row - 1, row + 1}) {
             if (next < 0 || next >= height)
                 continue;
@@ -1198,10 +1213,8 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
             }
         }
     }
-    Source fill;
-    if (!brushSource(dc, dc->s.brush, fill))
+    if (!painted)
         return TRUE;
-    const int rop = dc->s.rop2;
     for (const Span& sp : spans)
         cv.fillRect(QRect(sp.left, sp.row, sp.right - sp.left + 1, 1), fill, rop);
     return TRUE;

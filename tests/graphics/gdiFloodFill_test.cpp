@@ -73,6 +73,42 @@ TEST(GdiFloodFill, BorderModeFillsUpToTheBorderColour)
     EXPECT_EQ(countOf(c.img, kBlue), 20);
 }
 
+// The area is the one of the pixels as they were, whether the brush's own colour would pass the
+// test or not: a surface fill in the area's colour ends and leaves the pixels as they are, a border
+// fill in the border's colour fills up to the border.
+TEST(GdiFloodFill, BrushInTheTestedColourOrNot)
+{
+    struct Case {
+        const char* what;
+        UINT type;
+        COLORREF key, brush, counted;
+        int count;
+    };
+    const Case cases[] = {
+        {"surface, brush of the area's colour", FLOODFILLSURFACE, kWhite, kWhite, kWhite, 80},
+        {"surface, brush of another colour", FLOODFILLSURFACE, kWhite, kRed, kRed, 16},
+        {"border, brush of the border's colour", FLOODFILLBORDER, kBlue, kBlue, kBlue, 36},
+        {"border, brush of another colour", FLOODFILLBORDER, kBlue, kRed, kRed, 16},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Canvas c(10, 10);
+        for (int i = 2; i <= 7; ++i) {
+            c.set(i, 2, kBlue);
+            c.set(i, 7, kBlue);
+            c.set(2, i, kBlue);
+            c.set(7, i, kBlue);
+        }
+        HBRUSH brush = CreateSolidBrush(k.brush);
+        SelectObject(c.dc, brush);
+        EXPECT_TRUE(ExtFloodFill(c.dc, 5, 5, k.key, k.type));
+        EXPECT_EQ(countOf(c.img, k.counted), k.count);
+        EXPECT_EQ(countOf(c.img, kBlue) + countOf(c.img, kWhite) + countOf(c.img, kRed), 100);
+        SelectObject(c.dc, c.brush);
+        DeleteObject(brush);
+    }
+}
+
 TEST(GdiFloodFill, StaysInTheClipAndUsesBrushBackgroundAndRasterMode)
 {
     Canvas c(20, 10);

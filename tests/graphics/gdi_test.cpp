@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <cstring>
+#include <vector>
 
 using namespace pixeltest;
 
@@ -370,6 +371,57 @@ TEST(GdiWindow, WindowDcDrawsIntoTheHookedSurfaceAndReportsTheChange)
     EXPECT_EQ(GetDC(fake), nullptr);
     EXPECT_FALSE(LineTo(nullptr, 1, 1));
     EXPECT_FALSE(Rectangle(nullptr, 0, 0, 1, 1));
+    gdiSetWindowSurfaceHooks(saved);
+}
+
+// Batched change notices: the pixels change at once, the notices wait for GdiFlush (or the limit)
+// and come as the bounds of what changed; a limit of 1 hands each on at once again.
+TEST(GdiWindow, ChangeNoticesGatheredInBatches)
+{
+    static QImage surface;
+    static std::vector<RECT> notices;
+    surface = QImage(30, 20, QImage::Format_RGB32);
+    surface.fill(0xffffffffu);
+    notices.clear();
+    const WindowSurfaceHooks saved = gdiWindowSurfaceHooks();
+    WindowSurfaceHooks hooks;
+    hooks.surface = [](HWND) -> QImage* { return &surface; };
+    hooks.changed = [](HWND, const RECT* r) { notices.push_back(*r); };
+    gdiSetWindowSurfaceHooks(hooks);
+    HWND fake = reinterpret_cast<HWND>(&surface);
+    HDC dc = GetDC(fake);
+    ASSERT_NE(dc, nullptr);
+    HBRUSH red = CreateSolidBrush(kRed);
+    const RECT a{2, 3, 5, 4}, b{10, 7, 12, 9};
+    auto same = [](const RECT& x, const RECT& y) {
+        return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+    };
+
+    EXPECT_EQ(GdiSetBatchLimit(100), 1u);
+    FillRect(dc, &a, red);
+    FillRect(dc, &b, red);
+    EXPECT_EQ(gdiColorOf(surface.pixel(11, 8)), kRed);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(GdiFlush());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(same(notices[0], RECT{2, 3, 12, 9}));
+
+    notices.clear();
+    EXPECT_EQ(GdiSetBatchLimit(2), 100u);
+    FillRect(dc, &a, red);
+    EXPECT_TRUE(notices.empty());
+    FillRect(dc, &b, red); // the second call reaches the limit
+    EXPECT_EQ(notices.size(), 1u);
+    FillRect(dc, &a, red);
+    EXPECT_EQ(GdiSetBatchLimit(0), 2u); // hands on the gathered one
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_TRUE(same(notices[1], a));
+    FillRect(dc, &b, red);
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_TRUE(same(notices[2], b));
+
+    DeleteObject(red);
+    ReleaseDC(fake, dc);
     gdiSetWindowSurfaceHooks(saved);
 }
 

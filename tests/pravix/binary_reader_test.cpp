@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 
 using namespace pravix;
 using pravixtest::Craft;
@@ -222,5 +224,157 @@ TEST(BinaryReader, RefusesBrokenFilesWithTheirError)
         EXPECT_FALSE(load(c.bytes, loaded, error));
         EXPECT_EQ(error.code, c.code) << errorText(error, Language::English);
         EXPECT_FALSE(errorText(error, Language::German).empty());
+        // The transformation's own reading refuses it alike, whatever its block.
+        for (size_t block : {size_t(1), size_t(1) << 16}) {
+            MemorySource source(c.bytes.data(), c.bytes.size());
+            Error readError;
+            EXPECT_EQ(Transformer::read(source, readError, block), nullptr);
+            EXPECT_EQ(readError.code, c.code);
+        }
+    }
+}
+
+// Every NaN is read as the one quiet NaN; infinities and the largest finite values stay, in either
+// byte order, whether or not the file holds other NaNs.
+TEST(BinaryReader, NaNsBecomeTheQuietNanInfinitiesStay)
+{
+    const uint32_t quiet = std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN());
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {0x7f800000u, 0x7f800000u}, {0xff800000u, 0xff800000u}, {0x7f7fffffu, 0x7f7fffffu},
+        {0xff7fffffu, 0xff7fffffu}, {0x7f800001u, quiet},       {0xffc12345u, quiet},
+        {0x7fffffffu, quiet},       {0x80000000u, 0x80000000u},
+    };
+    // Each value alone in its file (among plain values), and all of them in one.
+    for (bool big : {false, true})
+        for (size_t alone = 0; alone <= std::size(cases); ++alone) {
+            Craft c;
+            c.bigEndian = big;
+            for (size_t k = 0; k < std::size(cases); ++k) {
+                const uint32_t in = alone == std::size(cases) || alone == k ? cases[k].first : 0x3f800000u;
+                c.grids[0].nodes.push_back(Node{{std::bit_cast<float>(in), 1.0f, std::bit_cast<float>(in), 0.0f}});
+            }
+            LoadedFile loaded = loadOk(c.bytes());
+            for (size_t k = 0; k < std::size(cases); ++k) {
+                if (alone != std::size(cases) && alone != k)
+                    continue;
+                SCOPED_TRACE(testing::Message() << std::hex << cases[k].first << (big ? " big-endian" : ""));
+                EXPECT_EQ(std::bit_cast<uint32_t>(loaded.nodes[0][k].v[0]), cases[k].second);
+                EXPECT_EQ(std::bit_cast<uint32_t>(loaded.nodes[0][k].v[2]), cases[k].second);
+            }
+        }
+}
+
+// A cell counts as having data exactly when its nodes have (nodeHasData): each node below fills a
+// grid of 2 x 2 nodes, and the point in its one cell transforms with the validity check on only then.
+TEST(BinaryReader, TransformerValidityFollowsTheNoDataRule)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const Node nodes[] = {
+        {{1.5f, -2.0f, 0.1f, 0.1f}},   {{0.0f, 0.0f, 0.1f, 0.1f}},    {{0.0f, 0.0f, -1.0f, 0.1f}},
+        {{0.0f, 0.0f, 0.1f, -1.0f}},   {{-0.0f, 0.0f, -1.0f, -1.0f}}, {{0.0f, 0.0f, -0.0f, -0.0f}},
+        {{0.0f, 0.0f, nan, nan}},      {{1e-45f, 0.0f, -1.0f, -1.0f}}, {{0.0f, -1e-45f, -1.0f, -1.0f}},
+        {{inf, 0.0f, 0.1f, 0.1f}},     {{0.0f, -inf, 0.1f, 0.1f}},    {{nan, 0.0f, 0.1f, 0.1f}},
+        {{-3e38f, 3e38f, -1.0f, -1.0f}},
+    };
+    for (const Node& n : nodes) {
+        SCOPED_TRACE(testing::Message() << n.v[0] << " " << n.v[1] << " " << n.v[2] << " " << n.v[3]);
+        Craft c;
+        c.grids[0].nLat = 3600;
+        c.grids[0].eLong = -3600;
+        c.grids[0].nodes.assign(4, n);
+        const std::string bytes = c.bytes();
+        MemorySource source(bytes.data(), bytes.size());
+        Error error;
+        auto t = Transformer::read(source, error);
+        ASSERT_NE(t, nullptr) << errorText(error, Language::English);
+        double x, y;
+        EXPECT_EQ(t->forward(0.5, 0.5, x, y, true), nodeHasData(n));
+    }
+}
+
+// Each node's own shifts, at the node, in seconds and in minutes (the load treats them apart).
+TEST(BinaryReader, TransformerShiftsAtTheNodesAreTheNodesOwn)
+{
+    for (const char* units : {"SECONDS", "MINUTES"}) {
+        SCOPED_TRACE(units);
+        const double perDegree = units[0] == 'S' ? 3600 : 60;
+        Craft c;
+        c.gsType = units;
+        CraftGrid& g = c.grids[0]; // 5 rows x 7 columns from 0 N / 0 E
+        g.nLat = 4 * perDegree;
+        g.eLong = -6 * perDegree;
+        g.latInc = g.longInc = perDegree;
+        for (int k = 0; k < 35; ++k)
+            g.nodes.push_back(Node{{0.5f * float(k) - 3.0f, 1.0f - 0.25f * float(k), 0.1f, 0.1f}});
+        const std::string bytes = c.bytes();
+        MemorySource source(bytes.data(), bytes.size());
+        Error error;
+        auto t = Transformer::read(source, error);
+        ASSERT_NE(t, nullptr) << errorText(error, Language::English);
+        for (int k = 0; k < 35; ++k) {
+            const int row = k / 7, column = k % 7; // columns counted westward from the east edge
+            const double lat = row, lon = 6 - column, unit = perDegree == 60 ? 60.0 : 1.0;
+            double x = 0, y = 0;
+            ASSERT_TRUE(t->forward(lon, lat, x, y, true)) << k;
+            EXPECT_NEAR(y, lat + g.nodes[size_t(k)].v[0] * unit / 3600, 1e-12) << k;
+            EXPECT_NEAR(x, lon - g.nodes[size_t(k)].v[1] * unit / 3600, 1e-12) << k;
+        }
+    }
+}
+
+// The transformation reads the nodes block by block straight into its arrays: at every block size
+// it transforms every point as the one made from the whole loaded model (a big-endian file in
+// minutes with a child grid, NaN and no-data nodes; the points on every node and in every cell,
+// the last nodes of a grid included).
+TEST(BinaryReader, TransformerReadBlockwiseMatchesTheWholeModel)
+{
+    Craft c;
+    c.bigEndian = true;
+    c.gsType = "MINUTES";
+    CraftGrid top;
+    top.name = "TOP";
+    top.sLat = 0;
+    top.nLat = 4 * 60;
+    top.eLong = -5 * 60;
+    top.wLong = 0;
+    top.latInc = top.longInc = 60; // 5 rows x 6 columns
+    for (int k = 0; k < 30; ++k)
+        top.nodes.push_back(Node{{0.25f * float(k), -0.5f + 0.125f * float(k % 7), 0.1f, 0.2f}});
+    top.nodes[7] = Node{{std::nanf(""), 1.0f, 0.1f, 0.1f}};
+    top.nodes[12] = Node{{0.0f, 0.0f, -1.0f, -1.0f}}; // no data
+    CraftGrid child;
+    child.name = "KID";
+    child.parent = "TOP";
+    child.sLat = 60;
+    child.nLat = 120;
+    child.eLong = -180;
+    child.wLong = -120;
+    child.latInc = child.longInc = 30; // 3 x 3
+    c.grids = {top, child};
+    const std::string bytes = c.bytes();
+    auto whole = Transformer::fromLoaded(loadOk(bytes));
+    for (size_t block : {size_t(1), size_t(2), size_t(4), size_t(7), size_t(29), size_t(30), size_t(1) << 16}) {
+        SCOPED_TRACE(block);
+        MemorySource source(bytes.data(), bytes.size());
+        Error error;
+        auto blockwise = Transformer::read(source, error, block);
+        ASSERT_NE(blockwise, nullptr) << errorText(error, Language::English);
+        for (double lat = 0; lat <= 4.0; lat += 0.25)
+            for (double lon = 0; lon <= 5.0; lon += 0.25)
+                for (bool valid : {true, false}) {
+                    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                    const bool a = whole->forward(lon, lat, x1, y1, valid);
+                    ASSERT_EQ(blockwise->forward(lon, lat, x2, y2, valid), a) << lon << " " << lat;
+                    if (a) {
+                        EXPECT_EQ(x1, x2);
+                        EXPECT_EQ(y1, y2);
+                    }
+                    const bool b = whole->inverse(lon, lat, x1, y1, valid);
+                    ASSERT_EQ(blockwise->inverse(lon, lat, x2, y2, valid), b) << lon << " " << lat;
+                    if (b) {
+                        EXPECT_EQ(x1, x2);
+                        EXPECT_EQ(y1, y2);
+                    }
+                }
     }
 }

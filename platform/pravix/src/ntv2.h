@@ -250,6 +250,9 @@ std::string printableValue(const std::string& value); // escapes odd bytes, trim
 class Transformer {
 public:
     static std::unique_ptr<Transformer> load(const std::string& path, Error& error);
+    // The binary file in source, read with every check of the binary reader; the nodes go block by
+    // block (blockNodes at a time) straight into the transformer's arrays.
+    static std::unique_ptr<Transformer> read(ByteSource& source, Error& error, size_t blockNodes = 1 << 14);
     static std::unique_ptr<Transformer> fromLoaded(LoadedFile&& loaded);
     // Degrees, east positive. Returns false outside the grids (or on a no-data cell when
     // checkValidity is on).
@@ -261,11 +264,16 @@ private:
         double south, north, east, west; // file units, longitudes positive west
         double latInc, longInc;
         int32_t rows, cols;
-        std::vector<float> shifts;   // per node: lat shift, lon shift (arc-seconds, positive west)
-        std::vector<uint8_t> valid;  // per node: 1 = has data
+        // Allocated uninitialised: every node is stored once by store().
+        std::unique_ptr<float[]> shifts;  // per node: lat shift, lon shift (arc-seconds, positive west)
+        std::unique_ptr<uint8_t[]> valid; // per node: 1 = has data
         std::vector<int> children;
+        // Nodes [first, first + count) in file units.
+        void store(size_t first, const Node* nodes, size_t count, double toSeconds);
     };
     Transformer() = default;
+    // The grids' headers and their family; the node arrays allocated, not filled.
+    static std::unique_ptr<Transformer> withHeaders(const GridFile& file);
     int findGrid(double lonWest, double lat) const; // file units
     bool shiftAt(double lon, double lat, double& dLat, double& dLonWest, bool checkValidity) const;
     std::vector<Grid> _aGrids;

@@ -2,6 +2,7 @@
 #include "ntv2_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <fcntl.h>
@@ -249,10 +250,26 @@ bool readBinaryNodes(ByteSource& source, const GridFile& file, size_t grid, uint
         }
     }
     // A NaN carries no value: every NaN becomes the one quiet NaN, which text represents exactly.
-    for (size_t i = 0; i < count; ++i)
-        for (float& v : out[i].v)
-            if (v != v)
-                v = std::numeric_limits<float>::quiet_NaN();
+    // Done on the bit patterns (exponent all ones, fraction not 0) without branches, so that it
+    // runs as vector code; most blocks hold no NaN and are only looked at.
+    constexpr uint32_t quietNan = std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN());
+    auto isNan = [](uint32_t b) { return (b & 0x7fffffffu) > 0x7f800000u; };
+    // Bit 31 of (b & 0x7fffffff) + 0x7fffff is set exactly for a NaN; a lane per value of a node.
+    uint32_t seen[4] = {};
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t w[4];
+        std::memcpy(w, out[i].v, sizeof w);
+        for (int k = 0; k < 4; ++k)
+            seen[k] |= (w[k] & 0x7fffffffu) + 0x007fffffu;
+    }
+    if ((seen[0] | seen[1] | seen[2] | seen[3]) >> 31)
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t w[4];
+            std::memcpy(w, out[i].v, sizeof w);
+            for (uint32_t& b : w)
+                b = isNan(b) ? quietNan : b;
+            std::memcpy(out[i].v, w, sizeof w);
+        }
     return true;
 }
 

@@ -215,6 +215,37 @@ TEST(Spline, PointsInOneColumnDrawTheVerticalSegmentBetweenThem)
     EXPECT_EQ(ink.right(), 40) << "nothing beside the column";
 }
 
+// The computation's arrays are not cleared before use: a spline computed again in the arrays of an
+// earlier one (other points, other counts, interpolating and smoothing) gives the curve of a fresh
+// object, so nothing it reads is left from before.
+TEST(Spline, ComputedAgainInUsedArraysGivesTheFreshCurve)
+{
+    Canvas cv(400, 300);
+    std::vector<SplinePoint> wide;
+    for (int i = 0; i < 60; ++i)
+        wide.push_back(SplinePoint{2.0 + i * 6.5, 150 + 120 * std::sin(i / 3.0), 0});
+    const std::vector<std::pair<std::vector<SplinePoint>, double>> runs = {
+        {wavy(0), 0.0}, {wavy(5), 40.0}, {std::vector<SplinePoint>(wide.begin(), wide.begin() + 4), 0.0},
+        {std::vector<SplinePoint>(wide.begin(), wide.begin() + 3), 0.0}};
+    for (const auto& [pts, smooth] : runs) {
+        SCOPED_TRACE(testing::Message() << pts.size() << " points, smoothing " << smooth);
+        ObjectSpline used(&cv.g, wide, 0.0);
+        ASSERT_EQ(used.readPoints(), 60);
+        used.calculateSpline(); // every array filled with the wide curve's values
+        used._aPoints = pts;
+        used._fSmooth = smooth;
+        ASSERT_EQ(used.readPoints(), static_cast<int>(pts.size()));
+        used.calculateSpline();
+        const Curve fresh = computeCurve(cv.g, pts, smooth);
+        const std::vector<POINT> again = used.vertices();
+        ASSERT_EQ(again.size(), fresh.vertices.size());
+        for (std::size_t i = 0; i < again.size(); ++i)
+            ASSERT_EQ(again[i].y, fresh.vertices[i].y) << "column " << again[i].x;
+        EXPECT_EQ(used.residualSum(), fresh.residual);
+        used.destroy();
+    }
+}
+
 TEST(Spline, DrawsTheVerticesOnTheCanvasAndTheBackingBitmap)
 {
     TestWindowDevice dev(200, 120);

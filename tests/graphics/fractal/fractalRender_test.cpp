@@ -1,8 +1,11 @@
 // The parameter array (checks, defaults written back, the Julia constant), the pixel orders, the
 // zoom memory and the automatic zoom, areas too small to divide, renders on a screen device.
 #include "fractalTestUtil.h"
+#include "platform/gdi/windowSurface_qt.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <cstdlib>
 #include <set>
@@ -31,6 +34,51 @@ QImage render(int w, int h, const Array& a)
     c.graphics.paintFractal(0, 0, w, h, 0, a);
     return c.device.image().copy();
 }
+
+// A screen device whose DC is a window DC over a surface image, with the surface hooks recording
+// the window's change notices.
+class HookedWindowDevice : public GraphicsDevice {
+public:
+    HookedWindowDevice(int w, int h)
+    {
+        surface = QImage(w, h, QImage::Format_RGB32);
+        surface.fill(0xff808080u);
+        saved_ = gdiWindowSurfaceHooks();
+        WindowSurfaceHooks hooks;
+        hooks.surface = [](HWND) -> QImage* { return &surface; };
+        hooks.changed = [](HWND, const RECT* r) {
+            if (r)
+                notified |= QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1));
+        };
+        gdiSetWindowSurfaceHooks(hooks);
+        notified = QRect();
+        dc_ = GetDC(reinterpret_cast<HWND>(this));
+        setUpwardMapping(dc_, w, h);
+    }
+    ~HookedWindowDevice() override
+    {
+        ReleaseDC(reinterpret_cast<HWND>(this), dc_);
+        gdiSetWindowSurfaceHooks(saved_);
+    }
+    int deviceType() const override { return 0; }
+    BoundingBox canvasArea() const override { return BoundingBox(0, 0, surface.width(), surface.height()); }
+    void draw(ObjectShape& o) override { o.drawWith(dc_); }
+    // The surface's pixels that are drawn (no longer grey) and lie outside every area notified.
+    static int unnotifiedPixels()
+    {
+        int n = 0;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x)
+                n += surface.pixel(x, y) != 0xff808080u && !notified.contains(x, y);
+        return n;
+    }
+    static inline QImage surface;
+    static inline QRect notified;
+
+private:
+    WindowSurfaceHooks saved_;
+    HDC dc_ = nullptr;
+};
 
 } // namespace
 
@@ -309,6 +357,28 @@ TEST(FractalArea, TooSmallOrNegativeAreasDrawNothingAndAlignmentMovesTheArea)
     EXPECT_EQ(c.at(25, 24), -1);
 }
 
+// Whenever an interruptible render on a window hands messages on, the window has been told of every
+// pixel drawn so far (the notices are gathered while it draws, not held back past a look).
+TEST(FractalDevices, WindowToldOfTheDrawnPixelsAtEveryLook)
+{
+    ObjectFractal::setPumpInterval(std::chrono::microseconds(0));
+    HookedWindowDevice window(24, 18);
+    Graphics g(&window);
+    int looks = 0, unnotified = 0;
+    QTimer probe; // runs whenever the render hands messages on
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++looks;
+        unnotified += HookedWindowDevice::unnotifiedPixels();
+    });
+    probe.start(0);
+    g.paintFractal(0, 0, 24, 18, 0, paramsWith({{11, 6}}), true);
+    probe.stop();
+    ObjectFractal::setPumpInterval(std::chrono::microseconds(1000));
+    EXPECT_GT(looks, 10);
+    EXPECT_EQ(unnotified, 0);
+    EXPECT_EQ(HookedWindowDevice::unnotifiedPixels(), 0);
+}
+
 // On a screen device every pixel goes into the window and into its backing bitmap; an interruptible
 // render on a memory canvas neither hands messages on nor takes a slot.
 TEST(FractalDevices, ScreenRenderFillsWindowAndBackingBitmap)
@@ -320,6 +390,8 @@ TEST(FractalDevices, ScreenRenderFillsWindowAndBackingBitmap)
     ASSERT_NE(backing, nullptr);
     EXPECT_EQ(window.surface().convertToFormat(QImage::Format_RGB32),
               backing->convertToFormat(QImage::Format_RGB32));
+    // The render gathers the window's change notices while it draws and leaves no batch behind.
+    EXPECT_EQ(GdiSetBatchLimit(1), 1u);
     Canvas memory(48, 36);
     memory.graphics.paintFractal(0, 0, 48, 36, 0, paramsWith({{11, 6}}), true);
     EXPECT_EQ(memory.device.image(), window.surface());

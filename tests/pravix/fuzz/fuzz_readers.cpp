@@ -14,7 +14,9 @@ void check(bool condition)
         std::abort();
 }
 
-void exercise(LoadedFile& loaded)
+// direct: the transformation read from the same bytes by its own block-wise reading (binary input
+// only), which must transform every point as the one made from the loaded model.
+void exercise(LoadedFile& loaded, const Transformer* direct)
 {
     for (Language language : {Language::German, Language::English}) {
         (void)overviewText(loaded.file, language);
@@ -39,7 +41,12 @@ void exercise(LoadedFile& loaded)
         for (double fy : {0.0, 0.6, 1.0}) {
             double x, y;
             double lon = limits[3] + (limits[2] - limits[3]) * fx, lat = limits[0] + (limits[1] - limits[0]) * fy;
-            (void)transformer->forward(lon, lat, x, y, true);
+            const bool forward = transformer->forward(lon, lat, x, y, true);
+            if (direct) {
+                double dx = 0, dy = 0;
+                check(direct->forward(lon, lat, dx, dy, true) == forward);
+                check(!forward || (dx == x && dy == y)); // a result is finite
+            }
             (void)transformer->inverse(lon, lat, x, y, false);
         }
 }
@@ -50,13 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     LoadedFile loaded;
     Error error;
-    if (loadBinaryMemory(data, size, loaded, error))
-        exercise(loaded);
-    else
+    // The transformation's block-wise reading of the same bytes (a small block, so that a grid
+    // takes several) accepts and refuses exactly what the binary reader does.
+    MemorySource source(data, size);
+    Error directError;
+    auto direct = Transformer::read(source, directError, 3);
+    if (loadBinaryMemory(data, size, loaded, error)) {
+        check(direct != nullptr);
+        exercise(loaded, direct.get());
+    } else {
+        check(direct == nullptr && directError.code == error.code);
         (void)errorText(error, Language::German);
+    }
     LoadedFile text;
     if (loadAsciiMemory(std::string_view(reinterpret_cast<const char*>(data), size), text, error))
-        exercise(text);
+        exercise(text, nullptr);
     else
         (void)errorText(error, Language::English);
     return 0;
