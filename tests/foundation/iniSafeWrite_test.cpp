@@ -5,6 +5,7 @@
 #include "foundation/iniFunc.h"
 #include "platform/sys/files.h"
 #include "tempDir.h"
+#include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 #include "../common/syncRecorder.h"
@@ -53,15 +54,6 @@ TEST(IniSafeWrite, SymbolicLinkIsWrittenThroughAndKept)
 }
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A whole settings file as our writer leaves it: every line complete, each a header or a key.
 bool wholeFile(const std::string& text)
@@ -169,21 +161,8 @@ TEST(IniSafeWrite, FileLockedByAnotherProgramFailsAsInUseAfterTheWait)
     TempDir dir;
     const std::string f = dir / "m.ini";
     writeFile(f, "[Config]\nGradient=015\n");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // goes with the test, also when that fails
-        const int fd = ::open(f.c_str(), O_RDWR);
-        const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
-        (void)!::write(ready[1], &ok, 1);
-        for (;;)
-            ::pause();
-    }
-    char ok = '0';
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    LockHolder holder(f);
+    ASSERT_TRUE(holder.holding());
     constexpr auto kWait = std::chrono::milliseconds(300);
     SetFileLockWait(kWait);
     for (int round = 0; round < 2; ++round) {
@@ -198,10 +177,7 @@ TEST(IniSafeWrite, FileLockedByAnotherProgramFailsAsInUseAfterTheWait)
         EXPECT_LT(took, std::chrono::seconds(30)) << "the writer did not give up";
         EXPECT_EQ(readFile(f), "[Config]\nGradient=015\n");
     }
-    ::kill(holder, SIGKILL);
-    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    holder.release();
     EXPECT_TRUE(writeIniString("Config", "Gradient", "020", f));
     SetFileLockWait(std::chrono::seconds(10));
     EXPECT_EQ(LastWriteFault(), WriteFault::None);

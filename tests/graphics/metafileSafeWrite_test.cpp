@@ -3,6 +3,7 @@
 #include "graphics/extras/gEnhMetaFile.h"
 #include "graphics/graphics.h"
 #include "platform/sys/files.h"
+#include "tests/common/fileLocks.h"
 #include "tests/common/syncRecorder.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Draws many lines on a canvas for the file and destroys it, which writes the file.
 void drawMetafile(const std::string& file, int lines)

@@ -4,6 +4,7 @@
 #include "ntv2_io.h"
 #include "pravix.h"
 #include "pravix_test_util.h"
+#include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 #include "../common/syncRecorder.h"
@@ -322,21 +323,8 @@ TEST_F(SafeWrites, TargetLockedByAnotherProgramFailsAsInUseAfterTheWait)
 {
     const std::string target = dir / "target.gsb";
     writeBytes(target, "old");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // goes with the test, also when that fails
-        const int fd = ::open(target.c_str(), O_RDWR);
-        const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
-        (void)!::write(ready[1], &ok, 1);
-        for (;;)
-            ::pause();
-    }
-    char ok = '0';
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    LockHolder holder(target);
+    ASSERT_TRUE(holder.holding());
     // The writer every conversion opens its target with (its wait shortened for the test).
     const auto saved = lockWait();
     setLockWait(std::chrono::milliseconds(300));
@@ -349,10 +337,7 @@ TEST_F(SafeWrites, TargetLockedByAnotherProgramFailsAsInUseAfterTheWait)
     }
     const auto took = std::chrono::steady_clock::now() - start;
     setLockWait(saved);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    holder.release();
     EXPECT_FALSE(opened);
     EXPECT_EQ(errorText(error, Language::English), "The target file \"" + target + "\" is in use by another program.");
     EXPECT_GE(took, std::chrono::milliseconds(300));
