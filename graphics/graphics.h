@@ -6,12 +6,9 @@
 
 #include "foundation/systemFunc.h"
 #include "graphics/colorTable.h"
-#include "graphics/extras/objectMarkerGroup.h"
-#include "graphics/extras/objectSpline.h"
 #include "graphics/graphicsTypes.h"
 #include "graphics/imageSource.h"
 #include "graphics/objectShape.h"
-#include "graphics/shapefile/shapeHandle.h"
 #include "platform/gdi/gdi.h"
 
 #include <array>
@@ -21,6 +18,16 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class ShapeHandle;
+
+// What a family of the kit attaches to a context when it is first needed (the shape-file
+// registry): the context owns it, and when the context goes it calls destroy() once, then deletes it.
+class GraphicsAttachment {
+public:
+    virtual ~GraphicsAttachment() = default;
+    virtual void destroy() = 0;
+};
 
 // The program-wide colour table (codes 1 to n), filled once by the first context.
 std::vector<ColorEntry>& gaFarbTabelle();
@@ -364,8 +371,9 @@ public:
     LONG refreshWidth() const { return _nRefreshWidth; }
     LONG refreshHeight() const { return _nRefreshHeight; }
     // The shape-file registry: made on first use by the shape-file operations; the context owns it.
-    ShapeHandle* shapeHandle() const { return _oShapeHandle; }
-    void setShapeHandle(ShapeHandle* handle) { _oShapeHandle = handle; }
+    // (Defined with the registry in graphics/shapefile.)
+    ShapeHandle* shapeHandle() const;
+    void setShapeHandle(std::unique_ptr<ShapeHandle> handle);
     // The saved area of the further drawing features: DC, bitmap and the bitmap it displaced.
     void setSavedArea(HDC memDc, HBITMAP bitmap, HBITMAP displaced)
     {
@@ -448,7 +456,7 @@ private:
     HBITMAP _pSaveBmp = nullptr;
     FontArg _uFont;
     bool _lWholeCanvas = true;
-    ShapeHandle* _oShapeHandle = nullptr;
+    std::unique_ptr<GraphicsAttachment> _oShapeHandle; // a ShapeHandle
     bool _lDestroyed = false;
     std::shared_ptr<const int> _oLifeToken = std::make_shared<const int>(0);
 };

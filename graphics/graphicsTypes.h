@@ -1,10 +1,14 @@
-// Small value types of the graphics kit: colour objects, y-up boxes and the kit's arithmetic helpers.
+// Small value types of the graphics kit: colour objects, y-up boxes, the points that marker groups and
+// splines take, the answers of the shape-file queries, and the kit's arithmetic helpers.
 #pragma once
 
 #include "platform/sys/wintypes.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 // A colour object: red, green and blue channels 0 to 255.
 struct Color {
@@ -72,6 +76,34 @@ inline LONG heldPixel(long long v)
 {
     return static_cast<LONG>(v < -kPixelLimit ? -kPixelLimit : (v > kPixelLimit ? kPixelLimit : v));
 }
+
+// One point of a marker group in world units, with its own colour (an RGB value) when it has one.
+struct MarkerPoint {
+    double x = 0.0;
+    double y = 0.0;
+    bool hasColour = false;
+    COLORREF colour = 0;
+};
+
+// One point of a spline curve in world units; dy is its tolerance in pixels (0 or less: the default 30).
+struct SplinePoint {
+    double x = 0.0;
+    double y = 0.0;
+    double dy = 0.0;
+};
+
+// A box as the shape-file queries answer it: {{xmin, ymin}, {xmax, ymax}}; empty for "no array".
+using ShapeXY = std::array<double, 2>;
+using ShapeBox = std::optional<std::array<ShapeXY, 2>>;
+
+// Coordinates as the shape-file queries answer them: nothing, one point {x, y}, the rows of a
+// multipoint, or the rows of each part of a polyline, polygon or multipatch.
+struct ShapeCoords {
+    enum Kind { None, Point, Rows, Parts } kind = None;
+    ShapeXY point{};
+    std::vector<ShapeXY> rows;
+    std::vector<std::vector<ShapeXY>> parts;
+};
 
 // Angle in radians of the point (x, y), from -pi to pi.
 double GATAN2(double y, double x);

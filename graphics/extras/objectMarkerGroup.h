@@ -7,14 +7,6 @@
 
 #include <vector>
 
-// One point of a marker group in world units, with its own colour (an RGB value) when it has one.
-struct MarkerPoint {
-    double x = 0.0;
-    double y = 0.0;
-    bool hasColour = false;
-    COLORREF colour = 0;
-};
-
 class ObjectMarkerGroup : public ObjectShape {
 public:
     ObjectMarkerGroup(Graphics* g, std::vector<MarkerPoint> points, double dx, double dy)

@@ -8,13 +8,6 @@
 #include <array>
 #include <vector>
 
-// One point of the curve in world units; dy is its tolerance in pixels (0 or less: the default 30).
-struct SplinePoint {
-    double x = 0.0;
-    double y = 0.0;
-    double dy = 0.0;
-};
-
 class ObjectSpline : public ObjectShape {
 public:
     ObjectSpline(Graphics* g, std::vector<SplinePoint> points, double smooth = 0.0);

@@ -51,19 +51,6 @@ struct ShapeFigEntry {
     std::uint32_t partCount = 0;
 };
 
-// A box as the queries answer it: {{xmin, ymin}, {xmax, ymax}}; empty for "no array".
-using ShapeXY = std::array<double, 2>;
-using ShapeBox = std::optional<std::array<ShapeXY, 2>>;
-
-// Coordinates as the queries answer them: nothing, one point {x, y}, the rows of a multipoint, or the
-// rows of each part of a polyline, polygon or multipatch.
-struct ShapeCoords {
-    enum Kind { None, Point, Rows, Parts } kind = None;
-    ShapeXY point{};
-    std::vector<ShapeXY> rows;
-    std::vector<std::vector<ShapeXY>> parts;
-};
-
 class ShapeFile {
 public:
     static constexpr std::uint32_t kNoColor = 0xFFFFFFFFu;

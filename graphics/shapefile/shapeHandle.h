@@ -3,13 +3,14 @@
 // forwards the call to that file. A name is found by the first registered name that begins with it.
 #pragma once
 
+#include "graphics/graphics.h"
 #include "graphics/shapefile/shapeFile.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class ShapeHandle {
+class ShapeHandle : public GraphicsAttachment {
 public:
     explicit ShapeHandle(Graphics* graphics = nullptr) : _oGraphics(graphics) {}
     virtual ~ShapeHandle() = default;
@@ -17,7 +18,7 @@ public:
     ShapeHandle& operator=(const ShapeHandle&) = delete;
 
     // Destroys every registered file, in order, and empties the registry.
-    virtual void destroy();
+    void destroy() override;
 
     ShapeHandle& setShapeFileObject(const std::string& name, const std::string& path);
     ShapeHandle& setShapeFileClose(const std::string& name);
