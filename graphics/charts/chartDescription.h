@@ -1,6 +1,9 @@
 // The chart description: its completion with defaults written back into the caller's array, the
 // values the frame works with, and the chart coordinate mapping the data charts place values by.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_CHARTS
+#error "graphics/charts/ is for targets that link mvk_graphics_charts"
+#endif
 
 #include "foundation/systemFunc.h"
 #include "graphics/graphics.h"
