@@ -8,6 +8,9 @@
 // there before it is used: a damaged or hostile file gives a failed pass or query, or a record that is
 // not drawn, never a read outside the record.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_SHAPEFILE
+#error "graphics/shapefile/ is for targets that link mvk_graphics_shapefile"
+#endif
 
 #include "graphics/graphicsTypes.h"
 

@@ -2,6 +2,9 @@
 // caller's choosing (kept in upper case). Every call names its file; the registry looks the name up and
 // forwards the call to that file. A name is found by the first registered name that begins with it.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_SHAPEFILE
+#error "graphics/shapefile/ is for targets that link mvk_graphics_shapefile"
+#endif
 
 #include "graphics/graphics.h"
 #include "graphics/shapefile/shapeFile.h"
