@@ -4,7 +4,7 @@
 // written in plain C++. Also the same render without message handling on a memory canvas. Run by
 // hand: bench_fractalRender; the ratios of the main thread's processor time are printed at the end
 // (goal: at most 2 for the window).
-#include "graphics/extras/objectFractal.h"
+#include "graphics/fractal/objectFractal.h"
 #include "graphics/gMemory.h"
 #include "graphics/gTopAppWindow.h"
 #include "platform/gui/application.h"

@@ -347,7 +347,7 @@ public:
     // Removes the clip from the device and the backing bitmap; the clip fields become 0.
     Graphics& clearClipRegion();
 
-    // ---- Fractal renderer (graphics/extras/objectFractal.cpp) ----
+    // ---- Fractal renderer (graphics/fractal/objectFractal.cpp) ----
     // An escape-time picture in an area in world units (reference point align, 0 the lower-left
     // corner). params: the parameter array (see objectFractal.h), checked and completed in place;
     // none gives the default picture. interruptible: on a screen window, hand pending messages on

@@ -1,6 +1,6 @@
 // The parameter array of the fractal renderer: 22 elements checked one after the other, each invalid
 // one replaced by its default, and that default written back into the caller's array.
-#include "graphics/extras/objectFractal.h"
+#include "graphics/fractal/objectFractal.h"
 #include "graphics/graphicsTypes.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 //
 // Built without contraction into fused multiply-adds, as the formulas are (see
 // graphics/CMakeLists.txt): the zoom window is computed in 32-bit floats like the pixels' points.
-#include "graphics/extras/objectFractal.h"
+#include "graphics/fractal/objectFractal.h"
 
 #include "graphics/graphics.h"
 #include "graphics/kitRandom.h"

@@ -1,6 +1,6 @@
 // The five orders in which the fractal renderer visits the pixels of its area, and the automatic
 // zoom's score of the visited pixels.
-#include "graphics/extras/objectFractal.h"
+#include "graphics/fractal/objectFractal.h"
 
 #include "foundation/fileFunc.h"
 

@@ -6,7 +6,7 @@
 // maxima are taken in 64 bits and their result stored as a 32-bit float. This file is built without
 // contraction into fused multiply-adds (see graphics/CMakeLists.txt): a fused operation rounds once
 // where the pictures need two roundings.
-#include "graphics/extras/objectFractal.h"
+#include "graphics/fractal/objectFractal.h"
 #include "graphics/graphicsTypes.h"
 
 #include <algorithm>

@@ -12,6 +12,9 @@
 // stops the older one, which then draws nothing more. Closing the window, resizing it or asking the
 // application to quit while a render runs ends that render cleanly.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_FRACTAL
+#error "graphics/fractal/ is for targets that link mvk_graphics_fractal"
+#endif
 
 #include "foundation/systemFunc.h"
 #include "graphics/colorTable.h"
