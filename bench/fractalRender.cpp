@@ -6,7 +6,7 @@
 // (goal: at most 2 for the window).
 #include "graphics/fractal/objectFractal.h"
 #include "graphics/gMemory.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "platform/gui/application.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "classlib/controlExtensions.h"
 
 #include "classlib/buttonFace.h"
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "graphics/graphics.h"
 #include "platform/gui/controls.h"
 

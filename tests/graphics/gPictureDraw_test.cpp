@@ -2,7 +2,7 @@
 #include "codecTestUtil.h"
 
 #include "graphics/gMemory.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "platform/gdi/bitmapPixels.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/window_qt.h"

@@ -3,7 +3,7 @@
 #include "codecTestUtil.h"
 
 #include "graphics/gMemory.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "graphics/imageBmp.h"
 #include "graphics/imageFunct.h"
 #include "graphics/imageGif.h"

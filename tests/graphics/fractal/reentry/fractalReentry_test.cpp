@@ -4,7 +4,7 @@
 // render end that render cleanly. Run under the sanitizers too (its own program for that).
 #include "../../testDevices.h"
 #include "graphics/fractal/objectFractal.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/application.h"
 

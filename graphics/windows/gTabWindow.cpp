@@ -1,6 +1,6 @@
-#include "graphics/extras/gTabWindow.h"
+#include "graphics/windows/gTabWindow.h"
 
-#include "graphics/gDataWindow.h"
+#include "graphics/windows/gDataWindow.h"
 #include "platform/gui/winapi.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // GDATAWINDOW on the platform's data window.
-#include "graphics/gDataWindow.h"
+#include "graphics/windows/gDataWindow.h"
 
 GDataWindow::GDataWindow(Window* owner, const std::string& layoutName)
     : GFormWindowT<DataWindow>(7, owner, layoutName)

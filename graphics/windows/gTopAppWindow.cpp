@@ -1,4 +1,4 @@
 // GTOPAPPWINDOW on the platform's top-level application window.
-#include "graphics/gTopAppWindow.h"
+#include "graphics/windows/gTopAppWindow.h"
 
 GTopAppWindow::GTopAppWindow(Window* owner) : GAppWindowT<TopAppWindow>(owner) {}

@@ -3,8 +3,11 @@
 // the caption and in the current-colour field after the last cell, and handed to colorChanged(),
 // which a subclass overrides to act on the choice.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_WINDOWS
+#error "graphics/windows/ is for targets that link mvk_graphics_windows"
+#endif
 
-#include "graphics/gChildAppWindow.h"
+#include "graphics/windows/gChildAppWindow.h"
 
 #include <cstdint>
 #include <vector>

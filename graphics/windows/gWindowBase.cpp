@@ -1,6 +1,6 @@
 // The shared parts of the graphic window bases: the kept window DC, the child walk and the messages
 // and redraws the bases hand their children.
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 
 #include "platform/gui/controlBackground.h"
 #include "platform/gui/controls.h"

@@ -12,8 +12,11 @@
 // The canvas size changes only through paintNew(width, height). Thumb positions are 0 to 100; the
 // canvas counts y upward, so the vertical thumb at the bottom (100) shows the bottom of the canvas.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_WINDOWS
+#error "graphics/windows/ is for targets that link mvk_graphics_windows"
+#endif
 
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 
 #include <optional>
 

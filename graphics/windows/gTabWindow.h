@@ -6,6 +6,9 @@
 //   auto* page = new MyForm(&tabs);                 // a GDataWindow
 //   tabs._oTabControl->AppendTab("PAGE1", "First", page);
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_WINDOWS
+#error "graphics/windows/ is for targets that link mvk_graphics_windows"
+#endif
 
 #include "platform/gui/tabControl.h"
 

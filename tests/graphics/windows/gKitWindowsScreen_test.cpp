@@ -1,14 +1,14 @@
 // The kit's further windows on a real X server (graphics_kit_windows_xvfb): each window shown, used
 // with the mouse as a person would (pick a colour, page a scroll bar, drag a split bar, click a tab,
 // maximise a child in the frame) and taken from the screen into a picture under the build folder.
-#include "graphics/extras/gColorWindow.h"
-#include "graphics/extras/gScrollWindow.h"
-#include "graphics/extras/gShellWindow.h"
-#include "graphics/extras/gSplitWindow.h"
-#include "graphics/extras/gTabWindow.h"
-#include "graphics/gChildAppWindow.h"
-#include "graphics/gDataWindow.h"
-#include "pixelTools.h"
+#include "graphics/windows/gColorWindow.h"
+#include "graphics/windows/gScrollWindow.h"
+#include "graphics/windows/gShellWindow.h"
+#include "graphics/windows/gSplitWindow.h"
+#include "graphics/windows/gTabWindow.h"
+#include "graphics/windows/gChildAppWindow.h"
+#include "graphics/windows/gDataWindow.h"
+#include "tests/graphics/pixelTools.h"
 #include "platform/gui/formLayout.h"
 #include "platform/gui/window_qt.h"
 #include "platform/gui/winapi.h"

@@ -18,6 +18,9 @@
 // - Overrides of Dispatch, Expose and Destroy call the base (Dispatch returns the base's result).
 // - Periodic work: setTimer(ms) and override timerEvent(ms); setTimer(0) or Destroy stops it.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_WINDOWS
+#error "graphics/windows/ is for targets that link mvk_graphics_windows"
+#endif
 
 #include "graphics/graphics.h"
 #include "graphics/graphicsUtil.h"

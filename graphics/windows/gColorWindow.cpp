@@ -1,4 +1,4 @@
-#include "graphics/extras/gColorWindow.h"
+#include "graphics/windows/gColorWindow.h"
 
 #include <cmath>
 #include <string>

@@ -1,6 +1,6 @@
-#include "graphics/extras/gSplitWindow.h"
+#include "graphics/windows/gSplitWindow.h"
 
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "platform/gui/formWindow.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "graphics/extras/gScrollWindow.h"
+#include "graphics/windows/gScrollWindow.h"
 
 #include <algorithm>
 

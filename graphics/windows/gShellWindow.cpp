@@ -1,4 +1,4 @@
-#include "graphics/extras/gShellWindow.h"
+#include "graphics/windows/gShellWindow.h"
 
 #include "platform/gui/winapi.h"
 

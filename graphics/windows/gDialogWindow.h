@@ -12,8 +12,11 @@
 //       void paint() override { _oGraphics->paintSpotCanvas(15, 7); }
 //   };
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_WINDOWS
+#error "graphics/windows/ is for targets that link mvk_graphics_windows"
+#endif
 
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "platform/gui/formWindow.h"
 
 class GDialogWindow : public GFormWindowT<DialogWindow> {

@@ -11,8 +11,11 @@
 //
 // Same protocol as the kit's child window base: paint(), paintNew(), setTimer()/timerEvent().
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_WINDOWS
+#error "graphics/windows/ is for targets that link mvk_graphics_windows"
+#endif
 
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "platform/gui/shellWindow.h"
 
 class GShellWindow : public ShellWindow,

@@ -1,16 +1,16 @@
 // The graphic window bases: first expose paints, same-size exposes restore from the backing bitmap,
 // small canvases are not painted, drags paint once, timer 1 ticks, children hear HINTERGRUNDNEU;
 // the transparent form windows show their painted background through their texts.
-#include "graphics/gChildAppWindow.h"
-#include "graphics/gDataWindow.h"
-#include "graphics/gDialogWindow.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/windows/gChildAppWindow.h"
+#include "graphics/windows/gDataWindow.h"
+#include "graphics/windows/gDialogWindow.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "platform/gui/controlBackground.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/window_qt.h"
 #include "platform/gdi/bitmapPixels.h"
-#include "testDevices.h"
+#include "tests/graphics/testDevices.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,6 +3,9 @@
 // every kit pane client (not a data window) repaints itself. After a split bar was dragged, every kit
 // pane client repaints itself, data windows included.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_WINDOWS
+#error "graphics/windows/ is for targets that link mvk_graphics_windows"
+#endif
 
 #include "platform/gui/splitWindow.h"
 

@@ -1,5 +1,5 @@
 // GDIALOGWINDOW on the platform's dialog window.
-#include "graphics/gDialogWindow.h"
+#include "graphics/windows/gDialogWindow.h"
 
 GDialogWindow::GDialogWindow(Window* owner, const std::string& layoutName, bool modal)
     : GFormWindowT<DialogWindow>(15, owner, layoutName, modal)
