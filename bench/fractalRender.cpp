@@ -5,7 +5,7 @@
 // hand: bench_fractalRender; the ratios of the main thread's processor time are printed at the end
 // (goal: at most 2 for the window).
 #include "graphics/fractal/objectFractal.h"
-#include "graphics/gMemory.h"
+#include "graphics/canvases/gMemory.h"
 #include "graphics/windows/gTopAppWindow.h"
 #include "platform/gui/application.h"
 

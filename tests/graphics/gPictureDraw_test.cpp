@@ -1,7 +1,7 @@
 // Bitmap drawing: placement, stretching, tiles, turns and transparency of pictures on a canvas.
 #include "codecTestUtil.h"
 
-#include "graphics/gMemory.h"
+#include "graphics/canvases/gMemory.h"
 #include "graphics/windows/gTopAppWindow.h"
 #include "platform/gdi/bitmapPixels.h"
 #include "platform/gdi/gdi_qt.h"

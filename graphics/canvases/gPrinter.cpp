@@ -1,5 +1,5 @@
 // GPRINTER: the printer canvas.
-#include "graphics/gPrinter.h"
+#include "graphics/canvases/gPrinter.h"
 
 #include "platform/gui/printerCanvas.h"
 

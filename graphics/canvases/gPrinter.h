@@ -22,6 +22,9 @@
 // h % of the page height (when h > 0), a negative h the width just computed (a square area). A
 // missing percentage, an edge below 0 gives 0; a size of 0 or less gives the whole page.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_CANVASES
+#error "graphics/canvases/ is for targets that link mvk_graphics_canvases"
+#endif
 
 #include "graphics/graphics.h"
 #include "platform/gui/printing.h"

@@ -1,5 +1,5 @@
 // GENHMETAFILE: the enhanced-metafile canvas.
-#include "graphics/extras/gEnhMetaFile.h"
+#include "graphics/canvases/gEnhMetaFile.h"
 
 #include "foundation/fileFunc.h"
 #include "foundation/programState.h"

@@ -16,6 +16,9 @@
 // failed write leaves no file behind (and an older file as it was). Without a file name the canvas
 // writes "sorvkit.emf" into the user's data folder (defaultFile()), never the program's folder.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_CANVASES
+#error "graphics/canvases/ is for targets that link mvk_graphics_canvases"
+#endif
 
 #include "graphics/graphics.h"
 

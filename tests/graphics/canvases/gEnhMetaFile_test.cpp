@@ -3,12 +3,12 @@
 // close leaves no file, and one scene drawn on a memory canvas and into a metafile is rendered by
 // independent readers (emf2svg with rsvg-convert, Inkscape) to the same picture.
 #include "tests/common/require.h"
-#include "pixelTools.h"
-#include "testDevices.h"
+#include "tests/graphics/pixelTools.h"
+#include "tests/graphics/testDevices.h"
 
 #include "foundation/programState.h"
-#include "graphics/extras/gEnhMetaFile.h"
-#include "graphics/gMemory.h"
+#include "graphics/canvases/gEnhMetaFile.h"
+#include "graphics/canvases/gMemory.h"
 #include "platform/gdi/emfDcSink.h"
 #include "platform/sys/files.h"
 

@@ -1,9 +1,9 @@
 // Direct pictures and enhanced metafiles on a canvas, and hostile picture files given to the kit's
 // loaders and players (a clear failure, never a crash).
-#include "codecTestUtil.h"
-#include "testDevices.h"
+#include "tests/graphics/codecTestUtil.h"
+#include "tests/graphics/testDevices.h"
 
-#include "graphics/gMemory.h"
+#include "graphics/canvases/gMemory.h"
 #include "graphics/imageBmp.h"
 #include "graphics/imageFunct.h"
 #include "graphics/imageGif.h"

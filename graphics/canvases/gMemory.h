@@ -19,6 +19,9 @@
 // The base constructor can only reach the base's (empty) paint(): a subclass that wants its picture
 // from the start passes lPaintNew FALSE and calls paintNew() at the end of its own constructor.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_CANVASES
+#error "graphics/canvases/ is for targets that link mvk_graphics_canvases"
+#endif
 
 #include "graphics/graphics.h"
 

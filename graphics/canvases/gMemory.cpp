@@ -1,5 +1,5 @@
 // GMEMORY: the memory canvas.
-#include "graphics/gMemory.h"
+#include "graphics/canvases/gMemory.h"
 
 #include "graphics/imageFunct.h"
 #include "platform/gdi/bitmapPixels.h"

@@ -1,6 +1,6 @@
 // The metafile canvas writes its file as a whole: a canvas killed while it writes leaves the old file
 // and no temporary file beside it, and the next canvas replaces the file.
-#include "graphics/extras/gEnhMetaFile.h"
+#include "graphics/canvases/gEnhMetaFile.h"
 #include "graphics/graphics.h"
 #include "platform/sys/files.h"
 #include "tests/common/syncRecorder.h"

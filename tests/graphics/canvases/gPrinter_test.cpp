@@ -1,5 +1,5 @@
 // The printer canvas: the drawing area from page percentages, and a page printed to PDF.
-#include "graphics/gPrinter.h"
+#include "graphics/canvases/gPrinter.h"
 
 #include "graphics/graphicsUtil.h"
 #include "platform/gui/printerCanvas.h"
