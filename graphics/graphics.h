@@ -257,7 +257,7 @@ public:
     Graphics& paintSpline(const Array& points, const ArrayValue& smooth = {});
     Graphics& paintSpline(std::vector<SplinePoint> points, double smooth = 0.0);
     // ---- Further drawing: areas, curves, control frames, gradient areas, ring text ----
-    // (defined in graphics/extras, one file per draw object)
+    // (defined in graphics/objects, one file per draw object)
     // The area (world units; reference point align) filled with the background colour.
     Graphics& paintEraseArea(double x, double y, double width, double height, int align = 0);
     // Keeps a copy of an area of a screen window's backing bitmap (nothing on other devices), and
@@ -287,7 +287,7 @@ public:
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);
 
-    // ---- Points, polylines, polygons, flood fills and pixel colours (graphics/extras) ----
+    // ---- Points, polylines, polygons, flood fills and pixel colours (graphics/objects) ----
     // Point arrays hold rows (arrays) of world coordinates; a group's offset is added to every
     // point before scaling, and an offset that is not a number counts as 0.
     // One pixel in the line colour.
@@ -308,7 +308,7 @@ public:
     // window); 0xFFFFFFFF without a backing bitmap or outside it.
     std::uint32_t getPointColor(double x, double y);
 
-    // ---- Ellipses, ellipse parts and rounded rectangles (graphics/extras) ----
+    // ---- Ellipses, ellipse parts and rounded rectangles (graphics/objects) ----
     // Half axes rx, ry in world units; align names the point of the box that (x, y) gives (10 the
     // centre, 0 the lower-left corner), applied in device pixels. Fill 1 fills by the fill code,
     // except code 160, which means no fill here.

@@ -2,6 +2,9 @@
 // every pixel column. The curve is a cubic smoothing spline (bound 0: the natural interpolating cubic)
 // computed in device units with a banded system and a secant search for the smoothing parameter.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_OBJECTS
+#error "graphics/objects/ is for targets that link mvk_graphics_objects"
+#endif
 
 #include "graphics/objectShape.h"
 

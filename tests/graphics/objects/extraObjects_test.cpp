@@ -1,7 +1,7 @@
 // Pixel checks of the further draw objects on memory canvases and screen windows: erased and saved
 // areas, Bezier curves, gradient areas and text on a ring.
-#include "pixelTools.h"
-#include "testDevices.h"
+#include "tests/graphics/pixelTools.h"
+#include "tests/graphics/testDevices.h"
 
 #include <gtest/gtest.h>
 

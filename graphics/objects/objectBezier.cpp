@@ -1,7 +1,7 @@
 // OBJECTBEZIER: a chain of cubic Bezier segments, open or filled, optionally smoothed at the joints.
-#include "graphics/extras/extraObjects.h"
+#include "graphics/objects/extraObjects.h"
 #include "foundation/fileFunc.h"
-#include "graphics/extras/objectRules.h"
+#include "graphics/objects/objectRules.h"
 #include "graphics/graphics.h"
 
 Graphics& Graphics::paintBezier(const Array& points, bool smooth, int fill)

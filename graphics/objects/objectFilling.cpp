@@ -1,6 +1,6 @@
 // OBJECTFILLING: fills the area of the start pixel's colour with the fill brush.
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
 void ObjectFilling::draw()

@@ -1,6 +1,6 @@
 // OBJECTRECTANGLEROUNDED: a rectangle with rounded corners.
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
 void ObjectRectangleRounded::draw()

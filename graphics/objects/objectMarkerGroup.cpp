@@ -1,5 +1,5 @@
 // OBJECTMARKERGROUP: marker symbols at many points, a new pen only where the colour changes.
-#include "graphics/extras/objectMarkerGroup.h"
+#include "graphics/objects/objectMarkerGroup.h"
 #include "graphics/drawObjects.h"
 
 #include "graphics/graphics.h"

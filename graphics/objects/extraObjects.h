@@ -2,6 +2,9 @@
 // gradient areas and ring text. Each is made by its method of Graphics, drawn once through the
 // device (one pass for the device's DC, one for a screen window's backing bitmap) and destroyed.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_OBJECTS
+#error "graphics/objects/ is for targets that link mvk_graphics_objects"
+#endif
 
 #include "foundation/systemFunc.h"
 #include "graphics/objectShape.h"

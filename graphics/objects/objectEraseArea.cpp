@@ -1,5 +1,5 @@
 // OBJECTERASEAREA: an area filled with the background colour.
-#include "graphics/extras/extraObjects.h"
+#include "graphics/objects/extraObjects.h"
 #include "graphics/graphics.h"
 
 AreaPixels areaPixels(Graphics& g, double x, double y, double width, double height, int align)

@@ -1,6 +1,6 @@
 // OBJECTGRADIENTAREA: the part of a canvas-wide gradient that falls into an area (32-bit floats;
 // built without fused multiply-add, see CMakeLists.txt).
-#include "graphics/extras/extraObjects.h"
+#include "graphics/objects/extraObjects.h"
 #include "graphics/gradientRamp.h"
 #include "graphics/graphics.h"
 

@@ -1,9 +1,9 @@
 // Points, point groups, line groups, polygons, flood fills and pixel colours drawn through the
 // drawing context on memory canvases and test windows.
 #include "graphics/graphics.h"
-#include "pixelTools.h"
-#include "pointArrays.h"
-#include "testDevices.h"
+#include "tests/graphics/pixelTools.h"
+#include "tests/graphics/pointArrays.h"
+#include "tests/graphics/testDevices.h"
 
 #include <gtest/gtest.h>
 

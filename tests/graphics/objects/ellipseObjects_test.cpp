@@ -1,8 +1,8 @@
 // Ellipses, ellipse parts (arc, segment, sector) and rounded rectangles drawn through the drawing
 // context: boxes and reference points, bearings clockwise from the top, fill codes and pens.
 #include "graphics/graphics.h"
-#include "pixelTools.h"
-#include "testDevices.h"
+#include "tests/graphics/pixelTools.h"
+#include "tests/graphics/testDevices.h"
 
 #include <gtest/gtest.h>
 

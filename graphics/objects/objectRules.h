@@ -1,6 +1,9 @@
 // The drawing rules the further draw objects share: world points to device pixels, the two passes,
 // the line pen, the outline pen and the fill brush chosen by the fill code.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_OBJECTS
+#error "graphics/objects/ is for targets that link mvk_graphics_objects"
+#endif
 
 #include "graphics/objectShape.h"
 

@@ -1,6 +1,9 @@
 // OBJECTMARKERGROUP: one marker symbol of the context's marker style at every point of a list, each
 // point in its own colour or in the colour of the nearest earlier point that has one.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_OBJECTS
+#error "graphics/objects/ is for targets that link mvk_graphics_objects"
+#endif
 
 #include "foundation/systemFunc.h"
 #include "graphics/objectShape.h"

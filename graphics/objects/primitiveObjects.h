@@ -2,6 +2,9 @@
 // parts and rounded rectangles. Each is made by a method of Graphics with the method's arguments,
 // drawn once through the device and destroyed; it only reads the context's state.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_OBJECTS
+#error "graphics/objects/ is for targets that link mvk_graphics_objects"
+#endif
 
 #include "foundation/systemFunc.h"
 #include "graphics/objectShape.h"

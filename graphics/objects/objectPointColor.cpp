@@ -1,6 +1,6 @@
 // OBJECTPOINTCOLOR: reads the colour of one canvas pixel.
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
 void ObjectPointColor::draw()

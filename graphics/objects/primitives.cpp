@@ -1,7 +1,7 @@
 // The drawing context's methods for points, polylines, polygons, flood fills, pixel colours,
 // ellipses, ellipse parts and rounded rectangles: each makes its object, has the device draw it
 // and destroys it.
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
 Graphics& Graphics::paintPoint(double x, double y)

@@ -1,7 +1,7 @@
 // OBJECTELLIPSE: a whole ellipse or circle, outlined and, when asked, filled.
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
-#include "graphics/extras/ellipseBox.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
+#include "graphics/objects/ellipseBox.h"
 #include "graphics/graphics.h"
 
 void ObjectEllipse::draw()

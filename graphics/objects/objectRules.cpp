@@ -1,5 +1,5 @@
 // The drawing rules shared by the further draw objects.
-#include "graphics/extras/objectRules.h"
+#include "graphics/objects/objectRules.h"
 
 #include "graphics/graphics.h"
 

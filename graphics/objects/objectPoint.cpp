@@ -1,6 +1,6 @@
 // OBJECTPOINT: one pixel in the line colour.
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
 void ObjectPoint::draw()

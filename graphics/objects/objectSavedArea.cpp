@@ -1,6 +1,6 @@
 // OBJECTSAVEDAREA and GRAPHICS:SETSAVEAREA: an area of a screen window's backing bitmap kept in a
 // bitmap of its own and painted back, at its place or elsewhere.
-#include "graphics/extras/extraObjects.h"
+#include "graphics/objects/extraObjects.h"
 #include "graphics/graphics.h"
 
 #include <algorithm>

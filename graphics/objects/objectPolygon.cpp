@@ -1,7 +1,7 @@
 // OBJECTPOLYGON: a closed polygon through the rows' points, outlined and, when asked, filled
 // (alternate filling).
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
 #include <new>

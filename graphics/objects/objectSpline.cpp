@@ -1,5 +1,5 @@
 // OBJECTSPLINE: the smoothing spline of a point list, solved as a banded system in device units.
-#include "graphics/extras/objectSpline.h"
+#include "graphics/objects/objectSpline.h"
 
 #include "graphics/graphics.h"
 

@@ -1,7 +1,7 @@
 // OBJECTELLIPSEPART: an open arc, a segment or a sector of an ellipse between two bearings.
-#include "graphics/extras/ellipseBox.h"
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/ellipseBox.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
 #include <cmath>

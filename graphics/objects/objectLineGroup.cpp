@@ -1,6 +1,6 @@
 // OBJECTLINIENGROUP: a polyline through the vertex rows, with segment rows drawn on their own.
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
 namespace {

@@ -1,5 +1,8 @@
 // The device box of an ellipse: twice the half axes in pixels, placed by its reference point.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_OBJECTS
+#error "graphics/objects/ is for targets that link mvk_graphics_objects"
+#endif
 
 #include "platform/gdi/gdi.h"
 

@@ -1,6 +1,6 @@
 // OBJECTPOINTGROUP: one pixel per row of a point array, each in the colour last named.
-#include "graphics/extras/objectRules.h"
-#include "graphics/extras/primitiveObjects.h"
+#include "graphics/objects/objectRules.h"
+#include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicsUtil.h"
 

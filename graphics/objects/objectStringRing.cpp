@@ -1,5 +1,5 @@
 // OBJECTSTRINGRING: a text along a circle, every character in a font turned to its own angle.
-#include "graphics/extras/extraObjects.h"
+#include "graphics/objects/extraObjects.h"
 #include "graphics/graphics.h"
 
 #include <cmath>
