@@ -6,6 +6,7 @@
 #endif
 
 #include "foundation/systemFunc.h"
+#include "graphics/drawingState.h"
 #include "graphics/graphics.h"
 
 #include <string>
@@ -94,21 +95,3 @@ double number(const ArrayValue& v, double fallback = 0.0);
 double roundTo(double v, int decimals);
 } // namespace chartval
 
-// What a chart changes of the context while it draws, put back when it ends: the text, fill and
-// line colours, the line width and pattern and, with ownFont, the font (the chart then starts
-// without one and deletes the one it made).
-class ChartSavedState {
-public:
-    explicit ChartSavedState(Graphics& g, bool ownFont = false);
-    ~ChartSavedState();
-    ChartSavedState(const ChartSavedState&) = delete;
-    ChartSavedState& operator=(const ChartSavedState&) = delete;
-
-    const COLORREF text, fill, line;
-    const LONG width, pattern;
-
-private:
-    Graphics& g_;
-    const bool ownFont_;
-    const HFONT font_;
-};

@@ -1,5 +1,6 @@
 // GRAPHICS:PAINTCONTROL: a rounded rectangle, an ellipse, a circle or a star around a control on a
 // screen window's canvas, drawn in pixels with the context's current line and fill state.
+#include "graphics/drawingState.h"
 #include "graphics/graphics.h"
 #include "platform/gui/window.h"
 
@@ -16,8 +17,7 @@ Graphics& Graphics::paintControl(POINT origin, SIZE size, int form, int fill)
     if (!_oDevice || _oDevice->deviceType() != 0)
         return *this;
     // World units become pixels from the canvas origin for the call.
-    const LONG originX = _nOriginX, originY = _nOriginY, offsetX = _nOffsetX, offsetY = _nOffsetY;
-    const double factorX = _fFactorX, factorY = _fFactorY;
+    const DrawingStateScope saved(*this);
     _nOriginX = _nOriginY = 0;
     _nOffsetX = _oOrigin.x;
     _nOffsetY = _oOrigin.y;
@@ -61,12 +61,5 @@ Graphics& Graphics::paintControl(POINT origin, SIZE size, int form, int fill)
     default:
         break;
     }
-
-    _nOriginX = originX;
-    _nOriginY = originY;
-    _nOffsetX = offsetX;
-    _nOffsetY = offsetY;
-    _fFactorX = factorX;
-    _fFactorY = factorY;
     return *this;
 }
