@@ -54,6 +54,54 @@ void KitRepaintState::releaseState(Graphics*& graphics, HWND window)
     _oCanvasDc.release();
 }
 
+void KitRepaintState::repaintInFull(Window& window, Graphics* graphics, const std::function<void()>& prepare,
+                                    const std::function<void()>& paintAndRenew)
+{
+    if (!graphics || paintNewRunning())
+        return;
+    if (prepare)
+        prepare();
+    graphics->internSetDevPar();
+    paintNewBegins();
+    if (graphics->_oDim.cx > 10 && graphics->_oDim.cy > 10) {
+        graphics->setClipRegion(0, 0, graphics->_oDim.cx, graphics->_oDim.cy, 0);
+        paintAndRenew();
+    }
+    if (paintNewEnds())
+        window.Repaint();
+}
+
+std::optional<BoundingBox> KitRepaintState::refreshExposed(Window& window, PaintNewTarget& target, Graphics* graphics,
+                                                           const Event* event)
+{
+    if (_lSizing || !graphics)
+        return {};
+    const RECT area = window.CanvasArea();
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    if (takeCanvasSize(*graphics, width, height)) {
+        target.paintNew();
+        return {};
+    }
+    if (!event)
+        return {};
+    const BoundingBox box = gwindow::exposedBox(*event, height);
+    graphics->internRefresh(box);
+    return box;
+}
+
+BoundingBox KitRepaintState::canvasBoxOf(const Window& window)
+{
+    const RECT r = window.CanvasArea();
+    return BoundingBox(0, 0, r.right - r.left, r.bottom - r.top);
+}
+
+void KitRepaintState::drawOnCanvas(const Window& window, ObjectShape& object)
+{
+    const RECT r = window.CanvasArea();
+    object.drawWith(_oCanvasDc.dc(r.right - r.left, r.bottom - r.top));
+}
+
 void WindowCanvasDc::attach(HWND window)
 {
     release();

@@ -26,6 +26,8 @@
 #include "graphics/graphicsUtil.h"
 #include "platform/gui/window.h"
 
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -141,6 +143,22 @@ protected:
     bool takeCanvasSize(const Graphics& graphics, LONG width, LONG height);
     // The drawing context destroyed, timer 1 stopped and the window DC given back.
     void releaseState(Graphics*& graphics, HWND window);
+    // A full redraw (paintNew of both bases): nothing without a context or while one runs; else
+    // prepare (may be empty), the device values renewed and, on a canvas larger than 10 x 10 pixels,
+    // the clip set to the whole canvas and paintAndRenew (the window's paint() and its children).
+    // A full redraw asked for meanwhile follows as a repaint.
+    void repaintInFull(Window& window, Graphics* graphics, const std::function<void()>& prepare,
+                       const std::function<void()>& paintAndRenew);
+    // An expose after the platform's own (exposeWith of both bases): a new canvas size redraws in
+    // full (target.paintNew()); else the event's exposed box is refreshed from the backing bitmap and
+    // answered, for the window to renew its children there. Nothing while sizing, without a context
+    // or without an event.
+    std::optional<BoundingBox> refreshExposed(Window& window, PaintNewTarget& target, Graphics* graphics,
+                                              const Event* event);
+    // The window's canvas as a box (y up, 0/0 at its lower-left corner), and a draw object drawn
+    // through the kept window DC over the whole canvas: the device protocol of both bases.
+    static BoundingBox canvasBoxOf(const Window& window);
+    void drawOnCanvas(const Window& window, ObjectShape& object);
 
     WindowCanvasDc _oCanvasDc;
     LONG _nLastWidth = -1;
@@ -190,16 +208,8 @@ public:
 
     // ---- Device protocol ----
     int deviceType() const override { return _nDeviceTyp; }
-    BoundingBox canvasArea() const override
-    {
-        const RECT r = this->CanvasArea();
-        return BoundingBox(0, 0, r.right - r.left, r.bottom - r.top);
-    }
-    void draw(ObjectShape& object) override
-    {
-        const RECT r = this->CanvasArea();
-        object.drawWith(_oCanvasDc.dc(r.right - r.left, r.bottom - r.top));
-    }
+    BoundingBox canvasArea() const override { return canvasBoxOf(*this); }
+    void draw(ObjectShape& object) override { drawOnCanvas(*this, object); }
     // The window's background colour (new parts of the surface get it). The platform fills the whole
     // surface with it at once, so a change during paint() is taken over at the next paintNew.
     void setBackground(COLORREF color) override
@@ -238,20 +248,11 @@ void GAppWindowT<PlatformBase>::setTimer(UINT milliseconds)
 template <class PlatformBase>
 void GAppWindowT<PlatformBase>::paintNew()
 {
-    if (!_oGraphics)
-        return;
-    if (paintNewRunning())
-        return;
-    _oGraphics->internSetDevPar();
-    paintNewBegins();
-    if (_oGraphics->_oDim.cx > 10 && _oGraphics->_oDim.cy > 10) {
-        _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
+    repaintInFull(*this, _oGraphics, {}, [this] {
         if (!this->IsIconic() && this->IsVisible())
             paint();
         gwindow::renewChildren(*this);
-    }
-    if (paintNewEnds())
-        this->Repaint();
+    });
 }
 
 template <class PlatformBase>
@@ -259,20 +260,8 @@ void GAppWindowT<PlatformBase>::exposeWith(const Event* event)
 {
     if (event)
         PlatformBase::Expose(*const_cast<Event*>(event));
-    if (_lSizing || !_oGraphics)
-        return;
-    const RECT area = this->CanvasArea();
-    const LONG width = area.right - area.left;
-    const LONG height = area.bottom - area.top;
-    if (takeCanvasSize(*_oGraphics, width, height)) {
-        paintNew();
-        return;
-    }
-    if (!event)
-        return;
-    const BoundingBox box = gwindow::exposedBox(*event, height);
-    _oGraphics->internRefresh(box);
-    gwindow::renewChildrenIn(*this, *_oGraphics, box);
+    if (const std::optional<BoundingBox> box = refreshExposed(*this, *this, _oGraphics, event))
+        gwindow::renewChildrenIn(*this, *_oGraphics, *box);
 }
 
 template <class PlatformBase>
@@ -374,16 +363,8 @@ public:
 
     // ---- Device protocol ----
     int deviceType() const override { return _nDeviceTyp; }
-    BoundingBox canvasArea() const override
-    {
-        const RECT r = this->CanvasArea();
-        return BoundingBox(0, 0, r.right - r.left, r.bottom - r.top);
-    }
-    void draw(ObjectShape& object) override
-    {
-        const RECT r = this->CanvasArea();
-        object.drawWith(_oCanvasDc.dc(r.right - r.left, r.bottom - r.top));
-    }
+    BoundingBox canvasArea() const override { return canvasBoxOf(*this); }
+    void draw(ObjectShape& object) override { drawOnCanvas(*this, object); }
     // The window's background colour. The controls take it at once, so that images and sliders redrawn
     // after paint() show the colour paint() has just set. The surface is filled with it outside
     // paintNew only (what paint() draws stays); a colour set during paint() fills at the next paintNew.
@@ -465,15 +446,7 @@ void GFormWindowT<PlatformBase>::postInit()
 template <class PlatformBase>
 void GFormWindowT<PlatformBase>::paintNew()
 {
-    if (!_oGraphics)
-        return;
-    if (paintNewRunning())
-        return;
-    disableScrollBars();
-    _oGraphics->internSetDevPar();
-    paintNewBegins();
-    if (_oGraphics->_oDim.cx > 10 && _oGraphics->_oDim.cy > 10) {
-        _oGraphics->setClipRegion(0, 0, _oGraphics->_oDim.cx, _oGraphics->_oDim.cy, 0);
+    repaintInFull(*this, _oGraphics, [this] { disableScrollBars(); }, [this] {
         if (!this->IsIconic())
             paint();
         for (Window* child : gwindow::childWalk(this->Handle())) {
@@ -483,9 +456,7 @@ void GFormWindowT<PlatformBase>::paintNew()
             if (gwindow::isSlider(child))
                 SendMessage(child->Handle(), WM_SIZE, 0, 0);
         }
-    }
-    if (paintNewEnds())
-        this->Repaint();
+    });
 }
 
 template <class PlatformBase>
@@ -493,21 +464,11 @@ void GFormWindowT<PlatformBase>::exposeWith(const Event* event)
 {
     if (event)
         PlatformBase::Expose(*const_cast<Event*>(event));
-    if (_lSizing || !_oGraphics)
+    const std::optional<BoundingBox> box = refreshExposed(*this, *this, _oGraphics, event);
+    if (!box)
         return;
-    const RECT area = this->CanvasArea();
-    const LONG width = area.right - area.left;
-    const LONG height = area.bottom - area.top;
-    if (takeCanvasSize(*_oGraphics, width, height)) {
-        paintNew();
-        return;
-    }
-    if (!event)
-        return;
-    const BoundingBox box = gwindow::exposedBox(*event, height);
-    _oGraphics->internRefresh(box);
     for (Window* child : gwindow::childWalk(this->Handle()))
-        if (child->IsVisible() && CONTROLSHARESAREA(child->Origin(), child->Size(), box))
+        if (child->IsVisible() && CONTROLSHARESAREA(child->Origin(), child->Size(), *box))
             gwindow::redrawChildAndItsChildren(child);
 }
 
