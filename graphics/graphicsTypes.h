@@ -2,6 +2,7 @@
 // splines take, the answers of the shape-file queries, and the kit's arithmetic helpers.
 #pragma once
 
+#include "platform/sys/wholeNumber.h"
 #include "platform/sys/wintypes.h"
 
 #include <array>
@@ -45,31 +46,11 @@ inline constexpr long long kPixelLimit = 1073741824;
 
 // The kit's one rule for making a number whole: to the nearest, halves away from zero. Not-a-number
 // gives 0, and values beyond the pixel limit are held there.
-inline LONG whole(double v)
-{
-    constexpr double kLimit = static_cast<double>(kPixelLimit);
-    if (std::isnan(v))
-        return 0;
-    if (v >= kLimit)
-        return static_cast<LONG>(kLimit);
-    if (v <= -kLimit)
-        return -static_cast<LONG>(kLimit);
-    return static_cast<LONG>(std::lround(v));
-}
+inline LONG whole(double v) { return static_cast<LONG>(wholeWithin(v, static_cast<double>(kPixelLimit), true)); }
 
 // The same rule in 64 bits, for products that may lie far outside the canvas (a deep zoom): held
 // within +-2^60, so that sums of a few such values stay exact and never overflow.
-inline long long wholeWide(double v)
-{
-    constexpr double kLimit = 1152921504606846976.0; // 2^60
-    if (std::isnan(v))
-        return 0;
-    if (v >= kLimit)
-        return static_cast<long long>(kLimit);
-    if (v <= -kLimit)
-        return -static_cast<long long>(kLimit);
-    return std::llround(v);
-}
+inline long long wholeWide(double v) { return wholeWithin(v, 1152921504606846976.0 /* 2^60 */, true); }
 
 // A device pixel from a 64-bit position: held at the pixel limit.
 inline LONG heldPixel(long long v)
