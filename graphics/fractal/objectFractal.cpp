@@ -120,10 +120,6 @@ void ObjectFractal::setPumpInterval(std::chrono::microseconds interval)
 {
     pumpIntervalRef() = interval;
 }
-std::chrono::microseconds ObjectFractal::pumpInterval()
-{
-    return pumpIntervalRef();
-}
 
 bool APPLICATIONEXECCLOSEONQUIT()
 {

@@ -167,7 +167,6 @@ class ObjectFractal : public ObjectShape
     // drawn pixel). Looking costs as much as a dozen pixels, so a millisecond keeps the window just
     // as responsive at a small part of the cost.
     static void setPumpInterval(std::chrono::microseconds interval);
-    static std::chrono::microseconds pumpInterval();
 
     double _fAreaX = 0.0, _fAreaY = 0.0, _fAreaWidth = 0.0, _fAreaHeight = 0.0;
     std::uint16_t _wAlign = 0;
