@@ -142,6 +142,13 @@ public:
 
 private:
     void initControls();
+    // The first pass's four jobs: the index it walks (the given one, else the file beside the main
+    // file, kept in own), the walk that checks every record into the table and draws the records
+    // (drawFirst: colour, selection, extraction, drawing), and the table kept.
+    ShapeBytes* indexForWalk(std::unique_ptr<ShapeBytes>& own) const;
+    bool walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, std::vector<ShapeFigEntry>& table);
+    void drawFirst(ShapeFigEntry& row, std::uint64_t position, const std::uint8_t* content, bool draw);
+    bool keepTable(const std::vector<ShapeFigEntry>& table);
     // Index of the row of a 1-based position, or -1 outside the table.
     std::int64_t rowOf(double position) const;
     std::int64_t rowOfRecord(double recordNumber) const;
