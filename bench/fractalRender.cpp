@@ -4,9 +4,9 @@
 // written in plain C++. Also the same render without message handling on a memory canvas. Run by
 // hand: bench_fractalRender; the ratios of the main thread's processor time, median of interleaved
 // pairs with their range, are printed at the end (goal: at most 2 for the window).
-#include "graphics/extras/objectFractal.h"
-#include "graphics/gMemory.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/fractal/objectFractal.h"
+#include "graphics/canvases/gMemory.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "platform/gui/application.h"
 
 #include <QCoreApplication>

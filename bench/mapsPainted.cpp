@@ -4,7 +4,7 @@
 // coordtrans4 loop over the same mesh centres, in interleaved pairs. Run by hand: bench_mapsPainted;
 // the ratios (median of the pairs, with their range) are printed at the end (goal: at most 10 each).
 #include "foundation/programState.h"
-#include "graphics/gMemory.h"
+#include "graphics/canvases/gMemory.h"
 #include "platform/gui/application.h"
 #include "views/gridArray.h"
 #include "views/mapPaint.h"

@@ -6,7 +6,7 @@
 // control's current size.
 #pragma once
 
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/controls.h"
 

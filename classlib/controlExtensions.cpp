@@ -1,7 +1,7 @@
 #include "classlib/controlExtensions.h"
 
 #include "classlib/buttonFace.h"
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "graphics/graphics.h"
 #include "platform/gui/controls.h"
 
@@ -9,12 +9,6 @@
 #include <cstring>
 
 namespace {
-
-GraphicOwnerAccess& ownerAccess()
-{
-    static GraphicOwnerAccess access{kitScreenGraphics, kitTransparentFormGraphics};
-    return access;
-}
 
 void controlMessage(Control& control, const Event& e)
 {
@@ -28,7 +22,7 @@ void controlMessage(Control& control, const Event& e)
     if (e.uMsg == WM_ENABLE && (checkable || dynamic_cast<FixedText*>(&control) != nullptr)) {
         // The control's enabled state has changed: the owner's background is restored under it, then
         // the control paints its new look on it.
-        Graphics* graphics = graphicOwnerTransparentForm(control.Owner());
+        Graphics* graphics = kitTransparentFormGraphics(control.Owner());
         if (graphics == nullptr)
             return;
         const POINT origin = control.Origin();
@@ -69,17 +63,4 @@ LOGFONT getLogFontStruct(const Font& font)
     const std::size_t n = std::min<std::size_t>(font.lfFaceName.size(), LF_FACESIZE - 1);
     std::memcpy(lf.lfFaceName, font.lfFaceName.data(), n);
     return lf;
-}
-
-void setGraphicOwnerAccess(GraphicOwnerAccess access) { ownerAccess() = std::move(access); }
-
-Graphics* graphicOwnerScreenGraphics(Window* owner)
-{
-    return (owner != nullptr && ownerAccess().screenGraphics) ? ownerAccess().screenGraphics(owner) : nullptr;
-}
-
-Graphics* graphicOwnerTransparentForm(Window* owner)
-{
-    return (owner != nullptr && ownerAccess().transparentFormGraphics) ? ownerAccess().transparentFormGraphics(owner)
-                                                                        : nullptr;
 }

@@ -5,7 +5,7 @@
 // background shows wherever the icon is transparent (its top-left pixel's colour).
 #pragma once
 
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "platform/gui/controls.h"
 
 class GTransFixedIcon : public FixedIcon, public PaintNewTarget {

@@ -5,7 +5,7 @@
 // given at construction.
 #pragma once
 
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/controls.h"
 

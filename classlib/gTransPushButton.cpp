@@ -4,6 +4,7 @@
 #include "classlib/gCurHand.h"
 #include "classlib/sysColors.h"
 #include "graphics/graphics.h"
+#include "graphics/windows/gWindowBase.h"
 #include "platform/gui/winapi.h"
 
 RECT controlRectInOwner(const Window& control)
@@ -33,7 +34,7 @@ void GTransPushButton::init(std::optional<std::string> text, std::optional<std::
     SetOwnerDraw(true);
     SetStyle(BS_NOTIFY | BS_OWNERDRAW | WS_TABSTOP | WS_CHILD, true);
     SetExStyle(WS_EX_TRANSPARENT, true);
-    _lGraphicsOwner = graphicOwnerScreenGraphics(Owner()) != nullptr;
+    _lGraphicsOwner = kitScreenGraphics(Owner()) != nullptr;
     GCurHand::apply(*this);
     _pCaptionFont = GetStockObject(DEFAULT_GUI_FONT);
     if (_pCaptionFont == nullptr)
@@ -99,7 +100,7 @@ void GTransPushButton::Expose(Event& event)
 {
     HDC dc = GetDC(Handle());
     if (dc != nullptr) {
-        Graphics* graphics = _lGraphicsOwner ? graphicOwnerScreenGraphics(Owner()) : nullptr;
+        Graphics* graphics = _lGraphicsOwner ? kitScreenGraphics(Owner()) : nullptr;
         if (graphics != nullptr && graphics->_pRefreshMemDc != nullptr)
             paintRefresh();
         else
@@ -124,7 +125,7 @@ void GTransPushButton::copyOwnerSurface(HDC dc)
 
 void GTransPushButton::paintRefresh()
 {
-    Graphics* graphics = graphicOwnerScreenGraphics(Owner());
+    Graphics* graphics = kitScreenGraphics(Owner());
     if (graphics == nullptr || graphics->_pRefreshMemDc == nullptr)
         return;
     HDC dc = GetDC(Handle());

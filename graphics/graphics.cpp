@@ -118,8 +118,7 @@ Graphics& Graphics::destroy()
     }
     if (_oShapeHandle) {
         _oShapeHandle->destroy();
-        delete _oShapeHandle;
-        _oShapeHandle = nullptr;
+        _oShapeHandle.reset();
     }
     _oDevice = nullptr;
     _oDim = SIZE{};

@@ -6,12 +6,9 @@
 
 #include "foundation/systemFunc.h"
 #include "graphics/colorTable.h"
-#include "graphics/extras/objectMarkerGroup.h"
-#include "graphics/extras/objectSpline.h"
 #include "graphics/graphicsTypes.h"
 #include "graphics/imageSource.h"
 #include "graphics/objectShape.h"
-#include "graphics/shapefile/shapeHandle.h"
 #include "platform/gdi/gdi.h"
 
 #include <array>
@@ -21,6 +18,16 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class ShapeHandle;
+
+// What a family of the kit attaches to a context when it is first needed (the shape-file
+// registry): the context owns it, and when the context goes it calls destroy() once, then deletes it.
+class GraphicsAttachment {
+public:
+    virtual ~GraphicsAttachment() = default;
+    virtual void destroy() = 0;
+};
 
 // The program-wide colour table (codes 1 to n), filled once by the first context.
 std::vector<ColorEntry>& gaFarbTabelle();
@@ -250,7 +257,7 @@ public:
     Graphics& paintSpline(const Array& points, const ArrayValue& smooth = {});
     Graphics& paintSpline(std::vector<SplinePoint> points, double smooth = 0.0);
     // ---- Further drawing: areas, curves, control frames, gradient areas, ring text ----
-    // (defined in graphics/extras, one file per draw object)
+    // (defined in graphics/objects, one file per draw object)
     // The area (world units; reference point align) filled with the background colour.
     Graphics& paintEraseArea(double x, double y, double width, double height, int align = 0);
     // Keeps a copy of an area of a screen window's backing bitmap (nothing on other devices), and
@@ -280,7 +287,7 @@ public:
     // The paint cycle: draw the object through the device, destroy it.
     Graphics& run(ObjectShape& object);
 
-    // ---- Points, polylines, polygons, flood fills and pixel colours (graphics/extras) ----
+    // ---- Points, polylines, polygons, flood fills and pixel colours (graphics/objects) ----
     // Point arrays hold rows (arrays) of world coordinates; a group's offset is added to every
     // point before scaling, and an offset that is not a number counts as 0.
     // One pixel in the line colour.
@@ -301,7 +308,7 @@ public:
     // window); 0xFFFFFFFF without a backing bitmap or outside it.
     std::uint32_t getPointColor(double x, double y);
 
-    // ---- Ellipses, ellipse parts and rounded rectangles (graphics/extras) ----
+    // ---- Ellipses, ellipse parts and rounded rectangles (graphics/objects) ----
     // Half axes rx, ry in world units; align names the point of the box that (x, y) gives (10 the
     // centre, 0 the lower-left corner), applied in device pixels. Fill 1 fills by the fill code,
     // except code 160, which means no fill here.
@@ -340,7 +347,7 @@ public:
     // Removes the clip from the device and the backing bitmap; the clip fields become 0.
     Graphics& clearClipRegion();
 
-    // ---- Fractal renderer (graphics/extras/objectFractal.cpp) ----
+    // ---- Fractal renderer (graphics/fractal/objectFractal.cpp) ----
     // An escape-time picture in an area in world units (reference point align, 0 the lower-left
     // corner). params: the parameter array (see objectFractal.h), checked and completed in place;
     // none gives the default picture. interruptible: on a screen window, hand pending messages on
@@ -364,8 +371,9 @@ public:
     LONG refreshWidth() const { return _nRefreshWidth; }
     LONG refreshHeight() const { return _nRefreshHeight; }
     // The shape-file registry: made on first use by the shape-file operations; the context owns it.
-    ShapeHandle* shapeHandle() const { return _oShapeHandle; }
-    void setShapeHandle(ShapeHandle* handle) { _oShapeHandle = handle; }
+    // (Defined with the registry in graphics/shapefile.)
+    ShapeHandle* shapeHandle() const;
+    void setShapeHandle(std::unique_ptr<ShapeHandle> handle);
     // The saved area of the further drawing features: DC, bitmap and the bitmap it displaced.
     void setSavedArea(HDC memDc, HBITMAP bitmap, HBITMAP displaced)
     {
@@ -448,7 +456,7 @@ private:
     HBITMAP _pSaveBmp = nullptr;
     FontArg _uFont;
     bool _lWholeCanvas = true;
-    ShapeHandle* _oShapeHandle = nullptr;
+    std::unique_ptr<GraphicsAttachment> _oShapeHandle; // a ShapeHandle
     bool _lDestroyed = false;
     std::shared_ptr<const int> _oLifeToken = std::make_shared<const int>(0);
 };

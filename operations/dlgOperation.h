@@ -5,7 +5,7 @@
 // the result access of the output dialog. The run itself is OperationRun.
 #pragma once
 
-#include "graphics/gDialogWindow.h"
+#include "graphics/windows/gDialogWindow.h"
 #include "operations/operationRun.h"
 #include "tools/startFenster.h"
 

@@ -4,7 +4,7 @@
 // and the registered windows (FARBENNEU); cancelling stores nothing.
 #pragma once
 
-#include "graphics/gDialogWindow.h"
+#include "graphics/windows/gDialogWindow.h"
 
 #include <array>
 #include <string>

@@ -10,7 +10,7 @@
 #include "platform/gui/menu.h"
 #include "classlib/menuExtra.h"
 #include "classlib/statusBar2.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "shell/werkzeugFenster.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // DTACALCTOOLS_VO (the 72 controls of the layout "dtaCalcTools_vo").
 #pragma once
 
-#include "graphics/gDataWindow.h"
+#include "graphics/windows/gDataWindow.h"
 #include "shell/werkzeugFenster.h"
 #include "tools/fileChoice.h"
 #include "tools/formFelder.h"

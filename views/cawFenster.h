@@ -9,7 +9,7 @@
 // theirs (paintAuf).
 #pragma once
 
-#include "graphics/gChildAppWindow.h"
+#include "graphics/windows/gChildAppWindow.h"
 #include "platform/gui/controls.h"
 #include "tools/startFenster.h"
 #include "views/grafikAnsicht.h"

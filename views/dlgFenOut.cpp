@@ -5,7 +5,7 @@
 #include "foundation/programState.h"
 #include "foundation/resources.h"
 #include "foundation/windowPlacement.h"
-#include "graphics/gWindowBase.h"
+#include "graphics/windows/gWindowBase.h"
 #include "graphics/windowPictures.h"
 #include "platform/gui/application.h"
 #include "platform/gui/standardDialogs.h"

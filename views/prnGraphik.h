@@ -3,7 +3,7 @@
 // over the main window's caption. One page.
 #pragma once
 
-#include "graphics/gPrinter.h"
+#include "graphics/canvases/gPrinter.h"
 #include "views/grafikAnsicht.h"
 
 class PrnGraphik : public GPrinter {

@@ -2,7 +2,7 @@
 // the output dialog writes it as a BMP file (getMemoryFile).
 #pragma once
 
-#include "graphics/gMemory.h"
+#include "graphics/canvases/gMemory.h"
 #include "views/grafikAnsicht.h"
 
 class PrnMemGraph : public GMemory {

@@ -48,7 +48,7 @@ Graphics& Graphics::paintChartBar(double x0, double y0, const Array& chart, cons
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const ChartSavedState saved(*this);
+    const DrawingStateScope saved(*this);
     const ArrayValue c = isColour(colour) ? colour : colourObject(_nFillColor);
     setFillColor(colourArg(c));
     setLineColor(colourArg(arrayElement(chart, 12)));
@@ -71,7 +71,7 @@ Graphics& Graphics::paintChartPillar(double x0, double y0, const Array& chart, c
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const ChartSavedState saved(*this);
+    const DrawingStateScope saved(*this);
     Array colours = coloursArg;
     completeColours(*this, colours, data);
     setLineColor(colourArg(arrayElement(chart, 12)));
@@ -103,7 +103,7 @@ Graphics& Graphics::paintChartMultiBar(double x0, double y0, const Array& chart,
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const ChartSavedState saved(*this);
+    const DrawingStateScope saved(*this);
     double spacing = 0.0;
     if (overlap.isNumber()) {
         const double o = std::get<double>(overlap.v);

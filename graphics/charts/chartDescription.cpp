@@ -222,24 +222,3 @@ ChartMapping readChartMapping(const Array& chart, double x0, double y0)
     return m;
 }
 
-ChartSavedState::ChartSavedState(Graphics& g, bool ownFont)
-    : text(g._nTextColor), fill(g._nFillColor), line(g._nLineColor), width(g._nLineWidth), pattern(g._nLinePattern),
-      g_(g), ownFont_(ownFont), font_(g._pFont)
-{
-    if (ownFont_)
-        g_._pFont = nullptr;
-}
-
-ChartSavedState::~ChartSavedState()
-{
-    g_._nTextColor = text;
-    g_._nFillColor = fill;
-    g_._nLineColor = line;
-    g_._nLineWidth = width;
-    g_._nLinePattern = pattern;
-    if (ownFont_) {
-        if (g_._pFont)
-            DeleteObject(g_._pFont);
-        g_._pFont = font_;
-    }
-}

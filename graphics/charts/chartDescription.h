@@ -1,8 +1,12 @@
 // The chart description: its completion with defaults written back into the caller's array, the
 // values the frame works with, and the chart coordinate mapping the data charts place values by.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_CHARTS
+#error "graphics/charts/ is for targets that link mvk_graphics_charts"
+#endif
 
 #include "foundation/systemFunc.h"
+#include "graphics/drawingState.h"
 #include "graphics/graphics.h"
 
 #include <string>
@@ -91,21 +95,3 @@ double number(const ArrayValue& v, double fallback = 0.0);
 double roundTo(double v, int decimals);
 } // namespace chartval
 
-// What a chart changes of the context while it draws, put back when it ends: the text, fill and
-// line colours, the line width and pattern and, with ownFont, the font (the chart then starts
-// without one and deletes the one it made).
-class ChartSavedState {
-public:
-    explicit ChartSavedState(Graphics& g, bool ownFont = false);
-    ~ChartSavedState();
-    ChartSavedState(const ChartSavedState&) = delete;
-    ChartSavedState& operator=(const ChartSavedState&) = delete;
-
-    const COLORREF text, fill, line;
-    const LONG width, pattern;
-
-private:
-    Graphics& g_;
-    const bool ownFont_;
-    const HFONT font_;
-};

@@ -157,7 +157,7 @@ void labelsAndTitle(Graphics& g, const ChartDescription& d, const ChartAxis& ax,
 
 Graphics& Graphics::paintChartEmpty(double x0, double y0, const Array& chart)
 {
-    const ChartSavedState saved(*this, true);
+    const DrawingStateScope saved(*this, DrawingStateScope::OwnFont);
     Array a = chart ? chart : std::make_shared<std::vector<ArrayValue>>();
     const ChartDescription d = completeChartDescription(*this, a);
     const ChartAxis& X = d.x;

@@ -52,7 +52,7 @@ Graphics& Graphics::paintChartLine(double x0, double y0, const Array& chart, con
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const ChartSavedState saved(*this);
+    const DrawingStateScope saved(*this);
     setLineColor(colourArg(isColour(colour) ? colour : colourObject(_nLineColor)));
     const std::vector<WorldPoint> pts = mappedPoints(m, data);
     if (!pts.empty()) {
@@ -99,7 +99,7 @@ Graphics& Graphics::paintChartSpline(double x0, double y0, const Array& chart, c
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const ChartSavedState saved(*this);
+    const DrawingStateScope saved(*this);
     setLineColor(colourArg(isColour(colour) ? colour : colourObject(_nLineColor)));
     std::vector<WorldPoint> pts = mappedPoints(m, data);
     if (!pts.empty()) {
@@ -124,7 +124,7 @@ Graphics& Graphics::paintChartIntegral(double x0, double y0, const Array& chart,
     const ChartMapping m = readChartMapping(chart, x0, y0);
     if (!m.valid || !data || data->empty())
         return *this;
-    const ChartSavedState saved(*this);
+    const DrawingStateScope saved(*this);
     // Rows: {x, {y1 ... yk}}; rows of another form are left out of the areas.
     std::vector<std::pair<double, Array>> rows;
     rows.reserve(data->size());

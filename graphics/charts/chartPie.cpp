@@ -81,7 +81,7 @@ Graphics& Graphics::paintChartPie(double x, double y, double r, const Array& sec
         mode = static_cast<int>(whole(std::get<double>(modeArg.v)));
     if (!sectors || sectors->empty())
         return *this;
-    const ChartSavedState saved(*this, true);
+    const DrawingStateScope saved(*this, DrawingStateScope::OwnFont);
     PieLabelMode labelMode = PieLabelMode::None;
     struct Sector {
         Array row;
@@ -219,60 +219,56 @@ Graphics& Graphics::paintChartLegend(double x, double y, const Array& legendArg,
     const int background = wholeIn(7, 0, 1, 0);
     const int align = alignArg.isNumber() ? static_cast<int>(whole(std::get<double>(alignArg.v))) : 0;
 
-    const COLORREF text0 = _nTextColor, line0 = _nLineColor;
-    const LONG width0 = _nLineWidth, pattern0 = _nLinePattern;
-    HFONT font0 = _pFont;
-    _pFont = nullptr;
-    setStringFont(FontArg(32.0), font.width, font.height, 0.0, 4.0, 0.0);
-    std::vector<std::pair<std::string, Array>> rows;
-    if (entries)
-        for (const ArrayValue& v : *entries)
-            if (Array row = arrayOf(v); row && !row->empty() && std::holds_alternative<std::string>((*row)[0].v))
-                rows.emplace_back(std::get<std::string>((*row)[0].v), row);
-    double wMax = 0.0;
-    for (const auto& r : rows)
-        wMax = std::max(wMax, getStringWidth(r.first));
-    const double t = 0.75 * getStringHeight("A");
-    const double gap = t / 2.0;
-    const double n = static_cast<double>(rows.size());
-    const double W = (frame == 1 ? 11 : 9) * gap + wMax;
-    const double H = (frame == 1 ? 2 * gap : 0.0) + (n - 1) * gap + n * t;
-    if (align > 0)
-        getOriginPoint(x, y, W, H, align);
-    const double x1 = frame == 1 ? x + gap : x;
-    const double y1 = frame == 1 ? y + gap : y;
-    if (frame == 1 || background == 1) {
-        if (frame == 1) {
-            setLineWidth(frameWidth);
-            setLineColor(colourArg(L[3]));
+    // The legend's background colour stays the fill colour after it; the rest is put back.
+    COLORREF fillAfter = _nFillColor;
+    {
+        const DrawingStateScope saved(*this, DrawingStateScope::OwnFont);
+        setStringFont(FontArg(32.0), font.width, font.height, 0.0, 4.0, 0.0);
+        std::vector<std::pair<std::string, Array>> rows;
+        if (entries)
+            for (const ArrayValue& v : *entries)
+                if (Array row = arrayOf(v); row && !row->empty() && std::holds_alternative<std::string>((*row)[0].v))
+                    rows.emplace_back(std::get<std::string>((*row)[0].v), row);
+        double wMax = 0.0;
+        for (const auto& r : rows)
+            wMax = std::max(wMax, getStringWidth(r.first));
+        const double t = 0.75 * getStringHeight("A");
+        const double gap = t / 2.0;
+        const double n = static_cast<double>(rows.size());
+        const double W = (frame == 1 ? 11 : 9) * gap + wMax;
+        const double H = (frame == 1 ? 2 * gap : 0.0) + (n - 1) * gap + n * t;
+        if (align > 0)
+            getOriginPoint(x, y, W, H, align);
+        const double x1 = frame == 1 ? x + gap : x;
+        const double y1 = frame == 1 ? y + gap : y;
+        if (frame == 1 || background == 1) {
+            if (frame == 1) {
+                setLineWidth(frameWidth);
+                setLineColor(colourArg(L[3]));
+            }
+            if (background == 1) {
+                if (frame != 1)
+                    setLineColor(colourArg(L[5]));
+                setFillColor(colourArg(L[5]));
+            }
+            paintRectangle(x, y, W, H, background == 1 ? 1 : 0);
+            _nLineWidth = saved.width;
+            _nLineColor = saved.line;
         }
-        if (background == 1) {
-            if (frame != 1)
-                setLineColor(colourArg(L[5]));
-            setFillColor(colourArg(L[5]));
+        setLineWidth(static_cast<int>(whole(std::max(thickness / 10.0 * t * _fFactorY, 1.0))));
+        setStringColor(ColorArg(Color(0, 0, 0)));
+        double rowY = y1 + gap;
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            const auto& row = *it->second;
+            setLineColor(row.size() >= 2 && isColour(row[1]) ? colourArg(row[1]) : ColorArg(16));
+            if (row.size() > 2 && row[2].isNumber())
+                _nLinePattern = whole(std::get<double>(row[2].v));
+            paintLine(x1, rowY, x1 + 8 * gap, rowY);
+            paintString(x1 + 9 * gap, rowY, it->first, 1);
+            rowY += 3 * gap;
         }
-        paintRectangle(x, y, W, H, background == 1 ? 1 : 0);
-        _nLineWidth = width0;
-        _nLineColor = line0;
+        fillAfter = _nFillColor;
     }
-    setLineWidth(static_cast<int>(whole(std::max(thickness / 10.0 * t * _fFactorY, 1.0))));
-    setStringColor(ColorArg(Color(0, 0, 0)));
-    double rowY = y1 + gap;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const auto& row = *it->second;
-        setLineColor(row.size() >= 2 && isColour(row[1]) ? colourArg(row[1]) : ColorArg(16));
-        if (row.size() > 2 && row[2].isNumber())
-            _nLinePattern = whole(std::get<double>(row[2].v));
-        paintLine(x1, rowY, x1 + 8 * gap, rowY);
-        paintString(x1 + 9 * gap, rowY, it->first, 1);
-        rowY += 3 * gap;
-    }
-    _nLineWidth = width0;
-    _nTextColor = text0;
-    _nLineColor = line0;
-    _nLinePattern = pattern0;
-    if (_pFont)
-        DeleteObject(_pFont);
-    _pFont = font0;
+    _nFillColor = fillAfter;
     return *this;
 }

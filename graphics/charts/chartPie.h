@@ -1,5 +1,8 @@
 // The arithmetic of the pie chart: sector angles, percentages and label texts.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_CHARTS
+#error "graphics/charts/ is for targets that link mvk_graphics_charts"
+#endif
 
 #include <string>
 #include <utility>

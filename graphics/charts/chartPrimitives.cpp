@@ -4,7 +4,7 @@
 // one line from point to point) without first building a point array of rows.
 #include "graphics/charts/chartPrimitives.h"
 
-#include "graphics/extras/objectRules.h"
+#include "graphics/objects/objectRules.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 // The few shapes the charts draw besides lines, rectangles and texts: a filled polygon, a polyline
 // through many points, and a pie sector. Each is one draw object run through the device.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_CHARTS
+#error "graphics/charts/ is for targets that link mvk_graphics_charts"
+#endif
 
 #include "graphics/graphics.h"
 

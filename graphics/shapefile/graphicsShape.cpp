@@ -1,5 +1,6 @@
 // The shape-file methods of GRAPHICS: each forwards by name to the context's shape-file registry.
 #include "graphics/graphics.h"
+#include "graphics/shapefile/shapeHandle.h"
 #include "graphics/shapefile/shapeObjects.h"
 
 namespace {
@@ -7,11 +8,22 @@ namespace {
 ShapeHandle& registryOf(Graphics& g)
 {
     if (!g.shapeHandle())
-        g.setShapeHandle(new ShapeHandle(&g));
+        g.setShapeHandle(std::make_unique<ShapeHandle>(&g));
     return *g.shapeHandle();
 }
 
 } // namespace
+
+ShapeHandle* Graphics::shapeHandle() const
+{
+    // Only setShapeHandle fills the attachment, always with a registry.
+    return static_cast<ShapeHandle*>(_oShapeHandle.get());
+}
+
+void Graphics::setShapeHandle(std::unique_ptr<ShapeHandle> handle)
+{
+    _oShapeHandle = std::move(handle);
+}
 
 Graphics& Graphics::setShapeFileObject(const std::string& name, const std::string& path)
 {
@@ -21,15 +33,15 @@ Graphics& Graphics::setShapeFileObject(const std::string& name, const std::strin
 
 Graphics& Graphics::setShapeFileClose(const std::string& name)
 {
-    if (_oShapeHandle)
-        _oShapeHandle->setShapeFileClose(name);
+    if (ShapeHandle* registry = shapeHandle())
+        registry->setShapeFileClose(name);
     return *this;
 }
 
 Graphics& Graphics::paintShapeFigures(const std::string& name)
 {
-    if (_oShapeHandle)
-        _oShapeHandle->paintShapeFigures(name);
+    if (ShapeHandle* registry = shapeHandle())
+        registry->paintShapeFigures(name);
     return *this;
 }
 
@@ -41,8 +53,8 @@ Graphics& Graphics::setShapeSelectBox(const std::string& name, double x1, double
 
 Graphics& Graphics::setShapeUnselectBox(const std::string& name)
 {
-    if (_oShapeHandle)
-        _oShapeHandle->setShapeUnselectBox(name);
+    if (ShapeHandle* registry = shapeHandle())
+        registry->setShapeUnselectBox(name);
     return *this;
 }
 
@@ -54,22 +66,22 @@ Graphics& Graphics::setShapeSelectArea(const std::string& name, double x, double
 
 Graphics& Graphics::setShapeUnselectArea(const std::string& name)
 {
-    if (_oShapeHandle)
-        _oShapeHandle->setShapeUnselectArea(name);
+    if (ShapeHandle* registry = shapeHandle())
+        registry->setShapeUnselectArea(name);
     return *this;
 }
 
 Graphics& Graphics::setShapeExtractRec(const std::string& name, const std::vector<double>& positions, bool invert)
 {
-    if (_oShapeHandle)
-        _oShapeHandle->setShapeExtractRec(name, positions, invert);
+    if (ShapeHandle* registry = shapeHandle())
+        registry->setShapeExtractRec(name, positions, invert);
     return *this;
 }
 
 Graphics& Graphics::setShapeUnextractRec(const std::string& name)
 {
-    if (_oShapeHandle)
-        _oShapeHandle->setShapeUnextractRec(name);
+    if (ShapeHandle* registry = shapeHandle())
+        registry->setShapeUnextractRec(name);
     return *this;
 }
 

@@ -264,92 +264,91 @@ bool ShapeFile::readFileHeader()
 
 // ---- First pass ----
 
-bool ShapeFile::runShapeFirst(bool draw)
-{
-    // The table never needs more rows than the walked file has 8-byte steps after its header: every
-    // record has an 8-byte header, every index entry is 8 bytes.
-    std::unique_ptr<ShapeBytes> ownIndex;
-    ShapeBytes* index = _pIndex.get();
-    if (_pFile && !index) {
-        const std::string indexPath = _cFile.empty() ? std::string() : shapeIndexPath(_cFile);
-        if (!indexPath.empty())
-            ownIndex = openShapeBytes(indexPath);
-        index = ownIndex.get();
-    }
-    const std::uint64_t walked = index ? index->size() : (_pFile ? _pFile->size() : 0);
-    const std::uint64_t fileRows = walked > 100 ? (walked - 100) / 8 : 0;
+namespace {
 
+// The record table's rows reserved: never more than the walked file has 8-byte steps after its header
+// (every record has an 8-byte header, every index entry is 8 bytes), nor more than a quarter of the
+// free memory holds (at least 10000); halved while the memory refuses, down to 500 rows. Answers the
+// rows reserved, or nothing when not even those fit.
+std::optional<std::uint64_t> reserveTable(std::vector<ShapeFigEntry>& table, std::uint64_t walkedSize)
+{
+    const std::uint64_t fileRows = walkedSize > 100 ? (walkedSize - 100) / 8 : 0;
     const std::uint64_t freeBytes = freePhysicalMemory();
     std::uint64_t capacity = 10000;
     if (freeBytes > 0)
         capacity = std::max<std::uint64_t>(freeBytes / 4 / sizeof(ShapeFigEntry), 10000);
     capacity = std::min(capacity, fileRows);
-    std::vector<ShapeFigEntry> scratch;
-    bool allocated = capacity == 0;
-    while (!allocated && capacity > 0) {
+    if (capacity == 0)
+        return capacity;
+    while (true) {
         try {
-            scratch.reserve(capacity);
-            allocated = true;
+            table.reserve(capacity);
+            return capacity;
         } catch (const std::bad_alloc&) {
             if (capacity <= 500)
-                break;
+                return std::nullopt;
             capacity /= 2;
         }
     }
-    if (!allocated)
-        return false;
-    if (!_pFile)
-        return false;
+}
 
-    bool result = true;
-    std::uint64_t p = 100;
-    std::uint64_t indexAt = 100;
-    std::uint64_t takenEnd = 100; // where the last record taken by the index ends
-    WindowedReader mainReader(*_pFile);
-    std::optional<WindowedReader> indexReader;
-    if (index)
-        indexReader.emplace(*index);
-    const std::uint64_t realSize = _pFile->size();
-    for (std::uint64_t i = 1; i <= capacity; ++i) {
+// A record the walk has reached: its number, where its content starts and how long it is.
+struct FoundRecord {
+    std::int32_t number = 0;
+    std::uint64_t contentAt = 0;
+    std::uint64_t length = 0;
+};
+
+// The walk over the records: through the index when there is one, else from record to record in the
+// main file. Each step checks that the record's header and length fit the file and, through an index,
+// that the record fits its place.
+class RecordWalk {
+public:
+    enum Step { Record, NullRow, End, Broken };
+
+    RecordWalk(ShapeBytes& main, ShapeBytes* index, std::uint64_t fileLength)
+        : _main(main), _realSize(main.size()), _fileLength(fileLength), _hasIndex(index != nullptr)
+    {
+        if (index)
+            _index.emplace(*index);
+    }
+
+    // The record at the 1-based position i.
+    Step next(std::uint64_t i, FoundRecord& found)
+    {
         std::int64_t indexLength = -1;
-        if (index) {
+        if (_hasIndex) {
             std::uint8_t entry[8];
-            if (indexReader->readAt(indexAt, entry, 8) < 8)
-                break; // the index ends (a cut last entry ends it too)
-            indexAt += 8;
-            p = std::uint64_t(std::uint32_t(be32(entry))) * 2;
+            if (_index->readAt(_indexAt, entry, 8) < 8)
+                return End; // the index ends (a cut last entry ends it too)
+            _indexAt += 8;
+            _p = std::uint64_t(std::uint32_t(be32(entry))) * 2;
             indexLength = be32(entry + 4);
-            if (p < 100)
-                break; // an entry pointing into the header ends the walk
+            if (_p < 100)
+                return End; // an entry pointing into the header ends the walk
         }
-        if (p >= _nFileLength)
-            break;
+        if (_p >= _fileLength)
+            return End;
         std::uint8_t header[8];
-        const std::size_t got = mainReader.readAt(p, header, 8);
+        const std::size_t got = _main.readAt(_p, header, 8);
         if (got == 0)
-            break;
-        if (got < 8) {
-            result = false;
-            break;
-        }
-        p += 8;
+            return End;
+        if (got < 8)
+            return Broken;
+        _p += 8;
         const std::int32_t recordNumber = be32(header);
         const std::int64_t headerLength = be32(header + 4);
-        auto fits = [&](std::int64_t words) { return words >= 0 && p + 2 * std::uint64_t(words) <= _nFileLength; };
+        auto fits = [&](std::int64_t words) { return words >= 0 && _p + 2 * std::uint64_t(words) <= _fileLength; };
         std::int64_t words = -1;
-        if (index && indexLength != headerLength && fits(indexLength))
+        if (_hasIndex && indexLength != headerLength && fits(indexLength))
             words = indexLength;
         else if (fits(headerLength))
             words = headerLength;
-        if (words < 0) {
-            result = false;
-            break;
-        }
+        if (words < 0)
+            return Broken;
         const std::uint64_t length = 2 * std::uint64_t(words);
-        if (length == 0) {
-            scratch.push_back(ShapeFigEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-            continue;
-        }
+        if (length == 0)
+            return NullRow;
 
         // A record that does not fit its place is a null row of its own, never another record's data
         // or bytes of another kind read as a shape. An index may point elsewhere (an index of another
@@ -357,72 +356,144 @@ bool ShapeFile::runShapeFirst(bool draw)
         // record taken before it, and its header agrees with the entry on its number (the entry's
         // position) or on its length. (Walking the file itself, each record starts where the one
         // before ends.)
-        if (index && (p - 8 < takenEnd || (recordNumber != std::int64_t(i) && headerLength != indexLength))) {
-            scratch.push_back(ShapeFigEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-            continue;
-        }
-        takenEnd = p + length;
-        ShapeFigEntry row{recordNumber, kNull, 0, 0, 0, 0, 0, 0, kNoColor, 0};
-        if (length >= 4) {
-            if (p + length > realSize) {
-                result = false; // the content is cut short
-                break;
-            }
-            _aRecord.resize(length);
-            if (mainReader.readAt(p, _aRecord.data(), length) < length) {
-                result = false;
-                break;
-            }
-            row.type = normaliseType(le32(_aRecord.data()));
-            // A content too short for what its type needs counts as a null record.
-            if (row.type != kNull && length < minContent(row.type))
-                row.type = kNull;
-        }
-        if (row.type != kNull) {
-            const std::uint8_t* c = _aRecord.data();
-            if (_lRecColor) {
-                row.color = getShapeColor(i);
-                applyRecordColor(row.type, row.color);
-            }
-            if (row.type == kPoint) {
-                row.xmin = row.xmax = le64f(c + 4);
-                row.ymin = row.ymax = le64f(c + 12);
-            } else {
-                row.xmin = le64f(c + 4);
-                row.ymin = le64f(c + 12);
-                row.xmax = le64f(c + 20);
-                row.ymax = le64f(c + 28);
-                if (row.type != kMultiPoint)
-                    row.partCount = std::uint32_t(le32(c + 36));
-            }
-            const std::uint32_t start = dataStart(row.type);
-            row.dataOffset = p + start;
-            row.dataLength = std::uint32_t(length - start);
-            bool drawIt = draw;
-            if (drawIt && _lSelect)
-                drawIt = testSelection(row.xmin, row.ymin, row.xmax, row.ymax);
-            if (drawIt && _lExtract)
-                drawIt = testExtraction(i);
-            if (drawIt)
-                drawData(row.type, c + start, row.dataLength);
-        }
-        scratch.push_back(row);
-        p += length;
+        if (_hasIndex && (_p - 8 < _takenEnd || (recordNumber != std::int64_t(i) && headerLength != indexLength)))
+            return NullRow;
+        _takenEnd = _p + length;
+        found = FoundRecord{recordNumber, _p, length};
+        return Record;
     }
 
-    if (result) {
-        try {
-            _pFigTable.assign(scratch.begin(), scratch.end());
-            _nFigCount = std::uint32_t(_pFigTable.size());
-        } catch (const std::bad_alloc&) {
-            _pFigTable.clear();
-            _nFigCount = 0;
-            result = false;
-        }
+    // The content of the record found, read into content; false when the file cuts it short.
+    bool readContent(const FoundRecord& found, std::vector<std::uint8_t>& content)
+    {
+        if (found.contentAt + found.length > _realSize)
+            return false;
+        content.resize(found.length);
+        return _main.readAt(found.contentAt, content.data(), found.length) >= found.length;
     }
+
+    // Past the record found: walking the file itself, the next record starts there.
+    void pass(const FoundRecord& found) { _p = found.contentAt + found.length; }
+
+private:
+    WindowedReader _main;
+    std::optional<WindowedReader> _index;
+    const std::uint64_t _realSize;
+    const std::uint64_t _fileLength;
+    const bool _hasIndex;
+    std::uint64_t _p = 100;
+    std::uint64_t _indexAt = 100;
+    std::uint64_t _takenEnd = 100; // where the last record taken by the index ends
+};
+
+// The row of a record from its content: the type (a content too short for what its type needs counts
+// as a null record), the box, the part count and where the data part lies.
+ShapeFigEntry checkedRow(const FoundRecord& found, const std::vector<std::uint8_t>& content)
+{
+    ShapeFigEntry row{found.number, kNull, 0, 0, 0, 0, 0, 0, ShapeFile::kNoColor, 0};
+    if (found.length < 4)
+        return row;
+    const std::uint8_t* c = content.data();
+    row.type = normaliseType(le32(c));
+    if (row.type != kNull && found.length < minContent(row.type))
+        row.type = kNull;
+    if (row.type == kNull)
+        return row;
+    if (row.type == kPoint) {
+        row.xmin = row.xmax = le64f(c + 4);
+        row.ymin = row.ymax = le64f(c + 12);
+    } else {
+        row.xmin = le64f(c + 4);
+        row.ymin = le64f(c + 12);
+        row.xmax = le64f(c + 20);
+        row.ymax = le64f(c + 28);
+        if (row.type != kMultiPoint)
+            row.partCount = std::uint32_t(le32(c + 36));
+    }
+    const std::uint32_t start = dataStart(row.type);
+    row.dataOffset = found.contentAt + start;
+    row.dataLength = std::uint32_t(found.length - start);
+    return row;
+}
+
+} // namespace
+
+bool ShapeFile::runShapeFirst(bool draw)
+{
+    std::unique_ptr<ShapeBytes> ownIndex;
+    ShapeBytes* index = indexForWalk(ownIndex);
+    std::vector<ShapeFigEntry> table;
+    const std::optional<std::uint64_t> capacity =
+        reserveTable(table, index ? index->size() : (_pFile ? _pFile->size() : 0));
+    if (!capacity || !_pFile)
+        return false;
+    const bool result = walkRecords(index, *capacity, draw, table) && keepTable(table);
     _aRecord.clear();
     _aRecord.shrink_to_fit();
     return result;
+}
+
+ShapeBytes* ShapeFile::indexForWalk(std::unique_ptr<ShapeBytes>& own) const
+{
+    if (_pIndex || !_pFile)
+        return _pIndex.get();
+    const std::string indexPath = _cFile.empty() ? std::string() : shapeIndexPath(_cFile);
+    if (!indexPath.empty())
+        own = openShapeBytes(indexPath);
+    return own.get();
+}
+
+bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, std::vector<ShapeFigEntry>& table)
+{
+    RecordWalk walk(*_pFile, index, _nFileLength);
+    for (std::uint64_t i = 1; i <= capacity; ++i) {
+        FoundRecord found;
+        const RecordWalk::Step step = walk.next(i, found);
+        if (step == RecordWalk::End)
+            return true;
+        if (step == RecordWalk::Broken)
+            return false;
+        if (step == RecordWalk::NullRow) {
+            table.push_back(ShapeFigEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            continue;
+        }
+        if (found.length >= 4 && !walk.readContent(found, _aRecord))
+            return false; // the content is cut short
+        ShapeFigEntry row = checkedRow(found, _aRecord);
+        if (row.type != kNull)
+            drawFirst(row, i, _aRecord.data(), draw);
+        table.push_back(row);
+        walk.pass(found);
+    }
+    return true;
+}
+
+void ShapeFile::drawFirst(ShapeFigEntry& row, std::uint64_t position, const std::uint8_t* content, bool draw)
+{
+    if (_lRecColor) {
+        row.color = getShapeColor(position);
+        applyRecordColor(row.type, row.color);
+    }
+    bool drawIt = draw;
+    if (drawIt && _lSelect)
+        drawIt = testSelection(row.xmin, row.ymin, row.xmax, row.ymax);
+    if (drawIt && _lExtract)
+        drawIt = testExtraction(position);
+    if (drawIt)
+        drawData(row.type, content + dataStart(row.type), row.dataLength);
+}
+
+bool ShapeFile::keepTable(const std::vector<ShapeFigEntry>& table)
+{
+    try {
+        _pFigTable.assign(table.begin(), table.end());
+        _nFigCount = std::uint32_t(_pFigTable.size());
+        return true;
+    } catch (const std::bad_alloc&) {
+        _pFigTable.clear();
+        _nFigCount = 0;
+        return false;
+    }
 }
 
 // ---- Later pass ----

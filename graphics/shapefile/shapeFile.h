@@ -8,6 +8,9 @@
 // there before it is used: a damaged or hostile file gives a failed pass or query, or a record that is
 // not drawn, never a read outside the record.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_SHAPEFILE
+#error "graphics/shapefile/ is for targets that link mvk_graphics_shapefile"
+#endif
 
 #include "graphics/graphicsTypes.h"
 
@@ -49,19 +52,6 @@ struct ShapeFigEntry {
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     std::uint32_t color = 0;      // kept colour; kNoColor while none is kept
     std::uint32_t partCount = 0;
-};
-
-// A box as the queries answer it: {{xmin, ymin}, {xmax, ymax}}; empty for "no array".
-using ShapeXY = std::array<double, 2>;
-using ShapeBox = std::optional<std::array<ShapeXY, 2>>;
-
-// Coordinates as the queries answer them: nothing, one point {x, y}, the rows of a multipoint, or the
-// rows of each part of a polyline, polygon or multipatch.
-struct ShapeCoords {
-    enum Kind { None, Point, Rows, Parts } kind = None;
-    ShapeXY point{};
-    std::vector<ShapeXY> rows;
-    std::vector<std::vector<ShapeXY>> parts;
 };
 
 class ShapeFile {
@@ -152,6 +142,13 @@ public:
 
 private:
     void initControls();
+    // The first pass's four jobs: the index it walks (the given one, else the file beside the main
+    // file, kept in own), the walk that checks every record into the table and draws the records
+    // (drawFirst: colour, selection, extraction, drawing), and the table kept.
+    ShapeBytes* indexForWalk(std::unique_ptr<ShapeBytes>& own) const;
+    bool walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, std::vector<ShapeFigEntry>& table);
+    void drawFirst(ShapeFigEntry& row, std::uint64_t position, const std::uint8_t* content, bool draw);
+    bool keepTable(const std::vector<ShapeFigEntry>& table);
     // Index of the row of a 1-based position, or -1 outside the table.
     std::int64_t rowOf(double position) const;
     std::int64_t rowOfRecord(double recordNumber) const;

@@ -1,6 +1,9 @@
 // Byte-level helpers of the shape-file reader: the two integer byte orders, little-endian doubles and
 // the part layout of polylines, polygons and multipatches, checked against the data part it lies in.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_SHAPEFILE
+#error "graphics/shapefile/ is for targets that link mvk_graphics_shapefile"
+#endif
 
 #include <cstddef>
 #include <cstdint>

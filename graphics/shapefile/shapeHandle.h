@@ -2,14 +2,18 @@
 // caller's choosing (kept in upper case). Every call names its file; the registry looks the name up and
 // forwards the call to that file. A name is found by the first registered name that begins with it.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_SHAPEFILE
+#error "graphics/shapefile/ is for targets that link mvk_graphics_shapefile"
+#endif
 
+#include "graphics/graphics.h"
 #include "graphics/shapefile/shapeFile.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class ShapeHandle {
+class ShapeHandle : public GraphicsAttachment {
 public:
     explicit ShapeHandle(Graphics* graphics = nullptr) : _oGraphics(graphics) {}
     virtual ~ShapeHandle() = default;
@@ -17,7 +21,7 @@ public:
     ShapeHandle& operator=(const ShapeHandle&) = delete;
 
     // Destroys every registered file, in order, and empties the registry.
-    virtual void destroy();
+    void destroy() override;
 
     ShapeHandle& setShapeFileObject(const std::string& name, const std::string& path);
     ShapeHandle& setShapeFileClose(const std::string& name);

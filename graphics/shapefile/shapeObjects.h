@@ -3,6 +3,9 @@
 // at once in the group objects); they neither copy nor free the buffers. The cross marks one world
 // point with five pixels.
 #pragma once
+#ifndef MVK_LINKS_GRAPHICS_SHAPEFILE
+#error "graphics/shapefile/ is for targets that link mvk_graphics_shapefile"
+#endif
 
 #include "graphics/objectShape.h"
 

@@ -1,6 +1,7 @@
 // Shape painting: the paint entry, the painting controls, the record tests, the colour source and
 // the five drawers that turn a record's data part into device pixels.
 #include "foundation/systemFunc.h"
+#include "graphics/drawingState.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicsUtil.h"
 #include "graphics/kitRandom.h"
@@ -38,10 +39,6 @@ bool ShapeFile::paintShapeFigures()
     Graphics& g = *_oGraphics;
     BusyPointerScope busy(g._oDevice ? g._oDevice->pointerWindow() : nullptr);
 
-    const double factorX = g._fFactorX, factorY = g._fFactorY;
-    const LONG offsetX = g._nOffsetX, offsetY = g._nOffsetY, originX = g._nOriginX, originY = g._nOriginY;
-    const COLORREF fillColor = g._nFillColor, lineColor = g._nLineColor;
-
     const double xmin = _r8ViewXMin, ymin = _r8ViewYMin, xmax = _r8ViewXMax, ymax = _r8ViewYMax;
     if (!_lArea) {
         _fAreaX = 0;
@@ -55,6 +52,7 @@ bool ShapeFile::paintShapeFigures()
     if (!std::isfinite(fx) || !std::isfinite(fy))
         return false;
 
+    const DrawingStateScope saved(g);
     g._fFactorX = fx;
     g._fFactorY = fy;
     g.setWorldOrigin(_fAreaX, _fAreaY);
@@ -83,15 +81,7 @@ bool ShapeFile::paintShapeFigures()
 
     if (clipped)
         g.restoreClip(savedClip);
-    g._fFactorX = factorX;
-    g._fFactorY = factorY;
-    g._nOffsetX = offsetX;
-    g._nOffsetY = offsetY;
     _fShiftX = _fShiftY = 0.0;
-    g._nOriginX = originX;
-    g._nOriginY = originY;
-    g._nFillColor = fillColor;
-    g._nLineColor = lineColor;
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/gdi/emfPlayer.h"
 
 #include "platform/gdi/dib.h"
+#include "platform/sys/wholeNumber.h"
 
 #include <algorithm>
 #include <array>
@@ -55,13 +56,7 @@ struct Mapping {
     Affine world;
 };
 
-int whole(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    v = std::clamp(v, -kCoordinateLimit, kCoordinateLimit);
-    return static_cast<int>(std::lround(v));
-}
+int whole(double v) { return static_cast<int>(wholeWithin(v, kCoordinateLimit, false)); }
 
 class Player {
 public:

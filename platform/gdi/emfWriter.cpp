@@ -2,6 +2,7 @@
 #include "platform/gdi/emfWriter.h"
 
 #include "platform/gdi/dib.h"
+#include "platform/sys/wholeNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,12 +196,7 @@ POINT Writer::toDevice(double x, double y) const
 {
     const double dx = (x - _oMap.winOrgX) * _oMap.vpExtX / _oMap.winExtX + _oMap.vpOrgX;
     const double dy = (y - _oMap.winOrgY) * _oMap.vpExtY / _oMap.winExtY + _oMap.vpOrgY;
-    auto whole = [](double v) {
-        if (!std::isfinite(v))
-            return 0L;
-        return std::lround(std::clamp(v, -1e9, 1e9));
-    };
-    return POINT{static_cast<LONG>(whole(dx)), static_cast<LONG>(whole(dy))};
+    return POINT{static_cast<LONG>(wholeWithin(dx, 1e9, false)), static_cast<LONG>(wholeWithin(dy, 1e9, false))};
 }
 
 void Writer::include(double x, double y)

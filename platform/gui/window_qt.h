@@ -140,6 +140,9 @@ void notePlacementBeforeFrame(QWidget* w, const QSize* outerSize, const POINT* o
 // Outer rectangle of a widget: for a top-level widget its frame where the window system reports
 // one (screen coordinates), else its geometry in its parent.
 QRect outerGeometry(const QWidget* w);
+// Outer rectangle of a top-level widget (frame included where the window system reports one); of an
+// MDI child, its sub-window frame.
+QRect outerRect(const QWidget* w);
 // TRUE when the window system has told the frame of the top-level widget (or it has none to wait for).
 bool frameKnown(const QWidget* w);
 

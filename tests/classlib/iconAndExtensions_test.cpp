@@ -4,7 +4,7 @@
 #include "classlib/gTransFixedIcon.h"
 #include "classlib/gTransPushButton.h"
 
-#include "graphics/gDataWindow.h"
+#include "graphics/windows/gDataWindow.h"
 #include "platform/gui/application.h"
 #include "platform/gui/window_qt.h"
 

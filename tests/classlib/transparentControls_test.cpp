@@ -4,7 +4,7 @@
 #include "classlib/gTransGroupBox.h"
 #include "classlib/gTransPushButton.h"
 #include "classlib/sysColors.h"
-#include "graphics/gChildAppWindow.h"
+#include "graphics/windows/gChildAppWindow.h"
 
 #include "platform/gui/application.h"
 #include "platform/gui/window_qt.h"

@@ -1,8 +1,8 @@
 // Bitmap drawing: placement, stretching, tiles, turns and transparency of pictures on a canvas.
 #include "codecTestUtil.h"
 
-#include "graphics/gMemory.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/canvases/gMemory.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "platform/gdi/bitmapPixels.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/window_qt.h"

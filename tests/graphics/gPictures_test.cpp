@@ -2,8 +2,8 @@
 // is decoded by an independent decoder (Qt's readers, ImageMagick where installed).
 #include "codecTestUtil.h"
 
-#include "graphics/gMemory.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/canvases/gMemory.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "graphics/imageBmp.h"
 #include "graphics/imageFunct.h"
 #include "graphics/imageGif.h"

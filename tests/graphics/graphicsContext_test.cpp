@@ -3,6 +3,7 @@
 #include "graphics/drawObjects.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicsUtil.h"
+#include "graphics/shapefile/shapeHandle.h"
 #include "pixelTools.h"
 #include "testDevices.h"
 
@@ -216,7 +217,7 @@ TEST(GraphicsLifecycle, DestroyFreesEverythingItOwns)
     {
         TestWindowDevice win(120, 80);
         Graphics g(&win);
-        g.setShapeHandle(new CountingShapes(&shapesDestroyed));
+        g.setShapeHandle(std::make_unique<CountingShapes>(&shapesDestroyed));
         HDC save = CreateCompatibleDC(g._pRefreshMemDc);
         HBITMAP bmp = CreateCompatibleBitmap(save, 10, 10);
         HBITMAP old = SelectObject(save, bmp);

@@ -2,7 +2,7 @@
 // the output dialog saves), probed pixel by pixel; the pictures are kept in the build folder
 // (views_artifacts). Also the count texts, and a stop from a timer during a long map's run.
 #include "foundation/programState.h"
-#include "graphics/gMemory.h"
+#include "graphics/canvases/gMemory.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/window.h"
 #include "views/mapPaint.h"

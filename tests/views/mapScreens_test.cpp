@@ -4,7 +4,7 @@
 // under xvfb-run with the xcb platform (a separate CTest entry, when xvfb-run is installed), where
 // the picture is taken from the X screen.
 #include "foundation/programState.h"
-#include "graphics/gChildAppWindow.h"
+#include "graphics/windows/gChildAppWindow.h"
 #include "platform/gui/handle_qt.h"
 #include "views/mapPaint.h"
 

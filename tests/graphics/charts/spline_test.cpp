@@ -1,6 +1,7 @@
 // The smoothing spline and its curve: checked against an independent spline (scipy) at every pixel
 // column, with the bounds, the point list rules and the degenerate inputs.
 #include "chartTestUtil.h"
+#include "graphics/objects/objectSpline.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "../testDevices.h"
-#include "graphics/extras/objectFractal.h"
+#include "graphics/fractal/objectFractal.h"
 #include "graphics/graphics.h"
 
 #include <QDir>

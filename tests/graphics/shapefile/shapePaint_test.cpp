@@ -2,6 +2,7 @@
 // selection, extraction, the colour modes, the drawers of every type and the device-pixel objects.
 #include "graphics/graphics.h"
 #include "graphics/kitRandom.h"
+#include "graphics/shapefile/shapeHandle.h"
 #include "graphics/shapefile/shapeObjects.h"
 #include "tests/graphics/pixelTools.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"

@@ -1,6 +1,7 @@
 // The drawing context's shape-file registry: opening and closing by name, the prefix lookup, which
 // methods make the registry, and that every file is closed with the context.
 #include "graphics/graphics.h"
+#include "graphics/shapefile/shapeHandle.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
 #include "tests/graphics/testDevices.h"
 

@@ -3,8 +3,8 @@
 // zoom nor its frame; the window closed, resized or the application asked to quit in the middle of a
 // render end that render cleanly. Run under the sanitizers too (its own program for that).
 #include "../../testDevices.h"
-#include "graphics/extras/objectFractal.h"
-#include "graphics/gTopAppWindow.h"
+#include "graphics/fractal/objectFractal.h"
+#include "graphics/windows/gTopAppWindow.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/gui/application.h"
 

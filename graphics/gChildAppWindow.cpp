@@ -1,4 +1,0 @@
-// GCHILDAPPWINDOW on the platform's child application window.
-#include "graphics/gChildAppWindow.h"
-
-GChildAppWindow::GChildAppWindow(Window* owner) : GAppWindowT<ChildAppWindow>(owner, true) {}

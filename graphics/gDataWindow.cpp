@@ -1,7 +1,0 @@
-// GDATAWINDOW on the platform's data window.
-#include "graphics/gDataWindow.h"
-
-GDataWindow::GDataWindow(Window* owner, const std::string& layoutName)
-    : GFormWindowT<DataWindow>(7, owner, layoutName)
-{
-}

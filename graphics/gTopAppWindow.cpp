@@ -1,4 +1,0 @@
-// GTOPAPPWINDOW on the platform's top-level application window.
-#include "graphics/gTopAppWindow.h"
-
-GTopAppWindow::GTopAppWindow(Window* owner) : GAppWindowT<TopAppWindow>(owner) {}
