@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <vector>
 
 using namespace gdi;
@@ -440,6 +441,13 @@ void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, i
         long long err = first * dMin - k * dMaj;
         long long maj = maj0 + sMaj * first, mn = min0 + sMin * k;
         long long dash = dashPos + first;
+        // On an image without a clip region the walk writes its pixels itself, each checked against
+        // the image, and marks the changed area once; otherwise each pixel goes through the canvas.
+        QImage* const img = cv.image();
+        const bool direct = img && !dc->s.hasClip;
+        const unsigned width = direct ? static_cast<unsigned>(img->width()) : 0;
+        const unsigned height = direct ? static_cast<unsigned>(img->height()) : 0;
+        int left = std::numeric_limits<int>::max(), top = left, right = std::numeric_limits<int>::min(), bottom = right;
         for (long long i = first; i < last; ++i) {
             bool on = true;
             if (period > 0) {
@@ -452,10 +460,21 @@ void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, i
                 ++dash;
             }
             const int px = static_cast<int>(xMajor ? maj : mn), py = static_cast<int>(xMajor ? mn : maj);
-            if (on)
+            if (direct) {
+                if ((on || opaque) && static_cast<unsigned>(px) < width && static_cast<unsigned>(py) < height) {
+                    const QRgb c = on ? fg : bg;
+                    QRgb* line = cv.row(py);
+                    line[px] = rop == R2_COPYPEN ? c : rop2(rop, c, line[px]);
+                    left = std::min(left, px);
+                    right = std::max(right, px);
+                    top = std::min(top, py);
+                    bottom = std::max(bottom, py);
+                }
+            } else if (on) {
                 cv.pixel(px, py, fg, rop);
-            else if (opaque)
+            } else if (opaque) {
                 cv.pixel(px, py, bg, rop);
+            }
             maj += sMaj;
             err += dMin;
             if (dMin && 2 * err >= dMaj) {
@@ -463,6 +482,8 @@ void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, i
                 err -= dMaj;
             }
         }
+        if (left <= right)
+            cv.mark(QRect(QPoint(left, top), QPoint(right, bottom)));
     }
     if (period > 0)
         dashPos = static_cast<int>((dashPos + steps) % period);
