@@ -10,9 +10,11 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <limits>
+#include <memory_resource>
 #include <vector>
 
 using namespace gdi;
@@ -521,7 +523,14 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
     const QSize size = cv.size();
     if (!size.isValid())
         return;
-    std::vector<Edge> edges;
+    // The edge lists of a small polygon live on the stack; a larger one's go to the heap.
+    std::size_t corners = 0;
+    for (const auto& ring : rings)
+        corners += ring.size();
+    alignas(std::max_align_t) std::byte scratch[4096];
+    std::pmr::monotonic_buffer_resource arena(scratch, sizeof scratch);
+    std::pmr::vector<Edge> edges(&arena);
+    edges.reserve(corners);
     for (const auto& ring : rings)
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const QPoint a = ring[i], b = ring[(i + 1) % ring.size()];
@@ -540,8 +549,10 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
     for (const Edge& e : edges)
         last = std::max(last, e.bottom);
     last = std::min(last, size.height());
-    std::vector<const Edge*> active;
-    std::vector<double> xs;
+    std::pmr::vector<const Edge*> active(&arena);
+    std::pmr::vector<double> xs(&arena);
+    active.reserve(edges.size());
+    xs.reserve(edges.size());
     std::size_t next = 0;
     for (int y = first; y < last; ++y) {
         while (next < edges.size() && edges[next].top <= y) {
@@ -557,7 +568,12 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
             xs.push_back(e->x + e->dx * (y - e->top));
         }
         active.resize(keep);
-        std::sort(xs.begin(), xs.end());
+        if (xs.size() == 2) {
+            if (xs[1] < xs[0])
+                std::swap(xs[0], xs[1]);
+        } else {
+            std::sort(xs.begin(), xs.end());
+        }
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
             const double l = std::max(std::ceil(xs[i]), -1.0), r = std::min(std::ceil(xs[i + 1]), double(size.width()) + 1);
             if (r > l)
