@@ -450,6 +450,45 @@ void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, i
         const unsigned width = direct ? static_cast<unsigned>(img->width()) : 0;
         const unsigned height = direct ? static_cast<unsigned>(img->height()) : 0;
         int left = std::numeric_limits<int>::max(), top = left, right = std::numeric_limits<int>::min(), bottom = right;
+        if (direct && period == 0) {
+            // A solid pen: every step is drawn where it lands on the image, the walk kept as device
+            // x and y. Both move monotonically, so the changed area spans from the first pixel drawn
+            // to the last.
+            const int majX = xMajor ? sMaj : 0, majY = xMajor ? 0 : sMaj;
+            const int minX = xMajor ? 0 : sMin, minY = xMajor ? sMin : 0;
+            long long x = xMajor ? maj : mn, y = xMajor ? mn : maj;
+            int firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+            bool drawn = false;
+            for (long long i = first; i < last; ++i) {
+                const int px = static_cast<int>(x), py = static_cast<int>(y);
+                if (static_cast<unsigned>(px) < width && static_cast<unsigned>(py) < height) {
+                    QRgb* const at = cv.row(py) + px;
+                    *at = rop == R2_COPYPEN ? fg : rop2(rop, fg, *at);
+                    if (!drawn) {
+                        firstX = px;
+                        firstY = py;
+                        drawn = true;
+                    }
+                    lastX = px;
+                    lastY = py;
+                }
+                x += majX;
+                y += majY;
+                err += dMin;
+                if (dMin && 2 * err >= dMaj) {
+                    x += minX;
+                    y += minY;
+                    err -= dMaj;
+                }
+            }
+            if (drawn) {
+                left = std::min(firstX, lastX);
+                right = std::max(firstX, lastX);
+                top = std::min(firstY, lastY);
+                bottom = std::max(firstY, lastY);
+            }
+            first = last; // walked
+        }
         for (long long i = first; i < last; ++i) {
             bool on = true;
             if (period > 0) {
