@@ -600,24 +600,30 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
         }
         xs.clear();
         std::size_t keep = 0;
+        double before = 0.0, latest = 0.0; // the last two crossings
         for (const Edge* e : active) {
             if (e->bottom <= y)
                 continue;
             active[keep++] = e;
-            xs.push_back(e->x + e->dx * (y - e->top));
+            before = latest;
+            latest = e->x + e->dx * (y - e->top);
+            xs.push_back(latest);
         }
         active.resize(keep);
-        if (xs.size() == 2) {
-            if (xs[1] < xs[0])
-                std::swap(xs[0], xs[1]);
-        } else {
-            std::sort(xs.begin(), xs.end());
-        }
-        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            const double l = std::max(std::ceil(xs[i]), -1.0), r = std::min(std::ceil(xs[i + 1]), double(size.width()) + 1);
+        const auto span = [&](double from, double to) {
+            const double l = std::max(std::ceil(from), -1.0), r = std::min(std::ceil(to), double(size.width()) + 1);
             if (r > l)
                 cv.fillSpan(y, static_cast<int>(l), static_cast<int>(r), src, rop);
+        };
+        if (xs.size() == 2) {
+            // The common row of two crossings, from the registers: reading them back from xs with one
+            // wide load would wait until every earlier pixel store of the fill has reached the cache.
+            span(std::min(before, latest), std::max(before, latest));
+            continue;
         }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+            span(xs[i], xs[i + 1]);
     }
 }
 

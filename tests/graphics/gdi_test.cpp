@@ -586,6 +586,39 @@ TEST(GdiPolygon, CornersAtTheEndsOfThePixelRangeFillWhatLiesInside)
         EXPECT_EQ(canvas.image().pixel(p.x, p.y) & 0xFFFFFFu, white) << p.x << "," << p.y;
 }
 
+// A scanline of two crossings is filled from the pair as it comes; a scanline of more is sorted
+// first. A polygon drawn alone (two crossings a row) must fill what it fills in a two-ring polygon
+// whose second ring, apart on its right, gives each of its rows four crossings.
+TEST(GdiPolygon, RowsOfTwoCrossingsFillAsRowsOfMore)
+{
+    constexpr int w = 48, h = 26;
+    const std::vector<POINT> apart{{36, -4}, {44, -4}, {46, h + 4}, {34, h + 4}};
+    const std::vector<std::vector<POINT>> shapes{
+        {{2, 1}, {20, 4}, {9, 22}},                 // crossings between pixel centres
+        {{9, 22}, {20, 4}, {2, 1}},                 // the same the other way round
+        {{3, 2}, {13, 2}, {13, 12}, {3, 12}},       // crossings on pixel centres
+        {{-7, 3}, {6, 5}, {-2, 20}},                // cut at the left edge
+        {{10, -6}, {11, 30}, {12, -6}},             // slivers of no width on most rows
+        {{25, 0}, {30, 25}, {17, 25}, {29, 12}},    // a notch: two spans on some rows
+        {{1, 24}, {28, 23}, {15, 3}, {14, 24}},     // a dent from below
+    };
+    for (const auto& shape : shapes) {
+        MemCanvas alone(w, h, false), joined(w, h, false);
+        for (MemCanvas* c : {&alone, &joined}) {
+            SelectObject(c->dc, GetStockObject(NULL_PEN));
+            SelectObject(c->dc, GetStockObject(BLACK_BRUSH));
+        }
+        Polygon(alone.dc, shape.data(), static_cast<int>(shape.size()));
+        Polygon(alone.dc, apart.data(), static_cast<int>(apart.size()));
+        std::vector<POINT> both(shape);
+        both.insert(both.end(), apart.begin(), apart.end());
+        const int counts[] = {static_cast<int>(shape.size()), static_cast<int>(apart.size())};
+        PolyPolygon(joined.dc, both.data(), counts, 2);
+        EXPECT_FALSE(box(alone.image().copy(0, 0, 33, h), kBlack).isNull()) << "shape from " << shape[0].x;
+        EXPECT_TRUE(alone.image() == joined.image()) << "shape from (" << shape[0].x << ", " << shape[0].y << ")";
+    }
+}
+
 // On an image without a clip region, one-pixel lines and solid polygon spans are written directly;
 // with a clip region every pixel goes through the clipped path. A region holding the whole surface
 // must change nothing: the same pixels and the same changed area, for lines and polygons that cross
