@@ -4,6 +4,8 @@
 #include "graphics/objects/primitiveObjects.h"
 #include "graphics/graphics.h"
 
+#include <cstddef>
+#include <memory_resource>
 #include <new>
 
 ObjectPolygon::ObjectPolygon(Graphics* g, Array points, const ArrayValue& fill)
@@ -17,7 +19,10 @@ void ObjectPolygon::draw()
     // An empty array draws nothing; a single point is refused by Polygon.
     if (!_aPoints || _aPoints->empty())
         return;
-    std::vector<POINT> pts;
+    // The points of a small polygon live on the stack; a larger one's go to the heap.
+    alignas(std::max_align_t) std::byte scratch[1024];
+    std::pmr::monotonic_buffer_resource arena(scratch, sizeof scratch);
+    std::pmr::vector<POINT> pts(&arena);
     try {
         pts.reserve(_aPoints->size() + 1);
     } catch (const std::bad_alloc&) {

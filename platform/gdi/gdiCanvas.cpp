@@ -4,6 +4,9 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <memory_resource>
 
 namespace gdi::draw {
 
@@ -119,6 +122,52 @@ void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, i
         long long err = first * dMin - k * dMaj;
         long long maj = maj0 + sMaj * first, mn = min0 + sMin * k;
         long long dash = dashPos + first;
+        // On an image without a clip region the walk writes its pixels itself, each checked against
+        // the image, and marks the changed area once; otherwise each pixel goes through the canvas.
+        QImage* const img = cv.image();
+        const bool direct = img && !dc->s.hasClip;
+        const unsigned width = direct ? static_cast<unsigned>(img->width()) : 0;
+        const unsigned height = direct ? static_cast<unsigned>(img->height()) : 0;
+        int left = std::numeric_limits<int>::max(), top = left, right = std::numeric_limits<int>::min(), bottom = right;
+        if (direct && period == 0) {
+            // A solid pen: every step is drawn where it lands on the image, the walk kept as device
+            // x and y. Both move monotonically, so the changed area spans from the first pixel drawn
+            // to the last.
+            const int majX = xMajor ? sMaj : 0, majY = xMajor ? 0 : sMaj;
+            const int minX = xMajor ? 0 : sMin, minY = xMajor ? sMin : 0;
+            long long x = xMajor ? maj : mn, y = xMajor ? mn : maj;
+            int firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+            bool drawn = false;
+            for (long long i = first; i < last; ++i) {
+                const int px = static_cast<int>(x), py = static_cast<int>(y);
+                if (static_cast<unsigned>(px) < width && static_cast<unsigned>(py) < height) {
+                    QRgb* const at = cv.row(py) + px;
+                    *at = rop == R2_COPYPEN ? fg : rop2(rop, fg, *at);
+                    if (!drawn) {
+                        firstX = px;
+                        firstY = py;
+                        drawn = true;
+                    }
+                    lastX = px;
+                    lastY = py;
+                }
+                x += majX;
+                y += majY;
+                err += dMin;
+                if (dMin && 2 * err >= dMaj) {
+                    x += minX;
+                    y += minY;
+                    err -= dMaj;
+                }
+            }
+            if (drawn) {
+                left = std::min(firstX, lastX);
+                right = std::max(firstX, lastX);
+                top = std::min(firstY, lastY);
+                bottom = std::max(firstY, lastY);
+            }
+            first = last; // walked
+        }
         for (long long i = first; i < last; ++i) {
             bool on = true;
             if (period > 0) {
@@ -131,10 +180,21 @@ void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, i
                 ++dash;
             }
             const int px = static_cast<int>(xMajor ? maj : mn), py = static_cast<int>(xMajor ? mn : maj);
-            if (on)
+            if (direct) {
+                if ((on || opaque) && static_cast<unsigned>(px) < width && static_cast<unsigned>(py) < height) {
+                    const QRgb c = on ? fg : bg;
+                    QRgb* line = cv.row(py);
+                    line[px] = rop == R2_COPYPEN ? c : rop2(rop, c, line[px]);
+                    left = std::min(left, px);
+                    right = std::max(right, px);
+                    top = std::min(top, py);
+                    bottom = std::max(bottom, py);
+                }
+            } else if (on) {
                 cv.pixel(px, py, fg, rop);
-            else if (opaque)
+            } else if (opaque) {
                 cv.pixel(px, py, bg, rop);
+            }
             maj += sMaj;
             err += dMin;
             if (dMin && 2 * err >= dMaj) {
@@ -142,6 +202,8 @@ void thinLine(Canvas& cv, const HDC__* dc, QPoint a, QPoint b, const Pen* pen, i
                 err -= dMaj;
             }
         }
+        if (left <= right)
+            cv.mark(QRect(QPoint(left, top), QPoint(right, bottom)));
     }
     if (period > 0)
         dashPos = static_cast<int>((dashPos + steps) % period);
@@ -179,7 +241,14 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
     const QSize size = cv.size();
     if (!size.isValid())
         return;
-    std::vector<Edge> edges;
+    // The edge lists of a small polygon live on the stack; a larger one's go to the heap.
+    std::size_t corners = 0;
+    for (const auto& ring : rings)
+        corners += ring.size();
+    alignas(std::max_align_t) std::byte scratch[4096];
+    std::pmr::monotonic_buffer_resource arena(scratch, sizeof scratch);
+    std::pmr::vector<Edge> edges(&arena);
+    edges.reserve(corners);
     for (const auto& ring : rings)
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const QPoint a = ring[i], b = ring[(i + 1) % ring.size()];
@@ -198,8 +267,10 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
     for (const Edge& e : edges)
         last = std::max(last, e.bottom);
     last = std::min(last, size.height());
-    std::vector<const Edge*> active;
-    std::vector<double> xs;
+    std::pmr::vector<const Edge*> active(&arena);
+    std::pmr::vector<double> xs(&arena);
+    active.reserve(edges.size());
+    xs.reserve(edges.size());
     std::size_t next = 0;
     for (int y = first; y < last; ++y) {
         while (next < edges.size() && edges[next].top <= y) {
@@ -208,19 +279,30 @@ void fillRingsAlternate(Canvas& cv, const std::vector<std::vector<QPoint>>& ring
         }
         xs.clear();
         std::size_t keep = 0;
+        double before = 0.0, latest = 0.0; // the last two crossings
         for (const Edge* e : active) {
             if (e->bottom <= y)
                 continue;
             active[keep++] = e;
-            xs.push_back(e->x + e->dx * (y - e->top));
+            before = latest;
+            latest = e->x + e->dx * (y - e->top);
+            xs.push_back(latest);
         }
         active.resize(keep);
-        std::sort(xs.begin(), xs.end());
-        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            const double l = std::max(std::ceil(xs[i]), -1.0), r = std::min(std::ceil(xs[i + 1]), double(size.width()) + 1);
+        const auto span = [&](double from, double to) {
+            const double l = std::max(std::ceil(from), -1.0), r = std::min(std::ceil(to), double(size.width()) + 1);
             if (r > l)
-                cv.fillRect(QRect(static_cast<int>(l), y, static_cast<int>(r - l), 1), src, rop);
+                cv.fillSpan(y, static_cast<int>(l), static_cast<int>(r), src, rop);
+        };
+        if (xs.size() == 2) {
+            // The common row of two crossings, from the registers: reading them back from xs with one
+            // wide load would wait until every earlier pixel store of the fill has reached the cache.
+            span(std::min(before, latest), std::max(before, latest));
+            continue;
         }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+            span(xs[i], xs[i + 1]);
     }
 }
 

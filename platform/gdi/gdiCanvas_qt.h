@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <algorithm>
+#include <cstddef>
 #include <cwchar>
 #include <vector>
 
@@ -203,13 +204,37 @@ public:
         });
     }
 
+    // One row's span [left, right) at y, as fillRect(QRect(left, y, right - left, 1)) fills it: a
+    // solid copy on an unclipped image is written here, cut to the image, without the rectangle
+    // set-up per span; everything else goes through fillRect.
+    void fillSpan(int y, int left, int right, const Source& src, int rop)
+    {
+        if (img_ && !dc_->s.hasClip && src.type == Source::Solid && rop == R2_COPYPEN) {
+            if (static_cast<unsigned>(y) >= static_cast<unsigned>(bounds_.height()))
+                return;
+            left = std::max(left, 0);
+            right = std::min(right, bounds_.width());
+            if (right <= left)
+                return;
+            mark(QRect(left, y, right - left, 1));
+            QRgb* line = row(y);
+            std::fill(line + left, line + right, src.fg);
+            return;
+        }
+        if (right > left)
+            fillRect(QRect(left, y, right - left, 1), src, rop);
+    }
+
     void pixel(int x, int y, QRgb c, int rop)
     {
         if (painter_) {
-            painter_->fillRect(QRect(x, y, 1, 1), QColor::fromRgb(c));
+            painterPixel(x, y, c);
             return;
         }
-        if (!bounds_.contains(x, y) || (dc_->s.hasClip && !dc_->s.clip.contains(QPoint(x, y))))
+        // The image's rectangle starts at (0, 0): one unsigned compare per axis.
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(bounds_.width()) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(bounds_.height()) ||
+            (dc_->s.hasClip && !dc_->s.clip.contains(QPoint(x, y))))
             return;
         mark(QRect(x, y, 1, 1));
         auto* line = row(y);
@@ -262,10 +287,23 @@ public:
         });
     }
 
-    void mark(const QRect& r) { dirty_ = dirty_.isValid() ? dirty_.united(r) : r; }
+    // The changed area grows to hold r (never empty here), by inline bounds rather than a
+    // library call per pixel.
+    void mark(const QRect& r)
+    {
+        if (!dirty_.isValid()) {
+            dirty_ = r;
+            return;
+        }
+        dirty_.setCoords(std::min(dirty_.left(), r.left()), std::min(dirty_.top(), r.top()),
+                         std::max(dirty_.right(), r.right()), std::max(dirty_.bottom(), r.bottom()));
+    }
     QRgb* row(int y) const { return reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_); }
 
 private:
+    // Kept out of pixel() so that the image case stays small enough to inline into the line walk.
+    void painterPixel(int x, int y, QRgb c) { painter_->fillRect(QRect(x, y, 1, 1), QColor::fromRgb(c)); }
+
     void painterFill(const QRect& r, const Source& src)
     {
         if (src.type == Source::Solid) {

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace pixeltest;
@@ -583,6 +584,122 @@ TEST(GdiPolygon, CornersAtTheEndsOfThePixelRangeFillWhatLiesInside)
         EXPECT_EQ(canvas.image().pixel(p.x, p.y) & 0xFFFFFFu, red) << p.x << "," << p.y;
     for (const POINT p : {POINT{5, 15}, POINT{3, 12}, POINT{0, 19}, POINT{7, 10}})
         EXPECT_EQ(canvas.image().pixel(p.x, p.y) & 0xFFFFFFu, white) << p.x << "," << p.y;
+}
+
+// A scanline of two crossings is filled from the pair as it comes; a scanline of more is sorted
+// first. A polygon drawn alone (two crossings a row) must fill what it fills in a two-ring polygon
+// whose second ring, apart on its right, gives each of its rows four crossings.
+TEST(GdiPolygon, RowsOfTwoCrossingsFillAsRowsOfMore)
+{
+    constexpr int w = 48, h = 26;
+    const std::vector<POINT> apart{{36, -4}, {44, -4}, {46, h + 4}, {34, h + 4}};
+    const std::vector<std::vector<POINT>> shapes{
+        {{2, 1}, {20, 4}, {9, 22}},                 // crossings between pixel centres
+        {{9, 22}, {20, 4}, {2, 1}},                 // the same the other way round
+        {{3, 2}, {13, 2}, {13, 12}, {3, 12}},       // crossings on pixel centres
+        {{-7, 3}, {6, 5}, {-2, 20}},                // cut at the left edge
+        {{10, -6}, {11, 30}, {12, -6}},             // slivers of no width on most rows
+        {{25, 0}, {30, 25}, {17, 25}, {29, 12}},    // a notch: two spans on some rows
+        {{1, 24}, {28, 23}, {15, 3}, {14, 24}},     // a dent from below
+    };
+    for (const auto& shape : shapes) {
+        MemCanvas alone(w, h, false), joined(w, h, false);
+        for (MemCanvas* c : {&alone, &joined}) {
+            SelectObject(c->dc, GetStockObject(NULL_PEN));
+            SelectObject(c->dc, GetStockObject(BLACK_BRUSH));
+        }
+        Polygon(alone.dc, shape.data(), static_cast<int>(shape.size()));
+        Polygon(alone.dc, apart.data(), static_cast<int>(apart.size()));
+        std::vector<POINT> both(shape);
+        both.insert(both.end(), apart.begin(), apart.end());
+        const int counts[] = {static_cast<int>(shape.size()), static_cast<int>(apart.size())};
+        PolyPolygon(joined.dc, both.data(), counts, 2);
+        EXPECT_FALSE(box(alone.image().copy(0, 0, 33, h), kBlack).isNull()) << "shape from " << shape[0].x;
+        EXPECT_TRUE(alone.image() == joined.image()) << "shape from (" << shape[0].x << ", " << shape[0].y << ")";
+    }
+}
+
+// On an image without a clip region, one-pixel lines and solid polygon spans are written directly;
+// with a clip region every pixel goes through the clipped path. A region holding the whole surface
+// must change nothing: the same pixels and the same changed area, for lines and polygons that cross
+// or touch the surface's edges, in every pen and fill style.
+TEST(GdiClip, WholeSurfaceRegionDrawsWhatNoRegionDraws)
+{
+    constexpr int w = 37, h = 23;
+    static QImage surfaces[2];
+    static std::vector<RECT> notices[2];
+    const WindowSurfaceHooks saved = gdiWindowSurfaceHooks();
+    WindowSurfaceHooks hooks;
+    hooks.surface = [](HWND hwnd) -> QImage* { return reinterpret_cast<QImage*>(hwnd); };
+    hooks.changed = [](HWND hwnd, const RECT* r) { notices[reinterpret_cast<QImage*>(hwnd) - surfaces].push_back(*r); };
+    gdiSetWindowSurfaceHooks(hooks);
+    const DWORD limit = GdiSetBatchLimit(1000); // one notice per surface and figure: the bounds of all it changed
+
+    struct Style {
+        const char* name;
+        int penStyle, rop, bkMode;
+        bool hatched;
+    };
+    const Style styles[] = {
+        {"solid copy", PS_SOLID, R2_COPYPEN, TRANSPARENT, false},
+        {"xor", PS_SOLID, R2_XORPEN, TRANSPARENT, false},
+        {"dash-dot on opaque gaps", PS_DASHDOT, R2_COPYPEN, OPAQUE, false},
+        {"hatched brush, opaque gaps", PS_DOT, R2_COPYPEN, OPAQUE, true},
+    };
+    using Figure = std::vector<POINT>; // two points: a line; more: a polygon
+    const Figure figures[] = {
+        {{-10, 11}, {18, -9}, {47, 11}, {18, 33}},        // diamond over all four edges
+        {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}}, // corners on the corner pixels
+        {{-1, 2}, {w, 2}, {w, 8}, {-1, 8}},               // spans one past either side
+        {{-30, -1}, {5, 30}, {2, 4}},                     // thin sliver out of the left edge
+        {{w - 3, h - 2}, {w + 4, h + 6}, {w - 1, h + 9}}, // a corner just inside the last pixel
+        {{-5, -3}, {w + 5, h + 3}},                       // line through two corners
+        {{3, -20}, {9, h + 20}},                          // steep, over top and bottom
+        {{0, 0}, {w, 0}},                                 // along the first row
+        {{w - 1, -5}, {w - 1, h + 5}},                    // along the last column
+        {{w + 3, h - 1}, {-3, h - 1}},                    // along the last row, leftwards
+        {{5, 5}, {6, 5}},                                 // one pixel
+        {{w - 1, h - 1}, {w, h}},                         // one pixel, the last one
+    };
+    for (const Style& st : styles)
+        for (const Figure& f : figures) {
+            for (int k = 0; k < 2; ++k) {
+                surfaces[k] = QImage(w, h, QImage::Format_RGB32);
+                surfaces[k].fill(0xffffffffu);
+                notices[k].clear();
+                HDC dc = GetDC(reinterpret_cast<HWND>(&surfaces[k]));
+                ASSERT_NE(dc, nullptr);
+                if (k == 1) {
+                    HRGN all = CreateRectRgn(0, 0, w, h);
+                    SelectClipRgn(dc, all);
+                    DeleteObject(all);
+                }
+                Select pen(dc, CreatePen(st.penStyle, 1, kBlue));
+                Select brush(dc, st.hatched ? CreateHatchBrush(HS_DIAGCROSS, kRed) : CreateSolidBrush(kRed));
+                SetROP2(dc, st.rop);
+                SetBkMode(dc, st.bkMode);
+                SetBkColor(dc, kGreen);
+                if (f.size() == 2) {
+                    MoveToEx(dc, f[0].x, f[0].y, nullptr);
+                    LineTo(dc, f[1].x, f[1].y);
+                } else {
+                    Polygon(dc, f.data(), static_cast<int>(f.size()));
+                }
+                ReleaseDC(reinterpret_cast<HWND>(&surfaces[k]), dc);
+                GdiFlush();
+            }
+            const std::string what = std::string(st.name) + ", figure from (" + std::to_string(f[0].x) + ", " +
+                                     std::to_string(f[0].y) + ") with " + std::to_string(f.size()) + " points";
+            EXPECT_TRUE(surfaces[0] == surfaces[1]) << what << ": the pixels differ";
+            ASSERT_EQ(notices[0].size(), 1u) << what;
+            ASSERT_EQ(notices[1].size(), 1u) << what;
+            const RECT a = notices[0][0], b = notices[1][0];
+            EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+                << what << ": changed area " << a.left << "," << a.top << "," << a.right << "," << a.bottom
+                << " without a region, " << b.left << "," << b.top << "," << b.right << "," << b.bottom << " with one";
+        }
+    GdiSetBatchLimit(limit);
+    gdiSetWindowSurfaceHooks(saved);
 }
 
 TEST(GdiPaintDevice, LinesAndEllipsesAreStrokedAsVectors)
