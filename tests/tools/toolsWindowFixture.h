@@ -107,6 +107,28 @@ protected:
         return std::string(MVK_SOURCE_DIR) + "/resources/samples/" + name;
     }
     std::string user(const std::string& name) const { return userPfad() + "UserData/" + name; }
+    // A new user's first runs: the nested and simple samples copied into the user folder as n.gsb and
+    // s.gsb, the nested ASCII sample converted into a2b.gsb, an area of n.gsb cut into cut.gsb and the
+    // sub-grid of s.gsb imported into it.
+    void konvertiereSchneideImportiere()
+    {
+        writeFile(user("n.gsb"), readFile(sample("nested.gsb")));
+        writeFile(user("s.gsb"), readFile(sample("simple.gsb")));
+        waehle("BUTASCIIOPEN", sample("nested.gsa"));
+        waehle("BUTASCIICREATE", user("a2b.gsb"));
+        tools->button("BUTASCIISTART")->Click();
+        waehle("BUTEXTRACTOPEN", user("n.gsb"));
+        waehle("BUTEXTRACTCREATE", user("cut.gsb"));
+        setze("SLEEXTRACTWEST", "10.5");
+        setze("SLEEXTRACTEAST", "12.5");
+        setze("SLEEXTRACTSOUTH", "46.5");
+        setze("SLEEXTRACTNORTH", "48.5");
+        tools->button("BUTEXTRACTSTART")->Click();
+        waehle("BUTIMPORTOPENZIEL", user("cut.gsb"));
+        waehle("BUTIMPORTOPENQUELL", user("s.gsb"));
+        setze("SLEIMPORTGITTER", "1");
+        tools->button("BUTIMPORTSTART")->Click();
+    }
     size_t anzahl(const std::string& sound) const { return static_cast<size_t>(std::count(sounds.begin(), sounds.end(), sound)); }
     // The text a message box shows, without the line breaks its wrapping added.
     // The texts handed to the message service. The boxes lay them out for their width, which breaks

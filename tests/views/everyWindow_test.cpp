@@ -123,25 +123,10 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_every_window_xvfb)";
     // Results in all six operation dialogs and the three maps drawn.
-    writeFile(user("n.gsb"), readFile(sample("nested.gsb")));
-    writeFile(user("s.gsb"), readFile(sample("simple.gsb")));
-    waehle("BUTASCIIOPEN", sample("nested.gsa"));
-    waehle("BUTASCIICREATE", user("a2b.gsb"));
-    tools->button("BUTASCIISTART")->Click();
+    konvertiereSchneideImportiere();
     waehle("BUTBINARYOPEN", user("n.gsb"));
     waehle("BUTBINARYCREATE", user("b2a.gsa"));
     tools->button("BUTBINARYSTART")->Click();
-    waehle("BUTEXTRACTOPEN", user("n.gsb"));
-    waehle("BUTEXTRACTCREATE", user("cut.gsb"));
-    setze("SLEEXTRACTWEST", "10.5");
-    setze("SLEEXTRACTEAST", "12.5");
-    setze("SLEEXTRACTSOUTH", "46.5");
-    setze("SLEEXTRACTNORTH", "48.5");
-    tools->button("BUTEXTRACTSTART")->Click();
-    waehle("BUTIMPORTOPENZIEL", user("cut.gsb"));
-    waehle("BUTIMPORTOPENQUELL", user("s.gsb"));
-    setze("SLEIMPORTGITTER", "1");
-    tools->button("BUTIMPORTSTART")->Click();
     waehle("BUTEXPORTOPENQUELL", user("n.gsb"));
     waehle("BUTEXPORTCREATEZIEL", user("one.gsb"));
     setze("SLEEXPORTGITTER", "2");

@@ -206,22 +206,7 @@ void bildschirm(const std::string& name)
 // are printed into one PDF file.
 TEST_F(NutzerWeg, LanguageSwitchesWithWindowsOpenAndAPrintOfThreeWindows)
 {
-    writeFile(user("n.gsb"), readFile(sample("nested.gsb")));
-    writeFile(user("s.gsb"), readFile(sample("simple.gsb")));
-    waehle("BUTASCIIOPEN", sample("nested.gsa"));
-    waehle("BUTASCIICREATE", user("a2b.gsb"));
-    tools->button("BUTASCIISTART")->Click();
-    waehle("BUTEXTRACTOPEN", user("n.gsb"));
-    waehle("BUTEXTRACTCREATE", user("cut.gsb"));
-    setze("SLEEXTRACTWEST", "10.5");
-    setze("SLEEXTRACTEAST", "12.5");
-    setze("SLEEXTRACTSOUTH", "46.5");
-    setze("SLEEXTRACTNORTH", "48.5");
-    tools->button("BUTEXTRACTSTART")->Click();
-    waehle("BUTIMPORTOPENZIEL", user("cut.gsb"));
-    waehle("BUTIMPORTOPENQUELL", user("s.gsb"));
-    setze("SLEIMPORTGITTER", "1");
-    tools->button("BUTIMPORTSTART")->Click();
+    konvertiereSchneideImportiere();
     ASSERT_EQ(erfolgText().find(user("cut.gsb")) != std::string::npos, true) << erfolgText() << fehlerText();
     waehle("BUTANALYSEOPEN", user("cut.gsb"));
     tools->button("BUTANALYSESTART")->Click();
