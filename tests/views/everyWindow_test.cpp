@@ -6,7 +6,7 @@
 // shown whole: every control inside the client area, every text inside its control. A picture of
 // each, frame included, is kept in build/tests/views/artifacts/windows/<language>/.
 #include "tests/common/wholeWindow.h"
-#include "tests/tools/toolsWindowFixture.h"
+#include "tests/views/viewsWindowFixture.h"
 #include "views/dlgFenOut.h"
 #include "views/fensterFabrik.h"
 
@@ -19,22 +19,8 @@
 
 namespace {
 
-class EveryWindow : public ToolsWindowTest {
+class EveryWindow : public ViewsWindowTest {
 protected:
-    void SetUp() override
-    {
-        ToolsWindowTest::SetUp();
-        fensterFabrikenAnmelden();
-        DlgFenOut::anmelden();
-        DlgFenOut::setWarten([](int) {});
-    }
-    void TearDown() override
-    {
-        DlgFenOut::setWarten(nullptr);
-        WinShell::setAusgabeDialog(nullptr);
-        ToolsWindowTest::TearDown();
-    }
-
     // Looks at one window: framed with a caption, whole, and its picture kept. A modal dialog that
     // has an owner belongs to it (it stays above it); window managers may frame such a window
     // without caption (twm does), so only its frame is asked for.

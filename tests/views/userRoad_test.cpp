@@ -2,7 +2,7 @@
 // its stop button stops it while it draws; the validity map is drawn in full; the tools window's
 // save-results button opens the output dialog, which saves both maps as 1000 x 1000 BMP files drawn
 // by the views themselves on the memory canvas.
-#include "tests/tools/toolsWindowFixture.h"
+#include "tests/views/viewsWindowFixture.h"
 #include "tools/windowText.h"
 #include "views/cawFenster.h"
 #include "views/cawPoly.h"
@@ -29,21 +29,8 @@
 
 namespace {
 
-class NutzerWeg : public ToolsWindowTest {
+class NutzerWeg : public ViewsWindowTest {
 protected:
-    void SetUp() override
-    {
-        ToolsWindowTest::SetUp();
-        fensterFabrikenAnmelden();
-        DlgFenOut::anmelden();
-        DlgFenOut::setWarten([](int) {});
-    }
-    void TearDown() override
-    {
-        DlgFenOut::setWarten(nullptr);
-        WinShell::setAusgabeDialog(nullptr);
-        ToolsWindowTest::TearDown();
-    }
     CawFenster* ansicht(const std::string& id) const
     {
         WerkzeugFenster* w = nullptr;
