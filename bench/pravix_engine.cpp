@@ -1,8 +1,9 @@
 // Speed of the NTv2 engine against the reference tools, measured side by side in interleaved pairs
 // in one run on a synthetic grid of 4 million nodes (2000 x 2000, 18" spacing, 64 MB):
 //   - ASCII -> binary against `wc -w` on the same ASCII file (goal: at most 3 x);
-//   - binary -> ASCII against `wc -w` on the ASCII file it writes (goal: at most 2 x), with
-//     `od -An -tf4` on the binary file for scale;
+//   - binary -> ASCII against `wc -w` on the ASCII file it writes (goal: at most 1 x in wall time,
+//     the writer's sync of the file included), with the processor times and `od -An -tf4` on the
+//     binary file for scale;
 //   - getntvheader on a 1 GB file (goal: milliseconds);
 //   - convntvbin2area over the whole extent against `gdal_translate -of NTv2` (goal: not slower);
 //   - coordtrans4 against PROJ's proj_trans_array with +proj=hgridshift on the same points, sorted by
@@ -190,19 +191,35 @@ void BM_AsciiToBinary(benchmark::State& state)
 }
 BENCHMARK(BM_AsciiToBinary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_BinaryToAscii(benchmark::State& state)
+// In wall time (the writer's sync of the file included) and, for scale, in processor time.
+void binaryToAscii(benchmark::State& state, pairs::Clock clock)
 {
     Files& f = files();
     std::string target = (f.dir / "from-binary.gsa").string();
     bool failed = false;
     const pairs::Side ours{[&] { failed = failed || convntvbin2ascii(f.gsb.c_str(), target.c_str()) == 0; }};
     const pairs::Side wc{[&] { failed = !command("wc -w " + shellQuoted(target) + " >/dev/null") || failed; }};
-    pairs::comparePairs(state, "binary -> ASCII / wc -w on the ASCII file written", 2.0, "at most 2", ours, wc,
-                        {.pairs = 5});
+    if (clock == pairs::Clock::Wall)
+        pairs::comparePairs(state, "binary -> ASCII / wc -w on the ASCII file written", 1.0, "at most 1", ours, wc,
+                            {.pairs = 5, .clock = clock});
+    else
+        pairs::comparePairs(state, "(scale) the same in processor time", 0, "about 1", ours, wc,
+                            {.pairs = 5, .clock = clock});
     if (failed)
         state.SkipWithError("conversion or a reference tool failed");
 }
+
+void BM_BinaryToAscii(benchmark::State& state)
+{
+    binaryToAscii(state, pairs::Clock::Wall);
+}
 BENCHMARK(BM_BinaryToAscii)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BinaryToAsciiCpu(benchmark::State& state)
+{
+    binaryToAscii(state, pairs::Clock::Cpu);
+}
+BENCHMARK(BM_BinaryToAsciiCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // For scale: what od takes to print the binary file's numbers, against wc -w on the ASCII file.
 void BM_OdVsWc(benchmark::State& state)
