@@ -437,10 +437,11 @@ struct FreshRun {
     long faults = -1, peakKb = -1;
 };
 
-// What the children of one comparison reported last, per job (for the counters).
-std::map<std::string, FreshRun>& lastFreshRuns()
+// What the children of the running comparison reported, per job, in the order they ran (the warm-up
+// run first).
+std::map<std::string, std::vector<FreshRun>>& freshRuns()
 {
-    static std::map<std::string, FreshRun> runs;
+    static std::map<std::string, std::vector<FreshRun>> runs;
     return runs;
 }
 
@@ -456,26 +457,54 @@ FreshRun freshRun(const std::string& job, const std::string& file, size_t points
         r = FreshRun();
     if (::pclose(pipe) != 0)
         r = FreshRun();
-    lastFreshRuns()[job] = r;
+    freshRuns()[job].push_back(r);
     return r;
 }
 
-// A side that runs job in a fresh process; the figure is the child's own time of the job.
-pairs::Side freshSide(const std::string& job, const std::string& file, size_t points, pairs::Clock clock, bool& failed)
+// A side that runs job in a fresh process; the figure is the child's own processor time of the job
+// (its wall time is kept for the wall-time line of the summary).
+pairs::Side freshSide(const std::string& job, const std::string& file, size_t points, bool& failed)
 {
     return {{}, {}, [=, &failed] {
                 const FreshRun r = freshRun(job, file, points);
                 failed = failed || r.wall < 0;
-                return clock == pairs::Clock::Wall ? r.wall : r.cpu;
+                return r.cpu;
             }};
 }
 
-void freshCounters(benchmark::State& state, const char* a, const char* b)
+// Runs the comparison of jobs a and b in fresh processes in processor time, adds the same pairs in
+// wall time to the summary, and sets the counters: page faults of each job and peak memory of its
+// process (medians).
+void compareFresh(benchmark::State& state, const std::string& what, double limit, const std::string& goal,
+                  const std::string& a, const std::string& b, const std::string& file, size_t points, int pairCount,
+                  bool& failed)
 {
-    for (const char* job : {a, b}) {
-        const FreshRun& r = lastFreshRuns()[job];
-        state.counters[std::string(job) + "_faults"] = double(r.faults);
-        state.counters[std::string(job) + "_peak_MB"] = double(r.peakKb) / 1024;
+    freshRuns().clear();
+    const pairs::Options options{.pairs = pairCount, .warmups = 1};
+    pairs::comparePairs(state, what, limit, goal, freshSide(a, file, points, failed), freshSide(b, file, points, failed),
+                        options);
+    const std::vector<FreshRun>& ra = freshRuns()[a];
+    const std::vector<FreshRun>& rb = freshRuns()[b];
+    pairs::Result wall;
+    for (size_t i = size_t(options.warmups); i < ra.size() && i < rb.size(); ++i) {
+        wall.a.push_back(ra[i].wall);
+        wall.b.push_back(rb[i].wall);
+        wall.ratios.push_back(rb[i].wall > 0 ? ra[i].wall / rb[i].wall : 0);
+    }
+    if (wall.ratios.empty())
+        return;
+    wall.median = pairs::Result::medianOf(wall.ratios);
+    wall.min = *std::min_element(wall.ratios.begin(), wall.ratios.end());
+    wall.max = *std::max_element(wall.ratios.begin(), wall.ratios.end());
+    pairs::lines().push_back(pairs::Line{"  the same in wall time", goal, limit, wall, pairs::Clock::Wall});
+    for (const auto* job : {&a, &b}) {
+        std::vector<double> faults, peak;
+        for (const FreshRun& r : freshRuns()[*job]) {
+            faults.push_back(double(r.faults));
+            peak.push_back(double(r.peakKb) / 1024);
+        }
+        state.counters[*job + "_faults"] = pairs::Result::medianOf(faults);
+        state.counters[*job + "_peak_MB"] = pairs::Result::medianOf(peak);
     }
 }
 
@@ -483,13 +512,9 @@ void freshCounters(benchmark::State& state, const char* a, const char* b)
 // (goal: at most 3 x), each in a fresh process.
 void BM_FreshProcessLoadVsPlainRead(benchmark::State& state)
 {
-    Files& f = files();
     bool failed = false;
-    const pairs::Clock clock = pairs::Clock::Wall;
-    pairs::comparePairs(state, "fresh process: grid load (64 MB file) / plain read of it", 3.0, "at most 3",
-                        freshSide("load", f.gsb, 0, clock, failed), freshSide("read", f.gsb, 0, clock, failed),
-                        {.pairs = 9, .clock = clock});
-    freshCounters(state, "load", "read");
+    compareFresh(state, "fresh process: grid load (64 MB file) / plain read of it", 3.0, "at most 3", "load", "read",
+                 files().gsb, 0, 9, failed);
     if (failed)
         state.SkipWithError("load or read failed");
 }
@@ -499,13 +524,9 @@ BENCHMARK(BM_FreshProcessLoadVsPlainRead)->Unit(benchmark::kMillisecond)->Iterat
 // that keeps the file's bytes does, each in a fresh process.
 void BM_FreshProcessLoadVsReadIntoNewMemory(benchmark::State& state)
 {
-    Files& f = files();
     bool failed = false;
-    const pairs::Clock clock = pairs::Clock::Wall;
-    pairs::comparePairs(state, "(scale) fresh process: grid load / read of the file into new memory", 0, "for scale",
-                        freshSide("load", f.gsb, 0, clock, failed), freshSide("readnew", f.gsb, 0, clock, failed),
-                        {.pairs = 7, .clock = clock});
-    freshCounters(state, "load", "readnew");
+    compareFresh(state, "(scale) fresh process: grid load / read of the file into new memory", 0, "for scale", "load",
+                 "readnew", files().gsb, 0, 7, failed);
     if (failed)
         state.SkipWithError("load or read failed");
 }
@@ -515,18 +536,15 @@ BENCHMARK(BM_FreshProcessLoadVsReadIntoNewMemory)->Unit(benchmark::kMillisecond)
 // against PROJ's proj_create and the same points (goals: 100k points not slower, 1M at most 0.5 x).
 void freshLoadAndPoints(benchmark::State& state, size_t points, double limit, const char* goal)
 {
-    Files& f = files();
     if (!loadedProj()) {
         state.SkipWithError("PROJ is missing");
         return;
     }
     bool failed = false;
-    const pairs::Clock clock = pairs::Clock::Wall;
-    const std::string count = points >= 1000000 ? std::to_string(points / 1000000) + "M" : std::to_string(points / 1000) + "k";
-    pairs::comparePairs(state, "fresh process: load + " + count + " sorted points / proj_create + the same", limit, goal,
-                        freshSide("loadpoints", f.gsb, points, clock, failed),
-                        freshSide("projpoints", f.gsb, points, clock, failed), {.pairs = 7, .clock = clock});
-    freshCounters(state, "loadpoints", "projpoints");
+    const std::string count =
+        points >= 1000000 ? std::to_string(points / 1000000) + "M" : std::to_string(points / 1000) + "k";
+    compareFresh(state, "fresh process: load + " + count + " sorted points / proj_create + the same", limit, goal,
+                 "loadpoints", "projpoints", files().gsb, points, 7, failed);
     if (failed)
         state.SkipWithError("load, proj_create or a fresh process failed");
 }
