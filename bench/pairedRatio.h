@@ -43,10 +43,13 @@ inline double seconds(Clock clock)
 }
 
 // One side of a comparison: run is timed; prepare (optional) runs untimed before every run, the
-// warm-up runs included.
+// warm-up runs included. A side that times itself (a job run in a process of its own, which reports
+// its time) gives timed instead of run: its result is the run's figure in seconds, in the clock of
+// the comparison.
 struct Side {
     std::function<void()> run;
     std::function<void()> prepare = {};
+    std::function<double()> timed = {};
 };
 
 struct Options {
@@ -74,6 +77,8 @@ inline double timedRun(const Side& side, Clock clock)
 {
     if (side.prepare)
         side.prepare();
+    if (side.timed)
+        return side.timed();
     const double t0 = seconds(clock);
     side.run();
     benchmark::ClobberMemory();

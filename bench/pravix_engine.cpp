@@ -1,15 +1,17 @@
 // Speed of the NTv2 engine against the reference tools, measured side by side in interleaved pairs
 // in one run on a synthetic grid of 4 million nodes (2000 x 2000, 18" spacing, 64 MB):
 //   - ASCII -> binary against `wc -w` on the same ASCII file (goal: at most 3 x);
-//   - binary -> ASCII against `wc -w` on the ASCII file it writes (goal: at most 2 x), with
-//     `od -An -tf4` on the binary file for scale;
+//   - binary -> ASCII against `wc -w` on the ASCII file it writes (goal: at most 1 x in wall time,
+//     the writer's sync of the file included), with the processor times and `od -An -tf4` on the
+//     binary file for scale;
 //   - getntvheader on a 1 GB file (goal: milliseconds);
 //   - convntvbin2area over the whole extent against `gdal_translate -of NTv2` (goal: not slower);
 //   - coordtrans4 against PROJ's proj_trans_array with +proj=hgridshift on the same points, sorted by
 //     grid cell and in random order (goal: at least 2 x PROJ's points per second, sorted);
-//   - the grid load (setntvbinaryfile) against a plain sequential read of the file (goal: at most 3 x);
-//   - the load and one pass over 1M sorted points against PROJ's proj_create and the same pass
-//     (goal: not slower);
+//   - in fresh processes, as a user's run meets them (each run a process of its own, its memory never
+//     touched before): the grid load (setntvbinaryfile) against a plain sequential read of the file
+//     (goal: at most 3 x); the load and one pass over 100k and over 1M sorted points against PROJ's
+//     proj_create and the same pass (goals: not slower, and at most 0.5 x);
 //   - the peak memory of the two conversions (goal: does not grow with the file).
 // Each ratio is the median of the per-pair ratios, printed with their range at the end. Reference
 // tools that are missing are skipped.
@@ -189,19 +191,35 @@ void BM_AsciiToBinary(benchmark::State& state)
 }
 BENCHMARK(BM_AsciiToBinary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_BinaryToAscii(benchmark::State& state)
+// In wall time (the writer's sync of the file included) and, for scale, in processor time.
+void binaryToAscii(benchmark::State& state, pairs::Clock clock)
 {
     Files& f = files();
     std::string target = (f.dir / "from-binary.gsa").string();
     bool failed = false;
     const pairs::Side ours{[&] { failed = failed || convntvbin2ascii(f.gsb.c_str(), target.c_str()) == 0; }};
     const pairs::Side wc{[&] { failed = !command("wc -w " + shellQuoted(target) + " >/dev/null") || failed; }};
-    pairs::comparePairs(state, "binary -> ASCII / wc -w on the ASCII file written", 2.0, "at most 2", ours, wc,
-                        {.pairs = 5});
+    if (clock == pairs::Clock::Wall)
+        pairs::comparePairs(state, "binary -> ASCII / wc -w on the ASCII file written", 1.0, "at most 1", ours, wc,
+                            {.pairs = 5, .clock = clock});
+    else
+        pairs::comparePairs(state, "(scale) the same in processor time", 0, "about 1", ours, wc,
+                            {.pairs = 5, .clock = clock});
     if (failed)
         state.SkipWithError("conversion or a reference tool failed");
 }
+
+void BM_BinaryToAscii(benchmark::State& state)
+{
+    binaryToAscii(state, pairs::Clock::Wall);
+}
 BENCHMARK(BM_BinaryToAscii)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BinaryToAsciiCpu(benchmark::State& state)
+{
+    binaryToAscii(state, pairs::Clock::Cpu);
+}
+BENCHMARK(BM_BinaryToAsciiCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // For scale: what od takes to print the binary file's numbers, against wc -w on the ASCII file.
 void BM_OdVsWc(benchmark::State& state)
@@ -284,11 +302,11 @@ struct Proj {
     }
 };
 
-// 1M points sorted by cell; 200k in random order (PROJ takes seconds for those, at every run).
-std::vector<std::pair<double, double>> testPoints(bool sortedByCell)
+// n points in the grid's extent, sorted by cell or in random order (the grid's geometry only: the
+// children of the fresh-process comparisons make them too).
+std::vector<std::pair<double, double>> testPoints(size_t n, bool sortedByCell)
 {
-    Files& f = files();
-    const size_t n = sortedByCell ? 1000000 : 200000;
+    const Files f;
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::vector<std::pair<double, double>> points(n);
@@ -318,7 +336,10 @@ struct ProjPipeline {
     }
     ProjPipeline(const ProjPipeline&) = delete;
     ProjPipeline& operator=(const ProjPipeline&) = delete;
-    bool create() { return (pj = proj.create(ctx, ("+proj=hgridshift +grids=" + files().gsb).c_str())) != nullptr; }
+    bool create(const std::string& grid)
+    {
+        return (pj = proj.create(ctx, ("+proj=hgridshift +grids=" + grid).c_str())) != nullptr;
+    }
     void drop()
     {
         if (pj)
@@ -363,11 +384,11 @@ void transformBenchmark(benchmark::State& state, bool sorted)
         return;
     }
     ProjPipeline pipeline(*proj);
-    if (!pipeline.create()) {
+    if (!pipeline.create(f.gsb)) {
         state.SkipWithError("proj_create failed");
         return;
     }
-    const auto points = testPoints(sorted);
+    const auto points = testPoints(sorted ? 1000000 : 200000, sorted); // PROJ takes seconds for 200k in random order
     setntvbinaryfile(f.gsb.c_str());
     setntvpolyvalid(1);
     std::vector<Proj::Coord> coords;
@@ -404,104 +425,203 @@ void BM_TransformRandom(benchmark::State& state)
 }
 BENCHMARK(BM_TransformRandom)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The grid load (setntvbinaryfile, the file in the page cache after the warm-up) against a plain
-// sequential read of the same file in blocks of 1 MiB into one buffer; the grid is unloaded untimed
-// before each load. The load has to write its arrays (36 MB) to memory it has just been given,
-// which the plain read does not.
-void BM_LoadVsPlainRead(benchmark::State& state)
+// ---------------------------------------------------------------------------------------------
+// Loads as a user meets them: every timed run is a process of its own (this program started anew
+// with --fresh), so the load writes to memory the process has never touched, as the first load of a
+// program's run does. A reload in one process is not measured: it may reuse pages an earlier load
+// touched. The child does its set-up untimed (the points, PROJ's library and context), times its job
+// and prints the wall and CPU seconds of it, its page faults and its peak resident memory; the file
+// is in the page cache for both sides after the warm-up runs.
+struct FreshRun {
+    double wall = -1, cpu = -1;
+    long faults = -1, peakKb = -1;
+};
+
+// What the children of the running comparison reported, per job, in the order they ran (the warm-up
+// run first).
+std::map<std::string, std::vector<FreshRun>>& freshRuns()
 {
-    Files& f = files();
-    bool failed = false;
-    std::vector<char> block(1 << 20);
-    const pairs::Side load{[&] { failed = failed || setntvbinaryfile(f.gsb.c_str()) == 0; },
-                           [] { setntvbinaryfile(""); }};
-    const pairs::Side plain{[&] {
-        FILE* in = std::fopen(f.gsb.c_str(), "rb");
-        if (!in) {
-            failed = true;
-            return;
+    static std::map<std::string, std::vector<FreshRun>> runs;
+    return runs;
+}
+
+FreshRun freshRun(const std::string& job, const std::string& file, size_t points = 0)
+{
+    const std::string line = "/proc/" + std::to_string(::getpid()) + "/exe --fresh " + job + " " + shellQuoted(file) +
+                             " " + std::to_string(points);
+    FreshRun r;
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe)
+        return r;
+    if (std::fscanf(pipe, "%lf %lf %ld %ld", &r.wall, &r.cpu, &r.faults, &r.peakKb) != 4)
+        r = FreshRun();
+    if (::pclose(pipe) != 0)
+        r = FreshRun();
+    freshRuns()[job].push_back(r);
+    return r;
+}
+
+// A side that runs job in a fresh process; the figure is the child's own processor time of the job
+// (its wall time is kept for the wall-time line of the summary).
+pairs::Side freshSide(const std::string& job, const std::string& file, size_t points, bool& failed)
+{
+    return {{}, {}, [=, &failed] {
+                const FreshRun r = freshRun(job, file, points);
+                failed = failed || r.wall < 0;
+                return r.cpu;
+            }};
+}
+
+// Runs the comparison of jobs a and b in fresh processes in processor time, adds the same pairs in
+// wall time to the summary, and sets the counters: page faults of each job and peak memory of its
+// process (medians).
+void compareFresh(benchmark::State& state, const std::string& what, double limit, const std::string& goal,
+                  const std::string& a, const std::string& b, const std::string& file, size_t points, int pairCount,
+                  bool& failed)
+{
+    freshRuns().clear();
+    const pairs::Options options{.pairs = pairCount, .warmups = 1};
+    pairs::comparePairs(state, what, limit, goal, freshSide(a, file, points, failed), freshSide(b, file, points, failed),
+                        options);
+    const std::vector<FreshRun>& ra = freshRuns()[a];
+    const std::vector<FreshRun>& rb = freshRuns()[b];
+    pairs::Result wall;
+    for (size_t i = size_t(options.warmups); i < ra.size() && i < rb.size(); ++i) {
+        wall.a.push_back(ra[i].wall);
+        wall.b.push_back(rb[i].wall);
+        wall.ratios.push_back(rb[i].wall > 0 ? ra[i].wall / rb[i].wall : 0);
+    }
+    if (wall.ratios.empty())
+        return;
+    wall.median = pairs::Result::medianOf(wall.ratios);
+    wall.min = *std::min_element(wall.ratios.begin(), wall.ratios.end());
+    wall.max = *std::max_element(wall.ratios.begin(), wall.ratios.end());
+    pairs::lines().push_back(pairs::Line{"  the same in wall time", goal, limit, wall, pairs::Clock::Wall});
+    for (const auto* job : {&a, &b}) {
+        std::vector<double> faults, peak;
+        for (const FreshRun& r : freshRuns()[*job]) {
+            faults.push_back(double(r.faults));
+            peak.push_back(double(r.peakKb) / 1024);
         }
-        std::setvbuf(in, nullptr, _IONBF, 0);
-        size_t total = 0, n;
-        while ((n = std::fread(block.data(), 1, block.size(), in)) > 0)
-            total += n;
-        std::fclose(in);
-        benchmark::DoNotOptimize(total);
-    }};
-    pairs::comparePairs(state, "grid load (setntvbinaryfile, 64 MB) / plain read of the file", 3.0, "at most 3", load,
-                        plain);
-    setntvbinaryfile("");
+        state.counters[*job + "_faults"] = pairs::Result::medianOf(faults);
+        state.counters[*job + "_peak_MB"] = pairs::Result::medianOf(peak);
+    }
+}
+
+// The grid load against a plain sequential read of the same file in blocks of 1 MiB into one buffer
+// (goal: at most 3 x), each in a fresh process.
+void BM_FreshProcessLoadVsPlainRead(benchmark::State& state)
+{
+    bool failed = false;
+    compareFresh(state, "fresh process: grid load (64 MB file) / plain read of it", 3.0, "at most 3", "load", "read",
+                 files().gsb, 0, 9, failed);
     if (failed)
         state.SkipWithError("load or read failed");
 }
-BENCHMARK(BM_LoadVsPlainRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FreshProcessLoadVsPlainRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// For scale: the grid load against reading the whole file into fresh memory of its size, as any
-// loader that keeps the bytes does (the pages of that memory are new to the process each time).
-void BM_LoadVsReadIntoMemory(benchmark::State& state)
+// For scale: the grid load against reading the whole file into new memory of its size, as a loader
+// that keeps the file's bytes does, each in a fresh process.
+void BM_FreshProcessLoadVsReadIntoNewMemory(benchmark::State& state)
 {
-    Files& f = files();
     bool failed = false;
-    const pairs::Side load{[&] { failed = failed || setntvbinaryfile(f.gsb.c_str()) == 0; },
-                           [] { setntvbinaryfile(""); }};
-    const pairs::Side whole{[&] {
-        FILE* in = std::fopen(f.gsb.c_str(), "rb");
-        if (!in) {
-            failed = true;
-            return;
-        }
-        std::setvbuf(in, nullptr, _IONBF, 0);
-        const size_t size = size_t(fs::file_size(f.gsb));
-        std::unique_ptr<char[]> bytes(new char[size]);
-        failed = std::fread(bytes.get(), 1, size, in) != size || failed;
-        std::fclose(in);
-        benchmark::DoNotOptimize(bytes.get());
-    }};
-    pairs::comparePairs(state, "(scale) grid load / read of the file into new memory", 0, "for scale", load, whole);
-    setntvbinaryfile("");
+    compareFresh(state, "(scale) fresh process: grid load / read of the file into new memory", 0, "for scale", "load",
+                 "readnew", files().gsb, 0, 7, failed);
     if (failed)
         state.SkipWithError("load or read failed");
 }
-BENCHMARK(BM_LoadVsReadIntoMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FreshProcessLoadVsReadIntoNewMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A one-shot job: the grid loaded and 1M sorted points transformed, against PROJ's proj_create and
-// the same points; the grid and the PROJ object are dropped untimed before each run.
-void BM_LoadAndPointsVsProj(benchmark::State& state)
+// A one-shot job in a fresh process: the grid loaded and n points sorted by cell transformed,
+// against PROJ's proj_create and the same points (goals: 100k points not slower, 1M at most 0.5 x).
+void freshLoadAndPoints(benchmark::State& state, size_t points, double limit, const char* goal)
 {
-    Files& f = files();
-    Proj* proj = loadedProj();
-    if (!proj) {
+    if (!loadedProj()) {
         state.SkipWithError("PROJ is missing");
         return;
     }
-    const auto points = testPoints(true);
-    ProjPipeline pipeline(*proj);
-    std::vector<Proj::Coord> coords;
     bool failed = false;
-    double sum = 0;
-    const pairs::Side ours{[&] {
-                               failed = failed || setntvbinaryfile(f.gsb.c_str()) == 0;
-                               setntvpolyvalid(1);
-                               sum += oursPass(points);
-                           },
-                           [] { setntvbinaryfile(""); }};
-    const pairs::Side reference{[&] {
-                                    failed = !pipeline.create() || failed;
-                                    if (pipeline.pj)
-                                        proj->transArray(pipeline.pj, 1, coords.size(), coords.data());
-                                },
-                                [&] {
-                                    pipeline.drop();
-                                    toRadians(points, coords);
-                                }};
-    pairs::comparePairs(state, "load + 1M sorted points / proj_create + the same points", 1.0, "at most 1", ours,
-                        reference);
-    benchmark::DoNotOptimize(sum);
-    setntvbinaryfile("");
+    const std::string count =
+        points >= 1000000 ? std::to_string(points / 1000000) + "M" : std::to_string(points / 1000) + "k";
+    compareFresh(state, "fresh process: load + " + count + " sorted points / proj_create + the same", limit, goal,
+                 "loadpoints", "projpoints", files().gsb, points, 7, failed);
     if (failed)
-        state.SkipWithError("load or proj_create failed");
+        state.SkipWithError("load, proj_create or a fresh process failed");
 }
-BENCHMARK(BM_LoadAndPointsVsProj)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FreshProcessLoadAnd100kPointsVsProj(benchmark::State& state)
+{
+    freshLoadAndPoints(state, 100000, 1.0, "at most 1");
+}
+BENCHMARK(BM_FreshProcessLoadAnd100kPointsVsProj)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FreshProcessLoadAnd1MPointsVsProj(benchmark::State& state)
+{
+    freshLoadAndPoints(state, 1000000, 0.5, "at most 0.5");
+}
+BENCHMARK(BM_FreshProcessLoadAnd1MPointsVsProj)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The child of a fresh-process comparison (--fresh job file points): the set-up untimed, then the
+// job; prints the job's wall and CPU seconds, its page faults and the process's peak resident memory.
+int freshChild(const std::string& job, const std::string& file, size_t n)
+{
+    std::vector<std::pair<double, double>> points;
+    std::vector<Proj::Coord> coords;
+    std::unique_ptr<ProjPipeline> pipeline;
+    if (job == "loadpoints" || job == "projpoints")
+        points = testPoints(n, true);
+    if (job == "projpoints") {
+        Proj* proj = loadedProj();
+        if (!proj)
+            return 1;
+        pipeline = std::make_unique<ProjPipeline>(*proj);
+        toRadians(points, coords);
+    }
+    auto faults = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_minflt + u.ru_majflt;
+    };
+    auto readFile = [&](bool intoNewMemory) {
+        FILE* in = std::fopen(file.c_str(), "rb");
+        if (!in)
+            return false;
+        std::setvbuf(in, nullptr, _IONBF, 0);
+        const size_t size = intoNewMemory ? size_t(fs::file_size(file)) : size_t(1) << 20;
+        std::unique_ptr<char[]> bytes(new char[size]);
+        size_t total = 0, got;
+        while ((got = std::fread(bytes.get() + (intoNewMemory ? total : 0), 1, size - (intoNewMemory ? total : 0), in)) > 0)
+            total += got;
+        std::fclose(in);
+        benchmark::DoNotOptimize(bytes.get());
+        return total == fs::file_size(file);
+    };
+    const long faults0 = faults();
+    const double wall0 = pairs::seconds(pairs::Clock::Wall), cpu0 = pairs::seconds(pairs::Clock::Cpu);
+    bool ok = false;
+    double sum = 0;
+    if (job == "load") {
+        ok = setntvbinaryfile(file.c_str()) != 0;
+    } else if (job == "read" || job == "readnew") {
+        ok = readFile(job == "readnew");
+    } else if (job == "loadpoints") {
+        ok = setntvbinaryfile(file.c_str()) != 0;
+        setntvpolyvalid(1);
+        sum = oursPass(points);
+    } else if (job == "projpoints") {
+        ok = pipeline->create(file);
+        if (ok)
+            pipeline->proj.transArray(pipeline->pj, 1, coords.size(), coords.data());
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::ClobberMemory();
+    const double wall = pairs::seconds(pairs::Clock::Wall) - wall0, cpu = pairs::seconds(pairs::Clock::Cpu) - cpu0;
+    const long jobFaults = faults() - faults0;
+    if (!ok)
+        return 1;
+    std::printf("%.9f %.9f %ld %ld\n", wall, cpu, jobFaults, ownPeakKb());
+    return 0;
+}
 
 // Peak memory of the conversions: the same for a grid 16 times smaller, so it does not grow with the file.
 void BM_ConversionMemory(benchmark::State& state)
@@ -543,6 +663,8 @@ int main(int argc, char** argv)
         std::printf("%ld\n", ownPeakKb());
         return ok ? 0 : 1;
     }
+    if (argc == 5 && std::string(argv[1]) == "--fresh") // child of a fresh-process comparison
+        return freshChild(argv[2], argv[3], size_t(std::strtoull(argv[4], nullptr, 10)));
     const int result = pairs::runPairedBenchmarks(argc, argv);
     if (!memoryRatios().empty())
         std::printf("\nPeak memory (one measurement each):\n");

@@ -275,6 +275,10 @@ void maleShiftMaschen(const GitterArray& a, double low, double high, KartenZiel&
             ziel.pumpMessages();
             if (state.glStop)
                 break;
+            // Neighbouring cells mostly share their colour: it is set only when it changes (and anew
+            // in each column, after the messages).
+            bool farbeGesetzt = false;
+            COLORREF farbe = 0;
             const double x0 = g[3] + (c - 1) * cw;
             double sx = x0;
             if (c == 1)
@@ -292,8 +296,12 @@ void maleShiftMaschen(const GitterArray& a, double low, double high, KartenZiel&
                 if (verschoben(sx, sy, tx, ty)) {
                     const double dx = (sx - tx) * 3600.0, dy = (sy - ty) * 3600.0;
                     const COLORREF col = shiftFarbe(std::sqrt(dx * dx + dy * dy), t1, t2, t3, t4);
-                    ziel.setFillColor(col);
-                    ziel.setLineColor(col);
+                    if (!farbeGesetzt || col != farbe) {
+                        ziel.setFillColor(col);
+                        ziel.setLineColor(col);
+                        farbe = col;
+                        farbeGesetzt = true;
+                    }
                     ziel.paintRectangle(x0, y0, cw, ch, true, 0);
                     if (!(c == 1 || z == zeilen))
                         n.fMaschen += 1;

@@ -130,6 +130,33 @@ TEST(AsciiWriter, RoundTripsEveryValueExactly)
     EXPECT_NE(text.find("W_LONG   -0.0\n"), std::string::npos);
 }
 
+// Node values as text, column by column: a value repeated in its column is written as itself again,
+// also where it equals the one above without being the same bits (0.0 and -0.0), and NaN after NaN.
+TEST(AsciiWriter, NodeTextsFollowEveryValueDownItsColumn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<Node, std::string>> rows = {
+        {{{0.0f, 0.0f, 0.0f, 0.0f}}, "0.0 0.0 0.0 0.0"},
+        {{{-0.0f, -0.0f, 0.0f, 0.0f}}, "-0.0 -0.0 0.0 0.0"},
+        {{{-0.0f, 0.0f, 1e-5f, 1.0f}}, "-0.0 0.0 1e-05 1.0"},
+        {{{nan, nan, 1e-5f, 1.0f}}, "nan nan 1e-05 1.0"},
+        {{{nan, inf, 16777216.0f, 1.5f}}, "nan inf 16777216.0 1.5"},
+        {{{1e10f, -inf, 0.0001f, 123456.0f}}, "1e+10 -inf 1e-04 123456.0"},
+        {{{1.7889707f, -1.6947064f, 0.012f, 0.02f}}, "1.7889707 -1.6947064 0.012 0.02"},
+        {{{1.7889707f, -1.6947064f, 0.012f, 0.02f}}, "1.7889707 -1.6947064 0.012 0.02"},
+    };
+    LoadedFile f = loadOk(kFixedColumns);
+    f.nodes[0].clear();
+    std::string expected;
+    for (const auto& [node, line] : rows) {
+        f.nodes[0].push_back(node);
+        expected += line + "\n";
+    }
+    const std::string text = asciiText(f);
+    const size_t start = text.find('\n', text.find("GS_COUNT")) + 1;
+    EXPECT_EQ(text.substr(start), expected + "END\n");
+}
+
 TEST(AsciiReader, RefusesBrokenFilesWithTheirError)
 {
     const std::string good = kFreeForm;

@@ -292,6 +292,61 @@ TEST(BinaryReader, TransformerValidityFollowsTheNoDataRule)
     }
 }
 
+// The no-data rule node by node in larger grids: two top-level grids of 12 x 12 nodes side by side,
+// each with its own no-data nodes (shifts zero with a negative accuracy, also across the words of
+// the transformer's marks, and one NaN shift), read in blocks of several sizes and in seconds and
+// minutes. Each cell's centre transforms with the validity check on exactly when its four nodes have
+// data, and always without the check unless a node's shift is not finite.
+TEST(BinaryReader, TransformerValidityPerCellInLargerGrids)
+{
+    const std::vector<std::vector<int>> noData = {{0, 5, 63, 64, 100, 127, 128, 143}, {1, 62, 65, 129, 142}};
+    for (const char* units : {"SECONDS", "MINUTES"})
+        for (size_t block : {size_t(1), size_t(5), size_t(64), size_t(1) << 12}) {
+            SCOPED_TRACE(testing::Message() << units << ", block " << block);
+            const double perDegree = units[0] == 'S' ? 3600 : 60;
+            Craft c;
+            c.gsType = units;
+            c.grids.clear();
+            for (size_t k = 0; k < 2; ++k) {
+                CraftGrid g;
+                g.name = k == 0 ? "EAST" : "WEST";
+                g.sLat = 0;
+                g.nLat = 11 * perDegree;
+                g.eLong = -(12.0 * double(1 - k) + 11) * perDegree; // the second grid lies west of the first
+                g.wLong = g.eLong + 11 * perDegree;
+                g.latInc = g.longInc = perDegree;
+                for (int n = 0; n < 144; ++n)
+                    g.nodes.push_back(Node{{0.01f * float(n + 1), -0.02f * float(n + 1), 0.1f, 0.1f}});
+                for (int n : noData[k])
+                    g.nodes[size_t(n)] = Node{{0.0f, 0.0f, n % 2 ? -1.0f : 0.1f, n % 2 ? 0.1f : -1.0f}};
+                c.grids.push_back(g);
+            }
+            c.grids[1].nodes[77].v[1] = std::nanf("");
+            const std::string bytes = c.bytes();
+            MemorySource source(bytes.data(), bytes.size());
+            Error error;
+            auto t = Transformer::read(source, error, block);
+            ASSERT_NE(t, nullptr) << errorText(error, Language::English);
+            for (size_t k = 0; k < 2; ++k)
+                for (int row = 0; row < 11; ++row)
+                    for (int col = 0; col < 11; ++col) {
+                        const std::vector<Node>& nodes = c.grids[k].nodes;
+                        const int se = row * 12 + col;
+                        const int corners[4] = {se, se + 1, se + 12, se + 13};
+                        bool data = true, finite = true;
+                        for (int n : corners) {
+                            data = data && nodeHasData(nodes[size_t(n)]);
+                            finite = finite && std::isfinite(nodes[size_t(n)].v[0]) && std::isfinite(nodes[size_t(n)].v[1]);
+                        }
+                        // Columns run westward from the grid's east edge.
+                        const double lat = row + 0.5, lon = 12.0 * double(1 - k) + 11 - col - 0.5;
+                        double x = 0, y = 0;
+                        EXPECT_EQ(t->forward(lon, lat, x, y, true), data) << k << " " << row << " " << col;
+                        EXPECT_EQ(t->forward(lon, lat, x, y, false), finite) << k << " " << row << " " << col;
+                    }
+        }
+}
+
 // Each node's own shifts, at the node, in seconds and in minutes (the load treats them apart).
 TEST(BinaryReader, TransformerShiftsAtTheNodesAreTheNodesOwn)
 {

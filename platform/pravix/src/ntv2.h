@@ -252,8 +252,11 @@ public:
     static std::unique_ptr<Transformer> load(const std::string& path, Error& error);
     // The binary file in source, read with every check of the binary reader; the nodes go block by
     // block (blockNodes at a time) straight into the transformer's arrays.
-    static std::unique_ptr<Transformer> read(ByteSource& source, Error& error, size_t blockNodes = 1 << 14);
+    static std::unique_ptr<Transformer> read(ByteSource& source, Error& error, size_t blockNodes = 1 << 12);
     static std::unique_ptr<Transformer> fromLoaded(LoadedFile&& loaded);
+    ~Transformer();
+    Transformer(const Transformer&) = delete;
+    Transformer& operator=(const Transformer&) = delete;
     // Degrees, east positive. Returns false outside the grids (or on a no-data cell when
     // checkValidity is on).
     bool forward(double lon, double lat, double& lonOut, double& latOut, bool checkValidity) const;
@@ -264,21 +267,32 @@ private:
         double south, north, east, west; // file units, longitudes positive west
         double latInc, longInc;
         int32_t rows, cols;
-        // Allocated uninitialised: every node is stored once by store().
-        std::unique_ptr<float[]> shifts;  // per node: lat shift, lon shift (arc-seconds, positive west)
-        std::unique_ptr<uint8_t[]> valid; // per node: 1 = has data
+        // Per node: lat shift, lon shift (arc-seconds, positive west), in the transformer's node
+        // memory; written once per node by store().
+        float* shifts = nullptr;
+        // One bit per node whose shifts are both zero with a negative accuracy (no data although
+        // finite); null while the grid has no such node. A shift that is not finite needs no mark:
+        // it makes every interpolation that touches it non-finite.
+        std::unique_ptr<uint64_t[]> zeroNoData;
         std::vector<int> children;
         // Nodes [first, first + count) in file units.
         void store(size_t first, const Node* nodes, size_t count, double toSeconds);
+        void markZeroNoData(size_t node);
+        bool hasData(size_t node) const
+        {
+            return !zeroNoData || !((zeroNoData[node >> 6] >> (node & 63)) & 1u);
+        }
     };
     Transformer() = default;
-    // The grids' headers and their family; the node arrays allocated, not filled.
+    // The grids' headers and their family; the node arrays mapped, not filled.
     static std::unique_ptr<Transformer> withHeaders(const GridFile& file);
     int findGrid(double lonWest, double lat) const; // file units
     bool shiftAt(double lon, double lat, double& dLat, double& dLonWest, bool checkValidity) const;
     std::vector<Grid> _aGrids;
     std::vector<int> _aTop;
     double _fToDegrees = 1.0 / 3600.0;
+    void* _pNodeMemory = nullptr; // the shifts of every grid, mapped for this file alone
+    size_t _nNodeMemory = 0;
 };
 
 } // namespace pravix

@@ -19,6 +19,7 @@
 #include "ntv2_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
@@ -521,29 +522,41 @@ std::string asciiGridHeader(const SubGrid& g)
     return out;
 }
 
-// Appends the node lines; buffer sized for the worst case of 4 x 16 characters per node.
+// The shortest text of v that reads back to the same bits, with ".0" added to a whole number (so
+// that it reads as a floating-point value). Only a whole number can be written without a decimal
+// point or an exponent; every other finite value has one of them, NaN and infinity letters.
 inline char* putFloat(char* p, float v)
 {
-    char* start = p;
-    auto r = std::to_chars(p, p + 32, v);
-    p = r.ptr;
-    bool plain = true;
-    for (char* q = start; q < p; ++q)
-        if (*q == '.' || *q == 'e' || *q == 'n' || *q == 'i')
-            plain = false;
-    if (plain) {
+    char* const start = p;
+    p = std::to_chars(p, p + 32, v).ptr;
+    if (v == std::trunc(v) && std::find_if(start, p, [](char c) { return c == '.' || c == 'e' || c == 'i'; }) == p) {
         *p++ = '.';
         *p++ = '0';
     }
     return p;
 }
 
+// The node lines of nodes into out (room for 4 x 24 characters a node). A value equal (bit for bit)
+// to the one above it in its column, as accuracies often are, reuses that one's text.
 size_t formatNodes(const Node* nodes, size_t count, char* out)
 {
+    struct Column {
+        uint32_t bits = 0;
+        uint8_t length = 0; // 0: no text yet
+        char text[48] = {};
+    } columns[4];
     char* p = out;
     for (size_t i = 0; i < count; ++i) {
         for (int k = 0; k < 4; ++k) {
-            p = putFloat(p, nodes[i].v[k]);
+            Column& c = columns[k];
+            const uint32_t bits = std::bit_cast<uint32_t>(nodes[i].v[k]);
+            if (c.length == 0 || bits != c.bits) {
+                char* end = putFloat(c.text, nodes[i].v[k]);
+                c.length = uint8_t(end - c.text);
+                c.bits = bits;
+            }
+            std::memcpy(p, c.text, 32); // out has room for 32 bytes from the start of any value
+            p += c.length;
             *p++ = k == 3 ? '\n' : ' ';
         }
     }

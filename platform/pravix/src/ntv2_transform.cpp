@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -68,11 +71,65 @@ std::unique_ptr<Transformer> Transformer::fromLoaded(LoadedFile&& loaded)
     return t;
 }
 
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// The node memory of one loaded file: mapped from the system for this load and returned to it when
+// the file is unloaded, so that no load runs in what an earlier one left behind, and asked for in
+// huge pages (transparent huge pages, where the system gives them on request): a load into fresh
+// memory spends most of its time on the first touch of every page, 512 times fewer when a page is
+// 2 MiB. Where huge pages are off the advice is ignored and the memory comes in small pages.
+// Throws std::bad_alloc when the system refuses.
+void* mapNodeMemory(size_t& bytes)
+{
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    bytes = (bytes + page - 1) / page * page;
+    const bool huge = bytes >= kHugePage;
+    const size_t total = huge ? bytes + kHugePage : bytes; // room to start on a huge page
+    void* raw = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    if (!huge)
+        return raw;
+    char* const first = static_cast<char*>(raw);
+    char* const start = first + (kHugePage - reinterpret_cast<uintptr_t>(first) % kHugePage) % kHugePage;
+    if (start > first)
+        ::munmap(first, size_t(start - first));
+    if (first + total > start + bytes)
+        ::munmap(start + bytes, size_t(first + total - (start + bytes)));
+#if defined(MADV_HUGEPAGE)
+    ::madvise(start, bytes, MADV_HUGEPAGE);
+#endif
+    return start;
+}
+
+} // namespace
+
+Transformer::~Transformer()
+{
+    if (_pNodeMemory)
+        ::munmap(_pNodeMemory, _nNodeMemory);
+}
+
 std::unique_ptr<Transformer> Transformer::withHeaders(const GridFile& file)
 {
     std::unique_ptr<Transformer> t(new Transformer());
     t->_fToDegrees = file.toDegrees();
     t->_aGrids.resize(file.grids.size());
+    // One mapping for the shifts of every grid, each grid's part on cache lines of its own. The
+    // reader has checked that the file holds every node (16 bytes each): this is at most half the
+    // file's size.
+    std::vector<size_t> offsets(file.grids.size());
+    size_t bytes = 0;
+    for (size_t i = 0; i < file.grids.size(); ++i) {
+        offsets[i] = bytes;
+        bytes += (size_t(file.grids[i].gsCount) * 2 * sizeof(float) + 63) / 64 * 64;
+    }
+    if (bytes > 0) {
+        t->_pNodeMemory = mapNodeMemory(bytes);
+        t->_nNodeMemory = bytes;
+    }
     for (size_t i = 0; i < file.grids.size(); ++i) {
         const SubGrid& s = file.grids[i];
         Grid& g = t->_aGrids[i];
@@ -84,9 +141,7 @@ std::unique_ptr<Transformer> Transformer::withHeaders(const GridFile& file)
         g.longInc = s.longInc;
         g.rows = s.rows;
         g.cols = s.cols;
-        const size_t count = size_t(s.gsCount);
-        g.shifts = std::make_unique_for_overwrite<float[]>(count * 2);
-        g.valid = std::make_unique_for_overwrite<uint8_t[]>(count);
+        g.shifts = reinterpret_cast<float*>(static_cast<char*>(t->_pNodeMemory) + offsets[i]);
         if (s.parentIndex >= 0)
             t->_aGrids[size_t(s.parentIndex)].children.push_back(int(i));
         else
@@ -95,59 +150,59 @@ std::unique_ptr<Transformer> Transformer::withHeaders(const GridFile& file)
     return t;
 }
 
-// nodeHasData() on the bit patterns, without branches (the load's inner loop).
-static inline uint8_t hasDataFlag(const Node& n)
+// Both shifts exactly zero with a negative accuracy: no data, although the shifts are finite.
+static inline bool noDataAtZero(const Node& n)
 {
-    uint32_t b[4];
+    uint32_t b[2];
     std::memcpy(b, n.v, sizeof b);
-    const bool finite = ((b[0] & 0x7f800000u) != 0x7f800000u) & ((b[1] & 0x7f800000u) != 0x7f800000u);
-    const bool zero = ((b[0] | b[1]) & 0x7fffffffu) == 0;
-    const bool negative = (n.v[2] < 0.0f) | (n.v[3] < 0.0f);
-    return uint8_t(finite & !(zero & negative));
+    return ((b[0] | b[1]) & 0x7fffffffu) == 0 && ((n.v[2] < 0.0f) | (n.v[3] < 0.0f));
+}
+
+void Transformer::Grid::markZeroNoData(size_t node)
+{
+    if (!zeroNoData)
+        zeroNoData = std::make_unique<uint64_t[]>((size_t(rows) * size_t(cols) + 63) / 64); // zeroed
+    zeroNoData[node >> 6] |= uint64_t(1) << (node & 63);
 }
 
 void Transformer::Grid::store(size_t first, const Node* nodes, size_t count, double toSeconds)
 {
-    float* s = shifts.get() + 2 * first;
-    uint8_t* v = valid.get() + first;
+    float* s = shifts + 2 * first;
     size_t k = 0;
     if (toSeconds == 1.0) {
         // Shifts in seconds: the product is the value itself, bit for bit (NaN included).
 #if defined(__SSE2__)
-        // Four nodes at a time: their shift pairs side by side, and the no-data rule on the
+        // Four nodes at a time: their shift pairs side by side, and the zero no-data rule on the
         // transposed values.
-        const __m128i exponent = _mm_set1_epi32(0x7f800000), magnitude = _mm_set1_epi32(0x7fffffff);
-        const __m128i one = _mm_set1_epi32(1), none = _mm_setzero_si128();
+        const __m128i magnitude = _mm_set1_epi32(0x7fffffff), none = _mm_setzero_si128();
         for (; k + 4 <= count; k += 4) {
             __m128 a = _mm_loadu_ps(nodes[k].v), b = _mm_loadu_ps(nodes[k + 1].v);
             __m128 c = _mm_loadu_ps(nodes[k + 2].v), d = _mm_loadu_ps(nodes[k + 3].v);
             _mm_storeu_ps(s + 2 * k, _mm_movelh_ps(a, b));
             _mm_storeu_ps(s + 2 * k + 4, _mm_movelh_ps(c, d));
             _MM_TRANSPOSE4_PS(a, b, c, d); // a: the four latitude shifts, b: longitude, c and d: accuracies
-            const __m128i lat = _mm_castps_si128(a), lon = _mm_castps_si128(b);
-            const __m128i notFinite = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(lat, exponent), exponent),
-                                                   _mm_cmpeq_epi32(_mm_and_si128(lon, exponent), exponent));
-            const __m128i bothZero = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(lat, lon), magnitude), none);
-            const __m128i negative =
-                _mm_castps_si128(_mm_or_ps(_mm_cmplt_ps(c, _mm_setzero_ps()), _mm_cmplt_ps(d, _mm_setzero_ps())));
-            const __m128i noData = _mm_or_si128(notFinite, _mm_and_si128(bothZero, negative));
-            const __m128i flags = _mm_add_epi32(noData, one); // all ones + 1 = 0, 0 + 1 = 1
-            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(flags, none), none);
-            const uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes));
-            std::memcpy(v + k, &four, 4);
+            const __m128i bothZero = _mm_cmpeq_epi32(
+                _mm_and_si128(_mm_or_si128(_mm_castps_si128(a), _mm_castps_si128(b)), magnitude), none);
+            const __m128 negative = _mm_or_ps(_mm_cmplt_ps(c, _mm_setzero_ps()), _mm_cmplt_ps(d, _mm_setzero_ps()));
+            if (const int marks = _mm_movemask_ps(_mm_and_ps(_mm_castsi128_ps(bothZero), negative)))
+                for (int j = 0; j < 4; ++j)
+                    if (marks & (1 << j))
+                        markZeroNoData(first + k + size_t(j));
         }
 #endif
         for (; k < count; ++k) {
             s[2 * k] = nodes[k].v[0];
             s[2 * k + 1] = nodes[k].v[1];
-            v[k] = hasDataFlag(nodes[k]);
+            if (noDataAtZero(nodes[k]))
+                markZeroNoData(first + k);
         }
         return;
     }
     for (; k < count; ++k) {
         s[2 * k] = float(nodes[k].v[0] * toSeconds);
         s[2 * k + 1] = float(nodes[k].v[1] * toSeconds);
-        v[k] = hasDataFlag(nodes[k]);
+        if (noDataAtZero(nodes[k]))
+            markZeroNoData(first + k);
     }
 }
 
@@ -203,9 +258,10 @@ bool Transformer::shiftAt(double lon, double lat, double& dLat, double& dLonWest
     const size_t n2 = n1 + 1;                                   // south-west
     const size_t n3 = n1 + size_t(g.cols);                      // north-east
     const size_t n4 = n3 + 1;                                   // north-west
-    if (checkValidity && !(g.valid[n1] && g.valid[n2] && g.valid[n3] && g.valid[n4]))
+    // A node whose shift is not finite makes the result not finite below, with or without the check.
+    if (checkValidity && g.zeroNoData && !(g.hasData(n1) && g.hasData(n2) && g.hasData(n3) && g.hasData(n4)))
         return false;
-    const float* s = g.shifts.get();
+    const float* s = g.shifts;
     for (int k = 0; k < 2; ++k) {
         double f1 = s[2 * n1 + k], f2 = s[2 * n2 + k], f3 = s[2 * n3 + k], f4 = s[2 * n4 + k];
         double v = f1 + (f2 - f1) * fx + (f3 - f1) * fy + (f1 + f4 - f2 - f3) * fx * fy;
