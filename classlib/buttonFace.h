@@ -86,8 +86,9 @@ HRGN createCaptionClip(int form, int W, int H, int corner);
 RECT captionRect(HDC dc, const std::string& caption, int form, int W, int H, int corner, bool multiLine, bool pressed);
 void drawCaption(HDC dc, const std::string& caption, const RECT& rect, bool multiLine);
 
-// Image painters: the placement rules (stretched into the face, optionally fitted into the form, or
-// centred at its own size and cut equally when larger) with the margin, and the transparent drawing.
+// Image painters, the one routine under both buttons' PAINTBMP and PAINTICON (paintBmp, paintIcon):
+// the placement rules (stretched into the face, optionally fitted into the form, or centred at its
+// own size and cut equally when larger) with the margin, and the transparent drawing.
 void paintFaceBitmap(HDC dc, const ButtonImage& image, int margin, int form, int W, int H, int corner, bool stretch,
                      bool fitForm);
 void paintFaceIcon(HDC dc, const ButtonImage& image, int margin, int form, int W, int H, int corner, bool stretch,

@@ -150,7 +150,7 @@ void GFormPushButton::paintNew()
     SelectClipRgn(dc, faceClip);
     paintPart(dc, COLOR_SCROLLBAR, true, false, 0, 1, 1);
     if ((style & BS_BITMAP) != 0 && !_lImageInside && _oImage.kind == ButtonImage::Bitmap)
-        paintFaceBitmap(dc, _oImage, 2, _nForm, W, H, c, _lStretch, _lFitForm);
+        paintBmp(dc, 2);
 
     if (flat) {
         paintPart(dc, COLOR_3DDKSHADOW, false, false, 0, 0, 3);
@@ -174,13 +174,13 @@ void GFormPushButton::paintNew()
     if ((style & BS_BITMAP) != 0 && _lImageInside && _oImage.kind == ButtonImage::Bitmap) {
         HRGN clip = createImageClip(_nForm, W, H, c);
         SelectClipRgn(dc, clip);
-        paintFaceBitmap(dc, _oImage, 6, _nForm, W, H, c, _lStretch, _lFitForm);
+        paintBmp(dc, 6);
         SelectClipRgn(dc, nullptr);
         DeleteObject(clip);
     } else if ((style & BS_ICON) != 0 && _oImage.kind == ButtonImage::Icon) {
         HRGN clip = createImageClip(_nForm, W, H, c);
         SelectClipRgn(dc, clip);
-        paintFaceIcon(dc, _oImage, 6, _nForm, W, H, c, _lStretch, _lFitForm);
+        paintIcon(dc, 6);
         SelectClipRgn(dc, nullptr);
         DeleteObject(clip);
     }
@@ -216,4 +216,16 @@ LRESULT GFormPushButton::Dispatch(Event& e)
     if (e.uMsg == WM_ERASEBKGND)
         return 1;
     return PushButton::Dispatch(e);
+}
+
+void GFormPushButton::paintBmp(HDC dc, int margin)
+{
+    paintFaceBitmap(dc, _oImage, margin, _nForm, static_cast<int>(Size().cx), static_cast<int>(Size().cy), _nCorner,
+                    _lStretch, _lFitForm);
+}
+
+void GFormPushButton::paintIcon(HDC dc, int margin)
+{
+    paintFaceIcon(dc, _oImage, margin, _nForm, static_cast<int>(Size().cx), static_cast<int>(Size().cy), _nCorner,
+                  _lStretch, _lFitForm);
 }

@@ -40,6 +40,11 @@ public:
     void background(HBRUSH brush);
     COLORREF backColor() const { return _nBackColor; }
     void setImage(const ButtonImage& image);
+    // PAINTBMP and PAINTICON: the button's bitmap or icon drawn on the device context with the margin,
+    // placed by the button's form, size and stretch switches (the face's image painters); a button
+    // without a picture of that kind draws nothing.
+    void paintBmp(HDC dc, int margin);
+    void paintIcon(HDC dc, int margin);
     void textColor(std::optional<COLORREF> color);
     // The platform's text colour setter, seen by the painting as well.
     void TextColor(COLORREF color)

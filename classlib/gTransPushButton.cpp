@@ -218,7 +218,7 @@ void GTransPushButton::paintNew()
                                              : CreateRectRgn(0, 0, W, H);
     SelectClipRgn(dc, faceClip);
     if ((style & BS_BITMAP) != 0 && !_lImageInside && _oImage.kind == ButtonImage::Bitmap)
-        paintFaceBitmap(dc, _oImage, 2, _nForm, W, H, c, _lStretch, _lFitForm);
+        paintBmp(dc, 2);
 
     if (_lPressed || _lFocus) {
         paintPart(dc, COLOR_3DDKSHADOW, false, 0);
@@ -237,13 +237,13 @@ void GTransPushButton::paintNew()
     if ((style & BS_BITMAP) != 0 && _lImageInside && _oImage.kind == ButtonImage::Bitmap) {
         HRGN clip = createImageClip(_nForm, W, H, c);
         SelectClipRgn(dc, clip);
-        paintFaceBitmap(dc, _oImage, 6, _nForm, W, H, c, _lStretch, _lFitForm);
+        paintBmp(dc, 6);
         SelectClipRgn(dc, nullptr);
         DeleteObject(clip);
     } else if ((style & BS_ICON) != 0 && _oImage.kind == ButtonImage::Icon) {
         HRGN clip = createImageClip(_nForm, W, H, c);
         SelectClipRgn(dc, clip);
-        paintFaceIcon(dc, _oImage, 6, _nForm, W, H, c, _lStretch, _lFitForm);
+        paintIcon(dc, 6);
         SelectClipRgn(dc, nullptr);
         DeleteObject(clip);
     }
@@ -294,4 +294,16 @@ LRESULT GTransPushButton::Dispatch(Event& e)
         break;
     }
     return PushButton::Dispatch(e);
+}
+
+void GTransPushButton::paintBmp(HDC dc, int margin)
+{
+    paintFaceBitmap(dc, _oImage, margin, _nForm, static_cast<int>(Size().cx), static_cast<int>(Size().cy), _nCorner,
+                    _lStretch, _lFitForm);
+}
+
+void GTransPushButton::paintIcon(HDC dc, int margin)
+{
+    paintFaceIcon(dc, _oImage, margin, _nForm, static_cast<int>(Size().cx), static_cast<int>(Size().cy), _nCorner,
+                  _lStretch, _lFitForm);
 }

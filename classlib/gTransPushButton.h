@@ -46,6 +46,11 @@ public:
     HBRUSH background(HBRUSH) const { return GetStockObject(NULL_BRUSH); }
     // The picture on the face (sets BS_BITMAP or BS_ICON); the button does not own its bitmaps.
     void setImage(const ButtonImage& image);
+    // PAINTBMP and PAINTICON: the button's bitmap or icon drawn on the device context with the margin,
+    // placed by the button's form, size and stretch switches (the face's image painters); a button
+    // without a picture of that kind draws nothing.
+    void paintBmp(HDC dc, int margin);
+    void paintIcon(HDC dc, int margin);
     // The caption colour (none: the disabled grey is used).
     void textColor(std::optional<COLORREF> color);
     // The platform's text colour setter, seen by the painting as well.

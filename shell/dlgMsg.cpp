@@ -22,6 +22,15 @@ constexpr std::uintptr_t kStapelTimer = 2;
 constexpr UINT kStapelTakt = 150;
 constexpr int kStapelMal = 20;
 
+// A box's picture: the bitmap of the picture's resource at the picture's own size; a missing
+// picture leaves the box without one.
+BoxPicture boxBild(const ResourcePicture& picture)
+{
+    if (!picture.isValid())
+        return {};
+    return BoxPicture::bitmap(":/art/" + picture.name() + ".bmp", picture.width(), picture.height());
+}
+
 std::vector<DlgMsg*>& dienste()
 {
     static std::vector<DlgMsg*> all;
@@ -34,14 +43,13 @@ DlgMsg::DlgMsg()
 {
     sprache();
     _cSprache = state.gcSprache;
-    auto box = [](const std::string& caption, const char* picture) {
-        return std::make_unique<WaitBox>(nullptr, caption, std::nullopt, kSekunden, kBreite,
-                                         BoxPicture::bitmap(std::string(":/art/") + picture + ".bmp", 64, 64), true, true,
-                                         true, 0);
+    auto box = [](const std::string& caption, const ResourcePicture& picture) {
+        return std::make_unique<WaitBox>(nullptr, caption, std::nullopt, kSekunden, kBreite, boxBild(picture), true,
+                                         true, true, 0);
     };
-    _oBoxFehler = box(text(_aTexte, 1), "bmpFehler");
-    _oBoxErfolg = box(text(_aTexte, 2), "bmpErfolg");
-    _oBoxHinweis = box(text(_aTexte, 3), "bmpHinweis");
+    _oBoxFehler = box(text(_aTexte, 1), BmpFehler());
+    _oBoxErfolg = box(text(_aTexte, 2), BmpErfolg());
+    _oBoxHinweis = box(text(_aTexte, 3), BmpHinweis());
     dienste().push_back(this);
 }
 

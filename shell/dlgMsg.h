@@ -5,6 +5,7 @@
 #pragma once
 
 #include "classlib/waitBox.h"
+#include "foundation/resources.h"
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,21 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// The pictures of the three boxes, each the program's bitmap of its name: 64 x 64 pixels, the error
+// and success pictures in 256 colours, the notice picture in 24-bit colour.
+class BmpFehler : public ResourcePicture {
+public:
+    BmpFehler() : ResourcePicture("bmpFehler") {}
+};
+class BmpErfolg : public ResourcePicture {
+public:
+    BmpErfolg() : ResourcePicture("bmpErfolg") {}
+};
+class BmpHinweis : public ResourcePicture {
+public:
+    BmpHinweis() : ResourcePicture("bmpHinweis") {}
+};
 
 class DlgMsg {
 public:

@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -214,6 +216,146 @@ TEST(FormPushButton, FaceBevelAndForm)
     EXPECT_FALSE(button.imageInside());
     Event erase(WM_ERASEBKGND, 0, 0);
     EXPECT_EQ(button.Dispatch(erase), 1);
+}
+
+// A white 60 x 20 memory canvas for one button's picture, and the box of the pixels painted on it.
+struct Canvas {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(60, 20, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Canvas()
+    {
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        const RECT all{0, 0, 60, 20};
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    COLORREF at(int x, int y) const { return GetPixel(dc, x, y) & 0xFFFFFF; }
+    RECT inked() const
+    {
+        RECT r{60, 20, 0, 0};
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (at(x, y) != RGB(255, 255, 255))
+                    r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1),
+                             std::max<LONG>(r.bottom, y + 1)};
+        return r;
+    }
+};
+
+// A bitmap of w x h whose pixels all differ from the key colour of its top-left pixel, blue.
+COLORREF pictureColour(int x, int y) { return x == 0 && y == 0 ? RGB(0, 0, 255) : RGB(2 * x + 1, 20 * y, 100); }
+HBITMAP makePicture(int w, int h)
+{
+    HDC src = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateBitmap(w, h, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(src, picture);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetPixel(src, x, y, pictureColour(x, y));
+    SelectObject(src, old);
+    DeleteDC(src);
+    return picture;
+}
+
+// PAINTBMP and PAINTICON of either push button: the picture lands where the button's own form,
+// size and stretch switches put it, with the margin given.
+template <class Button> void paintsItsOwnPicture()
+{
+    Owner owner;
+    Button button(&owner, 1, POINT{10, 10}, SIZE{60, 20});
+    HBITMAP wide = makePicture(100, 10);
+    button.setImage(ButtonImage{ButtonImage::Bitmap, wide, nullptr});
+
+    // Not stretched: a 100 x 10 bitmap on the 60 x 20 button, margin 2, is cut equally on both
+    // sides and centred in height: it covers (2, 5) to (58, 15) and starts at its column 22.
+    button.setForm(FORM_RECTANGLE);
+    button.setStretch(false, false);
+    {
+        Canvas c;
+        button.paintBmp(c.dc, 2);
+        const RECT r = c.inked();
+        EXPECT_EQ(r.left, 2);
+        EXPECT_EQ(r.top, 5);
+        EXPECT_EQ(r.right, 58);
+        EXPECT_EQ(r.bottom, 15);
+        EXPECT_EQ(c.at(2, 5), pictureColour(22, 0));
+        EXPECT_EQ(c.at(57, 14), pictureColour(77, 9));
+        // The icon painter draws nothing for a bitmap.
+        Canvas none;
+        button.paintIcon(none.dc, 2);
+        EXPECT_EQ(none.inked().right, 0);
+    }
+    // Stretched and fitted into an ellipse: the margins grow by the inset of the form.
+    button.setForm(FORM_ELLIPSE);
+    button.setStretch(true, true);
+    {
+        Canvas c;
+        button.paintBmp(c.dc, 6);
+        const RECT r = c.inked();
+        EXPECT_EQ(r.left, 6 - 2 + 8); // the ellipse's inset of 60 is 8.8
+        EXPECT_EQ(r.right, 60 - r.left);
+        EXPECT_EQ(r.top, 6 - 2 + 2); // and of 20, 2.9
+        EXPECT_EQ(r.bottom, 20 - r.top);
+    }
+
+    // An icon: drawn where its mask is black, centred at its own size with the margin 6.
+    HBITMAP colour = makePicture(8, 8);
+    HDC maskDc = CreateCompatibleDC(nullptr);
+    HBITMAP mask = CreateBitmap(8, 8, 1, 32, nullptr);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            SetPixel(maskDc, x, y, x < 4 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    SelectObject(maskDc, oldMask);
+    DeleteDC(maskDc);
+    button.setImage(ButtonImage{ButtonImage::Icon, colour, mask});
+    button.setStretch(true, false); // stretched into the face inside the margin 3
+    {
+        Canvas c;
+        button.paintIcon(c.dc, 3);
+        const RECT r = c.inked();
+        EXPECT_EQ(r.left, 3);
+        EXPECT_EQ(r.top, 3);
+        EXPECT_EQ(r.bottom, 17);
+        EXPECT_EQ(r.right, 30); // the black half of the mask: 4 of 8 columns over 54 pixels
+    }
+    button.setStretch(false, false);
+    {
+        Canvas c;
+        button.paintIcon(c.dc, 6);
+        const RECT r = c.inked();
+        EXPECT_EQ(r.left, 26); // 6 + (60 - 12 - 8) / 2
+        EXPECT_EQ(r.right, 30); // the white half of the mask lets the face show
+        EXPECT_EQ(r.top, 6);
+        EXPECT_EQ(r.bottom, 14);
+        EXPECT_EQ(c.at(27, 7), pictureColour(1, 1));
+        Canvas none;
+        button.paintBmp(none.dc, 6);
+        EXPECT_EQ(none.inked().right, 0);
+    }
+    button.setImage(ButtonImage{});
+    DeleteObject(wide);
+    DeleteObject(colour);
+    DeleteObject(mask);
+}
+
+TEST(ButtonFace, EachPushButtonPaintsItsOwnBitmapAndIcon)
+{
+    {
+        SCOPED_TRACE("GTransPushButton");
+        paintsItsOwnPicture<GTransPushButton>();
+    }
+    {
+        SCOPED_TRACE("GFormPushButton");
+        paintsItsOwnPicture<GFormPushButton>();
+    }
 }
 
 } // namespace

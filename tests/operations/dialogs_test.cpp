@@ -100,6 +100,41 @@ TEST_F(Dialoge, EveryDialogHasItsFormRegistryRowMenuMarkAndCloses)
     EXPECT_EQ(d->Size().cy, s.cy);
 }
 
+// STATUSDESC: the description of the given control's label, as the control holds it now, becomes
+// the control text of the shell's status bar and shows there.
+TEST_F(Dialoge, StatusDescPutsTheControlsDescriptionIntoTheStatusBar)
+{
+    StatusBar2* bar = shell->statusBar();
+    ASSERT_NE(bar, nullptr);
+    for (Operation op : dialogOperationen()) {
+        const OperationDaten& dd = operationDaten(op);
+        SCOPED_TRACE(dd.cId);
+        tools->starte(op);
+        DlgOperation* d = dialog(dd.cId);
+        ASSERT_NE(d, nullptr);
+        const std::string ergebnis = d->oErgebnis()->GetHyperLabel().Description;
+        const std::string beenden = d->butBeendenKnopf()->GetHyperLabel().Description;
+        ASSERT_FALSE(ergebnis.empty());
+        ASSERT_NE(ergebnis, beenden);
+        d->statusDesc(d->oErgebnis());
+        EXPECT_EQ(bar->ControlText(), ergebnis);
+        EXPECT_EQ(bar->GetText(), ergebnis);
+        d->statusDesc(d->butBeendenKnopf());
+        EXPECT_EQ(bar->ControlText(), beenden);
+        // A label changed since the language was loaded: its description as it stands now.
+        HyperLabel label = d->oErgebnis()->GetHyperLabel();
+        label.Description = std::string("Ergebnis von ") + dd.cId;
+        d->oErgebnis()->SetHyperLabel(label);
+        d->statusDesc(d->oErgebnis());
+        EXPECT_EQ(bar->GetText(), label.Description);
+        // No control: the status bar keeps its text.
+        d->statusDesc(nullptr);
+        EXPECT_EQ(bar->ControlText(), label.Description);
+        d->butBeenden();
+        ProcessPendingMessages();
+    }
+}
+
 // A run shows its result, adds exactly the result and two line breaks to the protocol, shows one
 // success box, and leaves the program idle; during the run only the always-usable controls of the
 // tools window are on and the dialog cannot be closed.

@@ -69,6 +69,45 @@ TEST_F(Karten, EveryStartButtonOpensItsViewWhichRegistersAndCloses)
         EXPECT_NE(ini.find(s), std::string::npos) << s;
 }
 
+// STATUSDESC of the three views: the description of the given control's label becomes the control
+// text of the shell's status bar and shows there.
+TEST_F(Karten, StatusDescPutsTheControlsDescriptionIntoTheStatusBar)
+{
+    StatusBar2* bar = shell->statusBar();
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        const char* knopf;
+        const char* id;
+    } faelle[] = {{"BUTGITTERSTART", "GITTER"}, {"BUTPOLYSTART", "POLY"}, {"BUTSHIFTSTART", "SHIFT"}};
+    for (const auto& f : faelle) {
+        const char* knopf = f.knopf;
+        SCOPED_TRACE(knopf);
+        tools->button(knopf)->Click();
+        CawFenster* v = ansicht(f.id);
+        ASSERT_NE(v, nullptr);
+        Control* schliessen = v->element(0);
+        Control* hilfe = v->element(1);
+        const std::string d0 = schliessen->GetHyperLabel().Description;
+        const std::string d1 = hilfe->GetHyperLabel().Description;
+        ASSERT_FALSE(d0.empty());
+        ASSERT_NE(d0, d1);
+        v->statusDesc(hilfe);
+        EXPECT_EQ(bar->ControlText(), d1);
+        EXPECT_EQ(bar->GetText(), d1);
+        v->statusDesc(schliessen);
+        EXPECT_EQ(bar->GetText(), d0);
+        // The cursor text has a label of its own given here: its description shows.
+        Control* cursor = v->element(2);
+        cursor->SetHyperLabel(HyperLabel{"CURSOR", "", std::string("Position of ") + knopf, ""});
+        v->statusDesc(cursor);
+        EXPECT_EQ(bar->ControlText(), std::string("Position of ") + knopf);
+        v->statusDesc(nullptr);
+        EXPECT_EQ(bar->ControlText(), std::string("Position of ") + knopf);
+        v->butBeenden();
+        ProcessPendingMessages();
+    }
+}
+
 TEST_F(Karten, SubGridMapReadsTheChosenFileAndCountsItsGrids)
 {
     writeFile(user("n.gsb"), readFile(sample("nested.gsb")));

@@ -4,12 +4,16 @@
 #include "shellFixture.h"
 
 #include "foundation/language.h"
+#include "graphics/imageBmp.h"
+#include "platform/gui/windowPicture.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/winapi.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -70,6 +74,54 @@ TEST_F(DlgMsgTest, EachMessageStandsAtTheTopLeftWithTheOtherVisibleBoxesBelowIt)
     // The boxes keep the text column of 300 pixels with the picture right of it.
     EXPECT_EQ(f->boxWidth(), 300);
     EXPECT_EQ(f->imageWidth(), 64);
+}
+
+// Each box shows the picture of its class, at its place right of the text column, pixel for pixel.
+TEST_F(DlgMsgTest, EachBoxShowsThePictureOfItsClass)
+{
+    const struct {
+        const char* what;
+        ResourcePicture picture;
+        int bits;
+        WaitBox* box;
+        std::function<void()> melde;
+    } faelle[] = {
+        {"bmpFehler", BmpFehler(), 8, msg->boxFehler(), [this] { msg->meldungFehler("Broken."); }},
+        {"bmpErfolg", BmpErfolg(), 8, msg->boxErfolg(), [this] { msg->meldungErfolg("Done."); }},
+        {"bmpHinweis", BmpHinweis(), 24, msg->boxHinweis(), [this] { msg->meldungHinweis("Look."); }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(f.picture.name(), f.what);
+        ASSERT_TRUE(f.picture.isValid());
+        EXPECT_EQ(f.picture.width(), 64);
+        EXPECT_EQ(f.picture.height(), 64);
+        EXPECT_EQ(f.picture.bitsPerPixel(), f.bits);
+        PixelBuffer expected;
+        ASSERT_TRUE(decodeBmp(reinterpret_cast<const std::uint8_t*>(f.picture.data().data()), f.picture.data().size(),
+                              expected));
+
+        f.melde();
+        QApplication::processEvents();
+        PixelBuffer shown;
+        ASSERT_TRUE(WindowPicture(*f.box, false, shown));
+        Control* bild = f.box->pictureControl();
+        ASSERT_NE(bild, nullptr);
+        EXPECT_EQ(bild->Size().cx, 64);
+        EXPECT_EQ(bild->Size().cy, 64);
+        // Origins count from the lower left, y upward; the picture is read from the top left.
+        const int left = static_cast<int>(bild->Origin().x);
+        const int top = shown.height - static_cast<int>(bild->Origin().y) - 64;
+        EXPECT_EQ(left, 10 + 300 + 10); // right of the text column
+        ASSERT_GE(top, 0);
+        ASSERT_LE(left + 64, shown.width);
+        ASSERT_LE(top + 64, shown.height);
+        int anders = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                anders += (shown.pixel(left + x, top + y) & 0xFFFFFFu) != (expected.pixel(x, y) & 0xFFFFFFu) ? 1 : 0;
+        EXPECT_EQ(anders, 0);
+    }
 }
 
 TEST_F(DlgMsgTest, TheBoxCountsDownInItsCaptionAndHidesAfterFifteenSeconds)
