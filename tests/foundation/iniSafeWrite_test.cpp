@@ -360,8 +360,8 @@ TEST(TemporaryFiles, MadePrivateWithTheUmaskLeftAlone)
     for (const Writer& writer : kWriters)
         for (bool anonymous : {true, false})
             for (mode_t mask : {mode_t(0), mode_t(027)}) {
-                SCOPED_TRACE(std::string(writer.name) + (anonymous ? ", anonymous" : ", named") + ", umask 0" +
-                             std::to_string(mask));
+                SCOPED_TRACE(std::string(writer.name) + (anonymous ? ", anonymous" : ", named") +
+                             (mask == 0 ? ", umask 0" : ", umask 027"));
                 TempDir dir;
                 writeFile(dir / "private.dat", "old");
                 ASSERT_EQ(::chmod((dir / "private.dat").c_str(), 0600), 0);

@@ -104,7 +104,8 @@ TEST(FullDisk, PictureWritesCutShortFailAndLoseNothing)
             if (old == Old::None) {
                 EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << "a file was left";
             } else {
-                EXPECT_EQ(contentOf(real), "old picture") << "the old file was not kept";
+                const std::string kept = contentOf(real);
+                EXPECT_TRUE(kept == "old picture") << "the old file was not kept: " << kept.size() << " bytes";
                 EXPECT_TRUE(std::filesystem::is_symlink(file) == (old == Old::LinkedFile)) << "the link was not kept";
                 EXPECT_EQ(namesIn(folder).size(), old == Old::LinkedFile ? 2u : 1u) << "a temporary file was left";
             }
@@ -146,7 +147,8 @@ TEST(PictureWriters, KilledSaveLeavesTheOldFileWhole)
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
-            EXPECT_EQ(contentOf(file), "old picture");
+            const std::string kept = contentOf(file);
+            EXPECT_TRUE(kept == "old picture") << "the old file was not kept: " << kept.size() << " bytes";
             EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture"});
             ASSERT_TRUE(writer.write(file, picture));
             EXPECT_TRUE(contentOf(file) == bytesOf(writer.encode(picture)));
