@@ -1,7 +1,8 @@
 // Module _ImageGif: GIF87a encoder with fixed 9-bit LZW codes (see imageGif.h).
 #include "graphics/imageGif.h"
 
-#include <cstdio>
+#include "platform/sys/files.h"
+
 #include <cstring>
 #include <new>
 
@@ -228,30 +229,30 @@ std::vector<std::uint8_t> encodeGuarded(const Picture& bitmap)
     }
 }
 
+// The file is replaced as a whole through the whole-file writer, as the BMP writer replaces its
+// own: the old file stays whole until the new one is complete (a kill or a full disk leaves it as it
+// was), a symbolic link stays and the file it names is replaced, and the mode bits are kept. When the
+// bytes cannot be made (no memory) the file is left with length 0, as the kit's writer leaves it.
 template <class Picture>
 bool saveGuarded(const std::string& cFile, const Picture& bitmap)
 {
     if (gBusy || !valid(bitmap))
         return false;
     SaveScope scope;
-    std::FILE* f = std::fopen(cFile.c_str(), "wb");
-    if (f == nullptr)
-        return false;
     if (gProbe != nullptr)
         gProbe();
-    std::vector<std::uint8_t> bytes;
+    std::string content;
     try {
-        bytes = encodeValid(bitmap);
+        const std::vector<std::uint8_t> bytes = encodeValid(bitmap);
+        content.assign(bytes.begin(), bytes.end());
     } catch (const std::bad_alloc&) {
-        bytes.clear();
+        content.clear();
     }
-    bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0)
-        ok = false;
-    // A write the disk cut short leaves no part of a picture that could pass for a saved one.
-    if (!ok && !bytes.empty())
-        std::remove(cFile.c_str());
-    return ok;
+    if (content.empty()) {
+        writeWholeFile(cFile, std::string());
+        return false;
+    }
+    return writeWholeFile(cFile, content);
 }
 
 } // namespace

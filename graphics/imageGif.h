@@ -21,9 +21,12 @@
 
 // A picture that is not 8-bit: every pixel is mapped to the nearest colour of the halftone table
 // (fillHalftonePal); the file's colour table is that table. True when the whole file was written.
-// False when another save runs (the file is not touched), when the picture is empty or larger than
-// 65535 pixels in a direction (the file is not touched), when the file cannot be created, or when
-// memory fails (the file is then left with length 0) or the disk fails (the file is removed).
+// The file is replaced as a whole by the whole-file writer (platform/sys/files.h): until the new file
+// is complete the old one stays as it was, a symbolic link stays a link and the file it names is
+// replaced, and the mode bits are kept. False when another save runs (the file is not touched), when
+// the picture is empty or larger than 65535 pixels in a direction (the file is not touched), when
+// the file cannot be written (a full disk, a folder that is not there or not writable: an old file
+// stays as it was), or when memory fails (the file is then left with length 0).
 bool saveImageGif(const std::string& cFile, const PixelBuffer& bitmap);
 
 // An 8-bit picture keeps its palette indices, and the file's colour table is its palette (entries it
@@ -51,6 +54,6 @@ std::uint8_t halftoneIndex(std::uint32_t pixel);
 void outputBits(unsigned nCode);
 std::uint16_t pow2(int n);
 
-// Test seam: a function the encoder calls once while a save runs (after its file was created and
-// before the pixels are encoded), or null.
+// Test seam: a function the encoder calls once while a save runs (before the pixels are encoded and
+// the file is written), or null.
 void setImageGifProbe(void (*probe)());

@@ -52,13 +52,15 @@ std::int64_t LocalDateOf(std::int64_t time);
 // folder while the file does not exist), held from before the old content is read until the new one
 // is in place, so writers in several processes follow one another and none loses what another
 // wrote; a lock another program holds is waited for up to the lock wait, then the write fails as
-// "in use". An existing file must be writable for the process. The new content goes to an
-// anonymous temporary file beside the file a symbolic link names (the link is kept), which gets a
-// name (".mvk" and six letters or digits) only to be renamed into place; temporary files that killed
-// writers left in the folder are removed. The file keeps its owner and group (where permitted) and
-// its mode bits, set-group-ID bit included; a new file gets 0666 less the umask. The data and then
-// the folder are synced, so a reader sees the old file or the new one, never part of one. A write
-// that fails leaves the old file as it was.
+// "in use". An existing file must be writable for the process. The new content goes to a temporary
+// file beside the file a symbolic link names (the link is kept), made with mode 0600 and anonymous
+// where the file system allows; it gets a name (".mvk~" and fourteen letters or digits that only a
+// file of ours has, see files.cpp) only to be renamed into place. Temporary files that writers now
+// gone left in the folder an hour or more ago are removed; no other file is, whatever its name. The
+// file keeps its owner and group (where permitted) and its mode bits, set-group-ID bit included; a
+// new file gets 0666 less the umask. The data are synced before the rename and the folder after it,
+// so a reader sees the old file or the new one, never part of one. A write that fails leaves the old
+// file as it was; once the new file is in place the write succeeds.
 
 // Why the last write of this thread failed.
 enum class WriteFault {

@@ -6,6 +6,7 @@
 #define MVK_TESTS_SYNC_RECORDER_H
 
 #include <dlfcn.h>
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -63,6 +64,13 @@ inline void (*&beforeFileSync())()
     return hook;
 }
 
+// While true, each fsync() of a folder fails with EIO (after the rename, as a disk that fails then).
+inline bool& folderSyncFails()
+{
+    static bool on = false;
+    return on;
+}
+
 } // namespace syncrecorder
 
 extern "C" int fsync(int fd)
@@ -72,6 +80,10 @@ extern "C" int fsync(int fd)
     if (!folder && syncrecorder::beforeFileSync() != nullptr)
         syncrecorder::beforeFileSync()();
     syncrecorder::record(folder ? "fsync(folder)" : "fsync(file)");
+    if (folder && syncrecorder::folderSyncFails()) {
+        errno = EIO;
+        return -1;
+    }
     using Fn = int (*)(int);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fsync"));
     return real(fd);

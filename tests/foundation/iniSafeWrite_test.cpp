@@ -2,9 +2,14 @@
 // the rename and the folder after it; under a lock held across read, change and replace, so that
 // concurrent writers lose nothing; bounded waits for a lock another program holds; nothing left
 // by a killed writer; the mode bits kept and a write-protected file refused for an ordinary user.
+// And the one rule the whole-file writer and the engine's writer keep for their temporary files,
+// each run against the same folders: what a sweep removes, the mode a temporary file is made with,
+// the umask left alone, a folder that cannot be synced after the rename.
 #include "foundation/iniFunc.h"
+#include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "tempDir.h"
+#include "../common/fileCreation.h"
 #include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
@@ -15,7 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <functional>
+#include <set>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -143,6 +151,7 @@ TEST(IniSafeWrite, KilledWriterLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(readFile(f), "[Config]\nGradient=015\n");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"m.ini"});
 
+    // Names of earlier versions' temporary files tell nothing about a file: they stay.
     for (const char* name : {".mvk_tmp_Ab12Cd", ".mvkAb3xY9", ".mvkLive01", ".mvk_tmp_Ab12Cd.txt", ".mvk12345", "notes"})
         writeFile(dir / name, "x");
     const int live = ::open((dir / ".mvkLive01").c_str(), O_RDONLY);
@@ -150,8 +159,8 @@ TEST(IniSafeWrite, KilledWriterLeavesTheOldFileAndNoTemporaryFile)
     ASSERT_TRUE(writeIniString("Config", "Gradient", "020", f));
     ::close(live);
     EXPECT_EQ(getIniString("Config", "Gradient", f), "020");
-    EXPECT_EQ(namesIn(dir.path()),
-              (std::vector<std::string>{".mvk12345", ".mvkLive01", ".mvk_tmp_Ab12Cd.txt", "m.ini", "notes"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{".mvk12345", ".mvkAb3xY9", ".mvkLive01", ".mvk_tmp_Ab12Cd",
+                                                            ".mvk_tmp_Ab12Cd.txt", "m.ini", "notes"}));
 }
 
 // A file another program keeps locked: the writer waits its limit, then fails as "in use" and the
@@ -225,4 +234,177 @@ TEST(IniSafeWrite, OrdinaryUserKeepsModeBitsAndCannotWriteAProtectedFile)
         });
         EXPECT_EQ(result, 0) << "1 result, 2 mode, 3 content, 4 fault; 10, 11, -1 set-up";
     }
+}
+
+namespace {
+
+// The two writers that replace a whole file through a temporary file beside it.
+struct Writer {
+    const char* name;
+    std::function<bool(const std::string& target, const std::string& content)> write;
+};
+
+const Writer kWriters[] = {
+    {"whole-file writer", [](const std::string& target, const std::string& content) { return writeWholeFile(target, content); }},
+    {"engine's writer",
+     [](const std::string& target, const std::string& content) {
+         pravix::Error error;
+         pravix::TargetFile out;
+         return out.open(target, error) && out.write(content.data(), content.size(), error) && out.commit(error);
+     }},
+};
+
+// Leaves in the folder the temporary file of a writer killed when its data are written and not yet
+// renamed, on a file system without anonymous files; answers its name ("" when none was left).
+std::string leaveTemporary(const Writer& writer, const TempDir& dir)
+{
+    const std::vector<std::string> before = namesIn(dir.path());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        filecreation::noAnonymousFiles() = true;
+        syncrecorder::beforeFileSync() = [] { ::raise(SIGKILL); };
+        writer.write(dir / "t.dat", "new picture");
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+        return {};
+    std::vector<std::string> left;
+    for (const std::string& name : namesIn(dir.path()))
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            left.push_back(name);
+    return left.size() == 1 ? left[0] : std::string();
+}
+
+// Sets a file's (or a link's own) times to a day in 2020.
+void makeOld(const std::string& path)
+{
+    const struct timespec times[2] = {{1590969600, 0}, {1590969600, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+// Each writer's sweep removes the stale temporary files both writers leave, and nothing else: not
+// one that is young, locked by a live writer, hard-linked, owned by another user, a link, or a
+// copy the user put under its name, and none of the user's files named like temporary files of
+// this or earlier versions, however old.
+TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
+{
+    for (const Writer& sweeper : kWriters) {
+        SCOPED_TRACE(sweeper.name);
+        TempDir dir;
+        std::vector<std::string> stale;
+        for (const Writer& maker : kWriters)
+            stale.push_back(leaveTemporary(maker, dir));
+        std::vector<std::string> kept;
+        for (int i = 0; i < 6; ++i)
+            kept.push_back(leaveTemporary(kWriters[i % 2], dir));
+        for (const std::string& name : stale)
+            ASSERT_FALSE(name.empty()) << "no temporary file was left";
+        for (const std::string& name : kept)
+            ASSERT_FALSE(name.empty()) << "no temporary file was left";
+        for (const std::string& name : stale)
+            makeOld(dir / name);
+        // kept[0] stays as young as it was left.
+        const std::string& locked = kept[1];
+        const std::string& linked = kept[2];
+        const std::string& foreign = kept[3];
+        const std::string& copied = kept[4];
+        const std::string& link = kept[5];
+        for (const std::string& name : {locked, linked})
+            makeOld(dir / name);
+        ASSERT_EQ(::link((dir / linked).c_str(), (dir / "keep.dat").c_str()), 0);
+        if (::geteuid() == 0) { // another user's (only root can give a file away)
+            ASSERT_EQ(::chown((dir / foreign).c_str(), 65534, 65534), 0);
+            makeOld(dir / foreign);
+        }
+        writeFile(dir / "copy.dat", readFile(dir / copied));
+        ASSERT_EQ(::unlink((dir / copied).c_str()), 0);
+        ASSERT_EQ(::rename((dir / "copy.dat").c_str(), (dir / copied).c_str()), 0);
+        makeOld(dir / copied);
+        ASSERT_EQ(::rename((dir / link).c_str(), (dir / "mine.dat").c_str()), 0);
+        ASSERT_EQ(::symlink("mine.dat", (dir / link).c_str()), 0);
+        makeOld(dir / link);
+        makeOld(dir / "mine.dat");
+        // The user's own files of the names earlier versions used, and one that only looks like ours.
+        std::string forged = stale[0];
+        forged.back() = forged.back() == 'a' ? 'b' : 'a';
+        for (const std::string& name : {std::string(".mvkbackup"), std::string(".mvkconfig"), std::string(".mvknotes1"),
+                                        std::string(".mvk_tmp_Ab12Cd"), std::string(".t.dat.Qw12Er"), forged}) {
+            writeFile(dir / name, "the user's");
+            makeOld(dir / name);
+        }
+        LockHolder holder(dir / locked);
+        ASSERT_TRUE(holder.holding());
+        std::vector<std::string> expected = namesIn(dir.path());
+        for (const std::string& name : stale)
+            expected.erase(std::find(expected.begin(), expected.end(), name));
+        expected.push_back("t.dat");
+        std::sort(expected.begin(), expected.end());
+
+        ASSERT_TRUE(sweeper.write(dir / "t.dat", "the new file"));
+        EXPECT_EQ(namesIn(dir.path()), expected);
+        EXPECT_EQ(readFile(dir / "t.dat"), "the new file");
+        EXPECT_EQ(readFile(dir / ".mvkbackup"), "the user's");
+        EXPECT_EQ(readFile(dir / "mine.dat"), "new picture");
+    }
+}
+
+// A temporary file is private when it comes into being, also where it has a name from the start,
+// whatever the umask: no other user can open it and read the new content of a private file. The
+// process's umask is never changed, not even for a moment; a new file still gets 0666 less it.
+TEST(TemporaryFiles, MadePrivateWithTheUmaskLeftAlone)
+{
+    const mode_t saved = ::umask(0);
+    for (const Writer& writer : kWriters)
+        for (bool anonymous : {true, false})
+            for (mode_t mask : {mode_t(0), mode_t(027)}) {
+                SCOPED_TRACE(std::string(writer.name) + (anonymous ? ", anonymous" : ", named") +
+                             (mask == 0 ? ", umask 0" : ", umask 027"));
+                TempDir dir;
+                writeFile(dir / "private.dat", "old");
+                ASSERT_EQ(::chmod((dir / "private.dat").c_str(), 0600), 0);
+                ::umask(mask);
+                filecreation::noAnonymousFiles() = !anonymous;
+                filecreation::umaskChanges() = 0;
+                filecreation::start();
+                const bool privateWritten = writer.write(dir / "private.dat", "new");
+                const bool newWritten = writer.write(dir / "new.dat", "new");
+                const std::vector<unsigned> births = filecreation::stop();
+                filecreation::noAnonymousFiles() = false;
+                EXPECT_TRUE(privateWritten && newWritten);
+                EXPECT_EQ(filecreation::umaskChanges().load(), 0) << "the process umask was changed";
+                EXPECT_EQ(births.size(), 2u);
+                for (unsigned mode : births)
+                    EXPECT_EQ(mode, 0600u) << std::oct << mode;
+                struct stat st {};
+                ASSERT_EQ(::stat((dir / "private.dat").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+                ASSERT_EQ(::stat((dir / "new.dat").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << std::oct << (st.st_mode & 07777);
+                EXPECT_EQ(readFile(dir / "private.dat"), "new");
+                EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"new.dat", "private.dat"}));
+            }
+    ::umask(saved);
+}
+
+// Once the new file is renamed into place the write has happened: a folder that cannot be synced
+// then does not turn it into a failure.
+TEST(TemporaryFiles, FolderThatCannotBeSyncedAfterTheRenameLeavesTheWriteDone)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        writeFile(dir / "t.dat", "old");
+        syncrecorder::start();
+        syncrecorder::folderSyncFails() = true;
+        const bool written = writer.write(dir / "t.dat", "new");
+        syncrecorder::folderSyncFails() = false;
+        EXPECT_EQ(syncrecorder::joined(syncrecorder::stop()), "fsync(file) rename(t.dat) fsync(folder)");
+        EXPECT_TRUE(written);
+        EXPECT_EQ(readFile(dir / "t.dat"), "new");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"t.dat"});
+    }
+    EXPECT_EQ(LastWriteFault(), WriteFault::None);
 }

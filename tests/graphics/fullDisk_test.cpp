@@ -1,19 +1,27 @@
-// The picture writers on a disk that fills part way (a 64 KiB file system for pictures of several
-// hundred KiB): the write fails and leaves no part of a picture behind; the BMP writer, which
-// replaces its file as a whole, also keeps an old file as it was.
+// The picture writers (BMP and GIF) replace their files as a whole, so that nothing is lost: on a
+// disk that fills part way (a 64 KiB file system for pictures of several hundred KiB) the write
+// fails and an old file stays as it was, a symbolic link among them; a writer killed half-way
+// leaves the old file and no temporary file; a link stays a link and the file it names is replaced;
+// mode bits, a set-group-ID bit among them, are kept.
 #include "graphics/imageBmp.h"
 #include "graphics/imageGif.h"
+#include "tests/common/fileLocks.h"
+#include "tests/common/ordinaryUser.h"
 #include "tests/common/require.h"
+#include "tests/common/syncRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -44,43 +52,150 @@ std::string contentOf(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Noise, so that no writer's compression makes it small.
+PixelBuffer noise(int w, int h)
+{
+    PixelBuffer picture(w, h);
+    std::mt19937 random(7);
+    for (std::uint32_t& p : picture.pixels)
+        p = random() & 0xFFFFFFu;
+    return picture;
+}
+
+// The two picture writers and the bytes each writes for a picture.
+struct PictureWriter {
+    const char* name;
+    std::function<bool(const std::string&, const PixelBuffer&)> write;
+    std::function<std::vector<std::uint8_t>(const PixelBuffer&)> encode;
+};
+
+const PictureWriter kPictureWriters[] = {
+    {"BMP", [](const std::string& f, const PixelBuffer& p) { return writeBmpFile(f, p); },
+     [](const PixelBuffer& p) { return encodeBmp(p); }},
+    {"GIF", [](const std::string& f, const PixelBuffer& p) { return saveImageGif(f, p); },
+     [](const PixelBuffer& p) { return encodeImageGif(p); }},
+};
+
+std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 } // namespace
 
-TEST(FullDisk, PictureWritesCutShortFailAndLeaveNoPartialFile)
+TEST(FullDisk, PictureWritesCutShortFailAndLoseNothing)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const std::string folder = tmp.path().toStdString() + "/small";
     SmallDisk disk(folder);
     MVK_REQUIRE(disk.mounted(), "a small tmpfs mounted at " + folder + " (needs root)");
-    // Noise, so that no writer's compression makes it fit.
-    PixelBuffer noise(500, 500);
-    std::mt19937 random(7);
-    for (std::uint32_t& p : noise.pixels)
-        p = random() & 0xFFFFFFu;
-    struct Case {
-        const char* what;
-        const char* name;
-        std::string old; // content of a file there before ("": none)
-        std::function<bool(const std::string&)> write;
-    };
-    const Case cases[] = {
-        {"BMP, new file", "a.bmp", "", [&](const std::string& f) { return writeBmpFile(f, noise); }},
-        {"BMP over an old file", "b.bmp", "old picture", [&](const std::string& f) { return writeBmpFile(f, noise); }},
-        {"GIF, new file", "c.gif", "", [&](const std::string& f) { return saveImageGif(f, noise); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string file = folder + "/" + c.name;
-        if (!c.old.empty())
-            std::ofstream(file, std::ios::binary) << c.old;
-        EXPECT_FALSE(c.write(file));
-        if (c.old.empty())
-            EXPECT_FALSE(std::filesystem::exists(file)) << std::filesystem::file_size(file) << " bytes left";
-        else
-            EXPECT_TRUE(contentOf(file) == c.old) << "the old file was not kept";
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a temporary file was left";
+    const PixelBuffer picture = noise(500, 500);
+    enum class Old { None, File, LinkedFile };
+    for (const PictureWriter& writer : kPictureWriters)
+        for (Old old : {Old::None, Old::File, Old::LinkedFile}) {
+            SCOPED_TRACE(std::string(writer.name) + (old == Old::None   ? ", new file"
+                                                     : old == Old::File ? ", over an old file"
+                                                                        : ", through a link to an old file"));
+            const std::string file = folder + "/picture";
+            const std::string real = old == Old::LinkedFile ? folder + "/real" : file;
+            if (old != Old::None)
+                std::ofstream(real, std::ios::binary) << "old picture";
+            if (old == Old::LinkedFile)
+                std::filesystem::create_symlink("real", file);
+            EXPECT_FALSE(writer.write(file, picture));
+            if (old == Old::None) {
+                EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << "a file was left";
+            } else {
+                const std::string kept = contentOf(real);
+                EXPECT_TRUE(kept == "old picture") << "the old file was not kept: " << kept.size() << " bytes";
+                EXPECT_TRUE(std::filesystem::is_symlink(file) == (old == Old::LinkedFile)) << "the link was not kept";
+                EXPECT_EQ(namesIn(folder).size(), old == Old::LinkedFile ? 2u : 1u) << "a temporary file was left";
+            }
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+            std::filesystem::remove(real, ec);
+        }
+}
+
+namespace {
+void killNow() { ::raise(SIGKILL); }
+} // namespace
+
+// A save killed before it has written anything, or when all its bytes are written and not yet
+// renamed into place, leaves the old file whole and nothing beside it.
+TEST(PictureWriters, KilledSaveLeavesTheOldFileWhole)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string folder = tmp.path().toStdString();
+    const PixelBuffer picture = noise(300, 200);
+    for (const PictureWriter& writer : kPictureWriters)
+        for (bool beforeEncoding : {true, false}) {
+            if (beforeEncoding && std::string(writer.name) != "GIF")
+                continue; // the BMP writer has no seam there
+            SCOPED_TRACE(std::string(writer.name) + (beforeEncoding ? ", before encoding" : ", before the rename"));
+            const std::string file = folder + "/picture";
+            std::ofstream(file, std::ios::binary) << "old picture";
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (beforeEncoding)
+                    setImageGifProbe(&killNow);
+                else
+                    syncrecorder::beforeFileSync() = &killNow;
+                writer.write(file, picture);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
+            const std::string kept = contentOf(file);
+            EXPECT_TRUE(kept == "old picture") << "the old file was not kept: " << kept.size() << " bytes";
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture"});
+            ASSERT_TRUE(writer.write(file, picture));
+            EXPECT_TRUE(contentOf(file) == bytesOf(writer.encode(picture)));
+        }
+}
+
+// As an ordinary user (a set-group-ID bit that writing clears shows only without root's rights):
+// the file keeps its mode bits, a link stays a link to the file it names, which is replaced whole
+// and keeps its bits, and a new file gets 0666 less the umask.
+TEST(PictureWriters, LinksStayAndModeBitsAreKept)
+{
+    OrdinaryUser user;
+    MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
+    const PixelBuffer picture = noise(40, 30);
+    int n = 0;
+    for (const PictureWriter& writer : kPictureWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string expected = bytesOf(writer.encode(picture));
+        const std::string tag = std::to_string(n++);
+        const int result = user.run([&]() -> int {
+            const std::string setgid = user / ("setgid" + tag);
+            const std::string link = user / ("link" + tag);
+            const std::string real = user / ("real" + tag);
+            const std::string fresh = user / ("new" + tag);
+            std::ofstream(setgid, std::ios::binary) << "old";
+            std::ofstream(real, std::ios::binary) << "old";
+            if (::chmod(setgid.c_str(), 02775) != 0 || ::chmod(real.c_str(), 0640) != 0 ||
+                ::symlink(("real" + tag).c_str(), link.c_str()) != 0)
+                return 10;
+            ::umask(027);
+            if (!writer.write(setgid, picture) || !writer.write(link, picture) || !writer.write(fresh, picture))
+                return 1;
+            struct stat st {};
+            if (::stat(setgid.c_str(), &st) != 0 || (st.st_mode & 07777) != 02775)
+                return 2;
+            if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+                return 3;
+            if (::stat(real.c_str(), &st) != 0 || (st.st_mode & 07777) != 0640)
+                return 4;
+            if (::stat(fresh.c_str(), &st) != 0 || (st.st_mode & 07777) != 0640)
+                return 5;
+            for (const std::string& f : {setgid, real, fresh})
+                if (contentOf(f) != expected)
+                    return 6;
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "1 result, 2 set-group-ID file's mode, 3 link, 4 linked file's mode, 5 new file's "
+                                "mode, 6 content; 10, -1 set-up";
     }
 }

@@ -194,8 +194,9 @@ TEST_F(SafeWrites, TargetIsSyncedBeforeTheRenameAndTheFolderAfterIt)
     }
 }
 
-// A writer killed half-way leaves no temporary file behind; named ones of dead writers go with the
-// next write in the folder, while one a live writer holds stays.
+// A writer killed half-way leaves no temporary file behind; files named as earlier versions named
+// their temporary files tell nothing about who made them and stay (what a sweep removes is tested
+// with the whole-file writer's, in the foundation's tests).
 TEST_F(SafeWrites, NoTemporaryFileOutlivesItsWriter)
 {
     const std::string target = dir / "target.gsa";
@@ -210,14 +211,15 @@ TEST_F(SafeWrites, NoTemporaryFileOutlivesItsWriter)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion was not interrupted";
-    // Left-overs of killed writers (the short form and the long form of earlier versions), one of a
-    // live writer (locked) and files of the user that merely look alike.
+    // Names earlier versions gave their temporary files (the short form and the long form), one
+    // locked as a live writer locks its own, and files of the user that merely look alike.
     for (const char* name : {".mvkAb3xY9", ".target.gsa.Qw12Er", ".mvkLive01", ".mvkAb3xY9.txt", ".mvk12345", "notes"})
         writeBytes(dir / name, "x");
     int live = ::open((dir / ".mvkLive01").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
     ASSERT_NE(convntvbin2ascii(nested.c_str(), target.c_str()), 0) << lastError();
-    EXPECT_EQ(filesIn(dir), (std::set<std::string>{".mvkLive01", ".mvkAb3xY9.txt", ".mvk12345", "notes", "target.gsa"}));
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{".mvkAb3xY9", ".target.gsa.Qw12Er", ".mvkLive01", ".mvkAb3xY9.txt",
+                                                   ".mvk12345", "notes", "target.gsa"}));
     ::close(live);
 }
 

@@ -59,13 +59,15 @@ inline void store32(unsigned char* p, uint32_t v)
 // TargetFile from before the target is read until the end of a read-modify-write. An existing
 // target must be writable for the process (a write-protected one is refused); a lock another
 // program holds is waited for up to lockWait(), then the target is reported in use.
-// The temporary file is anonymous where the file system allows it (nothing is left behind by a
-// killed process) and gets a short name (.mvk + 6 characters) only to be renamed; a named
-// temporary of a killed writer is cleared by the next write in that folder. The new file keeps an
-// existing target's permission bits (and owner and group where permitted); a new target gets
+// The temporary file is made with mode 0600, anonymous where the file system allows it (nothing is
+// left behind by a killed process), and gets a name (.mvk~ + 14 characters that only a file of ours
+// has, see ntv2_model.cpp) only to be renamed; a named temporary of a writer now gone is cleared by
+// a write in that folder an hour later, and no other file is, whatever its name. The new file keeps
+// an existing target's permission bits (and owner and group where permitted); a new target gets
 // 0666 less the umask; the permission bits are set once the data are written, since writing
-// clears a set-group-ID bit. commit() syncs the file, renames and syncs the folder. The destructor removes
-// the temporary file when commit() was not reached and releases the lock.
+// clears a set-group-ID bit. commit() syncs the file, renames and syncs the folder (once the rename
+// is done, the write has succeeded). The destructor removes the temporary file when commit() was not
+// reached and releases the lock.
 class TargetFile {
 public:
     bool open(const std::string& target, Error& error);
@@ -96,7 +98,7 @@ private:
     std::string _cTemp;   // name of the temporary file while it has one
     int _nFd = -1;        // the temporary file, locked
     int _nLockFd = -1;    // the real file or its folder, locked
-    int _nMode = -1;      // permission bits of the old target (-1: none, the umask's)
+    int _nMode = -1;      // permission bits the new file gets (set by createTemp())
     std::vector<char> _aBuffer;
     size_t _nUsed = 0;
 };

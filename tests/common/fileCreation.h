@@ -1,0 +1,104 @@
+// Watches and steers how the code under test makes files: it can refuse anonymous files (O_TMPFILE)
+// as file systems without them do, so that a writer takes its named way; it records the mode bits a
+// new file has at the moment it comes into being (before anyone could change them); and it counts
+// the calls that change the process's umask. Include it in exactly one source file of a test
+// executable: it defines open() and umask() for that executable (calls are passed on to the C
+// library's functions).
+#ifndef MVK_TESTS_FILE_CREATION_H
+#define MVK_TESTS_FILE_CREATION_H
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace filecreation {
+
+// While true, opening with O_TMPFILE fails with EOPNOTSUPP.
+inline std::atomic<bool>& noAnonymousFiles()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+
+inline std::mutex& lock()
+{
+    static std::mutex m;
+    return m;
+}
+inline bool& recording()
+{
+    static bool on = false;
+    return on;
+}
+// Mode bits (07777) of each file made since start(): anonymous ones and those made with O_EXCL.
+inline std::vector<unsigned>& births()
+{
+    static std::vector<unsigned> b;
+    return b;
+}
+inline void start()
+{
+    std::lock_guard<std::mutex> guard(lock());
+    births().clear();
+    recording() = true;
+}
+inline std::vector<unsigned> stop()
+{
+    std::lock_guard<std::mutex> guard(lock());
+    recording() = false;
+    return births();
+}
+
+// Calls of umask() that set a mask other than the one in force.
+inline std::atomic<int>& umaskChanges()
+{
+    static std::atomic<int> n{0};
+    return n;
+}
+
+} // namespace filecreation
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    const bool anonymous = (flags & O_TMPFILE) == O_TMPFILE;
+    unsigned mode = 0;
+    if (anonymous || (flags & O_CREAT) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, unsigned);
+        va_end(args);
+    }
+    if (anonymous && filecreation::noAnonymousFiles()) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    using Fn = int (*)(const char*, int, ...);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "open"));
+    const int fd = real(path, flags, mode);
+    if (fd >= 0 && (anonymous || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))) {
+        struct stat st {};
+        std::lock_guard<std::mutex> guard(filecreation::lock());
+        if (filecreation::recording() && ::fstat(fd, &st) == 0)
+            filecreation::births().push_back(st.st_mode & 07777);
+    }
+    return fd;
+}
+
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    using Fn = mode_t (*)(mode_t);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "umask"));
+    const mode_t old = real(mask);
+    if (old != mask)
+        ++filecreation::umaskChanges();
+    return old;
+}
+
+#endif
