@@ -213,6 +213,7 @@ std::string DlgFenOut::getFolder()
 {
     const std::string start = getPathAlone(state.gcPfadAusgabe);
     StandardFolderDialog dlg(this, state.gcProgramm + " -- " + sprText(_aTexte, 4), start);
+    dlg.RefusalTexts(sprText(_aTexte, 6), sprText(_aTexte, 7));
     std::string folder;
     if (dlg.Show())
         folder = dlg.FolderName();
