@@ -7,6 +7,7 @@
 // each, frame included, is kept in build/tests/views/artifacts/windows/<language>/.
 #include "tests/common/wholeWindow.h"
 #include "tests/views/viewsWindowFixture.h"
+#include "views/cawFenster.h"
 #include "views/dlgFenOut.h"
 #include "views/fensterFabrik.h"
 
@@ -183,6 +184,27 @@ protected:
         ProcessPendingMessages();
     }
 
+    // The validity map stays above the view's status row and buttons: from the top of its close
+    // button down to the bottom edge the screen shows none of the map's mesh colours (blue and
+    // green at their full, red at none).
+    void karteUeberDerLeiste(CawFenster& ansicht)
+    {
+        QWidget* w = widgetFromHwnd(ansicht.Handle());
+        ASSERT_NE(ansicht.element(0), nullptr);
+        const QWidget* schliessen = widgetFromHwnd(ansicht.element(0)->Handle());
+        ASSERT_NE(schliessen, nullptr);
+        const int oben = schliessen->mapTo(w, QPoint(0, 0)).y() - 1;
+        const QPoint links = w->mapToGlobal(QPoint(0, oben));
+        const QImage leiste = w->screen()->grabWindow(0, links.x(), links.y(), w->width(), w->height() - oben).toImage();
+        int karte = 0;
+        for (int y = 0; y < leiste.height(); ++y)
+            for (int x = 0; x < leiste.width(); ++x) {
+                const QRgb p = leiste.pixel(x, y);
+                karte += qRed(p) < 30 && qBlue(p) > 200 && qGreen(p) > 150 ? 1 : 0;
+            }
+        EXPECT_EQ(karte, 0) << sprache << ": the validity map runs over the status row and buttons";
+    }
+
     std::vector<std::string> maengel;
     std::string sprache;
     std::string ordner;
@@ -206,11 +228,19 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
     tools->button("BUTEXPORTSTART")->Click();
     waehle("BUTANALYSEOPEN", user("n.gsb"));
     tools->button("BUTANALYSESTART")->Click();
+    // Each map view is opened (a start without a file only opens it) and framed before its map is
+    // drawn: a frame that came during the long run would leave the map drawn for the size the
+    // window had before (the view does not draw again while it runs).
     for (const char* karte : {"GITTER", "POLY", "SHIFT"}) {
+        tools->button(std::string("BUT") + karte + "START")->Click();
+        WerkzeugFenster* ansicht = nullptr;
+        ASSERT_TRUE(shell->winGet(karte, ansicht)) << karte;
+        EXPECT_FALSE(warteAufRahmen(widgetFromHwnd(ansicht->fenster()->Handle())).aussen.isNull()) << karte;
         waehle(std::string("BUT") + karte + "OPEN", user("n.gsb"));
         tools->button(std::string("BUT") + karte + "START")->Click();
         ProcessPendingMessages();
     }
+    state.goDlgMsg->hideHinweis();
     ASSERT_EQ(shell->winCount(), 9) << "six operation dialogs and three maps";
 
     for (const char* eintrag : {"Deutsch", "English"}) {
@@ -226,6 +256,8 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
             Window* w = row.oWindow->fenster();
             w->ToTop();
             pruefe(widgetFromHwnd(w->Handle()), row.cName);
+            if (row.cName == "mvk_Scopes")
+                karteUeberDerLeiste(*dynamic_cast<CawFenster*>(row.oWindow));
         }
 
         // The message service: a long error as a truncated file gives it, a success, a notice.
