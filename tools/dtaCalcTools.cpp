@@ -286,7 +286,6 @@ LRESULT DtaCalcTools::Dispatch(Event& event)
 void DtaCalcTools::Destroy()
 {
     _aDateiFelder.clear();
-    _aGeaendert.clear();
     _aTexte.clear();
     DtaCalcTools_VO::Destroy();
 }
@@ -297,7 +296,6 @@ void DtaCalcTools::setzeText(Control* c, const std::string& text)
     _lSetzt = true;
     c->TextValue(text);
     _lSetzt = vorher;
-    _aGeaendert.erase(c);
 }
 
 // ---- The panel around a run ----
@@ -559,11 +557,10 @@ void DtaCalcTools::EditChange(Event& event)
     if (_lSetzt || e == nullptr || !istFeld(e->NameSym(), FeldArt::Grenze))
         return;
     const EditFilter f = filterGrenzenTaste(e->TextValue(), e->CaretPosition());
-    if (f.lGeaendert) {
-        setzeText(e, f.cText);
-        e->CaretPosition(f.nCaret);
-    }
-    _aGeaendert.insert(e);
+    if (!f.lGeaendert)
+        return;
+    setzeText(e, f.cText);
+    e->CaretPosition(f.nCaret);
 }
 
 void DtaCalcTools::EditFocusChange(Event& event)
@@ -572,11 +569,10 @@ void DtaCalcTools::EditFocusChange(Event& event)
     if (!IsVisible())
         return;
     auto* e = dynamic_cast<SingleLineEdit*>(event.Control());
-    // A field the user left alone keeps its text (a caption word too): the panel switched off for a
-    // run takes the focus from a field the user never touched.
-    if (e == nullptr || event.GotFocus() || _aGeaendert.count(e) == 0)
+    // A run switches the panel off before it disables the controls; the focus the disabled field
+    // loses then is not the user leaving it, and its text stays as it is.
+    if (_lAus || e == nullptr || event.GotFocus() || !istFeld(e->NameSym(), FeldArt::Grenze))
         return;
-    _aGeaendert.erase(e);
     const std::string neu = normiereGrenzenText(e->TextValue());
     if (neu != e->TextValue())
         setzeText(e, neu);

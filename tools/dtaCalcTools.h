@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -112,7 +111,4 @@ private:
     Protokoll _oProtokoll;
     bool _lAus = false;   // the panel is switched off for a run
     bool _lSetzt = false; // the window sets a field's text itself (no keystroke filter)
-    // The bounds fields the user changed since the window last set their text: only these are
-    // cleaned up when they lose the focus.
-    std::set<const Control*> _aGeaendert;
 };

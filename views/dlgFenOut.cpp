@@ -103,10 +103,8 @@ void DlgFenOut::warten(int ms)
 
 void DlgFenOut::anmelden()
 {
-    WinShell::setAusgabeDialog([](WinShell& /*shell*/, int modus) {
-        // A top-level window without an owner (modal all the same), so that every window manager
-        // gives it its caption and close box; it opens in the middle of the screen.
-        DlgFenOut dlg(nullptr, modus);
+    WinShell::setAusgabeDialog([](WinShell& shell, int modus) {
+        DlgFenOut dlg(&shell, modus);
         dlg.Show();
     });
 }
@@ -155,18 +153,26 @@ void DlgFenOut::formatFenOut()
     if (_nAnzahl == 0)
         return;
 
-    // The dialog grows at the top; the buttons keep their distance from the bottom edge.
+    // The dialog grows at the top; the buttons keep their distance from the bottom edge. The form
+    // ends with the button row; below it the row keeps the margin it has above it in the form, so
+    // that it stands apart from a frame the window manager draws right around the client area.
     const AusgabeLayout l = ausgabeLayout(_nModus, _nAnzahl);
+    const RECT innen = CanvasArea();
+    const LONG formHoehe = innen.bottom - innen.top;
     std::vector<POINT> knoepfe;
     for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
         knoepfe.push_back(b->Origin());
+    const LONG oben = formHoehe - (oCCSelectWeiter->Origin().y + oCCSelectWeiter->Size().cy);
+    const LONG rand = std::max<LONG>(0, oben - oCCSelectWeiter->Origin().y);
     // The client area grows: a frame the window manager adds later goes around it.
-    const RECT innen = CanvasArea();
-    CanvasSize(SIZE{innen.right - innen.left, innen.bottom - innen.top + l.nWachstum});
+    CanvasSize(SIZE{innen.right - innen.left, formHoehe + l.nWachstum + rand});
     {
         size_t i = 0;
-        for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
-            b->Origin(knoepfe[i++]);
+        for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter}) {
+            POINT p = knoepfe[i++];
+            p.y += rand;
+            b->Origin(p);
+        }
     }
     const RECT c = CanvasArea();
     const int hoehe = c.bottom - c.top;
@@ -213,6 +219,7 @@ std::string DlgFenOut::getFolder()
 {
     const std::string start = getPathAlone(state.gcPfadAusgabe);
     StandardFolderDialog dlg(this, state.gcProgramm + " -- " + sprText(_aTexte, 4), start);
+    dlg.RefusalTexts(sprText(_aTexte, 6), sprText(_aTexte, 7));
     std::string folder;
     if (dlg.Show())
         folder = dlg.FolderName();

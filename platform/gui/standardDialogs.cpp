@@ -184,14 +184,14 @@ class FolderChooser : public QFileDialog
         }
     }
     QString chosen() const { return _chosen; }
+    std::string keinOrdner = "Please choose one folder.";
+    std::string keinOrdnerName = "#\nis not an existing folder. Please choose one folder.";
     void accept() override
     {
         QString refused;
         const QString folder = resolve(refused);
         if (folder.isEmpty()) {
-            const std::string text = refused.isEmpty()
-                                         ? std::string("Please choose one folder.")
-                                         : refused.toStdString() + "\nis not an existing folder. Please choose one folder.";
+            const std::string text = refused.isEmpty() ? keinOrdner : ersetzeName(keinOrdnerName, refused.toStdString());
             TextBox(hwndFromWidget(this), windowTitle().toStdString(), text, MB_OK | MB_ICONEXCLAMATION).Show();
             return;
         }
@@ -200,6 +200,11 @@ class FolderChooser : public QFileDialog
     }
 
   private:
+    static std::string ersetzeName(std::string text, const std::string& name)
+    {
+        const size_t at = text.find('#');
+        return at == std::string::npos ? text : text.replace(at, 1, name);
+    }
     QString resolve(QString& refused) const
     {
         QString typed;
@@ -346,6 +351,10 @@ bool StandardFolderDialog::Show()
     dialog.setWindowTitle(QString::fromStdString(_cCaption));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!_cKeinOrdner.empty())
+        dialog.keinOrdner = _cKeinOrdner;
+    if (!_cKeinOrdnerName.empty())
+        dialog.keinOrdnerName = _cKeinOrdnerName;
     if (!_cStart.empty() && QFileInfo(QString::fromStdString(_cStart)).isDir())
         dialog.setDirectory(QString::fromStdString(_cStart));
     _cFolder.clear();

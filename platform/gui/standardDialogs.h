@@ -73,12 +73,21 @@ class StandardFolderDialog
     virtual bool Show();
     const std::string& FolderName() const { return _cFolder; }
     void Destroy() {}
+    // The warnings of a refused choice, in the program's language: none or several folders chosen,
+    // and a name that is no existing folder ("#" stands for the name). Empty: the built-in texts.
+    void RefusalTexts(const std::string& noFolder, const std::string& notAFolder)
+    {
+        _cKeinOrdner = noFolder;
+        _cKeinOrdnerName = notAFolder;
+    }
 
   private:
     Window* _pOwner;
     std::string _cCaption;
     std::string _cStart;
     std::string _cFolder;
+    std::string _cKeinOrdner;
+    std::string _cKeinOrdnerName;
 };
 
 // The open file or folder dialog as a test drives it.

@@ -9,6 +9,7 @@
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/window_qt.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QPushButton>
 #include <QWidget>
@@ -214,42 +215,65 @@ TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
     EXPECT_EQ(feld("SLEANALYSEDATEI"), "/x/a,b.gsb");
 }
 
-// A run switches the panel off, which takes the focus from a bounds field: a field the user left
-// alone keeps its caption word or emptiness; only a field the user changed is cleaned up.
-TEST_F(ToolsWindow, BoundsFieldsTheUserLeftAloneKeepTheirTextThroughARun)
+// The user leaves a bounds field by moving the focus to the next one (Tab, a click): a text that
+// is neither empty nor blank is cleaned up, a caption word becomes 0.0. A run switches the panel
+// off, which takes the focus from the field that has it; that changes no field.
+TEST_F(ToolsWindow, BoundsFieldsAreCleanedUpWhenTheUserLeavesThemNotWhenARunTakesTheFocus)
 {
+    QWidget* fenster = widgetFromHwnd(shell->Handle());
+    fenster->activateWindow();
+    QApplication::setActiveWindow(fenster);
+    ProcessPendingMessages();
+    auto fokus = [&](const char* name) {
+        tools->edit(name)->SetFocus();
+        ProcessPendingMessages();
+        return tools->edit(name)->HasFocus();
+    };
+    const std::string wort = feld("SLEEXTRACTNORTH"); // its caption word
+    ASSERT_FALSE(wort.empty());
+    ASSERT_NE(wort, "0.0");
+
+    // A run: untouched caption words and what the user typed stay as they are, in every field.
     const char* const grenzen[] = {"SLEEXTRACTWEST", "SLEEXTRACTEAST", "SLEEXTRACTNORTH", "SLEEXTRACTSOUTH"};
+    setze("SLEEXTRACTWEST", "7,50");
+    setze("SLEEXTRACTEAST", "");
     std::vector<std::string> vorher;
     for (const char* name : grenzen)
         vorher.push_back(feld(name));
-    tools->edit("SLEEXTRACTNORTH")->SetFocus();
-    tools->controlsAusschalten();
-    ProcessPendingMessages();
-    EXPECT_EQ(feld("SLEEXTRACTNORTH"), vorher[2]);
-    tools->controlsEinschalten();
-    Event focus(WM_COMMAND, 0, 0);
-    focus.lGotFocus = false;
-    for (size_t i = 0; i < std::size(grenzen); ++i) {
-        focus.pControl = tools->control(grenzen[i]);
-        tools->EditFocusChange(focus);
-        EXPECT_EQ(feld(grenzen[i]), vorher[i]) << grenzen[i];
-        EXPECT_NE(feld(grenzen[i]), "0.0") << grenzen[i];
+    for (const char* name : {"SLEEXTRACTNORTH", "SLEEXTRACTWEST"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fokus(name));
+        tools->controlsAusschalten();
+        ProcessPendingMessages();
+        EXPECT_FALSE(tools->edit(name)->HasFocus()); // the run took the focus
+        tools->controlsEinschalten();
+        ProcessPendingMessages();
+        for (size_t i = 0; i < std::size(grenzen); ++i)
+            EXPECT_EQ(feld(grenzen[i]), vorher[i]) << grenzen[i];
     }
-    // After the reset the fields are the window's again: left alone, they keep their captions.
-    setze("SLEEXTRACTWEST", "4,5");
-    tools->button("BUTSTANDARD")->Click();
-    focus.pControl = tools->control("SLEEXTRACTWEST");
-    tools->EditFocusChange(focus);
-    EXPECT_EQ(feld("SLEEXTRACTWEST"), vorher[0]);
-    // Changed by the user: cleaned up when left, an emptied field stays empty.
-    setze("SLEEXTRACTWEST", "4,5");
-    setze("SLEEXTRACTEAST", "");
-    for (const char* name : {"SLEEXTRACTWEST", "SLEEXTRACTEAST"}) {
-        focus.pControl = tools->control(name);
-        tools->EditFocusChange(focus);
+
+    // The user leaves each field for the next one.
+    const struct {
+        const char* feld;
+        std::string text, danach;
+    } faelle[] = {
+        {"SLEEXTRACTWEST", "12", "12.0"}, {"SLEEXTRACTEAST", "7,50", "7.5"}, {"SLEEXTRACTNORTH", wort, "0.0"},
+        {"SLEEXTRACTSOUTH", "", ""},
+    };
+    for (const auto& f : faelle) {
+        tools->edit(f.feld)->TextValue(f.text); // set before the focus comes: a caption word stays whole
+        ASSERT_TRUE(fokus(f.feld)) << f.feld;
+        ASSERT_TRUE(fokus("SLEEXTRACTAKTDATEI"));
+        EXPECT_EQ(feld(f.feld), f.danach) << f.feld << " held \"" << f.text << "\"";
     }
-    EXPECT_EQ(feld("SLEEXTRACTWEST"), "4.5");
-    EXPECT_EQ(feld("SLEEXTRACTEAST"), "");
+    // A blank text stays as it is (pasted blanks: the filter takes only the last one away).
+    tools->edit("SLEEXTRACTWEST")->TextValue("   ");
+    const std::string blank = feld("SLEEXTRACTWEST");
+    ASSERT_FALSE(blank.empty());
+    ASSERT_EQ(blank.find_first_not_of(' '), std::string::npos);
+    ASSERT_TRUE(fokus("SLEEXTRACTWEST"));
+    ASSERT_TRUE(fokus("SLEEXTRACTEAST"));
+    EXPECT_EQ(feld("SLEEXTRACTWEST"), blank);
 }
 
 TEST_F(ToolsWindow, LanguageChangePutsCaptionsIntoUnsetBoundsOnly)

@@ -448,3 +448,29 @@ TEST_F(OutputDialogRun, SavingAMapOntoAFullDiskReportsTheFailureAndLeavesNoFile)
     EXPECT_EQ(sounds.back(), "SystemHand") << "the failure was not reported";
     EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left.front();
 }
+
+// A folder choice that names no existing folder is refused with a warning in the program's
+// language, naming what was typed; the dialog stays open until the user cancels.
+TEST_F(OutputDialogRun, RefusedFolderIsWarnedAboutInTheProgramsLanguage)
+{
+    const std::string fehlt = aus.path() + "nicht-da";
+    SetFileDialogDriver([&](FileDialogView& v) {
+        v.Choose({fehlt});
+        v.Accept();
+        EXPECT_TRUE(v.IsOpen());
+        v.Reject();
+    });
+    const struct {
+        const char* sprache;
+        const char* text;
+    } faelle[] = {{"ger", "\r\nist kein vorhandener Ordner. Bitte genau einen Ordner wählen."},
+                  {"eng", "\r\nis not an existing folder. Please choose one folder."}};
+    for (const auto& f : faelle) {
+        state.gcSprache = f.sprache;
+        boxes.clear();
+        ausgeben("PROSPEICHFEN", [](DlgFenOut&) {});
+        ASSERT_EQ(boxes.size(), 1u) << f.sprache;
+        EXPECT_EQ(boxes[0], fehlt + f.text);
+    }
+    EXPECT_FALSE(std::filesystem::exists(fehlt));
+}

@@ -7,6 +7,7 @@
 // each, frame included, is kept in build/tests/views/artifacts/windows/<language>/.
 #include "tests/common/wholeWindow.h"
 #include "tests/views/viewsWindowFixture.h"
+#include "views/cawFenster.h"
 #include "views/dlgFenOut.h"
 #include "views/fensterFabrik.h"
 
@@ -16,24 +17,111 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
+
+// The window manager's frame around a window as the X server has it now, not as the toolkit last
+// saw it (a window shown again keeps the margins of its earlier frame until the toolkit hears of
+// the new one). A framing window manager reparents the window into a frame window of its own; the
+// frame is that window's outer rectangle on the screen. Null while the window is not reparented
+// or not viewable: it has no frame.
+struct XRahmen {
+    QRect aussen; // the frame's outer rectangle on the screen
+    QRect client; // the window's client area on the screen
+};
+XRahmen xRahmen(const QWidget* w)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || w->windowHandle() == nullptr || !w->isVisible())
+        return {};
+    xcb_connection_t* c = x11->connection();
+    const auto fenster = static_cast<xcb_window_t>(w->winId());
+    auto frei = [](void* p) { std::free(p); };
+    auto sichtbar = [&](xcb_window_t x) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(frei)> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, x), nullptr), frei);
+        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    xcb_window_t oben = fenster, root = XCB_NONE;
+    for (;;) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(frei)> t(xcb_query_tree_reply(c, xcb_query_tree(c, oben), nullptr),
+                                                                  frei);
+        if (!t)
+            return {};
+        root = t->root;
+        if (t->parent == t->root || t->parent == XCB_NONE)
+            break;
+        oben = t->parent;
+    }
+    if (oben == fenster || !sichtbar(fenster) || !sichtbar(oben))
+        return {};
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(frei)> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, oben), nullptr),
+                                                                frei);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(frei)> p(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, fenster, root, 0, 0), nullptr), frei);
+    if (!g || !p)
+        return {};
+    XRahmen r;
+    r.aussen = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    r.client = QRect(p->dst_x, p->dst_y, w->width(), w->height());
+    return r;
+}
+
+// Waits until the window manager has framed the window and the frame has settled: the frame
+// around the client area, larger than it. Null when no frame came.
+XRahmen warteAufRahmen(const QWidget* w, int ms = 4000)
+{
+    QElapsedTimer t;
+    t.start();
+    XRahmen r, vorher;
+    for (int ruhig = 0; ruhig < 3 && t.elapsed() < ms;) {
+        QTest::qWait(60);
+        r = xRahmen(w);
+        const bool gerahmt = !r.aussen.isNull() && r.aussen.contains(r.client) && r.aussen != r.client;
+        ruhig = gerahmt && r.aussen == vorher.aussen && r.client == vorher.client ? ruhig + 1 : 0;
+        vorher = gerahmt ? r : XRahmen{};
+    }
+    return vorher;
+}
+
+// The picture of the frame with the window in it, as the screen shows it.
+QImage bildMitRahmen(const QWidget* w, const XRahmen& r)
+{
+    QScreen* screen = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, r.aussen.x(), r.aussen.y(), r.aussen.width(), r.aussen.height()).toImage();
+}
 
 class EveryWindow : public ViewsWindowTest {
 protected:
     // Looks at one window: framed with a caption, whole, and its picture kept. A modal dialog that
     // has an owner belongs to it (it stays above it); window managers may frame such a window
-    // without caption (twm does), so only its frame is asked for.
+    // without caption (twm does), so only its frame is asked for. The frame is the one the X
+    // server has now; the picture is taken of it and must hold more than the client area.
     void pruefe(QWidget* w, const std::string& name, bool gehoertZumBesitzer = false)
     {
         ASSERT_NE(w, nullptr) << name;
         ++gesehen;
         w->raise();
-        EXPECT_TRUE(wholeWin::waitForFrame(w)) << name << ": no frame from the window manager";
+        const XRahmen r = warteAufRahmen(w);
+        EXPECT_FALSE(r.aussen.isNull()) << name << ": no frame from the window manager";
         if (!gehoertZumBesitzer) {
-            EXPECT_TRUE(wholeWin::hasCaption(w)) << name << ": no caption from the window manager";
+            EXPECT_GT(r.client.top() - r.aussen.top(), r.client.left() - r.aussen.left() + 4)
+                << name << ": no caption from the window manager";
         }
-        wholeWin::saveFramed(w, ordner + name + ".png");
+        if (!r.aussen.isNull()) {
+            const QImage bild = bildMitRahmen(w, r);
+            std::filesystem::create_directories(ordner);
+            bild.save(QString::fromStdString(ordner + name + ".png"));
+            EXPECT_EQ(bild.size(), r.aussen.size()) << name;
+            EXPECT_GT(bild.height(), w->height()) << name << ": the picture holds no frame";
+            EXPECT_GT(bild.width(), w->width()) << name << ": the picture holds no frame";
+        }
         for (const std::string& m : wholeWin::cutOff(w))
             maengel.push_back(sprache + " " + name + ": " + m);
     }
@@ -96,6 +184,27 @@ protected:
         ProcessPendingMessages();
     }
 
+    // The validity map stays above the view's status row and buttons: from the top of its close
+    // button down to the bottom edge the screen shows none of the map's mesh colours (blue and
+    // green at their full, red at none).
+    void karteUeberDerLeiste(CawFenster& ansicht)
+    {
+        QWidget* w = widgetFromHwnd(ansicht.Handle());
+        ASSERT_NE(ansicht.element(0), nullptr);
+        const QWidget* schliessen = widgetFromHwnd(ansicht.element(0)->Handle());
+        ASSERT_NE(schliessen, nullptr);
+        const int oben = schliessen->mapTo(w, QPoint(0, 0)).y() - 1;
+        const QPoint links = w->mapToGlobal(QPoint(0, oben));
+        const QImage leiste = w->screen()->grabWindow(0, links.x(), links.y(), w->width(), w->height() - oben).toImage();
+        int karte = 0;
+        for (int y = 0; y < leiste.height(); ++y)
+            for (int x = 0; x < leiste.width(); ++x) {
+                const QRgb p = leiste.pixel(x, y);
+                karte += qRed(p) < 30 && qBlue(p) > 200 && qGreen(p) > 150 ? 1 : 0;
+            }
+        EXPECT_EQ(karte, 0) << sprache << ": the validity map runs over the status row and buttons";
+    }
+
     std::vector<std::string> maengel;
     std::string sprache;
     std::string ordner;
@@ -119,11 +228,19 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
     tools->button("BUTEXPORTSTART")->Click();
     waehle("BUTANALYSEOPEN", user("n.gsb"));
     tools->button("BUTANALYSESTART")->Click();
+    // Each map view is opened (a start without a file only opens it) and framed before its map is
+    // drawn: a frame that came during the long run would leave the map drawn for the size the
+    // window had before (the view does not draw again while it runs).
     for (const char* karte : {"GITTER", "POLY", "SHIFT"}) {
+        tools->button(std::string("BUT") + karte + "START")->Click();
+        WerkzeugFenster* ansicht = nullptr;
+        ASSERT_TRUE(shell->winGet(karte, ansicht)) << karte;
+        EXPECT_FALSE(warteAufRahmen(widgetFromHwnd(ansicht->fenster()->Handle())).aussen.isNull()) << karte;
         waehle(std::string("BUT") + karte + "OPEN", user("n.gsb"));
         tools->button(std::string("BUT") + karte + "START")->Click();
         ProcessPendingMessages();
     }
+    state.goDlgMsg->hideHinweis();
     ASSERT_EQ(shell->winCount(), 9) << "six operation dialogs and three maps";
 
     for (const char* eintrag : {"Deutsch", "English"}) {
@@ -139,6 +256,8 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
             Window* w = row.oWindow->fenster();
             w->ToTop();
             pruefe(widgetFromHwnd(w->Handle()), row.cName);
+            if (row.cName == "mvk_Scopes")
+                karteUeberDerLeiste(*dynamic_cast<CawFenster*>(row.oWindow));
         }
 
         // The message service: a long error as a truncated file gives it, a success, a notice.
@@ -180,8 +299,9 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
     EXPECT_TRUE(maengel.empty()) << liste;
 }
 
-// The output dialog and a result dialog are top-level windows of their own: a window manager gives
-// each its caption and close box, and the output dialog's buttons show below its list at once.
+// A result dialog is a top-level window of its own: a window manager gives it its caption and
+// close box. The output dialog belongs to the shell: modal, centred on it, framed, and its buttons
+// show below its list at once, apart from the bottom edge.
 TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
@@ -199,25 +319,76 @@ TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
     ASSERT_TRUE(shell->winIndex(1, analyse));
     QWidget* ergebnis = widgetFromHwnd(analyse.oWindow->fenster()->Handle());
     pruefe(ergebnis, "result_dialog");
+    EXPECT_EQ(ergebnis->windowHandle()->transientParent(), nullptr);
 
+    QWidget* schale = widgetFromHwnd(shell->Handle());
+    const XRahmen schalenRahmen = warteAufRahmen(schale);
+    ASSERT_FALSE(schalenRahmen.aussen.isNull());
     for (const char* befehl : {"PRODRUCKFEN", "PRODRUCKERG"}) {
         SCOPED_TRACE(befehl);
         QWidget* ausgabe = nullptr;
-        int buttonsInside = 0;
+        int buttonsInside = 0, abstandUnten = -1, abstandOben = -1;
+        XRahmen r;
         SetModalDialogDriver([&](DialogWindow& d) {
             ausgabe = widgetFromHwnd(d.Handle());
-            pruefe(ausgabe, std::string("output_") + befehl);
-            for (const QPushButton* b : ausgabe->findChildren<QPushButton*>())
-                buttonsInside += ausgabe->rect().contains(QRect(b->mapTo(ausgabe, QPoint(0, 0)), b->size())) ? 1 : 0;
+            EXPECT_EQ(d.Owner(), shell.get());
+            EXPECT_EQ(ausgabe->windowHandle()->transientParent(), schale->windowHandle());
+            EXPECT_EQ(QApplication::activeModalWidget(), ausgabe);
+            pruefe(ausgabe, std::string("output_") + befehl, true);
+            r = xRahmen(ausgabe);
+            for (const QPushButton* b : ausgabe->findChildren<QPushButton*>()) {
+                const QRect in(b->mapTo(ausgabe, QPoint(0, 0)), b->size());
+                buttonsInside += ausgabe->rect().contains(in) ? 1 : 0;
+                abstandUnten = ausgabe->height() - 1 - in.bottom();
+            }
+            // The list's last row and the button row.
+            int listeUnten = 0;
+            for (const QAbstractButton* b : ausgabe->findChildren<QCheckBox*>())
+                listeUnten = std::max(listeUnten, b->mapTo(ausgabe, QPoint(0, b->height())).y());
+            abstandOben = ausgabe->findChildren<QPushButton*>().front()->mapTo(ausgabe, QPoint(0, 0)).y() - listeUnten;
             d.EndDialog(0);
         });
         shell->Commands().Call(befehl);
         SetModalDialogDriver(nullptr);
         ASSERT_NE(ausgabe, nullptr);
         EXPECT_EQ(buttonsInside, 3); // Help, Cancel and Output
+        EXPECT_GE(abstandUnten, 2) << "the buttons touch the bottom edge";
+        EXPECT_GE(abstandOben, 0) << "the buttons cover the list";
+        // Centred on the shell (the frames' middles within a few pixels).
+        ASSERT_FALSE(r.aussen.isNull());
+        EXPECT_NEAR(r.aussen.center().x(), schalenRahmen.aussen.center().x(), 12);
+        EXPECT_NEAR(r.aussen.center().y(), schalenRahmen.aussen.center().y(), 24);
     }
     std::string liste;
     for (const std::string& m : maengel)
         liste += m + "\n";
     EXPECT_TRUE(maengel.empty()) << liste;
+}
+
+// The frame check itself: a window the window manager does not frame fails it, and a window shown
+// again is looked at only once the window manager has framed it anew.
+TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_every_window_xvfb)";
+    QWidget ohne(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint);
+    ohne.resize(200, 100);
+    ohne.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ohne));
+    EXPECT_TRUE(warteAufRahmen(&ohne, 1000).aussen.isNull());
+
+    QWidget mit(nullptr, Qt::Window);
+    mit.setWindowTitle(QStringLiteral("Framed"));
+    mit.resize(200, 100);
+    for (int mal = 0; mal < 3; ++mal) {
+        SCOPED_TRACE(mal);
+        mit.show();
+        const XRahmen r = warteAufRahmen(&mit);
+        ASSERT_FALSE(r.aussen.isNull());
+        EXPECT_GT(r.client.top() - r.aussen.top(), r.client.left() - r.aussen.left() + 4) << "a caption";
+        const QImage bild = bildMitRahmen(&mit, r);
+        EXPECT_EQ(bild.size(), r.aussen.size());
+        mit.hide();
+        EXPECT_TRUE(xRahmen(&mit).aussen.isNull()); // hidden: no frame to look at
+    }
 }

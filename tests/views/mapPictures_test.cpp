@@ -84,6 +84,12 @@ TEST_F(MapPictures, ValidityMapFillAndInvalidMesh)
     EXPECT_EQ(t.image.pixelColor(t.pixel(10.3, 49.3)), QColor(0, 235, 255));
     EXPECT_EQ(t.image.pixelColor(t.pixel(15.5, 47.5)), kBackground);
     EXPECT_EQ(t.image.pixelColor(t.pixel(14.5, 47.5)), QColor(0, 175, 255));
+    // The band along the bottom edge, where the view's status row and buttons stand, stays free.
+    int imBand = 0;
+    for (int y = 1000 - 20; y < 1000; ++y)
+        for (int x = 0; x < 1000; ++x)
+            imBand += t.image.pixelColor(x, y) != kBackground ? 1 : 0;
+    EXPECT_EQ(imBand, 0) << "the map runs into the band of the status row and buttons";
 }
 
 TEST_F(MapPictures, ShiftMapLegendColours)

@@ -271,12 +271,12 @@ TEST(ChartFrame, LabelsAndTitlesStandOnTheirSides)
 TEST(ChartFrame, YLabelsAndTitleStandLeftOfTheAxisAndReadBottomToTop)
 {
     // Y axis from 0 to 300 over 300 pixels, ticks every 100 from the origin (value 150); the X axis
-    // without labels. The label of the top tick (250, image row 399 - 300) stands left of the tick
-    // marks, centred on its tick,
+    // hidden, so that it strikes through no label. The label of the top tick (250, image row
+    // 399 - 300) stands left of the tick marks, centred on its tick,
     // and reads from bottom to top; the labels across the axis (orientation 1) give the same text
     // upright to compare with.
     auto frame = [](double orientation, bool title) {
-        auto d = described({{9, 0.0}, {25, -150.0}, {26, 150.0}, {27, 0.0}, {28, 300.0}, {29, 100.0},
+        auto d = described({{9, 0.0}, {20, 1.0}, {25, -150.0}, {26, 150.0}, {27, 0.0}, {28, 300.0}, {29, 100.0},
                             {34, orientation}, {36, ArrayColor{200, 0, 0}}, {37, ArrayDimension{14, 21}}});
         if (title) {
             arraySetElement(d, 33, 0.0);
@@ -290,6 +290,11 @@ TEST(ChartFrame, YLabelsAndTitleStandLeftOfTheAxisAndReadBottomToTop)
     };
     const QImage along = frame(0, false), across = frame(1, false);
     pixeltest::artifact(along, "chart-y-labels", 2);
+    // Left of the tick marks only the three labels (50, 150, 250): no line runs through them.
+    const QImage links = along.copy(0, 0, 200 - 10, 400);
+    EXPECT_TRUE(boxWhere(links, [](QRgb p) { return qGray(p) < 100 && !reddish(p); }).isNull())
+        << "a line crosses the labels";
+    EXPECT_GT(boxWhere(links, reddish).height(), 200) << "the labels from 50 to 250";
     const int tickRow = 399 - 300, tickEnd = 200 - 10;
     const QRect band(0, tickRow - 40, 200, 81);
     const QRect turned = boxWhere(along.copy(band), reddish).translated(band.topLeft());

@@ -3,12 +3,38 @@
 #include "chartTestUtil.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
+
+#include <QTransform>
 
 using namespace charttest;
 
 namespace {
 
 constexpr int kCellW = 400, kCellH = 300;
+// The scatter chart's origin (its lower left corner) and plot size, world units of its cell.
+constexpr double kScatterX0 = 90, kScatterY0 = 60, kScatterW = 260, kScatterH = 200;
+
+bool bluish(QRgb p) { return qBlue(p) > qGreen(p) + 60 && qBlue(p) > qRed(p) + 60; }
+
+// The words in the image rows from top to bottom: runs of columns that hold a pixel of the
+// predicate, the letters of one word (at most 4 columns apart) taken together.
+template <class Pred>
+std::vector<std::pair<int, int>> words(const QImage& img, int top, int bottom, Pred pred)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < img.width(); ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom && !ink; ++y)
+            ink = pred(img.pixel(x, y));
+        if (ink && (runs.empty() || x - runs.back().second > 5))
+            runs.push_back({x, x});
+        else if (ink)
+            runs.back().second = x;
+    }
+    return runs;
+}
 
 Array titled(const char* x, const char* y, std::initializer_list<std::pair<std::size_t, ArrayValue>> set = {})
 {
@@ -75,7 +101,8 @@ TEST(ChartPage, EveryChartKindOnOnePage)
         g.paintChartEmpty(60, 60, chart);
         g.paintChartLine(60, 60, chart, months, 1, 4);
     }
-    {   // Scatter points in their own colours.
+    {   // Scatter points in their own colours; the axes cross at the lower left corner of the plot
+        // (values -100 to 100 on both), so that the labels stand outside it, in blue.
         Graphics& g = *cells[4];
         g.setMarkerSurface(4);
         auto data = std::make_shared<std::vector<ArrayValue>>();
@@ -83,9 +110,12 @@ TEST(ChartPage, EveryChartKindOnOnePage)
             const double x = -90 + i * 4.5, y = 0.008 * x * x - 40 + 15 * std::sin(i * 1.7);
             data->emplace_back(i % 10 == 0 ? arr({x, y, double(2 + i / 10)}) : arr({x, y}));
         }
-        auto chart = titled("x", "y", {{51, 1.0}, {53, rgb(245, 245, 255)}, {54, 1.0}});
-        g.paintChartEmpty(200, 150, chart);
-        g.paintChartScatter(200, 150, chart, data);
+        auto chart = titled("x", "y", {{1, 0.0}, {2, kScatterW}, {3, -100.0}, {4, 100.0}, {5, 50.0},
+                                       {12, rgb(0, 0, 200)}, {25, 0.0}, {26, kScatterH}, {27, -100.0},
+                                       {28, 100.0}, {29, 50.0}, {36, rgb(0, 0, 200)}, {51, 1.0},
+                                       {53, rgb(245, 245, 255)}, {54, 1.0}});
+        g.paintChartEmpty(kScatterX0, kScatterY0, chart);
+        g.paintChartScatter(kScatterX0, kScatterY0, chart, data);
     }
     {   // Interpolating and smoothing splines through the same points, with markers.
         Graphics& g = *cells[5];
@@ -128,4 +158,35 @@ TEST(ChartPage, EveryChartKindOnOnePage)
             const QImage cell = device.image().copy(col * kCellW, row * kCellH, kCellW, kCellH);
             EXPECT_FALSE(pixeltest::boxNot(cell, RGB(255, 255, 255)).isNull()) << "cell " << row << "," << col;
         }
+
+    // The scatter chart as a reader sees it: its plot (image rows, y downward), the tick labels
+    // (blue) all outside it, so that no label lies under a data point; the five X labels (-100 to
+    // 100 in steps of 50) below the plot, each apart from the next; the five Y labels left of it,
+    // one above the other.
+    const QImage scatter = device.image().copy(kCellW, kCellH, kCellW, kCellH);
+    const QRect plot(QPoint(int(kScatterX0), kCellH - 1 - int(kScatterY0 + kScatterH)),
+                     QPoint(int(kScatterX0 + kScatterW), kCellH - 1 - int(kScatterY0)));
+    int inside = 0, labels = 0;
+    QRect below, left;
+    for (int y = 0; y < scatter.height(); ++y)
+        for (int x = 0; x < scatter.width(); ++x) {
+            if (!bluish(scatter.pixel(x, y)))
+                continue;
+            ++labels;
+            inside += plot.adjusted(1, 1, -1, -1).contains(x, y) ? 1 : 0;
+            if (y > plot.bottom())
+                below = below.united(QRect(x, y, 1, 1));
+            else if (x < plot.left())
+                left = left.united(QRect(x, y, 1, 1));
+        }
+    EXPECT_GT(labels, 200);
+    EXPECT_EQ(inside, 0) << "tick labels inside the plot, under the data points";
+    ASSERT_FALSE(below.isNull());
+    ASSERT_FALSE(left.isNull());
+    const auto xLabels = words(scatter, below.top(), below.bottom(), bluish);
+    EXPECT_EQ(xLabels.size(), 5u) << "the X labels run together";
+    for (size_t i = 1; i < xLabels.size(); ++i)
+        EXPECT_GE(xLabels[i].first - xLabels[i - 1].second, 8) << "X labels " << i << " and " << i + 1;
+    const QImage yBand = scatter.copy(left.left(), 0, left.width(), plot.bottom() + 1).transformed(QTransform().rotate(90));
+    EXPECT_EQ(words(yBand, 0, yBand.height() - 1, bluish).size(), 5u) << "the Y labels run together";
 }
