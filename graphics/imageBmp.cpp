@@ -42,7 +42,7 @@ std::vector<std::uint8_t> fileOf(const EncodedDib& dib)
 
 // The file is replaced as a whole through a temporary file: a write cut short (a full disk) fails
 // and leaves no part of a picture behind, nor loses the old file. When the bytes cannot be made (no
-// memory) the file is left with length 0, as the kit's writer leaves it.
+// memory) an old file stays whole and a new one is left with length 0.
 template <class Picture>
 bool writeFile(const std::string& file, const Picture& picture)
 {
@@ -50,7 +50,7 @@ bool writeFile(const std::string& file, const Picture& picture)
         return false;
     const std::vector<std::uint8_t> bytes = encodeBmp(picture);
     if (bytes.empty()) {
-        writeWholeFile(file, std::string());
+        createEmptyIfMissing(file);
         return false;
     }
     return writeWholeFile(file, std::string(bytes.begin(), bytes.end()));

@@ -232,7 +232,7 @@ std::vector<std::uint8_t> encodeGuarded(const Picture& bitmap)
 // The file is replaced as a whole through the whole-file writer, as the BMP writer replaces its
 // own: the old file stays whole until the new one is complete (a kill or a full disk leaves it as it
 // was), a symbolic link stays and the file it names is replaced, and the mode bits are kept. When the
-// bytes cannot be made (no memory) the file is left with length 0, as the kit's writer leaves it.
+// bytes cannot be made (no memory) an old file stays whole and a new one is left with length 0.
 template <class Picture>
 bool saveGuarded(const std::string& cFile, const Picture& bitmap)
 {
@@ -249,7 +249,7 @@ bool saveGuarded(const std::string& cFile, const Picture& bitmap)
         content.clear();
     }
     if (content.empty()) {
-        writeWholeFile(cFile, std::string());
+        createEmptyIfMissing(cFile);
         return false;
     }
     return writeWholeFile(cFile, content);

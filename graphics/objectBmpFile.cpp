@@ -44,10 +44,10 @@ void ObjectBmpFile::draw()
     int x, y, w, h;
     areaRect(x, y, w, h);
     PixelBuffer area;
-    // An area that cannot be read leaves the file with length 0; a write cut short (a full disk)
+    // An area that cannot be read leaves a new file with length 0 and an old one whole; a write cut short (a full disk)
     // leaves no new file and the old one as it was, so that the caller sees nothing was written.
     if (!gdiReadLogicalArea(src, x, y, w, h, area)) {
-        writeWholeFile(_cFile, std::string());
+        createEmptyIfMissing(_cFile);
         return;
     }
     writeBmpFile(_cFile, area);

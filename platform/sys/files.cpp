@@ -607,6 +607,13 @@ bool writeWholeFile(const std::string& path, const std::string& content)
     });
 }
 
+void createEmptyIfMissing(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        writeWholeFile(path, std::string());
+}
+
 WriteFault LastWriteFault() { return t_fault; }
 
 void SetFileLockWait(std::chrono::milliseconds wait) { g_lockWaitMs = wait.count(); }

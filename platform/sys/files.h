@@ -81,6 +81,9 @@ bool CopyFileA(const std::string& source, const std::string& target, bool failIf
 bool readWholeFile(const std::string& path, std::string& content, bool& exists);
 // Writes a whole file. FALSE, leaving the old file, when it cannot be written.
 bool writeWholeFile(const std::string& path, const std::string& content);
+// For a writer whose content could not be made: a file that does not exist yet is created empty, so
+// that the caller sees nothing was written; an existing file (or the file a link names) is left whole.
+void createEmptyIfMissing(const std::string& path);
 // Read-modify-write of a whole file under its lock: change gets the old content (empty for a new
 // file) and makes the new one; when change returns false nothing is written and the result is TRUE.
 bool rewriteFile(const std::string& path, const std::function<bool(std::string& content)>& change);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <random>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,3 +200,45 @@ TEST(PictureWriters, LinksStayAndModeBitsAreKept)
                                 "mode, 6 content; 10, -1 set-up";
     }
 }
+
+// Without memory for the new picture's bytes the save fails, an old file stays whole and a new one
+// is left with length 0. Run in a child whose address space is capped a little above what it
+// already uses (the address sanitizer reserves far more than any cap, so not under it).
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+TEST(PictureWriters, NoMemoryForThePictureKeepsTheOldFile)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string folder = tmp.path().toStdString();
+    for (const PictureWriter& writer : kPictureWriters)
+        for (bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(writer.name) + (existing ? ", old file" : ", new file"));
+            const std::string file = folder + "/picture" + writer.name + (existing ? "old" : "new");
+            if (existing)
+                std::ofstream(file, std::ios::binary) << "old picture";
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const PixelBuffer picture = noise(3000, 3000);
+                std::ifstream status("/proc/self/status");
+                std::string line;
+                unsigned long long vmKiB = 0;
+                while (std::getline(status, line))
+                    if (line.rfind("VmSize:", 0) == 0)
+                        vmKiB = std::stoull(line.substr(7));
+                const struct rlimit cap = {(vmKiB + 8192) * 1024, (vmKiB + 8192) * 1024};
+                if (vmKiB == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0)
+                    ::_exit(10);
+                ::_exit(writer.write(file, picture) ? 1 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "1 the save reported success; 10 set-up";
+            if (existing)
+                EXPECT_EQ(contentOf(file), "old picture");
+            else
+                EXPECT_TRUE(std::filesystem::exists(file) && std::filesystem::file_size(file) == 0);
+        }
+}
+#endif
