@@ -9,6 +9,7 @@
 #include "graphics/windowPictures.h"
 #include "platform/gui/application.h"
 #include "platform/gui/standardDialogs.h"
+#include "platform/gui/windowPicture.h"
 #include "shell/dialogTexte.h"
 #include "shell/dlgMsg.h"
 #include "shell/winShell.h"
@@ -313,6 +314,9 @@ void DlgFenOut::verarbeiten()
             ereignisseVerarbeiten();
             if (!e.oFenster->IsVisible())
                 continue;
+            // The window manager raises the window a moment later, and it paints again once it
+            // is uncovered: its picture is taken from the screen only when the screen shows it.
+            WaitForWindowOnScreen(*e.oFenster);
             const std::string datei = ausgabeDatei(folder, e.cName, gif ? ".gif" : ".bmp");
             const DateiStand vorher = dateiStand(datei);
             if (gif)

@@ -3,6 +3,7 @@
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/messageBox.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -158,31 +159,75 @@ QColor qtColor(COLORREF c)
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-// The folder dialog: the folder chosen is what the name field says, typed or filled in by a click
-// in the list (a name relative to the folder shown, or a full path); with the field empty, the
-// folder shown or the one selected. The file dialog's own reading goes by the rows its completion
-// has selected while the user typed (for "/home/grids" the rows "/", "home" and "grids") and would
-// take the first of them; here a choice that is not exactly one existing folder is refused with a
-// warning, and the dialog stays open.
-class FolderChooser : public QFileDialog
+// Our file and folder dialogs read what the user typed into the name field themselves. The toolkit's
+// dialog selects rows of its list while the user types (for "/home/grids/n.gsb" the rows "/",
+// "home", "grids" and "n.gsb" in turn) and writes the selection back into the field as soon as the
+// field is not focused: under a window manager whose focus follows the pointer that happens when
+// the completion list opens under the pointer (or the pointer rests outside the dialog), and the
+// typed path becomes its last name, read against the folder shown. Its accept then goes by the
+// selected rows rather than by the field. Here typing selects no rows, the accept button follows
+// the field, and the dialogs' accept reads the field (a name relative to the folder shown, or a full
+// path); rows clicked in the list still fill the field as before.
+class TypedNameDialog : public QFileDialog
 {
   public:
-    explicit FolderChooser(QWidget* parent) : QFileDialog(parent)
+    explicit TypedNameDialog(QWidget* parent) : QFileDialog(parent)
     {
         setOption(QFileDialog::DontUseNativeDialog, true);
-        // Typing into the name field no longer selects rows of the list: the selection would be
-        // written back into the field as a list of quoted names whenever the field is not focused
-        // (the pointer outside the dialog under a focus-follows-mouse window manager), and what was
-        // typed would be lost. The accept button follows the field instead.
-        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        if (QLineEdit* edit = nameField()) {
             QObject::disconnect(edit, &QLineEdit::textChanged, this, nullptr);
             QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
                 if (auto* box = findChild<QDialogButtonBox*>())
-                    if (QPushButton* ok = box->button(QDialogButtonBox::Open))
-                        ok->setEnabled(!text.trimmed().isEmpty() || !selectedFiles().isEmpty());
+                    for (auto which : {QDialogButtonBox::Open, QDialogButtonBox::Save})
+                        if (QPushButton* ok = box->button(which))
+                            ok->setEnabled(!text.trimmed().isEmpty() || !selectedFiles().isEmpty());
             });
         }
     }
+
+  protected:
+    QLineEdit* nameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+    QString typedText() const
+    {
+        const QLineEdit* edit = nameField();
+        return edit != nullptr ? edit->text().trimmed() : QString();
+    }
+    // The names in the field: one name, or each name of a list of quoted names ("a" "b").
+    static QStringList typedNames(const QString& typed)
+    {
+        QStringList names;
+        if (!typed.contains(QLatin1Char('"'))) {
+            if (!typed.isEmpty())
+                names << typed;
+            return names;
+        }
+        for (const QString& part : typed.split(QLatin1Char('"'), Qt::SkipEmptyParts))
+            if (!part.trimmed().isEmpty())
+                names << part;
+        return names;
+    }
+    // A typed name as a full path: relative names count from the folder shown; "~" is the home folder.
+    QString fullPath(const QString& name) const
+    {
+        QString path = name;
+        if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/")))
+            path = QDir::homePath() + path.mid(1);
+        return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : directory().absoluteFilePath(path));
+    }
+    void warn(const QString& text)
+    {
+        TextBox(hwndFromWidget(this), windowTitle().toStdString(), text.toStdString(), MB_OK | MB_ICONEXCLAMATION)
+            .Show();
+    }
+};
+
+// The folder dialog: the folder chosen is what the name field says, typed or filled in by a click
+// in the list; with the field empty, the folder shown or the one selected. A choice that is not
+// exactly one existing folder is refused with a warning, and the dialog stays open.
+class FolderChooser : public TypedNameDialog
+{
+  public:
+    explicit FolderChooser(QWidget* parent) : TypedNameDialog(parent) {}
     QString chosen() const { return _chosen; }
     std::string keinOrdner = "Please choose one folder.";
     std::string keinOrdnerName = "#\nis not an existing folder. Please choose one folder.";
@@ -207,27 +252,14 @@ class FolderChooser : public QFileDialog
     }
     QString resolve(QString& refused) const
     {
-        QString typed;
-        if (const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            typed = edit->text().trimmed();
-        QStringList names;
-        if (typed.isEmpty()) {
-            names = selectedFiles();
-        } else if (typed.contains(QLatin1Char('"'))) {
-            // A list of quoted names: it stands for one folder only when it holds one name.
-            const QStringList parts = typed.split(QLatin1Char('"'), Qt::SkipEmptyParts);
-            for (const QString& part : parts)
-                if (!part.trimmed().isEmpty())
-                    names << part;
-        } else {
-            names << typed;
-        }
+        const QString typed = typedText();
+        const QStringList names = typed.isEmpty() ? selectedFiles() : typedNames(typed);
         if (names.size() != 1) {
             refused = typed;
             return {};
         }
         const QString& name = names.front();
-        const QFileInfo info(QDir::isAbsolutePath(name) ? name : directory().absoluteFilePath(name));
+        const QFileInfo info(fullPath(name));
         if (!info.isDir()) {
             refused = name;
             return {};
@@ -235,6 +267,65 @@ class FolderChooser : public QFileDialog
         return QDir::cleanPath(info.absoluteFilePath());
     }
     QString _chosen;
+};
+
+// The file dialog: the files chosen are what the name field says (one name, or a list of quoted
+// names where several may be chosen). A folder typed is opened; a choice that is not one acceptable
+// file (a file that must exist and does not, a folder that does not exist, several names where one
+// is wanted) is refused with a warning, and the dialog stays open. With the field empty the dialog
+// goes by the rows selected, as the toolkit's does.
+class FileChooser : public TypedNameDialog
+{
+  public:
+    explicit FileChooser(QWidget* parent) : TypedNameDialog(parent) {}
+    void accept() override
+    {
+        const QString typed = typedText();
+        const QStringList names = typedNames(typed);
+        if (names.isEmpty()) {
+            QFileDialog::accept();
+            return;
+        }
+        QStringList paths;
+        for (const QString& name : names)
+            paths << fullPath(name);
+        if (paths.size() == 1 && QFileInfo(paths.front()).isDir()) {
+            setDirectory(paths.front());
+            nameField()->clear();
+            return;
+        }
+        const bool mustExist = fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::ExistingFiles;
+        if (paths.size() > 1 && fileMode() != QFileDialog::ExistingFiles) {
+            warn(tr("%1\nFile not found.\nPlease verify the correct file name was given.").arg(typed));
+            return;
+        }
+        for (const QString& path : paths) {
+            const QFileInfo info(path);
+            if (!info.absoluteDir().exists()) {
+                warn(tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+                         .arg(info.absolutePath()));
+                return;
+            }
+            if (info.isDir() || (mustExist && !info.isFile())) {
+                warn(tr("%1\nFile not found.\nPlease verify the correct file name was given.").arg(path));
+                return;
+            }
+        }
+        // The toolkit's accept (the question before an existing file is replaced, the default
+        // extension) then reads the full paths from the field, not rows selected earlier.
+        for (const char* list : {"listView", "treeView"})
+            if (auto* view = findChild<QAbstractItemView*>(QLatin1String(list)); view && view->selectionModel())
+                view->selectionModel()->clearSelection();
+        if (paths.size() == 1) {
+            nameField()->setText(paths.front());
+        } else {
+            QString list;
+            for (const QString& path : paths)
+                list += QLatin1Char('"') + path + QStringLiteral("\" ");
+            nameField()->setText(list.trimmed());
+        }
+        QFileDialog::accept();
+    }
 };
 
 } // namespace
@@ -267,7 +358,7 @@ void StandardFileDialog::SetFilter(const std::vector<std::string>& patterns,
 bool StandardFileDialog::Show()
 {
     const bool multi = _lOpen && (_nFlags & OFN_ALLOWMULTISELECT) != 0;
-    QFileDialog dialog(childParentOf(_pOwner));
+    FileChooser dialog(childParentOf(_pOwner));
     dialog.setWindowTitle(QString::fromStdString(_cCaption));
     dialog.setAcceptMode(_lOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(_lOpen ? (multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile)

@@ -44,6 +44,9 @@ class StandardFileDialog
     // Runs the dialog. TRUE when the user chose: FileName is the full path (the first one when
     // several were chosen; FileNames has them all). FALSE after a cancel: FileName is empty.
     // Open dialogs return existing files only; with OFN_ALLOWMULTISELECT several can be chosen.
+    // What the name field says is the choice (a name in the folder shown, or a full path, typed or
+    // filled in by a click in the list); a folder typed is opened, and a name that is not one
+    // acceptable file is refused with a warning while the dialog stays open.
     virtual bool Show();
     const std::string& FileName() const { return _cFileName; }
     const std::vector<std::string>& FileNames() const { return _aFileNames; }

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QHash>
+#include <QLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -749,6 +750,8 @@ void Window::CanvasSize(SIZE size)
     QWidget* w = widgetOf(*this);
     if (w == nullptr)
         return;
+    if (QWidget* placed = placedWidgetOf(w); placed != w && placed->layout() != nullptr)
+        placed->layout()->activate(); // an MDI child not shown yet: its place in its frame
     const RECT c = CanvasArea();
     const QSize client(std::max<LONG>(0, size.cx + (w->width() - (c.right - c.left))),
                        std::max<LONG>(0, size.cy + (w->height() - (c.bottom - c.top))));

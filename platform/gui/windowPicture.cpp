@@ -3,14 +3,18 @@
 
 #include "platform/gui/window_qt.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,7 +38,59 @@ QImage grabbed(QWidget* w, const QRect& area)
     return img;
 }
 
+// Whether a window's picture is taken from the screen (a top-level window under a window manager).
+bool fromScreen(const QWidget* w)
+{
+    return w->isWindow() && QGuiApplication::platformName() == QLatin1String("xcb") && w->screen() != nullptr;
+}
+
+// Whether two pictures of one size show the same, colour by colour within a step that a screen of
+// fewer colours than the window's own drawing rounds to.
+bool sameContent(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    constexpr int step = 8;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            if (std::abs(qRed(p[col]) - qRed(q[col])) > step || std::abs(qGreen(p[col]) - qGreen(q[col])) > step ||
+                std::abs(qBlue(p[col]) - qBlue(q[col])) > step)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool WaitForWindowOnScreen(const Window& window, int ms)
+{
+    QWidget* w = widgetOf(window);
+    if (w == nullptr || !w->isVisible() || !fromScreen(w))
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (w->isVisible() && w->screen() != nullptr) {
+            const QPoint at = w->mapToGlobal(QPoint(0, 0));
+            const QImage own = grabbed(w, w->rect());
+            const QImage shown =
+                w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+            if (sameContent(own, shown))
+                return true;
+        }
+        if (clock.elapsed() >= ms)
+            return false;
+        QEventLoop pause;
+        QTimer::singleShot(20, &pause, &QEventLoop::quit);
+        pause.exec();
+        if (widgetOf(window) != w)
+            return false; // destroyed meanwhile
+    }
+}
 
 bool WindowPicture(const Window& window, bool wholeWindow, PixelBuffer& picture)
 {
@@ -46,7 +102,7 @@ bool WindowPicture(const Window& window, bool wholeWindow, PixelBuffer& picture)
     if (!wholeWindow) {
         const QRect client = window.Record() != nullptr ? window.Record()->clientRect() : w->rect();
         img = grabbed(w, client);
-    } else if (w->isWindow() && QGuiApplication::platformName() == QLatin1String("xcb") && w->screen() != nullptr) {
+    } else if (fromScreen(w)) {
         const QRect frame = outerGeometry(w);
         img = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
     }

@@ -1,5 +1,13 @@
-// Open/save file dialog driven on a temporary folder: open, save, cancel, multiple selection.
+// Open/save file dialog driven on a temporary folder: open, save, cancel, multiple selection, and
+// names typed into its name field key by key.
 #include "classlib/openSaveDialog.h"
+#include "platform/gui/messageBox.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +121,69 @@ TEST_F(OpenSaveDialogTest, MultipleSelection)
     ASSERT_TRUE(one.Show());
     EXPECT_FALSE(one.isMultiple());
     EXPECT_EQ(one.FileName(), path("a.gsb"));
+}
+
+// The user types into the name field, key by key, and presses Return: a typed name (a full path, or
+// a name in the folder shown) is the file chosen. A folder typed is opened; anything that is not one
+// acceptable file is refused with a warning and the dialog stays open (it is then cancelled here).
+TEST_F(OpenSaveDialogTest, ATypedNameIsTheFileChosenOrRefusedWithTheDialogLeftOpen)
+{
+    fs::create_directories(folder / "deep");
+    std::ofstream(folder / "deep" / "d.gsb") << "x";
+    const std::string deep = (folder / "deep").string();
+    struct Case {
+        bool open;
+        std::string typed;
+        std::string chosen; // "" = not chosen
+        std::string shown;  // the folder the dialog shows at the end
+        bool warned;
+    };
+    const std::string here = folder.string() + "/";
+    const Case cases[] = {
+        {true, deep + "/d.gsb", deep + "/d.gsb", here, false},
+        {true, "b.gsb", path("b.gsb"), here, false},
+        {true, deep, "", deep + "/", false}, // the folder is opened
+        {true, deep + "/fehlt.gsb", "", here, true},
+        {true, "\"a.gsb\" \"b.gsb\"", "", here, true}, // one file is wanted
+        {false, deep + "/neu.gsb", deep + "/neu.gsb", here, false},
+        {false, here + "fehlt/neu.gsb", "", here, true},
+    };
+    std::vector<std::string> warnings;
+    SetMessageBoxDriver([&](const MessageBoxRequest& r) {
+        warnings.push_back(r.text);
+        return IDOK;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        warnings.clear();
+        std::string shown;
+        SetFileDialogDriver([&](FileDialogView& v) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->clear();
+            for (const QChar ch : QString::fromStdString(c.typed)) {
+                QTest::keyClicks(edit, QString(ch));
+                QTest::qWait(2); // the dialog follows each key (completion)
+            }
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::qWait(50);
+            shown = v.Directory();
+            if (v.IsOpen())
+                v.Reject();
+        });
+        OpenSaveDialog dialog(nullptr, c.open ? start() : path("NTv2_a2b.gsb"), c.open);
+        dialog.SetFilter({"*.gsb;*.gsa", "*.*"}, {"NTv2", "Alle"}, 1);
+        dialog.InitialDirectory(folder.string());
+        EXPECT_EQ(dialog.Show(), !c.chosen.empty());
+        EXPECT_EQ(dialog.FileName(), c.chosen);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    }
+    SetMessageBoxDriver(nullptr);
+    EXPECT_FALSE(fs::exists(folder / "deep" / "neu.gsb")); // choosing never creates the file
 }
 
 } // namespace

@@ -169,8 +169,9 @@ TEST_F(DialogTest, FolderDialogReturnsTheFolderWithItsSeparator)
 }
 
 // The user types a folder into the folder dialog's name field, key by key, and presses Return: the
-// folder typed is the folder chosen. A name that is no existing folder is refused (the dialog gives
-// nothing back), never replaced by another folder such as "/".
+// folder typed is the folder chosen. A name that is no existing folder, or several names, are
+// refused (the dialog gives nothing back), never replaced by another folder such as "/" or the
+// first of the names.
 TEST_F(DialogTest, AFolderTypedIntoTheFolderDialogIsTheFolderChosen)
 {
     QDir(dir.path()).mkpath("deep/grids");
@@ -184,6 +185,9 @@ TEST_F(DialogTest, AFolderTypedIntoTheFolderDialogIsTheFolderChosen)
         {"sub", folder + "sub/"}, // relative to the folder shown
         {folder + "missing", ""},
         {folder + "a.gsb", ""},
+        {"\"sub\"", folder + "sub/"},            // one quoted name, as a click in the list gives it
+        {"\"sub\" \"deep\"", ""},              // several names are no one folder: not the first
+        {"\"" + folder + "deep\" \"sub\"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -685,6 +685,55 @@ TEST_F(WindowTest, APlacedWindowComesBackWhereItWasUnderAWindowManager)
 
 #include <QMdiSubWindow>
 
+// Under a window manager that frames its windows: a client area asked for is the client area the
+// window gets, also when an outer size was asked for before the frame was known (that outer size
+// must not come back when the frame arrives and cut the frame off the client area), for a
+// top-level window and for a child of an MDI frame.
+TEST_F(WindowTest, TheCanvasSizeAskedForIsTheClientAreaUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the xcb platform and a window manager (ctest -R platform_placement_xvfb)";
+    TimerClock::UseManual(false);
+    auto settled = [](Window& w) {
+        QWidget* top = widgetFromHwnd(w.Handle())->window();
+        for (int i = 0; i < 300 && top->frameGeometry() == top->geometry(); ++i)
+            QTest::qWait(10);
+        QTest::qWait(50);
+        for (int i = 0; i < 400 && w.Record()->frameWatch; ++i)
+            QTest::qWait(10);
+        QTest::qWait(100);
+        EXPECT_NE(top->frameGeometry(), top->geometry()) << "no window manager framed the window";
+    };
+
+    TopAppWindow top;
+    top.Size(SIZE{500, 400}); // an outer size, waiting for the frame
+    top.Origin(POINT{100, 200});
+    top.CanvasSize(SIZE{320, 240});
+    top.Show();
+    settled(top);
+    EXPECT_EQ(top.CanvasArea().right, 320);
+    EXPECT_EQ(top.CanvasArea().bottom, 240);
+    top.CanvasSize(SIZE{360, 260}); // once framed
+    QTest::qWait(200);
+    EXPECT_EQ(top.CanvasArea().right, 360);
+    EXPECT_EQ(top.CanvasArea().bottom, 260);
+
+    ShellWindow frame(nullptr);
+    frame.Size(SIZE{900, 700});
+    frame.Show();
+    ChildAppWindow child(&frame);
+    child.Size(SIZE{500, 400});
+    child.CanvasSize(SIZE{300, 200}); // before the child is shown
+    child.Show();
+    settled(frame);
+    EXPECT_EQ(child.CanvasArea().right, 300);
+    EXPECT_EQ(child.CanvasArea().bottom, 200);
+    child.CanvasSize(SIZE{340, 230});
+    QTest::qWait(200);
+    EXPECT_EQ(child.CanvasArea().right, 340);
+    EXPECT_EQ(child.CanvasArea().bottom, 230);
+}
+
 namespace {
 
 // A child of an MDI frame shows an icon in its caption bar: its own, else its frame's (the

@@ -9,19 +9,24 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/printerCanvas.h"
 #include "platform/gui/standardDialogs.h"
+#include "platform/gui/windowPicture.h"
+#include "tests/common/wholeWindow.h"
 #include "views/dlgFenOut.h"
 #include "views/grafikAnsicht.h"
 #include "views/mapPaint.h"
 
 #include "pravix.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <numeric>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -473,4 +478,80 @@ TEST_F(OutputDialogRun, RefusedFolderIsWarnedAboutInTheProgramsLanguage)
         EXPECT_EQ(boxes[0], fehlt + f.text);
     }
     EXPECT_FALSE(std::filesystem::exists(fehlt));
+}
+
+// The window manager that tests/graphics/withWindowManager.sh started beside this test (a child of
+// the same shell), or 0.
+pid_t eigenerFensterManager()
+{
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(e.path() / "stat");
+        std::string pid, name, zustand;
+        long eltern = 0;
+        if (stat >> pid >> name >> zustand >> eltern && name == "(twm)" && eltern == ::getppid())
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return 0;
+}
+
+// Under a window manager the picture of a window comes from the screen: a window that lies over
+// the one being saved when the output dialog raises it must not be in its picture. Result windows
+// in one place, each opened over the one before; saved in list order, each is raised from under the
+// later ones. The window manager is held for half a second when the output starts, as a busy one
+// would be: it raises each window a moment after it is asked to. Each saved picture's client area
+// is the window's own content.
+TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_output_xvfb)";
+    const pid_t twm = eigenerFensterManager();
+    MVK_REQUIRE(twm > 0, "twm started by withWindowManager.sh");
+    // Each window shows its own mark, in lines of its own length.
+    const char* marken = "#@%";
+    std::vector<std::unique_ptr<TestErgebnis>> fenster;
+    for (int i = 0; i < 3; ++i) {
+        std::string text;
+        for (int z = 0; z <= i * 3; ++z)
+            text += std::string(static_cast<size_t>(10 + 12 * i), marken[i]) + "\r\n";
+        fenster.push_back(std::make_unique<TestErgebnis>("R" + std::to_string(i), "mvk_R" + std::to_string(i), text));
+        fenster.back()->fenster()->Origin(POINT{200, 300});
+        ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*fenster.back()->fenster())));
+    }
+    fenster.back()->fenster()->ToTop();
+    ASSERT_TRUE(WaitForWindowOnScreen(*fenster.back()->fenster())) << "the last window never came on top";
+
+    struct Weiter {
+        pid_t pid;
+        ~Weiter() { ::kill(pid, SIGCONT); } // never leave the window manager held
+    } weiter{twm};
+    ordner = aus.path();
+    ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
+        ASSERT_EQ(d.radios().size(), 2u);
+        d.radios()[1]->Pressed(true); // BMP
+        for (size_t i = 0; i < d.eintraege().size(); ++i)
+            d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
+        ASSERT_EQ(::kill(twm, SIGSTOP), 0);
+        QTimer::singleShot(500, [twm] { ::kill(twm, SIGCONT); });
+    });
+    EXPECT_EQ(sounds.back(), "SystemAsterisk");
+    for (size_t i = 0; i < fenster.size(); ++i) {
+        SCOPED_TRACE("window " + std::to_string(i));
+        QWidget* w = widgetOf(*fenster[i]->fenster());
+        const std::string datei = ordner + "mvk_R" + std::to_string(i) + ".bmp";
+        const QImage bild(QString::fromStdString(datei));
+        ASSERT_FALSE(bild.isNull());
+        ASSERT_EQ(bild.size(), w->frameGeometry().size());
+        const QImage client = bild.copy(QRect(w->mapToGlobal(QPoint(0, 0)) - w->frameGeometry().topLeft(), w->size()))
+                                  .convertToFormat(QImage::Format_RGB32);
+        // The window's own content as it draws it now (a text caret may blink in between: a few
+        // pixels at most).
+        const QImage eigen = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int abweichend = 0;
+        for (int y = 0; y < client.height(); ++y)
+            for (int x = 0; x < client.width(); ++x)
+                abweichend += client.pixel(x, y) != eigen.pixel(x, y) ? 1 : 0;
+        EXPECT_LT(abweichend, 40) << "the picture does not show the window's own content";
+        if (i == 0)
+            behalte(datei, "saved_window_from_under_two.bmp");
+    }
 }

@@ -4,7 +4,9 @@
 // information boxes, the shell's dialogs, the six operation dialogs with their results, the output
 // dialog in its four modes and the three maps. Each must be framed by the window manager and
 // shown whole: every control inside the client area, every text inside its control. A picture of
-// each, frame included, is kept in build/tests/views/artifacts/windows/<language>/.
+// each, frame included, is kept in build/tests/views/artifacts/windows/<language>/. Also: paths typed
+// into the tools window's file dialogs with the pointer inside the dialog.
+#include "tests/common/require.h"
 #include "tests/common/wholeWindow.h"
 #include "tests/views/viewsWindowFixture.h"
 #include "views/cawFenster.h"
@@ -14,8 +16,11 @@
 #include "platform/gui/handle_qt.h"
 #include "shell/dlgSprache.h"
 
+#include <QCursor>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -23,6 +28,7 @@
 
 #include <cstdlib>
 #include <memory>
+
 
 namespace {
 
@@ -392,3 +398,90 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
         EXPECT_TRUE(xRahmen(&mit).aussen.isNull()); // hidden: no frame to look at
     }
 }
+
+namespace {
+
+// Runs xdotool, which sends keys through the X server as a keyboard would, to the window that has
+// the focus; the dialog follows every key while they come.
+bool xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForStarted(5000))
+        return false;
+    while (p.state() != QProcess::NotRunning)
+        QTest::qWait(10);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+// A full path typed into the file dialogs of the tools window (an NTv2 file choice and a target
+// choice) with the pointer resting inside the dialog, where the name field's completion list opens:
+// under twm the focus follows the pointer, and the keys come from the X server. The path typed is
+// the file chosen; a path that is not one acceptable file is refused with a warning and the dialog
+// stays open.
+TEST_F(EveryWindow, PathsTypedWithThePointerInsideTheFileDialogsAreChosenUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_every_window_xvfb)";
+    MVK_REQUIRE(mvkHaveProgram("xdotool"), "xdotool");
+    std::filesystem::create_directories(user("Tief"));
+    writeFile(user("n.gsb"), readFile(sample("nested.gsb")));
+    writeFile(user("Tief/Gitter.gsb"), readFile(sample("nested.gsb")));
+    writeFile(user("Tief/Gitter2.gsb"), readFile(sample("simple.gsb")));
+    struct Fall {
+        const char* knopf;
+        const char* feld;
+        std::string getippt;
+        std::string gewaehlt; // the field afterwards; "" = refused, the dialog left open
+    };
+    const Fall faelle[] = {
+        {"BUTANALYSEOPEN", "SLEANALYSEDATEI", user("Tief/Gitter.gsb"), user("Tief/Gitter.gsb")},
+        {"BUTANALYSEOPEN", "SLEANALYSEDATEI", user("Tief/Fehlt.gsb"), ""},
+        {"BUTBINARYCREATE", "SLEBINARYASCDATEI", user("Tief/Ziel.gsa"), user("Tief/Ziel.gsa")},
+        {"BUTBINARYCREATE", "SLEBINARYASCDATEI", user("Fehlt/Ziel.gsa"), ""},
+    };
+    answer = IDYES; // replace the file chosen before
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.getippt);
+        const std::string vorher = feld(f.feld);
+        const size_t boxenVorher = boxes.size();
+        bool offenGeblieben = false;
+        bool getippt = false;
+        SetFileDialogDriver([&](FileDialogView& v) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(wholeWin::waitForFrame(dialog));
+            // The pointer inside the dialog, below the name field, where its completion list opens.
+            const QPoint zeiger = edit->mapToGlobal(QPoint(edit->width() / 2, edit->height() + edit->height() / 2 + 8));
+            EXPECT_TRUE(dialog->frameGeometry().contains(zeiger));
+            QCursor::setPos(zeiger);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog)) << "the window manager gave the dialog no focus";
+            edit->setFocus();
+            edit->selectAll();
+            getippt = xdotool({"type", "--delay", "25", QString::fromStdString(f.getippt)}) &&
+                      xdotool({"key", "Return"});
+            QTest::qWait(400);
+            offenGeblieben = v.IsOpen();
+            if (v.IsOpen())
+                v.Reject();
+        });
+        tools->button(f.knopf)->Click();
+        SetFileDialogDriver(nullptr);
+        ASSERT_TRUE(getippt) << "xdotool could not type";
+        if (f.gewaehlt.empty()) {
+            EXPECT_TRUE(offenGeblieben);
+            ASSERT_GT(boxes.size(), boxenVorher) << "a warning";
+            EXPECT_NE(boxes.back().find("Fehlt"), std::string::npos) << boxes.back();
+            EXPECT_EQ(feld(f.feld), vorher);
+        } else {
+            EXPECT_FALSE(offenGeblieben);
+            EXPECT_EQ(feld(f.feld), f.gewaehlt);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(user("Tief/Ziel.gsa"))); // a target choice creates no file
+}
+
