@@ -3,11 +3,16 @@
 #include "graphics/shapefile/shapeFile.h"
 #include "graphics/shapefile/shapeHandle.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
+#include "tests/graphics/shapefile/shapeOracle.h"
 #include "tests/graphics/testDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -433,6 +438,56 @@ TEST(ShapeIndexName, SameNameInAnyLetterCase)
     ASSERT_TRUE(upper.runShapeFirst(false));
     ASSERT_EQ(upper._nFigCount, 1u);
     EXPECT_EQ(upper.figTable()[0].recordNumber, 3);
+}
+
+// Letter case is told apart by the ASCII rule: under a single-byte locale where the byte 0xC4 (a
+// capital A with umlaut in Latin-1) lowers to 0xE4, a name with the one byte is no match for an
+// index whose name has the other. The locale is made with localedef into the build folder.
+TEST(ShapeIndexName, LetterCaseByTheAsciiRuleWhateverTheLocale)
+{
+    const fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "locale";
+    const std::string locale = "de_DE.ISO-8859-1";
+    if (!fs::exists(dir / locale / "LC_CTYPE")) {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        std::string out;
+        int code = 0;
+        fs::create_directories(dir);
+        if (!localedef.isEmpty())
+            shapeoracle::runTool(localedef.toUtf8().constData(),
+                                 {"-i", "de_DE", "-f", "ISO-8859-1", QString::fromStdString((dir / locale).string())}, out, &code);
+    }
+    const char* previousPath = std::getenv("LOCPATH");
+    const std::string keptPath = previousPath ? previousPath : "";
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    const std::string keptLocale = std::setlocale(LC_CTYPE, nullptr);
+    const bool latin1 = std::setlocale(LC_CTYPE, locale.c_str()) != nullptr;
+    const fs::path names = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "latin1";
+    std::string found, plain;
+    if (latin1) {
+        fs::remove_all(names);
+        fs::create_directories(names);
+        const Files f = build(threePolygons());
+        writeFile((names / "\xC4rger.shp").string(), f.main);
+        writeFile((names / "\xE4rger.shx").string(), f.index);
+        writeFile((names / "Rivers.shp").string(), f.main);
+        writeFile((names / "RIVERS.shx").string(), f.index);
+        found = shapeIndexPath((names / "\xC4rger.shp").string());
+        plain = shapeIndexPath((names / "Rivers.shp").string());
+    }
+    std::setlocale(LC_CTYPE, keptLocale.c_str());
+    if (previousPath)
+        ::setenv("LOCPATH", keptPath.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+    if (!latin1) {
+        if (shapeoracle::inCi())
+            ADD_FAILURE() << "missing in CI: localedef and the locale sources for " << locale;
+        else
+            GTEST_SKIP() << "missing: localedef and the locale sources for " << locale;
+        return;
+    }
+    EXPECT_EQ(found, "");
+    EXPECT_EQ(plain, (names / "RIVERS.shx").string()); // ASCII letters still match in any case
 }
 
 // ---- Queries ----
