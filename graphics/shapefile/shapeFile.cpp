@@ -65,8 +65,9 @@ private:
     std::vector<std::uint8_t> _bytes;
 };
 
-// Reads through a window of 256 KiB, so that a walk over neighbouring records costs one system read
-// per window instead of one per header and content. Reads larger than the window go straight through.
+// Reads through a window of 256 KiB, so that a walk over neighbouring records (forwards or backwards)
+// costs one system read per window instead of one per header and content. Reads larger than the
+// window go straight through.
 class WindowedReader {
 public:
     explicit WindowedReader(ShapeBytes& bytes) : _bytes(bytes) {}
@@ -75,9 +76,12 @@ public:
         if (n > kWindow)
             return _bytes.readAt(offset, buffer, n);
         if (offset < _start || offset + n > _start + _filled) {
+            // A step back (records listed in reverse order) puts the window's end at the read, so
+            // that the records before it fall in the same window.
+            const bool back = offset < _start && offset + n >= kWindow;
             _window.resize(kWindow);
-            _start = offset;
-            _filled = _bytes.readAt(offset, _window.data(), kWindow);
+            _start = back ? offset + n - kWindow : offset;
+            _filled = _bytes.readAt(_start, _window.data(), kWindow);
         }
         const std::size_t have = offset - _start < _filled ? std::min<std::size_t>(n, _filled - (offset - _start)) : 0;
         std::memcpy(buffer, _window.data() + (offset - _start), have);

@@ -284,6 +284,35 @@ TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
     }
 }
 
+// A file larger than the reader's window, through an index in reverse order: every row holds its
+// own record, in both passes.
+TEST(ShapeFirstPass, AReversedIndexOverABigFile)
+{
+    const int n = 3000; // 360 KB of records
+    std::vector<std::size_t> reversed;
+    for (int e = n - 1; e >= 0; --e)
+        reversed.push_back(std::size_t(e));
+    TestMemoryDevice device(64, 64);
+    Graphics g(&device);
+    auto file = fileOf(withEntries(build(polygons(n), 0, 0, n + 1.0, 1), reversed), true, &g);
+    ASSERT_TRUE(file->readFileHeader());
+    ASSERT_TRUE(file->runShapeFirst(false));
+    ASSERT_EQ(file->_nFigCount, std::uint32_t(n));
+    for (int r = 0; r < n; ++r) {
+        ASSERT_EQ(file->figTable()[std::size_t(r)].recordNumber, n - r) << r;
+        ASSERT_EQ(file->figTable()[std::size_t(r)].xmin, double(n - 1 - r)) << r;
+    }
+    for (double position : {1.0, 1500.0, 3000.0}) {
+        std::int32_t number = 0;
+        int type = 0;
+        ShapeCoords coords;
+        file->getShapeFigCoordRec(position, number, type, coords);
+        ASSERT_EQ(coords.kind, ShapeCoords::Parts) << position;
+        EXPECT_EQ(coords.parts[0][0], (ShapeXY{double(n) - position, 0})) << position;
+    }
+    EXPECT_TRUE(file->paintShapeFigures()); // the later pass reads every row's data back to front
+}
+
 // An index length longer than the record's is taken while it ends within the file and before the next
 // record an entry holds; else the record header's length. A longer length hides no record after it.
 TEST(ShapeFirstPass, ALongerIndexLengthHidesNoRecord)
