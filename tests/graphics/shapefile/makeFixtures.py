@@ -125,9 +125,11 @@ def numbered_from_zero_without_m(main, index):
 
 
 def variants(small):
+    """The index variants by name, each a main file and an index; small: from files of 12 records
+    (fuzz inputs, at most 255 index entries), else of 100."""
     many, points, zm = ("smallMany", "smallPoints", "smallZ") if small else ("many", "manyPoints", "manyZ")
     count = 12 if small else 100
-    records("many" if not small else "smallMany", shapefile.POLYLINE,
+    records(many, shapefile.POLYLINE,
             [(lambda k: (lambda w: w.null()) if k % 9 == 4 else
               (lambda w: w.line([[(k + 0.5 * j, (k * 7 % 13) + 0.25 * j * j) for j in range(2 + k % 5)]])))(k)
              for k in range(count)])
