@@ -3,12 +3,14 @@
 
 #include "graphics/graphics.h"
 #include "graphics/shapefile/shapeFormat.h"
+#include "platform/sys/asciiCase.h"
 #include "platform/sys/memory.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -63,8 +65,9 @@ private:
     std::vector<std::uint8_t> _bytes;
 };
 
-// Reads through a window of 256 KiB, so that a walk over neighbouring records costs one system read
-// per window instead of one per header and content. Reads larger than the window go straight through.
+// Reads through a window of 256 KiB, so that a walk over neighbouring records (forwards or backwards)
+// costs one system read per window instead of one per header and content. Reads larger than the
+// window go straight through.
 class WindowedReader {
 public:
     explicit WindowedReader(ShapeBytes& bytes) : _bytes(bytes) {}
@@ -73,9 +76,12 @@ public:
         if (n > kWindow)
             return _bytes.readAt(offset, buffer, n);
         if (offset < _start || offset + n > _start + _filled) {
+            // A step back (records listed in reverse order) puts the window's end at the read, so
+            // that the records before it fall in the same window.
+            const bool back = offset < _start && offset + n >= kWindow;
             _window.resize(kWindow);
-            _start = offset;
-            _filled = _bytes.readAt(offset, _window.data(), kWindow);
+            _start = back ? offset + n - kWindow : offset;
+            _filled = _bytes.readAt(_start, _window.data(), kWindow);
         }
         const std::size_t have = offset - _start < _filled ? std::min<std::size_t>(n, _filled - (offset - _start)) : 0;
         std::memcpy(buffer, _window.data() + (offset - _start), have);
@@ -108,9 +114,7 @@ bool endsWithShp(const std::string& path)
 {
     if (path.size() < 4)
         return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".shp";
+    return asciiLower(path.substr(path.size() - 4)) == ".shp";
 }
 
 bool isFile(const std::string& path)
@@ -165,16 +169,13 @@ std::string shapeIndexPath(const std::string& mainPath)
     const std::size_t slash = stem.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
-    const auto lower = [](std::string t) {
-        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return t;
-    };
-    const std::string wanted = lower(base + ".shx");
+    // Letter case by the ASCII rule, whatever the locale: a byte of a UTF-8 name never matches another.
+    const std::string wanted = asciiLower(base + ".shx");
     std::string found, foundAnyCase;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.size() != base.size() + 4 || lower(name) != wanted)
+            if (name.size() != base.size() + 4 || asciiLower(name) != wanted)
                 continue;
             const std::string candidate = (slash == std::string::npos ? std::string() : folder) + name;
             if (!isFile(candidate))
@@ -299,33 +300,92 @@ struct FoundRecord {
     std::uint64_t length = 0;
 };
 
+// A record an index entry points at, as the survey of the index finds it (32 bytes an entry).
+struct IndexedRecord {
+    std::uint64_t at = 0;         // offset of the record header
+    std::int32_t number = 0;      // from the record header
+    std::int32_t headerWords = 0; // content length of the record header, in words
+    std::int32_t indexWords = 0;  // content length of the entry, in words
+    std::uint32_t ownWords = 0;   // the record's own length: the header's when it fits, else the entry's
+    std::uint32_t words = 0;      // content length taken for the row
+    bool ofFile = false;          // its bytes can be a record of this file
+    bool shape = false;           // ... and it is not a null record
+    bool taken = false;           // the entry's row holds the record
+
+    std::uint64_t ownEnd() const { return at + 8 + 2 * std::uint64_t(ownWords); }
+};
+
 // The walk over the records: through the index when there is one, else from record to record in the
-// main file. Each step checks that the record's header and length fit the file and, through an index,
-// that the record fits its place.
+// main file. Each step checks that the record's header and length fit the declared file length.
+//
+// Through an index, the order of the entries says nothing about the place of a record: editors
+// append a record that grew at the end of the main file and move its entry there, and an index
+// length may differ from the record header's. An entry is a null row only when the bytes it points
+// at cannot be a record of this file, so that an index of another file, or entries that repeat one
+// record, never give another record's data, bytes from the middle of one read as a shape, or data
+// of another kind. Before any record is drawn the survey reads every entry and the record header it
+// points at, and decides:
+// - The bytes are a record of this file when its type is null, or a shape whose counts fit its length
+//   and whose kind is the file's (the header's shape type; any kind when that is null). A shape of
+//   another kind is believed only when the entry and the record header agree on its length: a
+//   file that mixes kinds is read whole, while bytes inside a record, which hold a small number at
+//   the place of a type now and then, are not read as a shape.
+// - Such a record occupies its header and its own length (the header's when that fits, else the
+//   entry's). Where records of several entries overlap, the entries are taken one by one, a shape
+//   before a null record, then the entry whose position is nearest its record number (records are
+//   numbered from 1, some writers from 0), then the earlier entry; an entry whose record overlaps
+//   one taken already is a null row. Records that do not overlap are all taken, whatever their
+//   numbers and order.
+// - The entry's length is taken when it differs from the header's and the record then still ends
+//   within the declared file length and before the next record taken; else the header's length.
+//   So no two rows share a byte of the main file.
 class RecordWalk {
 public:
     enum Step { Record, NullRow, End, Broken };
 
     RecordWalk(ShapeBytes& main, ShapeBytes* index, std::uint64_t fileLength)
-        : _main(main), _realSize(main.size()), _fileLength(fileLength), _hasIndex(index != nullptr)
+        : _main(main), _realSize(main.size()), _fileLength(fileLength), _hasIndex(index != nullptr), _indexBytes(index)
     {
-        if (index)
-            _index.emplace(*index);
+    }
+
+    // Reads the index (at most capacity entries) and decides which entries hold a record and how
+    // long. False when there is no memory for the entries.
+    bool survey(std::uint64_t capacity)
+    {
+        if (!_hasIndex)
+            return true;
+        std::uint8_t type[4];
+        const std::uint32_t fileKind = _main.readAt(32, type, 4) == 4 ? normaliseType(le32(type)) : kNull;
+        WindowedReader index(*_indexBytes);
+        try {
+            _entries.reserve(std::min<std::uint64_t>(capacity, _indexBytes->size() / 8));
+            for (std::uint64_t i = 1; i <= capacity; ++i) {
+                IndexedRecord e;
+                _stop = read(index, i, fileKind, e);
+                if (_stop != Record)
+                    break;
+                _entries.push_back(e);
+            }
+            if (_stop == Record)
+                _stop = End; // as many entries as the table has rows
+            settleOverlaps();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
     }
 
     // The record at the 1-based position i.
     Step next(std::uint64_t i, FoundRecord& found)
     {
-        std::int64_t indexLength = -1;
         if (_hasIndex) {
-            std::uint8_t entry[8];
-            if (_index->readAt(_indexAt, entry, 8) < 8)
-                return End; // the index ends (a cut last entry ends it too)
-            _indexAt += 8;
-            _p = std::uint64_t(std::uint32_t(be32(entry))) * 2;
-            indexLength = be32(entry + 4);
-            if (_p < 100)
-                return End; // an entry pointing into the header ends the walk
+            if (i > _entries.size())
+                return _stop;
+            const IndexedRecord& e = _entries[i - 1];
+            if (!e.taken || e.words == 0)
+                return NullRow;
+            found = FoundRecord{e.number, e.at + 8, 2 * std::uint64_t(e.words)};
+            return Record;
         }
         if (_p >= _fileLength)
             return End;
@@ -335,31 +395,14 @@ public:
             return End;
         if (got < 8)
             return Broken;
-        _p += 8;
-        const std::int32_t recordNumber = be32(header);
-        const std::int64_t headerLength = be32(header + 4);
-        auto fits = [&](std::int64_t words) { return words >= 0 && _p + 2 * std::uint64_t(words) <= _fileLength; };
-        std::int64_t words = -1;
-        if (_hasIndex && indexLength != headerLength && fits(indexLength))
-            words = indexLength;
-        else if (fits(headerLength))
-            words = headerLength;
-        if (words < 0)
+        const std::int64_t words = be32(header + 4);
+        if (!fits(_p, words))
             return Broken;
-        const std::uint64_t length = 2 * std::uint64_t(words);
-        if (length == 0)
+        found = FoundRecord{be32(header), _p + 8, 2 * std::uint64_t(words)};
+        if (words == 0) {
+            _p += 8; // the next record header follows right behind
             return NullRow;
-
-        // A record that does not fit its place is a null row of its own, never another record's data
-        // or bytes of another kind read as a shape. An index may point elsewhere (an index of another
-        // file, entries that repeat one record). A record reached by it fits when it starts after the
-        // record taken before it, and its header agrees with the entry on its number (the entry's
-        // position) or on its length. (Walking the file itself, each record starts where the one
-        // before ends.)
-        if (_hasIndex && (_p - 8 < _takenEnd || (recordNumber != std::int64_t(i) && headerLength != indexLength)))
-            return NullRow;
-        _takenEnd = _p + length;
-        found = FoundRecord{recordNumber, _p, length};
+        }
         return Record;
     }
 
@@ -376,14 +419,142 @@ public:
     void pass(const FoundRecord& found) { _p = found.contentAt + found.length; }
 
 private:
+    // Whether a record whose header is at `at` with a content of `words` words ends within the
+    // declared file length.
+    bool fits(std::uint64_t at, std::int64_t words) const
+    {
+        return words >= 0 && at + 8 + 2 * std::uint64_t(words) <= _fileLength;
+    }
+
+    // The entry of position i and the record it points at; Record when there is one to survey.
+    Step read(WindowedReader& index, std::uint64_t i, std::uint32_t fileKind, IndexedRecord& e)
+    {
+        std::uint8_t entry[8];
+        if (index.readAt(100 + 8 * (i - 1), entry, 8) < 8)
+            return End; // the index ends (a cut last entry ends it too)
+        e.at = std::uint64_t(std::uint32_t(be32(entry))) * 2;
+        e.indexWords = be32(entry + 4);
+        if (e.at < 100 || e.at >= _fileLength)
+            return End; // an entry pointing into the header, or past the declared length
+        std::uint8_t head[8 + 44];
+        const std::size_t got = _main.readAt(e.at, head, sizeof head);
+        if (got == 0)
+            return End;
+        if (got < 8)
+            return Broken;
+        e.number = be32(head);
+        e.headerWords = be32(head + 4);
+        const bool headerFits = fits(e.at, e.headerWords);
+        if (!headerFits && !fits(e.at, e.indexWords))
+            return Broken;
+        e.ownWords = std::uint32_t(headerFits ? e.headerWords : e.indexWords);
+        e.ofFile = recordOfFile(head + 8, got - 8, 2 * std::uint64_t(e.ownWords), fileKind,
+                                e.headerWords == e.indexWords, e.shape);
+        return Record;
+    }
+
+    // Whether a content of the given length whose first bytes are `have` bytes at c can be a record of
+    // a file of the given kind: a null record, or a shape whose counts fit its length and whose kind is
+    // the file's (any when that is null), or of another kind when the entry and the record header
+    // agree on its length. A content the file cuts short before its counts counts as one: the pass
+    // then fails on it when its turn comes.
+    static bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length, std::uint32_t fileKind,
+                             bool lengthsAgree, bool& shape)
+    {
+        shape = false;
+        if (length < 4)
+            return true; // too short for a type: a null record
+        if (have < std::min<std::uint64_t>(length, 44))
+            return true;
+        const std::int32_t raw = le32(c);
+        if (raw == 0)
+            return true;
+        const std::uint32_t kind = normaliseType(raw);
+        if (kind == kNull || length < minContent(kind))
+            return false;
+        if (fileKind != kNull && kind != fileKind && !lengthsAgree)
+            return false;
+        shape = true;
+        if (kind == kPoint)
+            return true;
+        const std::int64_t first = le32(c + 36); // multipoints: points; the others: parts
+        if (kind == kMultiPoint)
+            return first >= 0 && 40 + 16 * std::uint64_t(first) <= length;
+        const std::int64_t points = le32(c + 40);
+        const std::uint64_t perPart = kind == kMultiPatch ? 8 : 4;
+        return first >= 0 && points >= 0 && 44 + perPart * std::uint64_t(first) + 16 * std::uint64_t(points) <= length;
+    }
+
+    // Which entries hold their record, and the length each takes (see the class comment).
+    void settleOverlaps()
+    {
+        std::vector<std::size_t> order;
+        for (std::size_t k = 0; k < _entries.size(); ++k)
+            if (_entries[k].ofFile)
+                order.push_back(k);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return _entries[a].at != _entries[b].at ? _entries[a].at < _entries[b].at : a < b;
+        });
+        const auto before = [&](std::size_t a, std::size_t b) {
+            const IndexedRecord &x = _entries[a], &y = _entries[b];
+            if (x.shape != y.shape)
+                return x.shape;
+            const auto distance = [](const IndexedRecord& r, std::size_t k) {
+                const std::int64_t d = std::int64_t(r.number) - std::int64_t(k + 1);
+                return d < 0 ? -d : d;
+            };
+            const std::int64_t dx = distance(x, a), dy = distance(y, b);
+            return dx != dy ? dx < dy : a < b;
+        };
+        std::vector<std::size_t> taken;
+        for (std::size_t from = 0; from < order.size();) {
+            // A group of entries whose records overlap one another in a chain.
+            std::size_t to = from + 1;
+            std::uint64_t end = _entries[order[from]].ownEnd();
+            while (to < order.size() && _entries[order[to]].at < end) {
+                end = std::max(end, _entries[order[to]].ownEnd());
+                ++to;
+            }
+            if (to - from == 1) {
+                taken.push_back(order[from]);
+            } else {
+                std::vector<std::size_t> group(order.begin() + std::ptrdiff_t(from), order.begin() + std::ptrdiff_t(to));
+                std::sort(group.begin(), group.end(), before);
+                std::map<std::uint64_t, std::uint64_t> held; // start -> end of the records taken
+                for (const std::size_t k : group) {
+                    const IndexedRecord& e = _entries[k];
+                    auto next = held.lower_bound(e.at);
+                    if (next != held.end() && next->first < e.ownEnd())
+                        continue;
+                    if (next != held.begin() && std::prev(next)->second > e.at)
+                        continue;
+                    held.emplace(e.at, e.ownEnd());
+                    taken.push_back(k);
+                }
+            }
+            from = to;
+        }
+        std::sort(taken.begin(), taken.end(), [&](std::size_t a, std::size_t b) { return _entries[a].at < _entries[b].at; });
+        for (std::size_t t = 0; t < taken.size(); ++t) {
+            IndexedRecord& e = _entries[taken[t]];
+            const std::uint64_t limit = t + 1 < taken.size() ? _entries[taken[t + 1]].at : _fileLength;
+            e.taken = true;
+            if (e.indexWords != e.headerWords && fits(e.at, e.indexWords) &&
+                e.at + 8 + 2 * std::uint64_t(e.indexWords) <= limit)
+                e.words = std::uint32_t(e.indexWords);
+            else
+                e.words = e.ownWords; // the header's length, or the entry's when only that fits
+        }
+    }
+
     WindowedReader _main;
-    std::optional<WindowedReader> _index;
     const std::uint64_t _realSize;
     const std::uint64_t _fileLength;
     const bool _hasIndex;
+    ShapeBytes* _indexBytes;
     std::uint64_t _p = 100;
-    std::uint64_t _indexAt = 100;
-    std::uint64_t _takenEnd = 100; // where the last record taken by the index ends
+    std::vector<IndexedRecord> _entries;
+    Step _stop = End; // what the position after the last entry surveyed answers
 };
 
 // The row of a record from its content: the type (a content too short for what its type needs counts
@@ -446,6 +617,8 @@ ShapeBytes* ShapeFile::indexForWalk(std::unique_ptr<ShapeBytes>& own) const
 bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, std::vector<ShapeFigEntry>& table)
 {
     RecordWalk walk(*_pFile, index, _nFileLength);
+    if (!walk.survey(capacity))
+        return false;
     for (std::uint64_t i = 1; i <= capacity; ++i) {
         FoundRecord found;
         const RecordWalk::Step step = walk.next(i, found);

@@ -2,13 +2,27 @@
 
 Each file mixes single- and multi-part records, records with Z and M, and (where the type allows it)
 null records, so that an independent reader can be compared with ours record by record.
+
+It also writes index variants ("idx-*.shp" and ".shx"): files whose index lists the records in
+another order, with other lengths or other record numbers than the writer's, or points elsewhere.
+Beside each, "idx-*.json" tells per position what the reader must answer: the record as pyshp reads
+it through the index and the main file ("intact"), or a null row ("null": the entry points at bytes
+that are no record of this file, or at a record another entry holds).
+
+With "--corpus FOLDER" it writes the same variants, made from smaller files, as fuzz inputs: the main
+file, the index, "SHX" and the number of index entries in one byte.
 """
+import json
 import os
+import shutil
+import struct
 import sys
+import tempfile
 
 import shapefile
 
-out = sys.argv[1]
+corpus = len(sys.argv) == 3 and sys.argv[1] == "--corpus"
+out = tempfile.mkdtemp() if corpus else sys.argv[1]
 os.makedirs(out, exist_ok=True)
 
 square = [(0, 0), (0, 10), (10, 10), (10, 0), (0, 0)]
@@ -52,3 +66,172 @@ records("multipatch", shapefile.MULTIPATCH,
                                  [(40, 0, 0), (50, 0, 0), (50, 10, 0), (40, 0, 0)]],
                                 partTypes=[shapefile.TRIANGLE_FAN, shapefile.OUTER_RING, shapefile.INNER_RING,
                                            shapefile.RING])])
+
+
+# ---- Index variants ----
+
+def read(name):
+    with open(os.path.join(out, name + ".shp"), "rb") as f:
+        main = bytearray(f.read())
+    with open(os.path.join(out, name + ".shx"), "rb") as f:
+        index = bytearray(f.read())
+    return main, index
+
+
+def entries(index):
+    return [list(struct.unpack(">2i", index[at:at + 8])) for at in range(100, len(index), 8)]
+
+
+def with_entries(index, listed):
+    out_index = bytearray(index[:100]) + b"".join(struct.pack(">2i", *e) for e in listed)
+    struct.pack_into(">i", out_index, 24, len(out_index) // 2)
+    return out_index
+
+
+def starts(main):
+    """Record header offsets of the main file, walked from record to record."""
+    found, at = [], 100
+    while at + 8 <= len(main):
+        found.append(at)
+        at += 8 + 2 * struct.unpack(">i", main[at + 4:at + 8])[0]
+    return found
+
+
+def grown(main, index, position, shape_type, points):
+    """The way shapelib's writer rewrites a record that grew: the new record is appended at the end
+    of the main file with the same record number, its entry moves there; the old bytes stay."""
+    listed = entries(index)
+    number = struct.unpack(">i", main[listed[position][0] * 2:listed[position][0] * 2 + 4])[0]
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    content = struct.pack("<i4d2i", shape_type, min(xs), min(ys), max(xs), max(ys), 1, len(points))
+    content += struct.pack("<i", 0) + b"".join(struct.pack("<2d", *p) for p in points)
+    offset = len(main)
+    main = main + struct.pack(">2i", number, len(content) // 2) + content
+    struct.pack_into(">i", main, 24, len(main) // 2)
+    listed[position] = [offset // 2, len(content) // 2]
+    return main, with_entries(index, listed)
+
+
+def numbered_from_zero_without_m(main, index):
+    """Record numbers from 0, and index lengths without the M values behind X, Y and Z (readers of
+    X and Y need none of them)."""
+    listed = entries(index)
+    for k, (offset, words) in enumerate(listed):
+        at = offset * 2
+        struct.pack_into(">i", main, at, k)
+        points = struct.unpack("<i", main[at + 8 + 40:at + 8 + 44])[0]
+        listed[k][1] = words - (16 + 8 * points) // 2
+    return main, with_entries(index, listed)
+
+
+def variants(small):
+    """The index variants by name, each a main file and an index; small: from files of 12 records
+    (fuzz inputs, at most 255 index entries), else of 100."""
+    many, points, zm = ("smallMany", "smallPoints", "smallZ") if small else ("many", "manyPoints", "manyZ")
+    count = 12 if small else 100
+    records(many, shapefile.POLYLINE,
+            [(lambda k: (lambda w: w.null()) if k % 9 == 4 else
+              (lambda w: w.line([[(k + 0.5 * j, (k * 7 % 13) + 0.25 * j * j) for j in range(2 + k % 5)]])))(k)
+             for k in range(count)])
+    records(points, shapefile.POINT, [(lambda k: lambda w: w.point(k + 0.125, -k - 0.375))(k) for k in range(3 * count)])
+    records(zm, shapefile.POLYLINEZ,
+            [(lambda k: lambda w: w.linez([[(k, 1, 2, 3), (k + 1.5, 2.5, 4, 5)], [(k, 9, 0, 1), (k + 3, 8, 1, 2), (k + 1, 7, 2, 3)]]))(k)
+             for k in range(count // 2)])
+    made = {}
+    main, index = read(many)
+    made["grown"] = grown(main, index, 3, shapefile.POLYLINE, [(3 + 0.1 * j, 50 - j) for j in range(40)])
+    listed = entries(index)
+    made["swapped"] = (main, with_entries(index, [listed[1], listed[0]] + listed[2:]))
+    made["reversed"] = (main, with_entries(index, listed[::-1]))
+    made["inflated"] = (main, with_entries(index, listed[:1] + [[listed[1][0], listed[1][1] + 1000]] + listed[2:]))
+    made["one-record"] = (main, with_entries(index, [listed[1]] * len(listed)))
+    main_zm, index_zm = read(zm)
+    made["from-zero"] = numbered_from_zero_without_m(main_zm, index_zm)
+    main_points, index_points = read(points)
+    made["foreign"] = (main, index_points)
+    # Another file's index up to the entry whose lengths both reach past the declared file length:
+    # the pass fails there, as on every record that fits neither length.
+    made["foreign-points-whole"] = (main_points, index)
+    made["foreign-points"] = (main_points, with_entries(index, entries(index)[:unfit(main_points, index)]))
+    return made
+
+
+def unfit(main, index):
+    """The position of the first entry whose record fits neither its own length nor the entry's
+    within the declared file length (or the number of entries)."""
+    declared = struct.unpack(">i", main[24:28])[0] * 2
+    for k, (offset, words) in enumerate(entries(index)):
+        at = offset * 2
+        if not 100 <= at < declared:
+            break
+        header_words = struct.unpack(">i", main[at + 4:at + 8])[0]
+        if not any(0 <= w and at + 8 + 2 * w <= declared for w in (header_words, words)):
+            return k
+    return len(entries(index))
+
+
+def xy_bytes(main, at):
+    """How many content bytes a reader of X and Y needs of the record at the offset."""
+    kind = shapefile_kind(struct.unpack("<i", main[at + 8:at + 12])[0])
+    if kind == 1:
+        return 20
+    if kind == 8:
+        return 40 + 16 * struct.unpack("<i", main[at + 44:at + 48])[0]
+    parts, points = struct.unpack("<2i", main[at + 44:at + 52])
+    return 44 + (8 if kind == 31 else 4) * parts + 16 * points
+
+
+def shapefile_kind(shape_type):
+    return {11: 1, 21: 1, 18: 8, 28: 8, 13: 3, 23: 3, 15: 5, 25: 5}.get(shape_type, shape_type)
+
+
+def expected(name, main, index):
+    """What each position must read. The walk ends at the first entry at or past the declared file
+    length; it fails (no positions) at an entry whose record fits neither length. An entry holds the record of the main file that starts where it points when no other
+    entry holds it (of several entries on one record, the one whose position is nearest the record
+    number, the first on a tie) and its length covers X and Y: then it reads as pyshp reads that
+    position through the index and the main file. Every other position is a null row."""
+    record_starts = set(starts(main))
+    declared = struct.unpack(">i", main[24:28])[0] * 2
+    listed = entries(index)
+    count = next((k for k, (offset, _) in enumerate(listed) if not 100 <= offset * 2 < declared), len(listed))
+    holder = {}
+    for k, (offset, _) in enumerate(listed[:count]):
+        at = offset * 2
+        if at in record_starts:
+            key = (abs(struct.unpack(">i", main[at:at + 4])[0] - (k + 1)), k)
+            holder[at] = min(holder.get(at, key), key)
+    reader = shapefile.Reader(shp=open(os.path.join(out, name + ".shp"), "rb"),
+                              shx=open(os.path.join(out, name + ".shx"), "rb"))
+    if unfit(main, index) < count:
+        count = 0  # the pass fails
+    answer = {"positions": count, "intact": {}, "null": []}
+    for k, (offset, words) in enumerate(listed[:count]):
+        at = offset * 2
+        if at not in record_starts or holder[at][1] != k or main[at + 8:at + 12] == bytes(4) or \
+                2 * words < xy_bytes(main, at):
+            answer["null"].append(k)
+            continue
+        shape = reader.shape(k)
+        answer["intact"][str(k)] = {"type": shapefile_kind(shape.shapeType), "parts": list(shape.parts),
+                                    "points": [[p[0], p[1]] for p in shape.points]}
+    reader.shp.close()
+    reader.shx.close()
+    with open(os.path.join(out, name + ".json"), "w") as f:
+        json.dump(answer, f)
+
+
+for variant, (main, index) in variants(corpus).items():
+    name = "idx-" + variant
+    if corpus:
+        with open(os.path.join(sys.argv[2], "index-" + variant), "wb") as f:
+            f.write(main + index + b"SHX" + bytes([len(entries(index))]))
+        continue
+    with open(os.path.join(out, name + ".shp"), "wb") as f:
+        f.write(main)
+    with open(os.path.join(out, name + ".shx"), "wb") as f:
+        f.write(index)
+    expected(name, main, index)
+
+if corpus:
+    shutil.rmtree(out)

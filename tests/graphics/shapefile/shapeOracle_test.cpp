@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -219,6 +223,79 @@ TEST(ShapeOracle, CountBoxAndTypesAgreeWithOgrinfo)
             ShapeBox recordBox;
             g.getShapeFigBoxRec("f", i, number, type, recordBox, parts);
             EXPECT_TRUE(type == 0 || type == expected) << path << " record " << i << " type " << type;
+        }
+    }
+}
+
+// Index variants of the fixture generator: entries moved (a record grown and appended at the end the
+// way shapelib's writer does it), swapped and reversed, an index length 1000 words too long, records
+// numbered from 0 with index lengths without the M values, the index of another file, and all entries
+// on one record. Every position holding a record of the main file reads as pyshp reads that position
+// through the index and the main file; every other position is a null row. (Another file's index whose
+// entry fits neither length within the file fails the pass: no positions.)
+TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
+{
+    if (!haveFixtures())
+        return;
+    for (const char* variant :
+         {"grown", "swapped", "reversed", "inflated", "from-zero", "foreign", "foreign-points", "foreign-points-whole",
+          "one-record"}) {
+        const std::string stem = fixtureFolder() + "/idx-" + variant;
+        QFile file(QString::fromStdString(stem + ".json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << stem;
+        const QJsonObject expected = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonObject intact = expected.value("intact").toObject();
+        const QJsonArray nulls = expected.value("null").toArray();
+        ASSERT_EQ(std::size_t(intact.size() + nulls.size()), std::size_t(expected.value("positions").toInt())) << stem;
+
+        TestMemoryDevice device(10, 10);
+        Graphics g(&device);
+        g.setShapeFileObject("f", stem + ".shp");
+        std::uint32_t count = 0;
+        ShapeBox box;
+        g.getShapeFileBox("f", count, box);
+        EXPECT_EQ(int(count), expected.value("positions").toInt()) << stem;
+        if (int(count) != expected.value("positions").toInt())
+            continue;
+        for (const QJsonValue& position : nulls) {
+            std::int32_t number = 0;
+            int type = -2;
+            std::uint32_t parts = 0;
+            ShapeBox recordBox;
+            g.getShapeFigBoxRec("f", position.toInt() + 1, number, type, recordBox, parts);
+            EXPECT_EQ(type, 0) << stem << " position " << position.toInt() + 1;
+        }
+        for (auto it = intact.begin(); it != intact.end(); ++it) {
+            const int position = it.key().toInt() + 1;
+            const std::string where = stem + " position " + std::to_string(position);
+            const QJsonObject shape = it.value().toObject();
+            std::int32_t number = 0;
+            int type = -2;
+            ShapeCoords coords;
+            g.getShapeFigCoordRec("f", position, number, type, coords);
+            EXPECT_EQ(type, shape.value("type").toInt()) << where;
+            if (type != shape.value("type").toInt())
+                continue;
+            // pyshp's points, cut into parts at its part starts (points and multipoints: one group).
+            const QJsonArray points = shape.value("points").toArray();
+            std::vector<int> cuts;
+            for (const QJsonValue& start : shape.value("parts").toArray())
+                cuts.push_back(start.toInt());
+            if (cuts.empty())
+                cuts.push_back(0);
+            cuts.push_back(int(points.size()));
+            std::vector<std::vector<ShapeXY>> theirs(cuts.size() - 1);
+            for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
+                for (int v = cuts[p]; v < cuts[p + 1]; ++v)
+                    theirs[p].push_back({points[v].toArray()[0].toDouble(), points[v].toArray()[1].toDouble()});
+            std::vector<std::vector<ShapeXY>> ours;
+            if (coords.kind == ShapeCoords::Point)
+                ours = {{coords.point}};
+            else if (coords.kind == ShapeCoords::Rows)
+                ours = {coords.rows};
+            else
+                ours = coords.parts;
+            EXPECT_EQ(ours, theirs) << where;
         }
     }
 }

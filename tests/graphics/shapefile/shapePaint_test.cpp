@@ -377,6 +377,38 @@ TEST(ShapePaint, DeepZoomAcrossTheDateLineDrawsWhatIsInsideTheCanvas)
     }
 }
 
+TEST(ShapePaint, ACornerFarUpOnlyIsCutWhereItLeavesTheCanvasWay)
+{
+    // One pixel per unit on a 401 x 301 canvas. The triangle's third corner lies 2^40 pixels up and
+    // 2^29 to the right (still inside the range a pixel may take): its edges rise all but straight
+    // up from (100, 100) and (300, 100), leaning 1 column per 2^11 rows. Were the corner held at the
+    // pixel limit instead, they would lean half a column per row.
+    const std::vector<XY> triangle{{100, 100}, {std::ldexp(1.0, 29), std::ldexp(1.0, 40)}, {300, 100}, {100, 100}};
+    const std::string polygons = writeShape("farUpPolygon", {{1, partsContent(5, {0}, triangle)}}, 0, 0, 400, 300);
+    const std::string lines = writeShape("farUpLine", {{1, partsContent(3, {0}, triangle)}}, 0, 0, 400, 300);
+    for (const std::string& path : {polygons, lines}) {
+        TestMemoryDevice device(401, 301);
+        Graphics g(&device);
+        g.setFillColor(Color(200, 100, 0)).setLineColor(16);
+        const COLORREF fill = g._nFillColor;
+        g.setShapeFileObject("u", path).setShapeColorNormal("u");
+        g.paintShapeFigures("u");
+        const QImage& img = device.image();
+        SCOPED_TRACE(path);
+        if (path == polygons)
+            pixeltest::artifact(img, "shape_far_up_corner", 1);
+        for (int row : {101, 200, 299}) {
+            EXPECT_EQ(at(img, 100, row), kBlack) << row; // the left edge, straight up
+            EXPECT_EQ(at(img, 300, row), kBlack) << row; // the right edge
+            EXPECT_EQ(at(img, 98, row), kWhite) << row;
+            EXPECT_EQ(at(img, 302, row), kWhite) << row;
+            EXPECT_EQ(at(img, 200, row), path == polygons ? fill : kWhite) << row;
+        }
+        EXPECT_EQ(at(img, 350, 280), kWhite); // where a held corner's edges would run
+        EXPECT_EQ(at(img, 150, 280), path == polygons ? fill : kWhite);
+    }
+}
+
 // ---- Device-pixel objects ----
 
 TEST(ShapeDeviceObjects, FillCodesOfThePolygonObjects)

@@ -3,11 +3,16 @@
 #include "graphics/shapefile/shapeFile.h"
 #include "graphics/shapefile/shapeHandle.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
+#include "tests/graphics/shapefile/shapeOracle.h"
 #include "tests/graphics/testDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -37,6 +42,57 @@ Bytes cut(Bytes b, std::size_t size)
 {
     b.resize(size);
     return b;
+}
+
+// Index changes: the entries in another order, one entry set to another offset or length (words).
+Files withEntries(Files f, const std::vector<std::size_t>& order)
+{
+    const Bytes old = f.index;
+    for (std::size_t e = 0; e < order.size(); ++e)
+        std::copy_n(old.begin() + std::ptrdiff_t(100 + 8 * order[e]), 8, f.index.begin() + std::ptrdiff_t(100 + 8 * e));
+    return f;
+}
+Files withEntry(Files f, std::size_t entry, std::optional<std::int32_t> offsetWords, std::optional<std::int32_t> lengthWords)
+{
+    if (offsetWords)
+        putBe(f.index, 100 + 8 * entry, *offsetWords);
+    if (lengthWords)
+        putBe(f.index, 104 + 8 * entry, *lengthWords);
+    return f;
+}
+std::int32_t entryWords(const Files& f, std::size_t entry, std::size_t field)
+{
+    const std::uint8_t* p = f.index.data() + 100 + 8 * entry + 4 * field;
+    return std::int32_t(std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]);
+}
+// The way shapelib's writer rewrites a record that grew: the new record goes to the end of the main
+// file under the same record number and its entry moves there; the old bytes stay where they were.
+Files grown(Files f, std::size_t entry, std::int32_t number, const Bytes& content)
+{
+    const std::int32_t at = std::int32_t(f.main.size() / 2);
+    Bytes header(8, 0);
+    putBe(header, 0, number);
+    putBe(header, 4, std::int32_t(content.size() / 2));
+    f.main.insert(f.main.end(), header.begin(), header.end());
+    f.main.insert(f.main.end(), content.begin(), content.end());
+    putBe(f.main, 24, std::int32_t(f.main.size() / 2));
+    return withEntry(f, entry, at, std::int32_t(content.size() / 2));
+}
+// n records of five points each, numbered from 1: other sizes than the triangles'.
+std::vector<Record> pentagons(int n)
+{
+    std::vector<Record> r;
+    for (int i = 0; i < n; ++i)
+        r.push_back({i + 1, partsContent(5, {0}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}})});
+    return r;
+}
+// n small triangles numbered from first.
+std::vector<Record> polygons(int n, int first = 1)
+{
+    std::vector<Record> r;
+    for (int i = 0; i < n; ++i)
+        r.push_back({first + i, partsContent(5, {0}, {{double(i), 0}, {i + 1.0, 0}, {i + 1.0, 1}, {double(i), 0}})});
+    return r;
 }
 
 } // namespace
@@ -130,6 +186,15 @@ TEST(ShapeFirstPass, HostileFilesTable)
         {"index entry past the end", indexEntry(build(poly), 1, 1 << 30), true, true, 1},
         {"index entries repeat one record", indexEntry(indexEntry(build(poly), 1, 50), 2, 50), true, true, 3},
         {"index cut inside its last entry", Files{build(poly).main, cut(build(poly).index, 100 + 8 * 2 + 5)}, true, true, 2},
+        {"index entries swapped", withEntries(build(poly), {1, 0, 2}), true, true, 3},
+        {"index entries reversed", withEntries(build(poly), {2, 1, 0}), true, true, 3},
+        {"record grown and appended", grown(build(poly), 1, 2, partsContent(5, {0}, {{20, 20}, {95, 20}, {95, 95}, {20, 95}, {20, 20}})), true, true, 3},
+        {"index length 1000 words longer", withEntry(build(polygons(40)), 0, std::nullopt, entryWords(build(polygons(40)), 0, 1) + 1000), true, true, 40},
+        {"records numbered from 0, shorter index lengths", [&] { Files f = build(polygons(3, 0)); for (std::size_t e = 0; e < 3; ++e) f = withEntry(f, e, std::nullopt, entryWords(f, e, 1) - 4); return f; }(), true, true, 3},
+        {"index entries all on the second record", withEntries(build(poly), {1, 1, 1}), true, true, 3},
+        {"index entry inside a record", withEntry(build(poly), 1, std::int32_t(rec2 / 2 - 20), std::nullopt), true, true, 3},
+        {"index of another file", Files{build(poly).main, build(pentagons(12)).index}, true, true, 3},
+        {"index of a file of points", Files{build(poly).main, build({{1, pointContent(1, 2)}, {2, pointContent(3, 4)}, {3, pointContent(5, 6)}, {4, pointContent(7, 8)}}).index}, true, true, 4},
         {"point shorter than a point", build({{1, cut(pointContent(1, 2), 12)}}), false, true, 1},
         {"polygon shorter than its counts", build({{1, cut(partsContent(5, {0}, {{0, 0}, {1, 1}}), 40)}}), false, true, 1},
         {"part count beyond the record", build(with(0, [](Record& r) { r.content[36] = 0xff; r.content[37] = 0xff; })), false, true, 3},
@@ -161,28 +226,45 @@ TEST(ShapeFirstPass, HostileFilesTable)
     }
 }
 
-// A record an index points at that does not fit its place is a null row: never a copy of another
-// record, never bytes from the middle of one read as a shape.
-TEST(ShapeFirstPass, RecordsAnIndexMisplacesAreNullRows)
+// Through an index every record the main file holds is read, whatever the order of the entries, their
+// lengths and the record numbers; an entry is a null row (all zeros) only when its bytes are no record
+// of this file: a place inside another record, another kind's data, or a record another entry holds.
+TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
 {
     const auto poly = threePolygons();
     const Files good = build(poly);
-    Files repeated = good; // every entry points at the first record
-    for (std::size_t e = 1; e < 3; ++e)
-        std::copy_n(good.index.begin() + 100, 8, repeated.index.begin() + std::ptrdiff_t(100 + 8 * e));
-    // The index of another file: records of other sizes, so its entries land inside records here.
-    const Files other = build({{1, pointContent(1, 2, 1)}, {2, pointContent(3, 4, 1)}, {3, pointContent(5, 6, 1)}});
-    Files foreign{good.main, other.index};
+    const std::int32_t words2 = entryWords(good, 1, 1);
+    Files fromZero = build(polygons(3, 0)); // the index lengths 4 words short of the records'
+    for (std::size_t e = 0; e < 3; ++e)
+        fromZero = withEntry(fromZero, e, std::nullopt, entryWords(fromZero, e, 1) - 4);
+    std::vector<Record> mixed = poly; // a point among the polygons
+    mixed[1] = {2, pointContent(25, 25)};
+    std::vector<Record> counts = poly; // 64 points in a record of 4
+    counts[1].content[40] = 0x40;
     struct Case {
         const char* what;
         Files files;
         std::vector<std::uint32_t> types;
         std::vector<std::int32_t> numbers;
+        std::vector<double> xmax = {};
     } cases[] = {
-        {"index of the file", good, {5, 5, 5}, {1, 2, 3}},
-        {"entries repeat one record", repeated, {5, 0, 0}, {1, 0, 0}},
+        {"index of the file", good, {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
+        {"entries swapped", withEntries(good, {1, 0, 2}), {5, 5, 5}, {2, 1, 3}, {30, 10, 90}},
+        {"entries reversed", withEntries(good, {2, 1, 0}), {5, 5, 5}, {3, 2, 1}, {90, 30, 10}},
+        {"record 1 grown and appended at the end",
+         grown(good, 0, 1, partsContent(5, {0}, {{0, 0}, {12, 0}, {12, 12}, {0, 12}, {0, 0}})), {5, 5, 5}, {1, 2, 3}, {12, 30, 90}},
+        {"records numbered from 0, shorter index lengths", fromZero, {5, 5, 5}, {0, 1, 2}, {1, 2, 3}},
+        {"entries all on record 1", withEntries(good, {0, 0, 0}), {5, 0, 0}, {1, 0, 0}, {10, 0, 0}},
+        {"entries all on record 2", withEntries(good, {1, 1, 1}), {0, 5, 0}, {0, 2, 0}, {0, 30, 0}},
+        {"entry inside record 2", withEntry(good, 1, std::int32_t((100 + 120 + 8 + 44) / 2), std::nullopt), {5, 0, 5}, {1, 0, 3}},
+        {"entries 2 and 3 on record 2", withEntry(good, 2, std::int32_t((100 + 120) / 2), words2), {5, 5, 0}, {1, 2, 0}},
         // The first entry is at its place, but its length (preferred when it fits) cuts the polygon short.
-        {"index of another file", foreign, {0, 0, 0}, {1, 0, 0}},
+        {"index of another file", Files{good.main, build({{1, pointContent(1, 2)}, {2, pointContent(3, 4)}, {3, pointContent(5, 6)}}).index},
+         {0, 0, 0}, {1, 0, 0}},
+        {"record 2's counts reach past its length", build(counts), {5, 0, 5}, {1, 0, 3}},
+        // A shape of another kind than the file's is believed when the entry agrees on its length.
+        {"a point in a file of polygons", build(mixed), {5, 1, 5}, {1, 2, 3}},
+        {"a point in a file of polygons, another length", withEntry(build(mixed), 1, std::nullopt, 12), {5, 0, 5}, {1, 0, 3}},
     };
     for (const Case& c : cases) {
         auto file = fileOf(c.files, true);
@@ -190,14 +272,74 @@ TEST(ShapeFirstPass, RecordsAnIndexMisplacesAreNullRows)
         ASSERT_TRUE(file->runShapeFirst(false)) << c.what;
         ASSERT_EQ(file->_nFigCount, c.types.size()) << c.what;
         for (std::size_t r = 0; r < c.types.size(); ++r) {
-            EXPECT_EQ(file->figTable()[r].type, c.types[r]) << c.what << " row " << r;
-            EXPECT_EQ(file->figTable()[r].recordNumber, c.numbers[r]) << c.what << " row " << r;
-        }
-        // The rows that stay hold their own record: its box, not another's.
-        if (c.types[0] == 5) {
-            EXPECT_EQ(file->figTable()[0].xmax, 10) << c.what;
+            const ShapeFigEntry& row = file->figTable()[r];
+            EXPECT_EQ(row.type, c.types[r]) << c.what << " row " << r;
+            EXPECT_EQ(row.recordNumber, c.numbers[r]) << c.what << " row " << r;
+            if (row.type == 0) {
+                EXPECT_EQ(row.dataLength, 0u) << c.what << " row " << r;
+            } else if (!c.xmax.empty()) {
+                EXPECT_EQ(row.xmax, c.xmax[r]) << c.what << " row " << r; // its own record, not another's
+            }
         }
     }
+}
+
+// A file larger than the reader's window, through an index in reverse order: every row holds its
+// own record, in both passes.
+TEST(ShapeFirstPass, AReversedIndexOverABigFile)
+{
+    const int n = 3000; // 360 KB of records
+    std::vector<std::size_t> reversed;
+    for (int e = n - 1; e >= 0; --e)
+        reversed.push_back(std::size_t(e));
+    TestMemoryDevice device(64, 64);
+    Graphics g(&device);
+    auto file = fileOf(withEntries(build(polygons(n), 0, 0, n + 1.0, 1), reversed), true, &g);
+    ASSERT_TRUE(file->readFileHeader());
+    ASSERT_TRUE(file->runShapeFirst(false));
+    ASSERT_EQ(file->_nFigCount, std::uint32_t(n));
+    for (int r = 0; r < n; ++r) {
+        ASSERT_EQ(file->figTable()[std::size_t(r)].recordNumber, n - r) << r;
+        ASSERT_EQ(file->figTable()[std::size_t(r)].xmin, double(n - 1 - r)) << r;
+    }
+    for (double position : {1.0, 1500.0, 3000.0}) {
+        std::int32_t number = 0;
+        int type = 0;
+        ShapeCoords coords;
+        file->getShapeFigCoordRec(position, number, type, coords);
+        ASSERT_EQ(coords.kind, ShapeCoords::Parts) << position;
+        EXPECT_EQ(coords.parts[0][0], (ShapeXY{double(n) - position, 0})) << position;
+    }
+    EXPECT_TRUE(file->paintShapeFigures()); // the later pass reads every row's data back to front
+}
+
+// An index length longer than the record's is taken while it ends within the file and before the next
+// record an entry holds; else the record header's length. A longer length hides no record after it.
+TEST(ShapeFirstPass, ALongerIndexLengthHidesNoRecord)
+{
+    const Files f = build(polygons(40));
+    const std::int32_t words = entryWords(f, 0, 1);
+    auto file = fileOf(withEntry(f, 0, std::nullopt, words + 1000), true);
+    ASSERT_TRUE(file->readFileHeader());
+    ASSERT_TRUE(file->runShapeFirst(false));
+    ASSERT_EQ(file->_nFigCount, 40u);
+    for (std::uint32_t r = 0; r < 40; ++r) {
+        EXPECT_EQ(file->figTable()[r].type, 5u) << r;
+        EXPECT_EQ(file->figTable()[r].recordNumber, std::int32_t(r + 1)) << r;
+        EXPECT_EQ(file->figTable()[r].xmin, double(r)) << r;
+    }
+    // Record 1's entry runs 1000 words into the records behind it; none of them is held by an entry
+    // (the index lists only record 1 and record 40): the longer length is taken.
+    Files two = withEntries(withEntry(f, 0, std::nullopt, words + 1000), {0, 39});
+    two.index.resize(100 + 16);
+    auto longer = fileOf(two, true);
+    ASSERT_TRUE(longer->readFileHeader());
+    ASSERT_TRUE(longer->runShapeFirst(false));
+    ASSERT_EQ(longer->_nFigCount, 2u);
+    EXPECT_EQ(longer->figTable()[0].dataLength, 2u * std::uint32_t(words + 1000) - 36);
+    EXPECT_EQ(longer->figTable()[1].recordNumber, 40);
+    // With every record held, record 1 keeps its header's length.
+    EXPECT_EQ(file->figTable()[0].dataLength, 2u * std::uint32_t(words) - 36);
 }
 
 // A named pipe (or any file that is not a regular file) given as the main file is refused at once,
@@ -325,6 +467,56 @@ TEST(ShapeIndexName, SameNameInAnyLetterCase)
     ASSERT_TRUE(upper.runShapeFirst(false));
     ASSERT_EQ(upper._nFigCount, 1u);
     EXPECT_EQ(upper.figTable()[0].recordNumber, 3);
+}
+
+// Letter case is told apart by the ASCII rule: under a single-byte locale where the byte 0xC4 (a
+// capital A with umlaut in Latin-1) lowers to 0xE4, a name with the one byte is no match for an
+// index whose name has the other. The locale is made with localedef into the build folder.
+TEST(ShapeIndexName, LetterCaseByTheAsciiRuleWhateverTheLocale)
+{
+    const fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "locale";
+    const std::string locale = "de_DE.ISO-8859-1";
+    if (!fs::exists(dir / locale / "LC_CTYPE")) {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        std::string out;
+        int code = 0;
+        fs::create_directories(dir);
+        if (!localedef.isEmpty())
+            shapeoracle::runTool(localedef.toUtf8().constData(),
+                                 {"-i", "de_DE", "-f", "ISO-8859-1", QString::fromStdString((dir / locale).string())}, out, &code);
+    }
+    const char* previousPath = std::getenv("LOCPATH");
+    const std::string keptPath = previousPath ? previousPath : "";
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    const std::string keptLocale = std::setlocale(LC_CTYPE, nullptr);
+    const bool latin1 = std::setlocale(LC_CTYPE, locale.c_str()) != nullptr;
+    const fs::path names = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "latin1";
+    std::string found, plain;
+    if (latin1) {
+        fs::remove_all(names);
+        fs::create_directories(names);
+        const Files f = build(threePolygons());
+        writeFile((names / "\xC4rger.shp").string(), f.main);
+        writeFile((names / "\xE4rger.shx").string(), f.index);
+        writeFile((names / "Rivers.shp").string(), f.main);
+        writeFile((names / "RIVERS.shx").string(), f.index);
+        found = shapeIndexPath((names / "\xC4rger.shp").string());
+        plain = shapeIndexPath((names / "Rivers.shp").string());
+    }
+    std::setlocale(LC_CTYPE, keptLocale.c_str());
+    if (previousPath)
+        ::setenv("LOCPATH", keptPath.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+    if (!latin1) {
+        if (shapeoracle::inCi())
+            ADD_FAILURE() << "missing in CI: localedef and the locale sources for " << locale;
+        else
+            GTEST_SKIP() << "missing: localedef and the locale sources for " << locale;
+        return;
+    }
+    EXPECT_EQ(found, "");
+    EXPECT_EQ(plain, (names / "RIVERS.shx").string()); // ASCII letters still match in any case
 }
 
 // ---- Queries ----
