@@ -265,6 +265,9 @@ void DlgFenOut::verarbeiten()
                 if (_nModus == 0 && e.oFenster) {
                     e.oFenster->ToTop(); // to the foreground
                     ereignisseVerarbeiten();
+                    // A window's print is its picture on the screen: printed once the screen shows it.
+                    if (e.oFenster->IsVisible())
+                        WaitForWindowOnScreen(*e.oFenster);
                 }
                 if (e.oFenster && e.oFenster->IsVisible()) {
                     std::unique_ptr<Printer> job;
