@@ -406,7 +406,8 @@ TEST(GdiArcs, IndependentReaderDrawsTheSameOutlines)
                 if (sweepOf(c.from * kPi / 180, c.to * kPi / 180) > kPi)
                     continue;
                 const std::string name = describe(c, m, f);
-                const std::string file = artifactPath(name + ".emf");
+                // A file of its own: CTest runs the playback test, which writes the same figures, at once.
+                const std::string file = artifactPath(name + "_reader.emf");
                 ASSERT_TRUE(writeFile(file, recordFigure(c, m, f)));
                 std::vector<QPoint> theirs;
                 ASSERT_TRUE(renderIndependently(file, emf2svg, rsvg, theirs)) << name;
