@@ -2,6 +2,7 @@
 #include "platform/gdi/arcGeometry.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_qt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ double rayParameter(const ArcSpan& s, double x, double y)
     // On the ray (u, v) = k (a cos t, b sin t): cos t ~ u / a and sin t ~ v / b.
     return std::atan2(v * s.a, u * s.b);
 }
-
-int signOf(long v) { return v < 0 ? -1 : 1; }
 } // namespace
 
 double ArcSpan::x(double t) const { return cx + sx * a * std::cos(t); }
@@ -60,19 +59,35 @@ std::vector<POINT> arcSpanPoints(const ArcSpan& s)
     return pts;
 }
 
-std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+DeviceArc gdiDeviceArc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
 {
-    // Screen orientation of the logical axes: device x grows to the right, device y downward.
-    int sx = 1, sy = -1;
-    if (GetMapMode(hdc) != MM_TEXT) {
-        SIZE w{1, 1}, v{1, 1};
-        GetWindowExtEx(hdc, &w);
-        GetViewportExtEx(hdc, &v);
-        sx = signOf(w.cx) * signOf(v.cx);
-        sy = -signOf(w.cy) * signOf(v.cy);
-    }
-    std::vector<POINT> pts = arcSpanPoints(arcSpan(left, top, right, bottom, xs, ys, xe, ye, sx, sy));
+    DeviceArc arc;
+    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
+    arc.box = RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
+    const QPoint s = gdiToDevice(hdc, xs, ys), e = gdiToDevice(hdc, xe, ye);
+    arc.span = arcSpan(arc.box.left, arc.box.top, arc.box.right - 1.0, arc.box.bottom - 1.0, s.x(), s.y(), e.x(), e.y(),
+                       1, -1);
+    return arc;
+}
+
+std::vector<POINT> deviceArcPoints(const DeviceArc& arc)
+{
+    if (arc.empty())
+        return {};
+    std::vector<POINT> pts = arcSpanPoints(arc.span);
     if (pts.size() == 1)
-        pts.push_back(pts.front());
+        pts.push_back(POINT{pts.front().x + 1, pts.front().y}); // the line leaves out its end point
+    return pts;
+}
+
+std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye,
+                                bool toCentre)
+{
+    const DeviceArc arc = gdiDeviceArc(hdc, left, top, right, bottom, xs, ys, xe, ye);
+    std::vector<POINT> pts = deviceArcPoints(arc);
+    if (toCentre && !pts.empty())
+        pts.push_back(POINT{static_cast<LONG>(std::lround(arc.span.cx)), static_cast<LONG>(std::lround(arc.span.cy))});
+    if (!pts.empty())
+        DPtoLP(hdc, pts.data(), static_cast<int>(pts.size()));
     return pts;
 }

@@ -33,6 +33,24 @@ ArcSpan arcSpan(double left, double top, double right, double bottom, double xs,
 // point lies more than about a quarter unit off; repeated points are left out.
 std::vector<POINT> arcSpanPoints(const ArcSpan& span);
 
-// The arc's points in the DC's logical units (the orientation taken from its mapping), from the
-// start ray to the end ray, close enough that no point lies more than about a quarter pixel off.
-std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+// The one bounding rule of every arc, for Arc, ArcTo, Chord and Pie alike, drawn directly or played
+// back from a metafile: the box (logical units) is taken to device pixels and normalised there, its
+// right column and bottom row left out as of every rectangle; the curve lies on the ellipse through
+// the centres of the box's outer pixels, between the rays from its centre through the device points
+// of the start and the end point.
+struct DeviceArc {
+    RECT box{};   // device pixels; right and bottom exclusive
+    ArcSpan span; // device pixels (y downward)
+    bool empty() const { return box.right <= box.left || box.bottom <= box.top; }
+};
+DeviceArc gdiDeviceArc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+
+// The curve of the arc as a one-pixel polyline in device pixels (none for an empty box; an arc of one
+// pixel still shows that pixel).
+std::vector<POINT> deviceArcPoints(const DeviceArc& arc);
+
+// The same polyline in the DC's logical units, for drawing through the logical calls (the pixels are
+// those of the direct call wherever a logical unit is one pixel); with toCentre the centre follows
+// the curve's end, closing a pie.
+std::vector<POINT> gdiArcPoints(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye,
+                                bool toCentre = false);

@@ -467,9 +467,7 @@ BOOL DcEmfSink::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
     if (_pState->reach.inside(POINT{l, t}) && _pState->reach.inside(POINT{r, b}))
         return ::Pie(_hDc, l, t, r, b, xs, ys, xe, ye);
-    std::vector<POINT> pts = gdiArcPoints(_hDc, l, t, r, b, xs, ys, xe, ye);
-    pts.push_back(POINT{static_cast<LONG>((double(l) + r) / 2), static_cast<LONG>((double(t) + b) / 2)});
-    pts = clipPolygon(_pState->reach, pts);
+    const std::vector<POINT> pts = clipPolygon(_pState->reach, gdiArcPoints(_hDc, l, t, r, b, xs, ys, xe, ye, true));
     return ::Polygon(_hDc, pts.data(), static_cast<int>(pts.size()));
 }
 

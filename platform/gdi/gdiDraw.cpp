@@ -258,9 +258,43 @@ void outlinePie(QPainter& p, const QRectF& r, const double* e)
     p.drawPath(path);
 }
 
+// A one-pixel closed outline through device points, into a mask whose top left pixel is at origin:
+// each side walked as the one-pixel lines walk it, so that the curve of a chord or a pie lies on the
+// pixels of the arc.
+void maskRing(QImage& mask, QPoint origin, const std::vector<POINT>& ring)
+{
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const POINT a = ring[i], b = ring[(i + 1) % ring.size()];
+        const long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = std::llabs(static_cast<long long>(b.y) - a.y);
+        const bool xMajor = dx >= dy;
+        const long long dMaj = xMajor ? dx : dy, dMin = xMajor ? dy : dx;
+        const int sx = b.x > a.x ? 1 : -1, sy = b.y > a.y ? 1 : -1;
+        long long x = a.x, y = a.y, err = 0;
+        for (long long k = 0; k <= dMaj; ++k) {
+            const long long mx = x - origin.x(), my = y - origin.y();
+            if (mx >= 0 && my >= 0 && mx < mask.width() && my < mask.height())
+                mask.scanLine(static_cast<int>(my))[mx] = 255;
+            if (xMajor)
+                x += sx;
+            else
+                y += sy;
+            err += dMin;
+            if (dMin && 2 * err >= dMaj) {
+                if (xMajor)
+                    y += sy;
+                else
+                    x += sx;
+                err -= dMaj;
+            }
+        }
+    }
+}
+
 // A closed figure in the device box: inside filled with the brush, outline drawn with the pen, each
-// pixel touched once so that raster operations work as on the other figures.
-BOOL closedFigure(HDC hdc, const QRect& box, ShapeOutline outline, const double* extra)
+// pixel touched once so that raster operations work as on the other figures. A one-pixel outline
+// runs through ring's points where the caller gives them.
+BOOL closedFigure(HDC hdc, const QRect& box, ShapeOutline outline, const double* extra,
+                  const std::vector<POINT>* ring = nullptr)
 {
     HDC__* dc = lookupDc(hdc);
     if (!dc)
@@ -298,16 +332,20 @@ BOOL closedFigure(HDC hdc, const QRect& box, ShapeOutline outline, const double*
         outline(p, shape.adjusted(0, 0, 1, 1), extra);
     }
     if (!nullPen) {
-        QPainter p(&lineMask);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        QPen qp(Qt::white);
-        qp.setWidth(w <= 1 ? 0 : w);
-        p.setPen(qp);
-        p.setBrush(Qt::NoBrush);
-        if (w <= 1)
-            outline(p, QRectF(shape.toRect()), extra);
-        else
-            outline(p, shape.adjusted(0.5, 0.5, 0.5, 0.5), extra);
+        if (w <= 1 && ring) {
+            maskRing(lineMask, area.topLeft(), *ring);
+        } else {
+            QPainter p(&lineMask);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            QPen qp(Qt::white);
+            qp.setWidth(w <= 1 ? 0 : w);
+            p.setPen(qp);
+            p.setBrush(Qt::NoBrush);
+            if (w <= 1)
+                outline(p, QRectF(shape.toRect()), extra);
+            else
+                outline(p, shape.adjusted(0.5, 0.5, 0.5, 0.5), extra);
+        }
         // The inside excludes the outline so that raster operations touch every pixel once.
         for (int y = 0; y < area.height(); ++y) {
             uchar* f = fillMask.scanLine(y);
@@ -323,15 +361,6 @@ BOOL closedFigure(HDC hdc, const QRect& box, ShapeOutline outline, const double*
     if (!nullPen)
         cv.mask(lineMask, area.topLeft(), solid(pen->color), dc->s.rop2, false);
     return TRUE;
-}
-
-// The arc between the rays through the two points in device pixels (pixel indices): the ellipse
-// through the centres of the box's outer pixels, as the closed figures draw it.
-ArcSpan deviceArc(HDC hdc, const QRect& box, int xs, int ys, int xe, int ye)
-{
-    const QPoint s = gdiToDevice(hdc, xs, ys), e = gdiToDevice(hdc, xe, ye);
-    return arcSpan(box.left(), box.top(), box.left() + box.width() - 1, box.top() + box.height() - 1, s.x(), s.y(),
-                   e.x(), e.y(), 1, -1);
 }
 
 } // namespace
@@ -368,10 +397,15 @@ BOOL arcFigure(HDC hdc, ShapeOutline outline, int left, int top, int right, int 
 {
     if (!lookupDc(hdc))
         return FALSE;
-    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
-    const ArcSpan span = deviceArc(hdc, box, xs, ys, xe, ye);
-    const double extra[2] = {span.start * 180.0 / M_PI, span.sweep * 180.0 / M_PI};
-    return closedFigure(hdc, box, outline, extra);
+    const DeviceArc arc = gdiDeviceArc(hdc, left, top, right, bottom, xs, ys, xe, ye);
+    const QRect box(arc.box.left, arc.box.top, arc.box.right - arc.box.left, arc.box.bottom - arc.box.top);
+    const double extra[2] = {arc.span.start * 180.0 / M_PI, arc.span.sweep * 180.0 / M_PI};
+    // The curve of the outline on the arc's own pixels, closed by a straight line (chord) or by the
+    // two radii (pie).
+    std::vector<POINT> ring = deviceArcPoints(arc);
+    if (outline == outlinePie && !ring.empty())
+        ring.push_back(POINT{static_cast<LONG>(std::lround(arc.span.cx)), static_cast<LONG>(std::lround(arc.span.cy))});
+    return closedFigure(hdc, box, outline, extra, &ring);
 }
 } // namespace
 
@@ -402,14 +436,9 @@ BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int ySta
         const RECT r = rec->box(lookupDc(hdc), left, top, right, bottom);
         return rec->writer().Arc(r.left, r.top, r.right, r.bottom, xStart, yStart, xEnd, yEnd);
     }
-    const QRect box = gdiRectToDevice(hdc, left, top, right, bottom);
-    if (box.width() <= 0 || box.height() <= 0)
-        return TRUE;
     std::vector<QPoint> pts;
-    for (const POINT& p : arcSpanPoints(deviceArc(hdc, box, xStart, yStart, xEnd, yEnd)))
+    for (const POINT& p : deviceArcPoints(gdiDeviceArc(hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd)))
         pts.emplace_back(p.x, p.y);
-    if (pts.size() == 1)
-        pts.push_back(pts.front() + QPoint(1, 0)); // a one-pixel arc still shows its pixel
     drawPolyline(dc, pts);
     return TRUE;
 }

@@ -406,11 +406,221 @@ TEST(GdiArcs, IndependentReaderDrawsTheSameOutlines)
                 if (sweepOf(c.from * kPi / 180, c.to * kPi / 180) > kPi)
                     continue;
                 const std::string name = describe(c, m, f);
-                const std::string file = artifactPath(name + ".emf");
+                // A file of its own: CTest runs the playback test, which writes the same figures, at once.
+                const std::string file = artifactPath(name + "_reader.emf");
                 ASSERT_TRUE(writeFile(file, recordFigure(c, m, f)));
                 std::vector<QPoint> theirs;
                 ASSERT_TRUE(renderIndependently(file, emf2svg, rsvg, theirs)) << name;
                 const QImage ours = drawDirect(c, m, f, 1);
                 EXPECT_LE(outlineDistance(theirs, darkPixels(ours)), 2.0) << name;
             }
+}
+
+// ---- One bounding rule for every arc ----
+//
+// Arc, Chord and Pie drawn directly, recorded on a metafile DC or written as records (ArcTo too), on
+// a downward and on an upward context, and played back: every path puts the figure on the same
+// pixels, inside the box less its right column and bottom row.
+namespace {
+
+constexpr int kRuleW = 340, kRuleH = 280;
+
+enum class Route { Direct, MetafileDc, Records };
+enum class Shape { Arc, Chord, Pie, ArcTo };
+
+// A box of device pixels (right and bottom excluded) and the figure from straight up (90 degrees)
+// counter-clockwise to 60 degrees: round the left, the bottom and the right back to the top. The
+// box is an odd number of pixels wide, so the curve starts on the pixel under the top ray.
+struct RuleCase {
+    int l, t, r, b;
+};
+
+// A device point as the logical point of the mapping.
+POINT ruleLogical(Mapping m, int x, int y) { return m == Mapping::Text ? POINT{x, y} : POINT{x, kRuleH - 1 - y}; }
+
+// Calls fn(corner, corner, start ray point, end ray point), logical units of the mapping.
+template <class F> void withRuleFigure(const RuleCase& c, Mapping m, F&& fn)
+{
+    const int cx = (c.l + c.r - 1) / 2;
+    const double cy = (c.t + c.b - 1) / 2.0;
+    const double end = 60 * kPi / 180;
+    fn(ruleLogical(m, c.l, c.t), ruleLogical(m, c.r, c.b), ruleLogical(m, cx, static_cast<int>(cy) - 1000),
+       ruleLogical(m, cx + static_cast<int>(std::lround(1000 * std::cos(end))),
+                   static_cast<int>(std::lround(cy - 1000 * std::sin(end)))));
+}
+
+// Black one-pixel pen, red brush.
+void drawRuleFigure(HDC dc, const RuleCase& c, Mapping m, Shape s)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, kBlack);
+    HBRUSH brush = CreateSolidBrush(kRed);
+    HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+    withRuleFigure(c, m, [&](POINT a, POINT b, POINT s0, POINT e) {
+        if (s == Shape::Chord)
+            Chord(dc, a.x, a.y, b.x, b.y, s0.x, s0.y, e.x, e.y);
+        else if (s == Shape::Pie)
+            Pie(dc, a.x, a.y, b.x, b.y, s0.x, s0.y, e.x, e.y);
+        else
+            Arc(dc, a.x, a.y, b.x, b.y, s0.x, s0.y, e.x, e.y);
+    });
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+QImage blankRuleCanvas()
+{
+    QImage img(kRuleW, kRuleH, QImage::Format_RGB32);
+    img.fill(0xffffffffu);
+    return img;
+}
+
+QImage ruleDirect(const RuleCase& c, Mapping m, Shape s)
+{
+    QImage img = blankRuleCanvas();
+    HDC dc = gdiCreateDcForImage(&img);
+    if (m == Mapping::Upward)
+        setUpwardMapping(dc, kRuleW, kRuleH);
+    drawRuleFigure(dc, c, m, s);
+    DeleteDC(dc);
+    return img;
+}
+
+// The metafile played over a canvas whose DC has the given mapping (the play box in its logical
+// units).
+QImage rulePlayed(HENHMETAFILE mf, Mapping target)
+{
+    QImage img = blankRuleCanvas();
+    HDC dc = gdiCreateDcForImage(&img);
+    RECT box{0, 0, kRuleW, kRuleH};
+    if (target == Mapping::Upward) {
+        setUpwardMapping(dc, kRuleW, kRuleH);
+        box = RECT{0, kRuleH - 1, kRuleW, -1};
+    }
+    EXPECT_TRUE(PlayEnhMetaFile(dc, mf, &box));
+    DeleteDC(dc);
+    return img;
+}
+
+// Recorded on a metafile DC with the mapping: a reference device of 254 pixels per inch (0.1 mm a
+// pixel), whose frame is the canvas, so that the picture plays back pixel for pixel.
+HENHMETAFILE ruleRecorded(const RuleCase& c, Mapping m, Shape s, const std::string& file)
+{
+    QImage refImage = blankRuleCanvas();
+    HDC ref = gdiCreateDcForImage(&refImage, 254, 254);
+    const RECT frame{0, 0, kRuleW * 10, kRuleH * 10};
+    HDC rec = CreateEnhMetaFileA(ref, file.c_str(), &frame, "Morvaskel\0arcs\0");
+    if (m == Mapping::Upward)
+        setUpwardMapping(rec, kRuleW, kRuleH);
+    drawRuleFigure(rec, c, m, s);
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    DeleteDC(ref);
+    return mf;
+}
+
+// Written record by record, the way another program's metafile comes: ArcTo from the current
+// position, which lies on the curve's start.
+HENHMETAFILE ruleWritten(const RuleCase& c, Mapping m, Shape s, const std::string& file)
+{
+    emf::WriterHeader h;
+    h.device = SIZE{1000, 800};
+    h.millimeters = SIZE{100, 80};
+    h.micrometers = SIZE{100000, 80000};
+    h.frame = RECT{0, 0, kRuleW * 10, kRuleH * 10};
+    emf::Writer w(h);
+    if (m == Mapping::Upward) {
+        w.SetMapMode(MM_ANISOTROPIC);
+        w.SetWindowOrgEx(0, 0);
+        w.SetWindowExtEx(kRuleW, -kRuleH);
+        w.SetViewportOrgEx(0, kRuleH - 1);
+        w.SetViewportExtEx(kRuleW, kRuleH);
+    }
+    emf::Pen pen;
+    pen.width = 1;
+    pen.colour = kBlack;
+    emf::Brush brush;
+    brush.colour = kRed;
+    HGDIOBJ p = w.CreatePenIndirect(pen), b = w.CreateBrushIndirect(brush);
+    HGDIOBJ oldPen = w.SelectObject(p), oldBrush = w.SelectObject(b);
+    withRuleFigure(c, m, [&](POINT a, POINT z, POINT s0, POINT e) {
+        switch (s) {
+        case Shape::Arc: w.Arc(a.x, a.y, z.x, z.y, s0.x, s0.y, e.x, e.y); break;
+        case Shape::Chord: w.Chord(a.x, a.y, z.x, z.y, s0.x, s0.y, e.x, e.y); break;
+        case Shape::Pie: w.Pie(a.x, a.y, z.x, z.y, s0.x, s0.y, e.x, e.y); break;
+        case Shape::ArcTo: {
+            const POINT top = ruleLogical(m, (c.l + c.r - 1) / 2, c.t);
+            w.MoveToEx(top.x, top.y);
+            w.ArcTo(a.x, a.y, z.x, z.y, s0.x, s0.y, e.x, e.y);
+            break;
+        }
+        }
+    });
+    w.SelectObject(oldPen);
+    w.SelectObject(oldBrush);
+    w.DeleteObject(p);
+    w.DeleteObject(b);
+    EXPECT_TRUE(writeFile(file, w.finish()));
+    return GetEnhMetaFileA(file.c_str());
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+TEST(GdiArcs, EveryPathBoundsTheFigureAlike)
+{
+    const RuleCase cases[] = {
+        {100, 50, 301, 250}, // 201 x 200 pixels
+        {40, 30, 121, 91},   // 81 x 61
+        {290, 200, 297, 205}, // 7 x 5: a small figure keeps its size too
+    };
+    const char* shapeNames[] = {"arc", "chord", "pie", "arcto"};
+    for (const RuleCase& c : cases)
+        for (Shape s : {Shape::Arc, Shape::Chord, Shape::Pie, Shape::ArcTo}) {
+            // The reference: drawn directly on a downward context (ArcTo: the arc it ends with).
+            const Shape drawn = s == Shape::ArcTo ? Shape::Arc : s;
+            const QImage reference = ruleDirect(c, Mapping::Text, drawn);
+            const std::string what = std::string(shapeNames[static_cast<int>(s)]) + " in the box (" +
+                                     std::to_string(c.l) + "," + std::to_string(c.t) + ")-(" + std::to_string(c.r) +
+                                     "," + std::to_string(c.b) + ")";
+            if (&c == &cases[0])
+                pixeltest::artifact(reference, ("rule_" + std::string(shapeNames[static_cast<int>(s)])).c_str(), 2);
+            // The figure fills its box less the right column and the bottom row.
+            EXPECT_EQ(pixeltest::boxNot(reference, RGB(255, 255, 255)), QRect(c.l, c.t, c.r - c.l, c.b - c.t)) << what;
+            EXPECT_EQ(pixeltest::box(reference, kBlack), QRect(c.l, c.t, c.r - c.l, c.b - c.t)) << what;
+            for (Mapping m : {Mapping::Text, Mapping::Upward}) {
+                const std::string on = what + (m == Mapping::Text ? " on a downward context" : " on an upward context");
+                const std::string stem = artifactPath("rule_" + std::string(shapeNames[static_cast<int>(s)]) + "_" +
+                                                      std::to_string(c.r - c.l) + "x" + std::to_string(c.b - c.t) +
+                                                      (m == Mapping::Text ? "_text" : "_upward"));
+                std::vector<std::pair<std::string, QImage>> paths;
+                if (s != Shape::ArcTo) {
+                    paths.emplace_back("drawn directly", ruleDirect(c, m, s));
+                    HENHMETAFILE mf = ruleRecorded(c, m, s, stem + "_dc.emf");
+                    EXPECT_NE(mf, nullptr) << on;
+                    paths.emplace_back("recorded on a metafile DC, played on a downward canvas", rulePlayed(mf, Mapping::Text));
+                    paths.emplace_back("recorded on a metafile DC, played on an upward canvas", rulePlayed(mf, Mapping::Upward));
+                    DeleteEnhMetaFile(mf);
+                }
+                HENHMETAFILE mf = ruleWritten(c, m, s, stem + "_records.emf");
+                EXPECT_NE(mf, nullptr) << on;
+                paths.emplace_back("written as records, played on a downward canvas", rulePlayed(mf, Mapping::Text));
+                paths.emplace_back("written as records, played on an upward canvas", rulePlayed(mf, Mapping::Upward));
+                DeleteEnhMetaFile(mf);
+                for (const auto& [path, img] : paths)
+                    EXPECT_EQ(differingPixels(img, reference), 0)
+                        << on << ", " << path << ": ink in " << pixeltest::boxNot(img, RGB(255, 255, 255)).x() << ","
+                        << pixeltest::boxNot(img, RGB(255, 255, 255)).y() << " "
+                        << pixeltest::boxNot(img, RGB(255, 255, 255)).width() << "x"
+                        << pixeltest::boxNot(img, RGB(255, 255, 255)).height();
+            }
+        }
 }

@@ -620,14 +620,18 @@ TEST(GdiPolygon, RowsOfTwoCrossingsFillAsRowsOfMore)
 }
 
 // On an image without a clip region, one-pixel lines and solid polygon spans are written directly;
-// with a clip region every pixel goes through the clipped path. A region holding the whole surface
-// must change nothing: the same pixels and the same changed area, for lines and polygons that cross
-// or touch the surface's edges, in every pen and fill style.
-TEST(GdiClip, WholeSurfaceRegionDrawsWhatNoRegionDraws)
+// with a clip region every pixel goes through the clipped path. A region holding the whole surface,
+// or reaching beyond it on every side, must change nothing: the same pixels and the same changed
+// area, for lines and polygons that cross or touch the surface's edges, in every pen and fill style.
+// A region holding a part of the surface keeps those pixels and leaves every other one alone.
+TEST(GdiClip, RegionsDrawWhatNoRegionDrawsWithinThem)
 {
     constexpr int w = 37, h = 23;
-    static QImage surfaces[2];
-    static std::vector<RECT> notices[2];
+    // No region; the whole surface; beyond the surface on every side; two parts of the surface.
+    constexpr int kRegions = 4;
+    static QImage surfaces[kRegions];
+    static std::vector<RECT> notices[kRegions];
+    const RECT partial[] = {{4, 3, 19, 14}, {23, 9, 33, 21}};
     const WindowSurfaceHooks saved = gdiWindowSurfaceHooks();
     WindowSurfaceHooks hooks;
     hooks.surface = [](HWND hwnd) -> QImage* { return reinterpret_cast<QImage*>(hwnd); };
@@ -655,6 +659,7 @@ TEST(GdiClip, WholeSurfaceRegionDrawsWhatNoRegionDraws)
         {{w - 3, h - 2}, {w + 4, h + 6}, {w - 1, h + 9}}, // a corner just inside the last pixel
         {{-5, -3}, {w + 5, h + 3}},                       // line through two corners
         {{3, -20}, {9, h + 20}},                          // steep, over top and bottom
+        {{w - 3, -4}, {w + 2, h + 4}},                    // steep, out through the right edge
         {{0, 0}, {w, 0}},                                 // along the first row
         {{w - 1, -5}, {w - 1, h + 5}},                    // along the last column
         {{w + 3, h - 1}, {-3, h - 1}},                    // along the last row, leftwards
@@ -663,16 +668,26 @@ TEST(GdiClip, WholeSurfaceRegionDrawsWhatNoRegionDraws)
     };
     for (const Style& st : styles)
         for (const Figure& f : figures) {
-            for (int k = 0; k < 2; ++k) {
+            for (int k = 0; k < kRegions; ++k) {
                 surfaces[k] = QImage(w, h, QImage::Format_RGB32);
                 surfaces[k].fill(0xffffffffu);
                 notices[k].clear();
                 HDC dc = GetDC(reinterpret_cast<HWND>(&surfaces[k]));
                 ASSERT_NE(dc, nullptr);
-                if (k == 1) {
-                    HRGN all = CreateRectRgn(0, 0, w, h);
-                    SelectClipRgn(dc, all);
-                    DeleteObject(all);
+                HRGN region = nullptr;
+                if (k == 1)
+                    region = CreateRectRgn(0, 0, w, h);
+                else if (k == 2)
+                    region = CreateRectRgn(-8, -8, w + 8, h + 8);
+                if (k == 3) {
+                    region = CreateRectRgn(partial[0].left, partial[0].top, partial[0].right, partial[0].bottom);
+                    HRGN second = CreateRectRgn(partial[1].left, partial[1].top, partial[1].right, partial[1].bottom);
+                    CombineRgn(region, region, second, RGN_OR);
+                    DeleteObject(second);
+                }
+                if (region) {
+                    SelectClipRgn(dc, region);
+                    DeleteObject(region);
                 }
                 Select pen(dc, CreatePen(st.penStyle, 1, kBlue));
                 Select brush(dc, st.hatched ? CreateHatchBrush(HS_DIAGCROSS, kRed) : CreateSolidBrush(kRed));
@@ -690,13 +705,28 @@ TEST(GdiClip, WholeSurfaceRegionDrawsWhatNoRegionDraws)
             }
             const std::string what = std::string(st.name) + ", figure from (" + std::to_string(f[0].x) + ", " +
                                      std::to_string(f[0].y) + ") with " + std::to_string(f.size()) + " points";
-            EXPECT_TRUE(surfaces[0] == surfaces[1]) << what << ": the pixels differ";
             ASSERT_EQ(notices[0].size(), 1u) << what;
-            ASSERT_EQ(notices[1].size(), 1u) << what;
-            const RECT a = notices[0][0], b = notices[1][0];
-            EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
-                << what << ": changed area " << a.left << "," << a.top << "," << a.right << "," << a.bottom
-                << " without a region, " << b.left << "," << b.top << "," << b.right << "," << b.bottom << " with one";
+            for (int k = 1; k <= 2; ++k) {
+                const char* region = k == 1 ? "the whole surface" : "a region beyond the surface";
+                EXPECT_TRUE(surfaces[0] == surfaces[k]) << what << ", " << region << ": the pixels differ";
+                ASSERT_EQ(notices[k].size(), 1u) << what << ", " << region;
+                const RECT a = notices[0][0], b = notices[k][0];
+                EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+                    << what << ": changed area " << a.left << "," << a.top << "," << a.right << "," << a.bottom
+                    << " without a region, " << b.left << "," << b.top << "," << b.right << "," << b.bottom
+                    << " with " << region;
+            }
+            // Under two parts of the surface: what no region draws there, and white elsewhere.
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    bool in = false;
+                    for (const RECT& r : partial)
+                        in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                    const QRgb want = in ? surfaces[0].pixel(x, y) : 0xffffffffu;
+                    differ += surfaces[3].pixel(x, y) != want;
+                }
+            EXPECT_EQ(differ, 0) << what << ", two parts of the surface: " << differ << " pixels differ";
         }
     GdiSetBatchLimit(limit);
     gdiSetWindowSurfaceHooks(saved);

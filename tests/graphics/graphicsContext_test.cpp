@@ -5,6 +5,7 @@
 #include "graphics/graphicsUtil.h"
 #include "graphics/shapefile/shapeHandle.h"
 #include "pixelTools.h"
+#include "pointArrays.h"
 #include "testDevices.h"
 
 #include <gtest/gtest.h>
@@ -325,4 +326,34 @@ TEST(GraphicsBacking, ScrollOffsetsMoveTheSourceOfARestore)
     g._nScrollOffsY = 20;
     g.internRefresh(BoundingBox(0, 0, 10, 10));
     EXPECT_EQ(box(win.surface(), RGB(255, 0, 0)), QRect(0, 80 - 10, 10, 10));
+}
+
+TEST(GraphicsWorld, PositionsBeyondThe32BitRangeStayOffTheCanvas)
+{
+    // At one pixel per world unit, x = 2^32 + 10 lies four billion pixels right of the canvas (and
+    // -2^32 + 10 as far left): the pixel is held at the edge of the pixel range, never cut down to
+    // its low 32 bits, which would put the figure at column 10.
+    for (const double far : {4294967306.0, -4294967286.0}) {
+        struct Case {
+            const char* what;
+            void (*paint)(Graphics& g, double far);
+        } cases[] = {
+            {"cross", [](Graphics& g, double x) { g.paintCross(x, 10); }},
+            {"point", [](Graphics& g, double x) { g.paintPoint(x, 10); }},
+            {"line group", [](Graphics& g, double x) { g.paintLineGroup(rows({row({x, 5}), row({x + 10, 15})})); }},
+            {"filled ellipse", [](Graphics& g, double x) { g.paintEllipse(x + 5, 10, 4, 4, 1); }},
+            {"clip region", [](Graphics& g, double x) {
+                 g.setClipRegion(x, 0, 20, 30, 1);
+                 g.paintRectangle(0, 0, 40, 30, 1);
+             }},
+        };
+        for (const Case& c : cases) {
+            TestMemoryDevice device(40, 30);
+            Graphics g(&device);
+            g.setWorldSystem(1, 1).setWorldOrigin(0, 0);
+            g.setLineColor(12.0).setFillColor(12.0);
+            c.paint(g, far);
+            EXPECT_EQ(boxNot(device.image(), RGB(255, 255, 255)), QRect()) << c.what << " at x = " << far;
+        }
+    }
 }
