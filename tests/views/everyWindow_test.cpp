@@ -105,21 +105,19 @@ QImage bildMitRahmen(const QWidget* w, const XRahmen& r)
 
 class EveryWindow : public ViewsWindowTest {
 protected:
-    // Looks at one window: framed with a caption, whole, and its picture kept. A modal dialog that
-    // has an owner belongs to it (it stays above it); window managers may frame such a window
-    // without caption (twm does), so only its frame is asked for. The frame is the one the X
-    // server has now; the picture is taken of it and must hold more than the client area.
-    void pruefe(QWidget* w, const std::string& name, bool gehoertZumBesitzer = false)
+    // Looks at one window: framed with a caption, whole, and its picture kept. A dialog with an
+    // owner gets its caption too (desktop window managers give one; twm is told to by its settings).
+    // The frame is the one the X server has now; the picture is taken of it and must hold more than
+    // the client area.
+    void pruefe(QWidget* w, const std::string& name)
     {
         ASSERT_NE(w, nullptr) << name;
         ++gesehen;
         w->raise();
         const XRahmen r = warteAufRahmen(w);
         EXPECT_FALSE(r.aussen.isNull()) << name << ": no frame from the window manager";
-        if (!gehoertZumBesitzer) {
-            EXPECT_GT(r.client.top() - r.aussen.top(), r.client.left() - r.aussen.left() + 4)
-                << name << ": no caption from the window manager";
-        }
+        EXPECT_GT(r.client.top() - r.aussen.top(), r.client.left() - r.aussen.left() + 4)
+            << name << ": no caption from the window manager";
         if (!r.aussen.isNull()) {
             const QImage bild = bildMitRahmen(w, r);
             std::filesystem::create_directories(ordner);
@@ -146,7 +144,7 @@ protected:
                 return;
             da = true;
             suche.stop();
-            pruefe(box, name, true);
+            pruefe(box, name);
             box->reject();
             if (box->isVisible())
                 box->done(QMessageBox::No);
@@ -167,7 +165,7 @@ protected:
         bool da = false;
         SetModalDialogDriver([&](DialogWindow& d) {
             da = true;
-            pruefe(widgetFromHwnd(d.Handle()), name, d.Owner() != nullptr);
+            pruefe(widgetFromHwnd(d.Handle()), name);
             d.EndDialog(0);
         });
         oeffne();
@@ -340,7 +338,7 @@ TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
             EXPECT_EQ(d.Owner(), shell.get());
             EXPECT_EQ(ausgabe->windowHandle()->transientParent(), schale->windowHandle());
             EXPECT_EQ(QApplication::activeModalWidget(), ausgabe);
-            pruefe(ausgabe, std::string("output_") + befehl, true);
+            pruefe(ausgabe, std::string("output_") + befehl);
             r = xRahmen(ausgabe);
             for (const QPushButton* b : ausgabe->findChildren<QPushButton*>()) {
                 const QRect in(b->mapTo(ausgabe, QPoint(0, 0)), b->size());
