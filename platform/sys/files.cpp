@@ -1,6 +1,7 @@
 // Files, folders, drives and the user of the process.
 #include "platform/sys/files.h"
 #include "platform/sys/asciiCase.h"
+#include "platform/pravix/src/tempFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -121,114 +122,6 @@ bool fail(WriteFault fault)
 
 bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Our temporary files, and the one rule by which a sweep tells them from every other file. The
-// engine's writer (platform/pravix/src/ntv2_model.cpp) keeps the same rule in code of its own, since
-// it links nothing but the C++ standard library; a test runs both writers against one folder.
-//
-// A temporary file is named ".mvk~", eight letters or digits and six check characters (digits and
-// small letters) that follow from the eight and the file's inode number: the name fits that one
-// file and no copy of it. It is made with mode 0600 and locked by its writer (flock) from the moment
-// it is made until it is renamed into place or removed. A sweep removes a file only when all of this
-// holds: the name has that form and its check fits the file; it is an ordinary file with one link,
-// owned by the process's user; no one holds a lock on it; it has not been changed for an hour.
-// Nothing else is removed, whatever its name: the names earlier versions used (".mvk" and six
-// letters or digits, ".mvk_tmp_" and six) tell a leftover from a user's file in no way and stay.
-constexpr char kTempMarker[] = ".mvk~";
-constexpr size_t kTempMarkerLength = sizeof kTempMarker - 1;
-constexpr size_t kTempRandom = 8;
-constexpr size_t kTempCheck = 6;
-constexpr std::time_t kTempStaleSeconds = 3600;
-
-// The check characters of a temporary file's name: FNV-1a (64 bits) of "morvaskel temporary ", the
-// random part, a blank and the inode number in decimal, written in base 36 from its lowest digit.
-std::string tempCheck(const std::string& random, ino_t inode)
-{
-    const std::string text =
-        "morvaskel temporary " + random + " " + std::to_string(static_cast<unsigned long long>(inode));
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001B3ULL;
-    }
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string check;
-    for (size_t i = 0; i < kTempCheck; ++i) {
-        check += kDigits[hash % 36];
-        hash /= 36;
-    }
-    return check;
-}
-
-std::string tempRandom()
-{
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::atomic<std::uint64_t> counter{0};
-    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                         (static_cast<std::uint64_t>(::getpid()) << 32) ^
-                         (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
-    std::mt19937_64 random(seed);
-    std::string text;
-    for (size_t i = 0; i < kTempRandom; ++i)
-        text += kChars[random() % (sizeof kChars - 1)];
-    return text;
-}
-
-// The full name of a temporary file for this random part and inode, in the folder.
-std::string tempPath(const std::string& folder, const std::string& random, ino_t inode)
-{
-    return folder + kTempMarker + random + tempCheck(random, inode);
-}
-
-// Splits a name of the temporary files' form into its random part and its check.
-bool splitTempName(const char* name, std::string& random, std::string& check)
-{
-    if (std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
-        std::strlen(name) != kTempMarkerLength + kTempRandom + kTempCheck)
-        return false;
-    const char* tail = name + kTempMarkerLength;
-    for (size_t i = 0; i < kTempRandom; ++i)
-        if (std::isalnum(static_cast<unsigned char>(tail[i])) == 0)
-            return false;
-    for (size_t i = kTempRandom; i < kTempRandom + kTempCheck; ++i)
-        if (std::isdigit(static_cast<unsigned char>(tail[i])) == 0 && (tail[i] < 'a' || tail[i] > 'z'))
-            return false;
-    random.assign(tail, kTempRandom);
-    check.assign(tail + kTempRandom, kTempCheck);
-    return true;
-}
-
-// Removes the temporary files that writers now gone left in the folder, by the rule above.
-void sweepTemporaries(const std::string& folder)
-{
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr)
-        return;
-    const uid_t user = ::geteuid();
-    const std::time_t now = std::time(nullptr);
-    std::string random;
-    std::string check;
-    while (struct dirent* e = ::readdir(dir)) {
-        if (!splitTempName(e->d_name, random, check))
-            continue;
-        const std::string path = folder + e->d_name;
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-            continue;
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        struct stat again {};
-        if (::fstat(fd, &opened) == 0 && sameInode(opened, named) && S_ISREG(opened.st_mode) &&
-            opened.st_nlink == 1 && opened.st_uid == user && tempCheck(random, opened.st_ino) == check &&
-            now - opened.st_mtime >= kTempStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(path.c_str(), &again) == 0 && sameInode(opened, again))
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
-
 // The exclusive lock of a writer on its target: on the real file, opened for writing without
 // creating or truncating it (which is also the test that it may be written), or on its folder while
 // the file does not exist. A lock another program holds is waited for up to the lock wait.
@@ -300,7 +193,7 @@ private:
 };
 
 // Writes data to a temporary file beside the locked target and renames it into place. The
-// temporary file is made with mode 0600 and locked (see the rule above); it is anonymous until it is
+// temporary file is made with mode 0600 and locked (the rule in tempFiles.h); it is anonymous until it is
 // complete (a killed writer leaves nothing) where the file system allows, else it has a name without
 // its check (which no sweep takes) only until it is locked and its inode is known. It gets the old
 // file's owner and group where permitted and the mode bits once the data are written (writing
@@ -313,34 +206,9 @@ bool replaceFile(const std::string& target, const TargetLock& lock, const char* 
 {
     const std::string folder = folderOf(target);
     const std::string dirPath = folder.empty() ? std::string(".") : folder;
-    sweepTemporaries(folder);
-    int fd = -1;
+    pravix::tempfiles::sweepStale(folder);
     std::string named;
-#ifdef O_TMPFILE
-    fd = ::open(dirPath.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return fail(WriteFault::Failed);
-    }
-#endif
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        const std::string random = tempRandom();
-        const std::string pending = folder + kTempMarker + random;
-        fd = ::open(pending.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return fail(WriteFault::Failed);
-        }
-        struct stat st {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 ||
-            ::rename(pending.c_str(), tempPath(folder, random, st.st_ino).c_str()) != 0) {
-            ::unlink(pending.c_str());
-            ::close(fd);
-            return fail(WriteFault::Failed);
-        }
-        named = tempPath(folder, random, st.st_ino);
-    }
+    const int fd = pravix::tempfiles::createLocked(folder, named);
     if (fd < 0)
         return fail(WriteFault::Failed);
     if (lock.existed() &&
@@ -354,17 +222,7 @@ bool replaceFile(const std::string& target, const TargetLock& lock, const char* 
     }
     ok = ok && ::fsync(fd) == 0;
     if (ok && named.empty()) { // anonymous: a name in the same folder, then the rename
-        struct stat st {};
-        ok = ::fstat(fd, &st) == 0;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        for (int attempt = 0; ok && attempt < 100 && named.empty(); ++attempt) {
-            const std::string name = tempPath(folder, tempRandom(), st.st_ino);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
-                named = name;
-            else if (errno != EEXIST)
-                break;
-        }
+        named = pravix::tempfiles::nameForCommit(folder, fd);
         ok = !named.empty();
     }
     if (ok && ::rename(named.c_str(), target.c_str()) != 0)
@@ -384,36 +242,7 @@ bool replaceFile(const std::string& target, const TargetLock& lock, const char* 
     return true;
 }
 
-// The process's umask, read without changing it (setting it, even for a moment, would change the
-// mode of a file another thread creates then). Where the kernel does not tell it, 077: a new file
-// is then readable by its owner only, never wider than the user may want.
-mode_t processUmask()
-{
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    std::string status;
-    if (fd >= 0) {
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            status.append(buf, static_cast<size_t>(n));
-        }
-        ::close(fd);
-    }
-    const size_t at = status.find("\nUmask:");
-    if (at != std::string::npos) {
-        char* end = nullptr;
-        const unsigned long mask = std::strtoul(status.c_str() + at + 7, &end, 8);
-        if (end != status.c_str() + at + 7 && mask <= 0777)
-            return static_cast<mode_t>(mask);
-    }
-    return 077;
-}
-
-mode_t newFileMode() { return 0666 & ~processUmask(); }
+mode_t newFileMode() { return 0666 & ~pravix::tempfiles::processUmask(); }
 
 bool readFd(int fd, std::string& content)
 {

@@ -1,5 +1,6 @@
 // File model, shared validation, parent links, number formatting and the safe target file.
 #include "ntv2_io.h"
+#include "tempFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -430,110 +431,6 @@ LockResult waitForLock(int fd)
     }
 }
 
-// Our temporary files, and the one rule by which a sweep tells them from every other file. The
-// whole-file writer of the program (platform/sys/files.cpp) keeps the same rule in code of its own,
-// since the engine links nothing but the C++ standard library; a test runs both writers against one
-// folder.
-//
-// A temporary file is named ".mvk~", eight letters or digits and six check characters (digits and
-// small letters) that follow from the eight and the file's inode number: the name fits that one
-// file and no copy of it. It is made with mode 0600 and locked by its writer (flock) from the moment
-// it is made until it is renamed into place or removed. A sweep removes a file only when all of this
-// holds: the name has that form and its check fits the file; it is an ordinary file with one link,
-// owned by the process's user; no one holds a lock on it; it has not been changed for an hour.
-// Nothing else is removed, whatever its name: the names earlier versions used (".mvk" and six
-// letters or digits, ".mvk_tmp_" and six, "." + target + "." and six) tell a leftover from a user's
-// file in no way and stay.
-constexpr char kTempMarker[] = ".mvk~";
-constexpr size_t kTempMarkerLength = sizeof kTempMarker - 1;
-constexpr size_t kTempRandom = 8;
-constexpr size_t kTempCheck = 6;
-constexpr std::time_t kTempStaleSeconds = 3600;
-
-// The check characters of a temporary file's name: FNV-1a (64 bits) of "morvaskel temporary ", the
-// random part, a blank and the inode number in decimal, written in base 36 from its lowest digit.
-std::string tempCheck(const std::string& random, ino_t inode)
-{
-    const std::string text = "morvaskel temporary " + random + " " + std::to_string((unsigned long long)inode);
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001B3ull;
-    }
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string check;
-    for (size_t i = 0; i < kTempCheck; ++i) {
-        check += kDigits[hash % 36];
-        hash /= 36;
-    }
-    return check;
-}
-
-std::string tempRandom()
-{
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::atomic<uint64_t> counter{0};
-    uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (uint64_t(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-    std::mt19937_64 random(seed);
-    std::string text;
-    for (size_t i = 0; i < kTempRandom; ++i)
-        text += kChars[random() % (sizeof kChars - 1)];
-    return text;
-}
-
-std::string tempPath(const std::string& folder, const std::string& random, ino_t inode)
-{
-    return folder + kTempMarker + random + tempCheck(random, inode);
-}
-
-// Splits a name of the temporary files' form into its random part and its check.
-bool splitTempName(const char* name, std::string& random, std::string& check)
-{
-    if (std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
-        std::strlen(name) != kTempMarkerLength + kTempRandom + kTempCheck)
-        return false;
-    const char* tail = name + kTempMarkerLength;
-    for (size_t i = 0; i < kTempRandom; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(tail[i])))
-            return false;
-    for (size_t i = kTempRandom; i < kTempRandom + kTempCheck; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(tail[i])) && (tail[i] < 'a' || tail[i] > 'z'))
-            return false;
-    random.assign(tail, kTempRandom);
-    check.assign(tail + kTempRandom, kTempCheck);
-    return true;
-}
-
-// The process's umask, read without changing it (setting it, even for a moment, would change the
-// mode of a file another thread creates then). Where the kernel does not tell it, 077: a new file
-// is then readable by its owner only, never wider than the user may want.
-mode_t processUmask()
-{
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    std::string status;
-    if (fd >= 0) {
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            status.append(buffer, size_t(n));
-        }
-        ::close(fd);
-    }
-    const size_t at = status.find("\nUmask:");
-    if (at != std::string::npos) {
-        char* end = nullptr;
-        const unsigned long mask = std::strtoul(status.c_str() + at + 7, &end, 8);
-        if (end != status.c_str() + at + 7 && mask <= 0777)
-            return mode_t(mask);
-    }
-    return 077;
-}
-
 } // namespace
 
 std::chrono::milliseconds lockWait() { return g_lockWait; }
@@ -625,63 +522,17 @@ bool TargetFile::lock(Error& error)
 
 void TargetFile::clearStaleTemporaries()
 {
-    // By the rule at the top of this part: the files of writers now gone, and nothing else.
-    DIR* dir = ::opendir(_cFolder.empty() ? "." : _cFolder.c_str());
-    if (!dir)
-        return;
-    const uid_t user = ::geteuid();
-    const std::time_t now = std::time(nullptr);
-    std::string random, check;
-    while (dirent* entry = ::readdir(dir)) {
-        if (!splitTempName(entry->d_name, random, check))
-            continue;
-        std::string path = _cFolder + entry->d_name;
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-            continue;
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            continue;
-        struct stat opened {}, again {};
-        if (::fstat(fd, &opened) == 0 && sameInode(opened, named) && S_ISREG(opened.st_mode) &&
-            opened.st_nlink == 1 && opened.st_uid == user && tempCheck(random, opened.st_ino) == check &&
-            now - opened.st_mtime >= kTempStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(path.c_str(), &again) == 0 && sameInode(opened, again))
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
-    ::closedir(dir);
+    // The files of writers now gone, and nothing else (tempFiles.h).
+    tempfiles::sweepStale(_cFolder);
 }
 
 bool TargetFile::createTemp(Error& error)
 {
     // Mode 0600 from the start, so that no other user can open it before its bits are set, and
-    // locked at once (the rule above). Anonymous where the file system allows it (it gets a name only
+    // locked at once (tempFiles.h). Anonymous where the file system allows it (it gets a name only
     // at commit()); else under a name without its check, which no sweep takes, until its inode is
     // known.
-    const std::string folder = _cFolder.empty() ? std::string(".") : _cFolder;
-#ifdef O_TMPFILE
-    _nFd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (_nFd >= 0 && ::flock(_nFd, LOCK_EX | LOCK_NB) != 0)
-        return error.set(Code::FileWrite, _cTarget);
-#endif
-    for (int attempt = 0; attempt < 100 && _nFd < 0; ++attempt) {
-        const std::string random = tempRandom();
-        const std::string pending = _cFolder + kTempMarker + random;
-        _nFd = ::open(pending.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-        if (_nFd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return error.set(Code::FileWrite, _cTarget);
-        }
-        struct stat st {};
-        if (::flock(_nFd, LOCK_EX | LOCK_NB) != 0 || ::fstat(_nFd, &st) != 0 ||
-            ::rename(pending.c_str(), tempPath(_cFolder, random, st.st_ino).c_str()) != 0) {
-            ::unlink(pending.c_str());
-            return error.set(Code::FileWrite, _cTarget);
-        }
-        _cTemp = tempPath(_cFolder, random, st.st_ino);
-    }
+    _nFd = tempfiles::createLocked(_cFolder, _cTemp);
     if (_nFd < 0)
         return error.set(Code::FileWrite, _cTarget);
     // An existing target keeps its owner and group (where permitted) and its permission bits; a new
@@ -693,7 +544,7 @@ bool TargetFile::createTemp(Error& error)
         }
         _nMode = int(old.st_mode & 07777);
     } else {
-        _nMode = int(0666 & ~processUmask());
+        _nMode = int(0666 & ~tempfiles::processUmask());
     }
     return true;
 }
@@ -750,18 +601,7 @@ bool TargetFile::commit(Error& error)
     if (!flush(error) || ::fchmod(_nFd, mode_t(_nMode)) != 0 || ::fsync(_nFd) != 0)
         return error.set(Code::FileWrite, _cTarget);
     if (_cTemp.empty()) { // anonymous: a name in the same folder, then the rename
-        struct stat st {};
-        if (::fstat(_nFd, &st) != 0)
-            return error.set(Code::FileWrite, _cTarget);
-        const std::string self = "/proc/self/fd/" + std::to_string(_nFd);
-        for (int attempt = 0; attempt < 100 && _cTemp.empty(); ++attempt) {
-            std::string name = tempPath(_cFolder, tempRandom(), st.st_ino);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                (errno != EEXIST && ::linkat(_nFd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
-                _cTemp = name;
-            else if (errno != EEXIST)
-                break;
-        }
+        _cTemp = tempfiles::nameForCommit(_cFolder, _nFd);
         if (_cTemp.empty())
             return error.set(Code::FileWrite, _cTarget);
     }
