@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <sys/types.h>
 
 namespace pravix {
 
@@ -101,6 +102,8 @@ private:
     int _nMode = -1;      // permission bits the new file gets (set by createTemp())
     std::vector<char> _aBuffer;
     size_t _nUsed = 0;
+    off_t _nWritten = 0;   // bytes written to the temporary file so far
+    off_t _nWriteBack = 0; // bytes handed to the disk's write-back so far
 };
 
 // How long open() waits for a lock another program holds on the target (10 s unless set).

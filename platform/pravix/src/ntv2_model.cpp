@@ -561,6 +561,15 @@ bool TargetFile::flush(Error& error)
         done += size_t(w);
     }
     _nUsed = 0;
+    _nWritten += off_t(done);
+    // The disk starts writing what is written so far while the next part is made, so that the sync
+    // before the rename waits for little more than the last part (a hint: its failure changes
+    // nothing, the sync still decides).
+    constexpr off_t kWriteBackStep = off_t(8) << 20;
+    if (_nWritten - _nWriteBack >= kWriteBackStep) {
+        (void)::sync_file_range(_nFd, _nWriteBack, _nWritten - _nWriteBack, SYNC_FILE_RANGE_WRITE);
+        _nWriteBack = _nWritten;
+    }
     return true;
 }
 
@@ -589,6 +598,8 @@ char* TargetFile::space(size_t length, Error& error)
 bool TargetFile::restart(Error& error)
 {
     _nUsed = 0;
+    _nWritten = 0;
+    _nWriteBack = 0;
     if (::ftruncate(_nFd, 0) != 0 || ::lseek(_nFd, 0, SEEK_SET) != 0)
         return error.set(Code::FileWrite, _cTarget);
     return true;
