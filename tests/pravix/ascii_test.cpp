@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 using namespace pravix;
 
 namespace {
@@ -155,6 +159,36 @@ TEST(AsciiWriter, NodeTextsFollowEveryValueDownItsColumn)
     const std::string text = asciiText(f);
     const size_t start = text.find('\n', text.find("GS_COUNT")) + 1;
     EXPECT_EQ(text.substr(start), expected + "END\n");
+}
+
+// A grid large enough that its nodes are formatted in parts at the same time: the file holds the
+// same text as the one-part formatting, part boundaries and the repeated-value texts included.
+TEST(AsciiWriter, AFileOfManyNodesHoldsTheSameTextAsOneFormattingPass)
+{
+    LoadedFile f = loadOk(kFixedColumns);
+    const int32_t rows = 301, cols = 401; // 120,701 nodes: several parts of one chunk and a second chunk
+    SubGrid& g = f.file.grids[0];
+    g.rows = rows;
+    g.cols = cols;
+    g.gsCount = rows * cols;
+    g.nLat = g.sLat + (rows - 1) * g.latInc;
+    g.wLong = g.eLong + (cols - 1) * g.longInc;
+    f.nodes[0].resize(size_t(g.gsCount));
+    for (size_t i = 0; i < f.nodes[0].size(); ++i)
+        for (int k = 0; k < 4; ++k) // runs of repeated values across the part boundaries
+            f.nodes[0][i].v[k] = float((i / (k + 1) * 2654435761u) % 100003) / 997.0f - (k == 1 ? 50.0f : 0.0f);
+    pravixtest::TempDir dir;
+    const std::string path = dir / "many.gsa";
+    MemoryNodeProvider provider(f.nodes);
+    Error error;
+    ASSERT_TRUE(writeAscii(path, f.file, provider, error)) << errorText(error, Language::English);
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string expected = asciiText(f);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "first difference at byte "
+                                     << std::mismatch(written.begin(), written.end(), expected.begin()).first -
+                                            written.begin();
 }
 
 TEST(AsciiReader, RefusesBrokenFilesWithTheirError)

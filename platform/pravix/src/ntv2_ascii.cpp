@@ -25,6 +25,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace pravix {
@@ -563,6 +565,58 @@ size_t formatNodes(const Node* nodes, size_t count, char* out)
     return size_t(p - out);
 }
 
+// Formats node lines into the target file. A large run of nodes is cut into parts that helper
+// threads format at the same time into buffers of their own; the parts go into the file in order,
+// so the text is the same as from one thread. Where no thread can be started the caller formats all.
+class NodeFormatter {
+public:
+    bool write(TargetFile& out, const Node* nodes, size_t n, Error& error)
+    {
+        constexpr size_t kMaxNode = 4 * 24, kMinPart = 8192;
+        const size_t parts = std::min<size_t>(std::min<size_t>(_nParts, 1 + n / kMinPart), kMaxParts);
+        const size_t per = (n + parts - 1) / std::max<size_t>(parts, 1);
+        std::thread helpers[kMaxParts];
+        size_t started = 0;
+        for (size_t k = 1; k < parts && k * per < n; ++k) {
+            const size_t first = k * per, m = std::min(per, n - first);
+            std::vector<char>& text = _aText[k];
+            text.resize(m * kMaxNode + 32);
+            try {
+                helpers[k] = std::thread([&text, &length = _aLength[k], nodes, first, m] {
+                    length = formatNodes(nodes + first, m, text.data());
+                });
+            } catch (const std::system_error&) {
+                _aLength[k] = formatNodes(nodes + first, m, text.data());
+            }
+            started = k;
+        }
+        // The first part straight into the write buffer, a block of nodes at a time.
+        constexpr size_t kBlock = 512;
+        const size_t mine = std::min(per, n);
+        bool ok = true;
+        for (size_t at = 0; ok && at < mine; at += kBlock) {
+            const size_t m = std::min(kBlock, mine - at);
+            char* room = out.space(m * kMaxNode, error);
+            if (room == nullptr)
+                ok = false;
+            else
+                out.advance(formatNodes(nodes + at, m, room));
+        }
+        for (size_t k = 1; k <= started; ++k)
+            if (helpers[k].joinable())
+                helpers[k].join();
+        for (size_t k = 1; ok && k <= started; ++k)
+            ok = out.write(_aText[k].data(), _aLength[k], error);
+        return ok;
+    }
+
+private:
+    static constexpr size_t kMaxParts = 4;
+    size_t _nParts = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+    std::vector<char> _aText[kMaxParts];
+    size_t _aLength[kMaxParts] = {};
+};
+
 } // namespace
 
 bool readAscii(const std::string& path, GridFile& file, AsciiSink& sink, Error& error, size_t block)
@@ -607,24 +661,15 @@ bool writeAscii(TargetFile& out, const GridFile& file, NodeProvider& provider, E
     if (!out.write(head.data(), head.size(), error))
         return false;
     std::vector<Node> chunk;
+    NodeFormatter formatter;
     for (size_t index : order) {
         const SubGrid& g = file.grids[index];
         std::string gh = asciiGridHeader(g);
         if (!out.write(gh.data(), gh.size(), error))
             return false;
         const bool written =
-            streamGridNodes(provider, index, uint64_t(g.gsCount), chunk, error, [&](const Node* nodes, size_t n) {
-                // Formatted straight into the write buffer, a block of nodes at a time.
-                constexpr size_t kBlock = 512, kMaxNode = 4 * 24;
-                for (size_t at = 0; at < n; at += kBlock) {
-                    size_t m = std::min(kBlock, n - at);
-                    char* room = out.space(m * kMaxNode, error);
-                    if (!room)
-                        return false;
-                    out.advance(formatNodes(nodes + at, m, room));
-                }
-                return true;
-            });
+            streamGridNodes(provider, index, uint64_t(g.gsCount), chunk, error,
+                            [&](const Node* nodes, size_t n) { return formatter.write(out, nodes, n, error); });
         if (!written)
             return false;
     }
