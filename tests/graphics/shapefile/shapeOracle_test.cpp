@@ -24,6 +24,16 @@ using namespace shapeoracle;
 
 namespace {
 
+// A record's coordinates as parts of points, whatever kind the reader answered with.
+std::vector<std::vector<ShapeXY>> partsOf(const ShapeCoords& coords)
+{
+    if (coords.kind == ShapeCoords::Point)
+        return {{coords.point}};
+    if (coords.kind == ShapeCoords::Rows)
+        return {coords.rows};
+    return coords.parts;
+}
+
 // One shape as shpdump prints it.
 struct DumpShape {
     int type = 0;
@@ -146,13 +156,7 @@ TEST(ShapeOracle, RecordsAgreeWithShpdump)
                     EXPECT_TRUE(near((*recordBox)[c][k], s.box[c][k])) << where;
             ShapeCoords coords;
             g.getShapeFigCoordRec("f", i + 1, number, type, coords);
-            std::vector<std::vector<ShapeXY>> ours;
-            if (coords.kind == ShapeCoords::Point)
-                ours = {{coords.point}};
-            else if (coords.kind == ShapeCoords::Rows)
-                ours = {coords.rows};
-            else
-                ours = coords.parts;
+            const std::vector<std::vector<ShapeXY>> ours = partsOf(coords);
             ASSERT_EQ(ours.size(), s.vertices.size()) << where;
             for (std::size_t p = 0; p < ours.size(); ++p) {
                 ASSERT_EQ(ours[p].size(), s.vertices[p].size()) << where << " part " << p;
@@ -288,13 +292,7 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
             for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
                 for (int v = cuts[p]; v < cuts[p + 1]; ++v)
                     theirs[p].push_back({points[v].toArray()[0].toDouble(), points[v].toArray()[1].toDouble()});
-            std::vector<std::vector<ShapeXY>> ours;
-            if (coords.kind == ShapeCoords::Point)
-                ours = {{coords.point}};
-            else if (coords.kind == ShapeCoords::Rows)
-                ours = {coords.rows};
-            else
-                ours = coords.parts;
+            const std::vector<std::vector<ShapeXY>> ours = partsOf(coords);
             EXPECT_EQ(ours, theirs) << where;
         }
     }
