@@ -58,3 +58,13 @@ std::string StandardButtonText(int buttonId, const std::string& language)
         text = QString::fromLatin1(source);
     return text.toStdString();
 }
+
+std::string StandardDialogText(const char* context, const char* source, const std::string& language)
+{
+    QString text;
+    if (QTranslator* translator = translatorFor(language))
+        text = translator->translate(context, source);
+    if (text.isEmpty())
+        text = QString::fromUtf8(source);
+    return text.toStdString();
+}

@@ -8,3 +8,7 @@
 // 9 Help. language: a language name such as "de" or "en_GB"; empty means the system's language.
 // The caption may hold "&" before its mnemonic letter. Empty for any other number.
 std::string StandardButtonText(int buttonId, const std::string& language = {});
+
+// Another text of the toolkit's own dialogs (context: the toolkit's class, such as "QFileDialog"),
+// translated like the button captions; the source text when no translation has it.
+std::string StandardDialogText(const char* context, const char* source, const std::string& language = {});

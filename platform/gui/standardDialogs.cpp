@@ -2,6 +2,7 @@
 #include "platform/gui/window_qt.h"
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/messageBox.h"
+#include "platform/gui/standardButtonText.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -269,6 +270,12 @@ class FolderChooser : public TypedNameDialog
     QString _chosen;
 };
 
+// A warning of the toolkit's file dialog in the language of its other texts (the system's).
+QString fileDialogText(const char* source)
+{
+    return QString::fromStdString(StandardDialogText("QFileDialog", source));
+}
+
 // The file dialog: the files chosen are what the name field says (one name, or a list of quoted
 // names where several may be chosen). A folder typed is opened; a choice that is not one acceptable
 // file (a file that must exist and does not, a folder that does not exist, several names where one
@@ -296,18 +303,18 @@ class FileChooser : public TypedNameDialog
         }
         const bool mustExist = fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::ExistingFiles;
         if (paths.size() > 1 && fileMode() != QFileDialog::ExistingFiles) {
-            warn(tr("%1\nFile not found.\nPlease verify the correct file name was given.").arg(typed));
+            warn(fileDialogText("%1\nFile not found.\nPlease verify the correct file name was given.").arg(typed));
             return;
         }
         for (const QString& path : paths) {
             const QFileInfo info(path);
             if (!info.absoluteDir().exists()) {
-                warn(tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+                warn(fileDialogText("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
                          .arg(info.absolutePath()));
                 return;
             }
             if (info.isDir() || (mustExist && !info.isFile())) {
-                warn(tr("%1\nFile not found.\nPlease verify the correct file name was given.").arg(path));
+                warn(fileDialogText("%1\nFile not found.\nPlease verify the correct file name was given.").arg(path));
                 return;
             }
         }

@@ -137,6 +137,12 @@ TEST(GetMsgString, MappingAndTranslations)
     EXPECT_EQ(StandardButtonText(6, "en"), "&Yes");
     EXPECT_EQ(StandardButtonText(1, "en"), "OK");
     EXPECT_EQ(StandardButtonText(8, "de"), "");
+    // The file dialog's warnings come from the same translations.
+    const char* notFound = "%1\nFile not found.\nPlease verify the correct file name was given.";
+    const std::string german = StandardDialogText("QFileDialog", notFound, "de");
+    EXPECT_EQ(german.rfind("%1\n", 0), 0u) << german;
+    EXPECT_NE(german.find("Datei"), std::string::npos) << german;
+    EXPECT_EQ(StandardDialogText("QFileDialog", notFound, "en"), notFound);
 }
 
 } // namespace
