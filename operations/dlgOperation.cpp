@@ -186,12 +186,6 @@ void DlgOperation::paint()
     maleFensterHintergrund(*_oGraphics);
 }
 
-void DlgOperation::statusDesc(Control* control)
-{
-    if (control != nullptr && state.goWinShell != nullptr && state.goWinShell->statusBar() != nullptr)
-        state.goWinShell->statusBar()->ControlText(control->GetHyperLabel().Description);
-}
-
 LRESULT DlgOperation::Dispatch(Event& event)
 {
     const LRESULT result = GDialogWindow::Dispatch(event);

@@ -34,9 +34,6 @@ public:
     MultiLineEdit* oErgebnis() const override { return _oDCMleDateiPara; }
 
     void butHilfe() { hilfe(); }
-    // STATUSDESC: the description of the control's hyper-label becomes the control text of the
-    // shell's status bar (no control, or no shell: nothing).
-    void statusDesc(Control* control);
     void controlsAusschalten() override;
     void controlsEinschalten() override;
     void profilLaden();

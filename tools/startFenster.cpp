@@ -3,6 +3,7 @@
 
 #include "foundation/programState.h"
 #include "foundation/windowPlacement.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/messageBox.h"
 #include "platform/gui/winapi.h"
 #include "shell/dlgMsg.h"
@@ -54,6 +55,12 @@ void StartFenster::hilfe()
 {
     if (state.goWinShell != nullptr)
         state.goWinShell->zeigeHilfe(daten().cHilfe);
+}
+
+void StartFenster::statusDesc(Control* control)
+{
+    if (control != nullptr && state.goWinShell != nullptr && state.goWinShell->statusBar() != nullptr)
+        state.goWinShell->statusBar()->ControlText(control->GetHyperLabel().Description);
 }
 
 void StartFenster::laufNachricht(const Event& event)

@@ -9,6 +9,8 @@
 #include "shell/werkzeugFenster.h"
 #include "tools/operationStart.h"
 
+class Control;
+
 class StartFenster : public WerkzeugFenster {
 public:
     explicit StartFenster(Operation op) : _op(op) {}
@@ -18,6 +20,10 @@ public:
 
     // AKTUALISIEREN with the checked parameters of a start.
     virtual void aktualisierenMit(const LaufParameter& parameter) = 0;
+
+    // The description of the control's hyper-label becomes the control text of the shell's status
+    // bar (no control, or no shell: nothing).
+    void statusDesc(Control* control);
 
 protected:
     // Enters the shell's registry (kind 1 dialog, 2 graphic view) and checks the Window-menu item.

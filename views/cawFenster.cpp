@@ -244,12 +244,6 @@ void CawFenster::MouseMove(Event& event)
             c->TextValue(t);
 }
 
-void CawFenster::statusDesc(Control* control)
-{
-    if (control != nullptr && state.goWinShell != nullptr && state.goWinShell->statusBar() != nullptr)
-        state.goWinShell->statusBar()->ControlText(control->GetHyperLabel().Description);
-}
-
 LRESULT CawFenster::Dispatch(Event& event)
 {
     const LRESULT result = GChildAppWindow::Dispatch(event);

@@ -57,9 +57,6 @@ public:
     const KartenWelt& welt() const { return _oWelt; }
 
     void butHilfe() { hilfe(); }
-    // STATUSDESC: the description of the control's hyper-label becomes the control text of the
-    // shell's status bar (no control, or no shell: nothing).
-    void statusDesc(Control* control);
     void controlsAusschalten() override;
     void controlsEinschalten() override;
     void profilLaden();
