@@ -539,26 +539,33 @@ inline char* putFloat(char* p, float v)
 }
 
 // The node lines of nodes into out (room for 4 x 24 characters a node). A value equal (bit for bit)
-// to the one above it in its column, as accuracies often are, reuses that one's text.
+// to the one above it in its column, as accuracies often are, is copied from the line above.
 size_t formatNodes(const Node* nodes, size_t count, char* out)
 {
-    struct Column {
-        uint32_t bits = 0;
-        uint8_t length = 0; // 0: no text yet
-        char text[48] = {};
-    } columns[4];
+    uint32_t above[4] = {};
+    const char* aboveText[4] = {}; // where the text of the value above starts (none yet: null)
+    size_t aboveLength[4] = {};
     char* p = out;
     for (size_t i = 0; i < count; ++i) {
         for (int k = 0; k < 4; ++k) {
-            Column& c = columns[k];
             const uint32_t bits = std::bit_cast<uint32_t>(nodes[i].v[k]);
-            if (c.length == 0 || bits != c.bits) {
-                char* end = putFloat(c.text, nodes[i].v[k]);
-                c.length = uint8_t(end - c.text);
-                c.bits = bits;
+            char* const start = p;
+            if (aboveText[k] != nullptr && bits == above[k]) {
+                // 16 bytes at a time through a register: a line is at least 16 characters long, so
+                // the text above ends before the bytes written here begin. out has room for 32
+                // bytes from the start of any value.
+                for (size_t at = 0; at < aboveLength[k]; at += 16) {
+                    char chunk[16];
+                    std::memcpy(chunk, aboveText[k] + at, 16);
+                    std::memcpy(p + at, chunk, 16);
+                }
+                p += aboveLength[k];
+            } else {
+                p = putFloat(p, nodes[i].v[k]);
+                above[k] = bits;
             }
-            std::memcpy(p, c.text, 32); // out has room for 32 bytes from the start of any value
-            p += c.length;
+            aboveText[k] = start;
+            aboveLength[k] = size_t(p - start);
             *p++ = k == 3 ? '\n' : ' ';
         }
     }

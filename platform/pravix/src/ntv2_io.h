@@ -5,9 +5,11 @@
 #include "ntv2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <sys/types.h>
+#include <thread>
 
 namespace pravix {
 
@@ -67,8 +69,10 @@ inline void store32(unsigned char* p, uint32_t v)
 // an existing target's permission bits (and owner and group where permitted); a new target gets
 // 0666 less the umask; the permission bits are set once the data are written, since writing
 // clears a set-group-ID bit. commit() syncs the file, renames and syncs the folder (once the rename
-// is done, the write has succeeded). The destructor removes the temporary file when commit() was not
-// reached and releases the lock.
+// is done, the write has succeeded). While a large file is written, a helper thread syncs what is
+// written so far every kSyncStep bytes, so the file system commits the new blocks while the rest is
+// made and the sync in commit() has little left to do. The destructor removes the temporary file
+// when commit() was not reached and releases the lock.
 class TargetFile {
 public:
     bool open(const std::string& target, Error& error);
@@ -93,6 +97,9 @@ private:
     void clearStaleTemporaries();
     bool createTemp(Error& error);
     bool flush(Error& error);
+    void syncSoFar();   // starts a sync of the file in a helper thread unless one still runs
+    void waitForSync(); // until that sync is done
+    static constexpr off_t kSyncStep = off_t(32) << 20;
     std::string _cTarget; // as given, for the texts
     std::string _cReal;   // the file replaced
     std::string _cFolder; // its folder, with a trailing slash (empty: current folder)
@@ -104,6 +111,9 @@ private:
     size_t _nUsed = 0;
     off_t _nWritten = 0;   // bytes written to the temporary file so far
     off_t _nWriteBack = 0; // bytes handed to the disk's write-back so far
+    off_t _nSynced = 0;    // bytes written when the last helper sync started
+    std::thread _oSyncer;
+    std::atomic<bool> _bSyncing{false};
 };
 
 // How long open() waits for a lock another program holds on the target (10 s unless set).

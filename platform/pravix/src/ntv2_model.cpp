@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace pravix {
@@ -570,7 +571,33 @@ bool TargetFile::flush(Error& error)
         (void)::sync_file_range(_nFd, _nWriteBack, _nWritten - _nWriteBack, SYNC_FILE_RANGE_WRITE);
         _nWriteBack = _nWritten;
     }
+    if (_nWritten - _nSynced >= kSyncStep)
+        syncSoFar();
     return true;
+}
+
+// The helper's sync is a head start only: its result is not looked at, the sync in commit() decides.
+void TargetFile::syncSoFar()
+{
+    if (_bSyncing.load(std::memory_order_acquire))
+        return;
+    waitForSync();
+    _nSynced = _nWritten;
+    _bSyncing.store(true, std::memory_order_relaxed);
+    try {
+        _oSyncer = std::thread([this, fd = _nFd] {
+            (void)::fsync(fd);
+            _bSyncing.store(false, std::memory_order_release);
+        });
+    } catch (const std::system_error&) { // no thread: commit() syncs everything
+        _bSyncing.store(false, std::memory_order_relaxed);
+    }
+}
+
+void TargetFile::waitForSync()
+{
+    if (_oSyncer.joinable())
+        _oSyncer.join();
 }
 
 bool TargetFile::write(const void* data, size_t length, Error& error)
@@ -597,9 +624,11 @@ char* TargetFile::space(size_t length, Error& error)
 
 bool TargetFile::restart(Error& error)
 {
+    waitForSync();
     _nUsed = 0;
     _nWritten = 0;
     _nWriteBack = 0;
+    _nSynced = 0;
     if (::ftruncate(_nFd, 0) != 0 || ::lseek(_nFd, 0, SEEK_SET) != 0)
         return error.set(Code::FileWrite, _cTarget);
     return true;
@@ -609,7 +638,9 @@ bool TargetFile::commit(Error& error)
 {
     // The data reach the disk before the rename can: a power loss never leaves an empty file in
     // place of the old one.
-    if (!flush(error) || ::fchmod(_nFd, mode_t(_nMode)) != 0 || ::fsync(_nFd) != 0)
+    const bool flushed = flush(error);
+    waitForSync();
+    if (!flushed || ::fchmod(_nFd, mode_t(_nMode)) != 0 || ::fsync(_nFd) != 0)
         return error.set(Code::FileWrite, _cTarget);
     if (_cTemp.empty()) { // anonymous: a name in the same folder, then the rename
         _cTemp = tempfiles::nameForCommit(_cFolder, _nFd);
@@ -631,6 +662,7 @@ bool TargetFile::commit(Error& error)
 
 TargetFile::~TargetFile()
 {
+    waitForSync();
     if (!_cTemp.empty())
         ::unlink(_cTemp.c_str());
     if (_nFd >= 0)
