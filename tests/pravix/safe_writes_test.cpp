@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -192,6 +193,61 @@ TEST_F(SafeWrites, TargetIsSyncedBeforeTheRenameAndTheFolderAfterIt)
         std::vector<std::string> calls = syncrecorder::stop();
         EXPECT_EQ(syncrecorder::joined(calls), "fsync(file) rename(t.gsb) fsync(folder)");
     }
+}
+
+// A large file is synced in the background as it is written (the final sync then has little to
+// do); what counts stays as for a small file: the whole file is synced before the rename, no sync
+// runs after it, a restarted write holds only what came after the restart, and a write given up
+// leaves the old file as it was and no temporary file.
+TEST_F(SafeWrites, ALargeFileIsSyncedWhileWrittenAndWhollyBeforeTheRename)
+{
+    const std::string target = dir / "big.gsa";
+    writeBytes(target, "old");
+    constexpr size_t kPiece = size_t(1) << 20;
+    std::string piece(kPiece, '\0');
+    auto write = [&](TargetFile& out, size_t pieces, char salt) {
+        for (size_t i = 0; i < pieces; ++i) {
+            for (size_t k = 0; k < kPiece; k += 4096)
+                piece[k] = char(salt + i + k / 4096);
+            Error error;
+            ASSERT_TRUE(out.write(piece.data(), piece.size(), error)) << errorText(error, Language::English);
+        }
+    };
+    auto expected = [&](size_t pieces, char salt) {
+        std::string all;
+        for (size_t i = 0; i < pieces; ++i) {
+            for (size_t k = 0; k < kPiece; k += 4096)
+                piece[k] = char(salt + i + k / 4096);
+            all += piece;
+        }
+        return all;
+    };
+    {
+        SCOPED_TRACE("given up");
+        TargetFile out;
+        Error error;
+        ASSERT_TRUE(out.open(target, error));
+        write(out, 70, 'a');
+    }
+    EXPECT_EQ(readBytes(target), "old");
+    EXPECT_EQ(filesIn(dir), std::set<std::string>{"big.gsa"});
+    {
+        SCOPED_TRACE("restarted");
+        syncrecorder::start();
+        TargetFile out;
+        Error error;
+        ASSERT_TRUE(out.open(target, error));
+        write(out, 70, 'b');
+        ASSERT_TRUE(out.restart(error));
+        write(out, 80, 'c');
+        ASSERT_TRUE(out.commit(error)) << errorText(error, Language::English);
+        const std::vector<std::string> calls = syncrecorder::stop();
+        ASSERT_GE(calls.size(), 4u);
+        EXPECT_GE(std::count(calls.begin(), calls.end(), "fsync(file)"), 3) << syncrecorder::joined(calls);
+        EXPECT_EQ(syncrecorder::joined({calls.end() - 3, calls.end()}), "fsync(file) rename(big.gsa) fsync(folder)");
+    }
+    EXPECT_TRUE(readBytes(target) == expected(80, 'c')) << "the file is not what was written after the restart";
+    EXPECT_EQ(filesIn(dir), std::set<std::string>{"big.gsa"});
 }
 
 // A writer killed half-way leaves no temporary file behind; files named as earlier versions named
