@@ -2,8 +2,8 @@
 // in one run on a synthetic grid of 4 million nodes (2000 x 2000, 18" spacing, 64 MB):
 //   - ASCII -> binary against `wc -w` on the same ASCII file (goal: at most 3 x);
 //   - binary -> ASCII against `wc -w` on the ASCII file it writes (goal: at most 1 x in wall time,
-//     the writer's sync of the file included), with the processor times and `od -An -tf4` on the
-//     binary file for scale;
+//     the writer's sync of the file included), with the processor times, `od -An -tf4` on the
+//     binary file, and the node values' text against std::to_chars on the same values for scale;
 //   - getntvheader on a 1 GB file (goal: milliseconds);
 //   - convntvbin2area over the whole extent against `gdal_translate -of NTv2` (goal: not slower);
 //   - coordtrans4 against PROJ's proj_trans_array with +proj=hgridshift on the same points, sorted by
@@ -15,6 +15,7 @@
 //   - the peak memory of the two conversions (goal: does not grow with the file).
 // Each ratio is the median of the per-pair ratios, printed with their range at the end. Reference
 // tools that are missing are skipped.
+#include "floatText.h"
 #include "ntv2_io.h"
 #include "pravix.h"
 
@@ -23,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +222,42 @@ void BM_BinaryToAsciiCpu(benchmark::State& state)
     binaryToAscii(state, pairs::Clock::Cpu);
 }
 BENCHMARK(BM_BinaryToAsciiCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// For scale: the node values' text against the standard library's shortest text of the same
+// values, the three columns that change from node to node in the grid's first million nodes.
+void BM_FloatText(benchmark::State& state)
+{
+    std::vector<Node> nodes(1000000);
+    Error error;
+    FieldProvider field(files().cols);
+    field.nodes(0, 0, nodes.size(), nodes.data(), error);
+    std::vector<float> values;
+    for (const Node& n : nodes)
+        values.insert(values.end(), {n.v[0], n.v[1], n.v[2]});
+    std::vector<char> out(values.size() * 32);
+    size_t ourLength = 0, standardLength = 0;
+    const pairs::Side ours{[&] {
+        char* p = out.data();
+        for (float v : values) {
+            p = writeFloatText(p, v);
+            *p++ = ' ';
+        }
+        ourLength = size_t(p - out.data());
+    }};
+    const pairs::Side standard{[&] {
+        char* p = out.data();
+        for (float v : values) {
+            p = std::to_chars(p, p + 32, v).ptr;
+            *p++ = ' ';
+        }
+        standardLength = size_t(p - out.data());
+    }};
+    pairs::comparePairs(state, "(scale) node value text / std::to_chars, the same values", 0, "below 1", ours, standard,
+                        {.pairs = 5});
+    if (ourLength != standardLength)
+        state.SkipWithError("the texts differ");
+}
+BENCHMARK(BM_FloatText)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // For scale: what od takes to print the binary file's numbers, against wc -w on the ASCII file.
 void BM_OdVsWc(benchmark::State& state)

@@ -16,6 +16,7 @@
 //   reads back to the same float32 (exponent form where shorter, at least one decimal otherwise).
 //   Strings without trailing blanks; a string that is empty, starts with a blank or a quote, or holds
 //   a control or non-ASCII byte is written in double quotes with \\ \" \n \r \t \xHH escapes.
+#include "floatText.h"
 #include "ntv2_io.h"
 
 #include <algorithm>
@@ -530,7 +531,7 @@ std::string asciiGridHeader(const SubGrid& g)
 inline char* putFloat(char* p, float v)
 {
     char* const start = p;
-    p = std::to_chars(p, p + 32, v).ptr;
+    p = writeFloatText(p, v);
     if (v == std::trunc(v) && std::find_if(start, p, [](char c) { return c == '.' || c == 'e' || c == 'i'; }) == p) {
         *p++ = '.';
         *p++ = '0';
