@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,6 +72,14 @@ inline bool& folderSyncFails()
     return on;
 }
 
+// When set to n > 0, the n-th fsync() of a file from now on fails with EIO (a disk that fails while
+// a file is written), in whichever thread it runs.
+inline std::atomic<int>& failFileSync()
+{
+    static std::atomic<int> countdown{0};
+    return countdown;
+}
+
 } // namespace syncrecorder
 
 extern "C" int fsync(int fd)
@@ -80,6 +89,10 @@ extern "C" int fsync(int fd)
     if (!folder && syncrecorder::beforeFileSync() != nullptr)
         syncrecorder::beforeFileSync()();
     syncrecorder::record(folder ? "fsync(folder)" : "fsync(file)");
+    if (!folder && syncrecorder::failFileSync() > 0 && --syncrecorder::failFileSync() == 0) {
+        errno = EIO;
+        return -1;
+    }
     if (folder && syncrecorder::folderSyncFails()) {
         errno = EIO;
         return -1;

@@ -198,7 +198,8 @@ TEST_F(SafeWrites, TargetIsSyncedBeforeTheRenameAndTheFolderAfterIt)
 // A large file is synced in the background as it is written (the final sync then has little to
 // do); what counts stays as for a small file: the whole file is synced before the rename, no sync
 // runs after it, a restarted write holds only what came after the restart, and a write given up
-// leaves the old file as it was and no temporary file.
+// leaves the old file as it was and no temporary file. A sync of the helper that fails fails the
+// write (the last sync would not hear of the error again).
 TEST_F(SafeWrites, ALargeFileIsSyncedWhileWrittenAndWhollyBeforeTheRename)
 {
     const std::string target = dir / "big.gsa";
@@ -228,6 +229,19 @@ TEST_F(SafeWrites, ALargeFileIsSyncedWhileWrittenAndWhollyBeforeTheRename)
         Error error;
         ASSERT_TRUE(out.open(target, error));
         write(out, 70, 'a');
+    }
+    EXPECT_EQ(readBytes(target), "old");
+    EXPECT_EQ(filesIn(dir), std::set<std::string>{"big.gsa"});
+    {
+        SCOPED_TRACE("a helper's sync fails");
+        syncrecorder::failFileSync() = 1;
+        TargetFile out;
+        Error error;
+        ASSERT_TRUE(out.open(target, error));
+        write(out, 70, 'a');
+        EXPECT_FALSE(out.commit(error));
+        EXPECT_EQ(error.code, Code::FileWrite);
+        syncrecorder::failFileSync() = 0;
     }
     EXPECT_EQ(readBytes(target), "old");
     EXPECT_EQ(filesIn(dir), std::set<std::string>{"big.gsa"});

@@ -71,7 +71,7 @@ inline void store32(unsigned char* p, uint32_t v)
 // clears a set-group-ID bit. commit() syncs the file, renames and syncs the folder (once the rename
 // is done, the write has succeeded). While a large file is written, a helper thread syncs what is
 // written so far every kSyncStep bytes, so the file system commits the new blocks while the rest is
-// made and the sync in commit() has little left to do. The destructor removes the temporary file
+// made and the sync in commit() has little left to do; a failed helper sync fails commit(). The destructor removes the temporary file
 // when commit() was not reached and releases the lock.
 class TargetFile {
 public:
@@ -114,6 +114,7 @@ private:
     off_t _nSynced = 0;    // bytes written when the last helper sync started
     std::thread _oSyncer;
     std::atomic<bool> _bSyncing{false};
+    std::atomic<bool> _bSyncFailed{false};
 };
 
 // How long open() waits for a lock another program holds on the target (10 s unless set).

@@ -576,7 +576,8 @@ bool TargetFile::flush(Error& error)
     return true;
 }
 
-// The helper's sync is a head start only: its result is not looked at, the sync in commit() decides.
+// The helper's sync is a head start; where it fails, commit() fails too (the file system reports a
+// write-back error to one sync of an open file only, so the last sync may not see it again).
 void TargetFile::syncSoFar()
 {
     if (_bSyncing.load(std::memory_order_acquire))
@@ -586,7 +587,8 @@ void TargetFile::syncSoFar()
     _bSyncing.store(true, std::memory_order_relaxed);
     try {
         _oSyncer = std::thread([this, fd = _nFd] {
-            (void)::fsync(fd);
+            if (::fsync(fd) != 0)
+                _bSyncFailed.store(true, std::memory_order_relaxed);
             _bSyncing.store(false, std::memory_order_release);
         });
     } catch (const std::system_error&) { // no thread: commit() syncs everything
@@ -625,6 +627,7 @@ char* TargetFile::space(size_t length, Error& error)
 bool TargetFile::restart(Error& error)
 {
     waitForSync();
+    _bSyncFailed.store(false);
     _nUsed = 0;
     _nWritten = 0;
     _nWriteBack = 0;
@@ -640,7 +643,7 @@ bool TargetFile::commit(Error& error)
     // place of the old one.
     const bool flushed = flush(error);
     waitForSync();
-    if (!flushed || ::fchmod(_nFd, mode_t(_nMode)) != 0 || ::fsync(_nFd) != 0)
+    if (!flushed || _bSyncFailed.load() || ::fchmod(_nFd, mode_t(_nMode)) != 0 || ::fsync(_nFd) != 0)
         return error.set(Code::FileWrite, _cTarget);
     if (_cTemp.empty()) { // anonymous: a name in the same folder, then the rename
         _cTemp = tempfiles::nameForCommit(_cFolder, _nFd);
