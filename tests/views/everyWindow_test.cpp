@@ -447,6 +447,7 @@ TEST_F(EveryWindow, PathsTypedWithThePointerInsideTheFileDialogsAreChosenUnderAW
         const size_t boxenVorher = boxes.size();
         bool offenGeblieben = false;
         bool getippt = false;
+        std::string imFeld; // the dialog's name field when the keys were taken
         SetFileDialogDriver([&](FileDialogView& v) {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
@@ -458,25 +459,34 @@ TEST_F(EveryWindow, PathsTypedWithThePointerInsideTheFileDialogsAreChosenUnderAW
             EXPECT_TRUE(dialog->frameGeometry().contains(zeiger));
             QCursor::setPos(zeiger);
             EXPECT_TRUE(QTest::qWaitForWindowActive(dialog)) << "the window manager gave the dialog no focus";
-            edit->setFocus();
-            edit->selectAll();
-            getippt = xdotool({"type", "--delay", "25", QString::fromStdString(f.getippt)}) &&
-                      xdotool({"key", "Return"});
-            QTest::qWait(400);
+            // On a busy machine the X server can lose a key typed this way: the path is typed
+            // again (over the selected text) until the name field holds it, then Return.
+            for (int versuch = 0; versuch < 3 && !getippt; ++versuch) {
+                edit->setFocus();
+                edit->selectAll();
+                getippt = xdotool({"type", "--delay", "25", QString::fromStdString(f.getippt)}) &&
+                          QTest::qWaitFor([&] { return edit->text().toStdString() == f.getippt; }, 3000);
+            }
+            getippt = getippt && xdotool({"key", "Return"});
+            // Until the dialog has taken the keys: it closes, or it warns and stays open (a busy
+            // machine can take a while to hand the keys on).
+            (void)QTest::qWaitFor([&] { return !v.IsOpen() || boxes.size() > boxenVorher; }, 10000);
+            QTest::qWait(100);
             offenGeblieben = v.IsOpen();
+            imFeld = edit->text().toStdString();
             if (v.IsOpen())
                 v.Reject();
         });
         tools->button(f.knopf)->Click();
         SetFileDialogDriver(nullptr);
-        ASSERT_TRUE(getippt) << "xdotool could not type";
+        ASSERT_TRUE(getippt) << "xdotool could not type the path in three tries";
         if (f.gewaehlt.empty()) {
             EXPECT_TRUE(offenGeblieben);
             ASSERT_GT(boxes.size(), boxenVorher) << "a warning";
             EXPECT_NE(boxes.back().find("Fehlt"), std::string::npos) << boxes.back();
             EXPECT_EQ(feld(f.feld), vorher);
         } else {
-            EXPECT_FALSE(offenGeblieben);
+            EXPECT_FALSE(offenGeblieben) << "name field: " << imFeld;
             EXPECT_EQ(feld(f.feld), f.gewaehlt);
         }
     }
