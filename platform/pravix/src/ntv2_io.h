@@ -71,8 +71,8 @@ inline void store32(unsigned char* p, uint32_t v)
 // clears a set-group-ID bit. commit() syncs the file, renames and syncs the folder (once the rename
 // is done, the write has succeeded). While a large file is written, a helper thread syncs what is
 // written so far every kSyncStep bytes, so the file system commits the new blocks while the rest is
-// made and the sync in commit() has little left to do; a failed helper sync fails commit(). The destructor removes the temporary file
-// when commit() was not reached and releases the lock.
+// made and the sync in commit() has little left to do; a failed helper sync fails commit(). The
+// destructor removes the temporary file when commit() was not reached and releases the lock.
 class TargetFile {
 public:
     bool open(const std::string& target, Error& error);
