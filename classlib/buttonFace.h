@@ -86,7 +86,7 @@ HRGN createCaptionClip(int form, int W, int H, int corner);
 RECT captionRect(HDC dc, const std::string& caption, int form, int W, int H, int corner, bool multiLine, bool pressed);
 void drawCaption(HDC dc, const std::string& caption, const RECT& rect, bool multiLine);
 
-// Image painters, the one routine under both buttons' PAINTBMP and PAINTICON (paintBmp, paintIcon):
+// Image painters, the one routine under both buttons' paintBmp and paintIcon (PushButtonFace below):
 // the placement rules (stretched into the face, optionally fitted into the form, or centred at its
 // own size and cut equally when larger) with the margin, and the transparent drawing.
 void paintFaceBitmap(HDC dc, const ButtonImage& image, int margin, int form, int W, int H, int corner, bool stretch,
@@ -101,3 +101,43 @@ struct ImagePlacement {
     SIZE srcSize{};
 };
 ImagePlacement placeFaceImage(int bw, int bh, int margin, int form, int W, int H, int corner, bool stretch, bool fitForm);
+
+// What the self-painting push buttons keep of their face and the methods that are the same on each:
+// the form and its corner (setForm), the picture with the switches that place it, and the image
+// painters. Button is the control class deriving from it; the face has the control's size.
+template <class Button> class PushButtonFace {
+public:
+    void setForm(std::optional<int> form) { faceSetForm(button(), form, _nForm, _nCorner); }
+    // The button's bitmap or icon drawn on the device context with the margin, placed by the button's
+    // form, size and stretch switches; a button without a picture of that kind draws nothing.
+    void paintBmp(HDC dc, int margin) { paintImage(paintFaceBitmap, dc, margin); }
+    void paintIcon(HDC dc, int margin) { paintImage(paintFaceIcon, dc, margin); }
+
+    int form() const { return _nForm; }
+    int corner() const { return _nCorner; }
+    bool stretch() const { return _lStretch; }
+    bool fitForm() const { return _lFitForm; }
+    bool imageInside() const { return _lImageInside; }
+
+protected:
+    PushButtonFace() = default;
+    ~PushButtonFace() = default;
+
+    int _nForm = 0;
+    int _nCorner = 0;
+    bool _lStretch = true;
+    bool _lFitForm = true;
+    bool _lImageInside = true;
+    ButtonImage _oImage;
+
+private:
+    using Painter = void (*)(HDC, const ButtonImage&, int, int, int, int, int, bool, bool);
+
+    Button& button() { return static_cast<Button&>(*this); }
+    void paintImage(Painter painter, HDC dc, int margin)
+    {
+        const SIZE size = button().Size();
+        painter(dc, _oImage, margin, _nForm, static_cast<int>(size.cx), static_cast<int>(size.cy), _nCorner, _lStretch,
+                _lFitForm);
+    }
+};

@@ -83,8 +83,6 @@ void GFormPushButton::background(HBRUSH brush)
     Repaint();
 }
 
-void GFormPushButton::setForm(std::optional<int> form) { faceSetForm(*this, form, _nForm, _nCorner); }
-
 void GFormPushButton::setStretch(std::optional<bool> stretch, std::optional<bool> fitForm, std::optional<bool> imageInside)
 {
     _lStretch = stretch.has_value() && *stretch;
@@ -216,16 +214,4 @@ LRESULT GFormPushButton::Dispatch(Event& e)
     if (e.uMsg == WM_ERASEBKGND)
         return 1;
     return PushButton::Dispatch(e);
-}
-
-void GFormPushButton::paintBmp(HDC dc, int margin)
-{
-    paintFaceBitmap(dc, _oImage, margin, _nForm, static_cast<int>(Size().cx), static_cast<int>(Size().cy), _nCorner,
-                    _lStretch, _lFitForm);
-}
-
-void GFormPushButton::paintIcon(HDC dc, int margin)
-{
-    paintFaceIcon(dc, _oImage, margin, _nForm, static_cast<int>(Size().cx), static_cast<int>(Size().cy), _nCorner,
-                  _lStretch, _lFitForm);
 }

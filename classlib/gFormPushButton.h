@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-class GFormPushButton : public PushButton, public PaintNewTarget {
+class GFormPushButton : public PushButton, public PaintNewTarget, public PushButtonFace<GFormPushButton> {
 public:
     GFormPushButton(Window* owner, int id, POINT origin, SIZE size, std::optional<std::string> text = {},
                     std::optional<std::string> event = {}, std::optional<int> form = {});
@@ -29,7 +29,6 @@ public:
     // One outline of the form: system colour, optionally filled with the face brush, solid or dotted,
     // inset on all sides, shifted up and left, of a pen width.
     void paintPart(HDC dc, int sysColor, bool fill, bool dotted, int inset, int shift, int penWidth);
-    void setForm(std::optional<int> form);
     // Each switch is on only when given as TRUE.
     void setStretch(std::optional<bool> stretch = {}, std::optional<bool> fitForm = {},
                     std::optional<bool> imageInside = {});
@@ -40,11 +39,6 @@ public:
     void background(HBRUSH brush);
     COLORREF backColor() const { return _nBackColor; }
     void setImage(const ButtonImage& image);
-    // PAINTBMP and PAINTICON: the button's bitmap or icon drawn on the device context with the margin,
-    // placed by the button's form, size and stretch switches (the face's image painters); a button
-    // without a picture of that kind draws nothing.
-    void paintBmp(HDC dc, int margin);
-    void paintIcon(HDC dc, int margin);
     void textColor(std::optional<COLORREF> color);
     // The platform's text colour setter, seen by the painting as well.
     void TextColor(COLORREF color)
@@ -56,11 +50,6 @@ public:
 
     bool isPressed() const { return _lPressed; }
     bool hasFocusLook() const { return _lFocus; }
-    int form() const { return _nForm; }
-    int corner() const { return _nCorner; }
-    bool stretch() const { return _lStretch; }
-    bool fitForm() const { return _lFitForm; }
-    bool imageInside() const { return _lImageInside; }
 
 private:
     void init(std::optional<std::string> text, std::optional<std::string> event, std::optional<int> form);
@@ -68,13 +57,7 @@ private:
 
     bool _lPressed = false;
     bool _lFocus = false;
-    bool _lStretch = true;
-    bool _lFitForm = true;
-    bool _lImageInside = true;
-    int _nForm = 0;
-    int _nCorner = 0;
     HBRUSH _oBackBrush = nullptr;
     COLORREF _nBackColor = 0;
     std::optional<COLORREF> _nTextColor;
-    ButtonImage _oImage;
 };

@@ -66,8 +66,6 @@ void GTransPushButton::Destroy()
     PushButton::Destroy();
 }
 
-void GTransPushButton::setForm(std::optional<int> form) { faceSetForm(*this, form, _nForm, _nCorner); }
-
 void GTransPushButton::setStretch(std::optional<bool> stretch, std::optional<bool> fitForm, std::optional<bool> imageInside)
 {
     _lStretch = !(stretch.has_value() && !*stretch);
@@ -294,16 +292,4 @@ LRESULT GTransPushButton::Dispatch(Event& e)
         break;
     }
     return PushButton::Dispatch(e);
-}
-
-void GTransPushButton::paintBmp(HDC dc, int margin)
-{
-    paintFaceBitmap(dc, _oImage, margin, _nForm, static_cast<int>(Size().cx), static_cast<int>(Size().cy), _nCorner,
-                    _lStretch, _lFitForm);
-}
-
-void GTransPushButton::paintIcon(HDC dc, int margin)
-{
-    paintFaceIcon(dc, _oImage, margin, _nForm, static_cast<int>(Size().cx), static_cast<int>(Size().cy), _nCorner,
-                  _lStretch, _lFitForm);
 }

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-class GTransPushButton : public PushButton, public PaintNewTarget {
+class GTransPushButton : public PushButton, public PaintNewTarget, public PushButtonFace<GTransPushButton> {
 public:
     GTransPushButton(Window* owner, int id, POINT origin, SIZE size, std::optional<std::string> text = {},
                      std::optional<std::string> event = {}, std::optional<int> form = {});
@@ -37,7 +37,6 @@ public:
     void paintClear();
     // Copies the owner's backing bitmap under the button into the button.
     void paintRefresh();
-    void setForm(std::optional<int> form);
     void setStretch(std::optional<bool> stretch = {}, std::optional<bool> fitForm = {},
                     std::optional<bool> imageInside = {});
     void setShadow(std::optional<bool> shadow);
@@ -46,11 +45,6 @@ public:
     HBRUSH background(HBRUSH) const { return GetStockObject(NULL_BRUSH); }
     // The picture on the face (sets BS_BITMAP or BS_ICON); the button does not own its bitmaps.
     void setImage(const ButtonImage& image);
-    // PAINTBMP and PAINTICON: the button's bitmap or icon drawn on the device context with the margin,
-    // placed by the button's form, size and stretch switches (the face's image painters); a button
-    // without a picture of that kind draws nothing.
-    void paintBmp(HDC dc, int margin);
-    void paintIcon(HDC dc, int margin);
     // The caption colour (none: the disabled grey is used).
     void textColor(std::optional<COLORREF> color);
     // The platform's text colour setter, seen by the painting as well.
@@ -64,11 +58,6 @@ public:
     bool isPressed() const { return _lPressed; }
     bool hasFocusLook() const { return _lFocus; }
     bool isGraphicsOwner() const { return _lGraphicsOwner; }
-    int form() const { return _nForm; }
-    int corner() const { return _nCorner; }
-    bool stretch() const { return _lStretch; }
-    bool fitForm() const { return _lFitForm; }
-    bool imageInside() const { return _lImageInside; }
     bool shadow() const { return _lShadow; }
     HFONT captionFont() const { return _pCaptionFont; }
     // The owner's area that paintClear invalidates (owner client coordinates).
@@ -83,16 +72,10 @@ private:
     bool _lGraphicsOwner = false;
     bool _lPressed = false;
     bool _lFocus = false;
-    bool _lStretch = true;
-    bool _lFitForm = true;
-    bool _lImageInside = true;
     bool _lShadow = false;
-    int _nForm = 0;
-    int _nCorner = 0;
     HFONT _pCaptionFont = nullptr;
     bool _lOwnFont = false;
     std::optional<COLORREF> _nTextColor;
-    ButtonImage _oImage;
 };
 
 // The button's position in its owner's client area (top left, y downward) and its size.

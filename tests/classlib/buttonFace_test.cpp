@@ -346,6 +346,62 @@ template <class Button> void paintsItsOwnPicture()
     DeleteObject(mask);
 }
 
+// The column and row of the picture a face pixel shows (pictureColour backwards).
+POINT picturePixelShown(COLORREF c) { return POINT{(GetRValue(c) - 1) / 2, GetGValue(c) / 20}; }
+
+// paintBmp with one of the two stretch switches on: stretching without fitting fills the box inside
+// the margin with the whole picture, squeezed; fitting alone changes nothing, the picture keeps its
+// own size, centred and cut equally on both sides. The ellipse is a form whose fitting would move
+// the picture.
+template <class Button> void placesItsBitmapByEachSwitch()
+{
+    Owner owner;
+    Button button(&owner, 1, POINT{10, 10}, SIZE{60, 20}, {}, {}, FORM_ELLIPSE);
+    HBITMAP wide = makePicture(100, 10);
+    button.setImage(ButtonImage{ButtonImage::Bitmap, wide, nullptr});
+    struct Case {
+        bool stretch;
+        bool fitForm;
+        RECT face;         // the pixels the picture covers
+        POINT firstShown;  // the picture's column at the left edge and row at the top edge
+        POINT lastShown;   // ... at the right and bottom edges
+    };
+    for (const Case& k : {Case{true, false, RECT{2, 2, 58, 18}, POINT{0, 0}, POINT{98, 9}},
+                          Case{false, true, RECT{2, 5, 58, 15}, POINT{22, 0}, POINT{77, 9}}}) {
+        SCOPED_TRACE(testing::Message() << "stretch " << k.stretch << ", fit " << k.fitForm);
+        button.setStretch(k.stretch, k.fitForm);
+        Canvas c;
+        button.paintBmp(c.dc, 2);
+        const RECT r = c.inked();
+        EXPECT_EQ(r.left, k.face.left);
+        EXPECT_EQ(r.top, k.face.top);
+        EXPECT_EQ(r.right, k.face.right);
+        EXPECT_EQ(r.bottom, k.face.bottom);
+        // Read across the middle row and down the middle column: the picture reads left to right and
+        // top to bottom, from the columns and rows given.
+        const int midX = (r.left + r.right) / 2;
+        const int midY = (r.top + r.bottom) / 2;
+        EXPECT_EQ(picturePixelShown(c.at(r.left, midY)).x, k.firstShown.x);
+        EXPECT_EQ(picturePixelShown(c.at(r.right - 1, midY)).x, k.lastShown.x);
+        EXPECT_EQ(picturePixelShown(c.at(midX, r.top)).y, k.firstShown.y);
+        EXPECT_EQ(picturePixelShown(c.at(midX, r.bottom - 1)).y, k.lastShown.y);
+    }
+    button.setImage(ButtonImage{});
+    DeleteObject(wide);
+}
+
+TEST(ButtonFace, EachPushButtonPlacesItsBitmapByEachStretchSwitch)
+{
+    {
+        SCOPED_TRACE("GTransPushButton");
+        placesItsBitmapByEachSwitch<GTransPushButton>();
+    }
+    {
+        SCOPED_TRACE("GFormPushButton");
+        placesItsBitmapByEachSwitch<GFormPushButton>();
+    }
+}
+
 TEST(ButtonFace, EachPushButtonPaintsItsOwnBitmapAndIcon)
 {
     {
