@@ -330,8 +330,9 @@ TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
 }
 
 // The user leaves a bounds field by moving the focus to the next one (Tab, a click): a text that
-// is neither empty nor blank is cleaned up, a caption word becomes 0.0. A run switches the panel
-// off, which takes the focus from the field that has it; that changes no field.
+// is neither empty nor blank is cleaned up, a caption word becomes 0.0; leaving any other field
+// changes nothing. A run switches the panel off, which takes the focus from the field that has it;
+// that changes no field.
 TEST_F(ToolsWindow, BoundsFieldsAreCleanedUpWhenTheUserLeavesThemNotWhenARunTakesTheFocus)
 {
     QWidget* fenster = widgetFromHwnd(shell->Handle());
@@ -388,6 +389,19 @@ TEST_F(ToolsWindow, BoundsFieldsAreCleanedUpWhenTheUserLeavesThemNotWhenARunTake
     ASSERT_TRUE(fokus("SLEEXTRACTWEST"));
     ASSERT_TRUE(fokus("SLEEXTRACTEAST"));
     EXPECT_EQ(feld("SLEEXTRACTWEST"), blank);
+
+    // Only the bounds fields are cleaned up: a path whose comma would read as a decimal comma, and
+    // a sub-grid number, stay as they are when the user leaves their field.
+    const struct {
+        const char* feld;
+        const char* text;
+    } andere[] = {{"SLEANALYSEDATEI", "/x/a,b.gsb"}, {"SLEEXTRACTNEWDATEI", "12"}, {"SLEEXPORTGITTER", "12"}};
+    for (const auto& f : andere) {
+        setze(f.feld, f.text);
+        ASSERT_TRUE(fokus(f.feld)) << f.feld;
+        ASSERT_TRUE(fokus("SLEEXTRACTWEST"));
+        EXPECT_EQ(feld(f.feld), f.text) << f.feld;
+    }
 }
 
 TEST_F(ToolsWindow, LanguageChangePutsCaptionsIntoUnsetBoundsOnly)
