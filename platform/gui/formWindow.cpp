@@ -207,6 +207,22 @@ DataWindow::DataWindow(Window* owner, const std::string& layoutName) : FormWindo
     }
 }
 
+// A control without a name is no field: an empty name finds nothing.
+std::string DataWindow::FieldGet(const std::string& name) const
+{
+    const Control* control = name.empty() ? nullptr : ControlByName(name);
+    return control != nullptr ? control->TextValue() : std::string();
+}
+
+std::string DataWindow::FieldPut(const std::string& name, const std::string& value)
+{
+    Control* control = name.empty() ? nullptr : ControlByName(name);
+    if (control == nullptr)
+        return {};
+    control->TextValue(value);
+    return value;
+}
+
 void SetModalDialogDriver(std::function<void(DialogWindow&)> driver)
 {
     modalDriver() = std::move(driver);

@@ -97,6 +97,15 @@ class DataWindow : public FormWindow
 {
   public:
     DataWindow(Window* owner, const std::string& layoutName);
+
+    // The window's fields by control name, matched as ControlByName matches (case ignored).
+    // A field's value is its control's text value (an edit field's text). A name no control has,
+    // and the empty name, read as an empty value.
+    std::string FieldGet(const std::string& name) const;
+    // Stores the value in the control of that name as the program sets a control's text (the owner
+    // gets the same change notifications) and returns the value given. A name no control has
+    // changes nothing and answers an empty value.
+    std::string FieldPut(const std::string& name, const std::string& value);
 };
 
 // Test seam: called from the event loop each time a modal dialog starts, with the dialog; the driver

@@ -317,6 +317,57 @@ TEST_F(FormTest, ADataWindowLivesInItsOwnersCanvas)
     EXPECT_EQ(widgetFromHwnd(data.Handle())->geometry().bottom(), shell.CanvasArea().bottom - 1);
 }
 
+// Fields by control name: a write is the program setting the control's text (the owner hears of
+// it as of any text the program sets) and touches that control alone; a name no control has reads
+// empty and writes nothing.
+TEST_F(FormTest, ADataWindowReadsAndWritesItsFieldsByControlName)
+{
+    struct Data : DataWindow
+    {
+        using DataWindow::DataWindow;
+        void EditChange(Event& e) override { log.push_back("editchange " + e.Control()->NameSym()); }
+        std::vector<std::string> log;
+    };
+    Data data(nullptr, "testForm_vo");
+    data.Show();
+    pump();
+    auto texte = [&data] {
+        std::vector<std::string> t;
+        for (int id = 100; id <= 105; ++id)
+            t.push_back(data.ControlByID(id)->TextValue());
+        return t;
+    };
+
+    EXPECT_EQ(data.FieldGet("FTXTHINWEIS"), "Hinweis");
+    EXPECT_EQ(data.FieldGet("SLEZAHL"), "");
+    std::vector<std::string> erwartet = texte();
+    EXPECT_EQ(data.FieldPut("sleZahl", "42"), "42");
+    EXPECT_EQ(data.log, (std::vector<std::string>{"editchange SLEZAHL"}));
+    erwartet[2] = "42";
+    EXPECT_EQ(texte(), erwartet);
+    EXPECT_EQ(data.FieldGet("slezahl"), "42");
+    EXPECT_EQ(data.FieldGet("SLEZAHL"), "42");
+    // The multi-line edit's value reads back as its text does.
+    EXPECT_EQ(data.FieldPut("MLEERGEBNIS", "a\nb"), "a\nb");
+    EXPECT_EQ(data.FieldGet("MLEERGEBNIS"), "a\r\nb");
+
+    data.log.clear();
+    erwartet = texte();
+    for (const char* name : {"SLEZAHLEN", "SLEZAH", "", "SLE ZAHL"}) {
+        SCOPED_TRACE(std::string("name \"") + name + "\"");
+        EXPECT_EQ(data.FieldGet(name), "");
+        EXPECT_EQ(data.FieldPut(name, "7"), "");
+        EXPECT_EQ(texte(), erwartet);
+    }
+    EXPECT_TRUE(data.log.empty());
+    // An unnamed control is no field either.
+    PushButton ohneName(&data, 200, POINT{1, 1}, SIZE{20, 10}, "x");
+    ASSERT_EQ(ohneName.NameSym(), "");
+    EXPECT_EQ(data.FieldGet(""), "");
+    EXPECT_EQ(data.FieldPut("", "y"), "");
+    EXPECT_EQ(ohneName.TextValue(), "x");
+}
+
 TEST_F(FormTest, LayoutFilesAreReadFromTheLayoutFolder)
 {
     const std::string folder = testing::TempDir() + "mvk_layouts/";

@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <gmock/gmock.h>
 
+#include <set>
+
 namespace {
 
 // An operation window as the start buttons see it; it records what happens to it.
@@ -120,6 +122,118 @@ TEST_F(ToolsWindow, FormBindsEveryLayoutControlAndStartsClean)
     }
 }
 
+// The value property of each edit field, under its control name: it reads what the control shows,
+// and a write lands in that control alone, as if the program had set the control's text, and
+// returns the value written. A file field written that way keeps its rules: read-only, its text
+// unfiltered (a comma stays), the chosen file the window remembers untouched.
+TEST_F(ToolsWindow, ValuePropertiesReadAndWriteTheirOwnFieldOnly)
+{
+    using T = DtaCalcTools_VO;
+    const struct {
+        const char* name;
+        std::string (T::*lesen)() const;
+        std::string (T::*schreiben)(const std::string&);
+    } eigenschaften[] = {
+        {"SLEANALYSEDATEI", &T::sleAnalyseDatei, &T::sleAnalyseDatei},
+        {"SLEPOLYDATEI", &T::slePolyDatei, &T::slePolyDatei},
+        {"SLEGITTERDATEI", &T::sleGitterDatei, &T::sleGitterDatei},
+        {"SLEASCIIBINDATEI", &T::sleAsciiBinDatei, &T::sleAsciiBinDatei},
+        {"SLEASCIIASCDATEI", &T::sleAsciiAscDatei, &T::sleAsciiAscDatei},
+        {"SLEBINARYASCDATEI", &T::sleBinaryAscDatei, &T::sleBinaryAscDatei},
+        {"SLEBINARYBINDATEI", &T::sleBinaryBinDatei, &T::sleBinaryBinDatei},
+        {"SLESHIFTDATEI", &T::sleShiftDatei, &T::sleShiftDatei},
+        {"SLEEXPORTGITTER", &T::sleExportGitter, &T::sleExportGitter},
+        {"SLEIMPORTGITTER", &T::sleImportGitter, &T::sleImportGitter},
+        {"SLEEXPORTQUELLDATEI", &T::sleExportQuellDatei, &T::sleExportQuellDatei},
+        {"SLEEXPORTZIELDATEI", &T::sleExportZielDatei, &T::sleExportZielDatei},
+        {"SLEIMPORTZIELDATEI", &T::sleImportZielDatei, &T::sleImportZielDatei},
+        {"SLEIMPORTQUELLDATEI", &T::sleImportQuellDatei, &T::sleImportQuellDatei},
+        {"SLEEXTRACTAKTDATEI", &T::sleExtractAktDatei, &T::sleExtractAktDatei},
+        {"SLEEXTRACTNEWDATEI", &T::sleExtractNewDatei, &T::sleExtractNewDatei},
+        {"SLEEXTRACTWEST", &T::sleExtractWest, &T::sleExtractWest},
+        {"SLEEXTRACTEAST", &T::sleExtractEast, &T::sleExtractEast},
+        {"SLEEXTRACTNORTH", &T::sleExtractNorth, &T::sleExtractNorth},
+        {"SLEEXTRACTSOUTH", &T::sleExtractSouth, &T::sleExtractSouth},
+    };
+    std::set<std::string> felder;
+    for (const FormFeld& f : formFelder())
+        felder.insert(f.cName);
+    std::set<std::string> namen;
+    for (const auto& e : eigenschaften)
+        namen.insert(e.name);
+    EXPECT_EQ(namen, felder); // one property for every edit field of the form
+
+    auto texte = [this] {
+        std::vector<std::string> t;
+        for (Control* c : tools->controls())
+            t.push_back(c->TextValue());
+        return t;
+    };
+    // The names of the controls whose text differs from the texts taken before.
+    auto geaendert = [&](const std::vector<std::string>& vorher) {
+        std::vector<std::string> n;
+        const std::vector<std::string> jetzt = texte();
+        for (size_t i = 0; i < jetzt.size(); ++i)
+            if (jetzt[i] != vorher[i])
+                n.push_back(tools->controls()[i]->NameSym());
+        return n;
+    };
+    for (const FormFeld& f : formFelder()) {
+        if (f.pDatei != nullptr)
+            tools.get()->*f.pDatei = std::string("/gewaehlt/") + f.cName;
+    }
+    const GewaehlteDateien gewaehlt = *tools;
+    int n = 0;
+    for (const auto& e : eigenschaften) {
+        SCOPED_TRACE(e.name);
+        const FormFeld* f = formFeld(e.name);
+        ASSERT_NE(f, nullptr);
+        ++n;
+        // Values every kind of field holds as they stand, different for every field.
+        const std::string alt = f->art == FeldArt::Datei ? "/x/alt" + std::to_string(n) + ",b.gsb"
+                                : f->art == FeldArt::Grenze ? std::to_string(n) + ".5"
+                                                            : std::to_string(n);
+        const std::string neu = f->art == FeldArt::Datei ? "/x/neu" + std::to_string(n) + ",b.gsb"
+                                : f->art == FeldArt::Grenze ? "-" + std::to_string(n) + ".25"
+                                                            : std::to_string(100 + n);
+        setze(e.name, alt);
+        ASSERT_EQ(feld(e.name), alt);
+        EXPECT_EQ((tools.get()->*e.lesen)(), alt);
+
+        const std::vector<std::string> vorher = texte();
+        EXPECT_EQ((tools.get()->*e.schreiben)(neu), neu);
+        EXPECT_EQ(geaendert(vorher), std::vector<std::string>{e.name});
+        EXPECT_EQ(feld(e.name), neu);
+        EXPECT_EQ((tools.get()->*e.lesen)(), neu);
+        if (f->art == FeldArt::Datei) {
+            EXPECT_TRUE(tools->edit(e.name)->IsReadOnly());
+        }
+    }
+    const GewaehlteDateien& danach = *tools;
+    for (const FormFeld& f : formFelder()) {
+        if (f.pDatei != nullptr) {
+            EXPECT_EQ(danach.*f.pDatei, gewaehlt.*f.pDatei) << f.cName;
+        }
+    }
+
+    // A bounds field written through its property passes the keystroke filter as any text the
+    // program sets: the comma as the last character becomes a point.
+    EXPECT_EQ(tools->sleExtractWest("1,"), "1,");
+    EXPECT_EQ(feld("SLEEXTRACTWEST"), "1.");
+    setze("SLEEXTRACTEAST", "1,");
+    EXPECT_EQ(feld("SLEEXTRACTEAST"), "1.");
+
+    // The data window's fields: names match without regard to case; a name no control has reads
+    // empty and writes nothing.
+    EXPECT_EQ(tools->FieldGet("sleExportGitter"), feld("SLEEXPORTGITTER"));
+    const std::vector<std::string> vorher = texte();
+    for (const char* name : {"SLEANALYSE", "SLEANALYSEDATEIX", "ODCSLEANALYSEDATEI", ""}) {
+        EXPECT_EQ(tools->FieldGet(name), "") << name;
+        EXPECT_EQ(tools->FieldPut(name, "/x/y.gsb"), "") << name;
+    }
+    EXPECT_TRUE(geaendert(vorher).empty());
+}
+
 // The window comes first, before any check; exactly one message for a failed check; the run only
 // when every check passed, with the field texts in the table's order.
 TEST_F(ToolsWindow, StartOpensTheWindowBeforeAnyCheckAndShowsOneMessage)
@@ -216,8 +330,9 @@ TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
 }
 
 // The user leaves a bounds field by moving the focus to the next one (Tab, a click): a text that
-// is neither empty nor blank is cleaned up, a caption word becomes 0.0. A run switches the panel
-// off, which takes the focus from the field that has it; that changes no field.
+// is neither empty nor blank is cleaned up, a caption word becomes 0.0; leaving any other field
+// changes nothing. A run switches the panel off, which takes the focus from the field that has it;
+// that changes no field.
 TEST_F(ToolsWindow, BoundsFieldsAreCleanedUpWhenTheUserLeavesThemNotWhenARunTakesTheFocus)
 {
     QWidget* fenster = widgetFromHwnd(shell->Handle());
@@ -274,6 +389,19 @@ TEST_F(ToolsWindow, BoundsFieldsAreCleanedUpWhenTheUserLeavesThemNotWhenARunTake
     ASSERT_TRUE(fokus("SLEEXTRACTWEST"));
     ASSERT_TRUE(fokus("SLEEXTRACTEAST"));
     EXPECT_EQ(feld("SLEEXTRACTWEST"), blank);
+
+    // Only the bounds fields are cleaned up: a path whose comma would read as a decimal comma, and
+    // a sub-grid number, stay as they are when the user leaves their field.
+    const struct {
+        const char* feld;
+        const char* text;
+    } andere[] = {{"SLEANALYSEDATEI", "/x/a,b.gsb"}, {"SLEEXTRACTNEWDATEI", "12"}, {"SLEEXPORTGITTER", "12"}};
+    for (const auto& f : andere) {
+        setze(f.feld, f.text);
+        ASSERT_TRUE(fokus(f.feld)) << f.feld;
+        ASSERT_TRUE(fokus("SLEEXTRACTWEST"));
+        EXPECT_EQ(feld(f.feld), f.text) << f.feld;
+    }
 }
 
 TEST_F(ToolsWindow, LanguageChangePutsCaptionsIntoUnsetBoundsOnly)
