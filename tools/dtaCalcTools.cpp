@@ -553,8 +553,9 @@ void DtaCalcTools::EditChange(Event& event)
 {
     DtaCalcTools_VO::EditChange(event);
     auto* e = dynamic_cast<SingleLineEdit*>(event.Control());
-    // Only what the user types is filtered, never a text the window sets itself.
-    if (_lSetzt || e == nullptr || !istFeld(e->NameSym(), FeldArt::Grenze))
+    // Only what the user types into the shown window is filtered, never a text the window sets
+    // itself nor one set while it is hidden (during its construction, say).
+    if (!IsVisible() || _lSetzt || e == nullptr || !istFeld(e->NameSym(), FeldArt::Grenze))
         return;
     const EditFilter f = filterGrenzenTaste(e->TextValue(), e->CaretPosition());
     if (!f.lGeaendert)

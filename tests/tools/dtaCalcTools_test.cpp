@@ -310,6 +310,11 @@ TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
         w->TextValue(f.getippt); // the caret stands after the last character typed
         EXPECT_EQ(w->TextValue(), f.bleibt) << f.getippt;
     }
+    // While the window is hidden a text passes the filter unchanged.
+    tools->Hide();
+    w->TextValue("1,5x");
+    EXPECT_EQ(w->TextValue(), "1,5x");
+    tools->Show();
     w->TextValue("7,50");
     Event focus(WM_COMMAND, 0, 0);
     focus.pControl = w;
