@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -18,9 +20,9 @@
 #include <fstream>
 #include <future>
 #include <limits>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace shapetest;
@@ -339,6 +341,10 @@ TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
         {"record 2's header length one word long", header(1, 1), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
         {"record 2's header length four words long", header(1, 4), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
         {"every header length four words long", build(longer), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
+        // Entry 3 points into record 2's box (bytes that read as record number 0x3440 and a type
+        // that is no shape): record 2 reaches over its points by the entry's length, not its header's.
+        {"record 2's header length 2 words, entry 3 inside its box",
+         withEntry(header(1, 2 - std::int32_t(poly[1].content.size() / 2)), 2, (220 + 8 + 8) / 2, 10), {5, 5, 0}, {1, 2, 0}},
         {"entry 2 at offset 0", withEntry(good, 1, 0, 0), {5, 0, 5}, {1, 0, 3}, {10, 0, 90}},
         {"record 2 of type 2", typed(2), {5, 0, 5}, {1, 2, 3}, {10, 0, 90}},
         {"record 2 of type 4", typed(4), {5, 0, 5}, {1, 2, 3}, {10, 0, 90}},
@@ -546,23 +552,46 @@ TEST(ShapeFirstPass, AnIndexInFileOrderReadsEachByteOnce)
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+namespace {
+
+// n point records with an index in file order, made straight into their bytes.
+Files pointFiles(int n)
+{
+    Files f{header100(0, 0, 0, 1000, 1000, 1), header100(0, 0, 0, 1000, 1000, 1)};
+    f.main.reserve(100 + std::size_t(n) * 28);
+    f.index.reserve(100 + std::size_t(n) * 8);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t at = f.main.size();
+        f.index.resize(f.index.size() + 8);
+        putBe(f.index, f.index.size() - 8, std::int32_t(at / 2));
+        putBe(f.index, f.index.size() - 4, 10);
+        f.main.resize(at + 8);
+        putBe(f.main, at, i);
+        putBe(f.main, at + 4, 10);
+        addLe(f.main, 1);
+        addDouble(f.main, i % 1000);
+        addDouble(f.main, i % 999);
+    }
+    putBe(f.main, 24, std::int32_t(f.main.size() / 2));
+    putBe(f.index, 24, std::int32_t(f.index.size() / 2));
+    return f;
+}
+
+} // namespace
+
 // What the walk through an index keeps per entry is asked for with the record table's scratch rows,
 // before anything is read: when the memory holds the rows of every entry but not both, the table is
 // halved as its rule says and the pass succeeds with its rows, instead of failing later for want of
-// memory. Run in a child whose address space is capped (the sanitizer build reserves too much of it).
+// memory. Run in a fresh process of this test program whose address space is capped (so that no
+// memory another test left free in the heap counts; the sanitizer build reserves too much of it).
 TEST(ShapeFirstPass, AnIndexTakesItsMemoryWithTheTable)
 {
     const int n = 800000; // rows of 64 bytes: 51 MB; with what the walk keeps per entry: about 93 MB
-    std::vector<Record> points;
-    points.reserve(n);
-    for (int i = 1; i <= n; ++i)
-        points.push_back({i, pointContent(i % 1000, i % 999)});
-    const Files f = build(points, 0, 0, 1000, 1000);
-    points = {};
-    ShapeFile::setFreeMemorySource([] { return std::uint64_t(1) << 40; }); // capped by the file alone
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ShapeFile file("T", nullptr, nullptr, memoryShapeBytes(f.main), memoryShapeBytes(f.index));
+    if (std::getenv("MVK_SHAPE_CAPPED_RUN")) {
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); // every large block mapped on its own, given back when freed
+        ShapeFile::setFreeMemorySource([] { return std::uint64_t(1) << 40; }); // capped by the file alone
+        Files f = pointFiles(n);
+        ShapeFile file("T", nullptr, nullptr, memoryShapeBytes(std::move(f.main)), memoryShapeBytes(std::move(f.index)));
         std::ifstream status("/proc/self/status");
         std::string line;
         unsigned long long vmKiB = 0;
@@ -571,17 +600,23 @@ TEST(ShapeFirstPass, AnIndexTakesItsMemoryWithTheTable)
                 vmKiB = std::stoull(line.substr(7));
         const rlim_t cap = (vmKiB + 80 * 1024) * 1024; // half the table, its copy and the read windows fit
         const struct rlimit limit = {cap, cap};
-        if (vmKiB == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0 || !file.readFileHeader())
-            ::_exit(10);
-        if (!file.runShapeFirst(false))
-            ::_exit(1);
-        ::_exit(file._nFigCount == std::uint32_t(n / 2) && file.figTable()[n / 2 - 1].recordNumber == n / 2 ? 0 : 2);
+        ASSERT_NE(vmKiB, 0u);
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+        ASSERT_TRUE(file.readFileHeader());
+        ASSERT_TRUE(file.runShapeFirst(false));
+        ASSERT_EQ(file._nFigCount, std::uint32_t(n / 2));
+        EXPECT_EQ(file.figTable()[n / 2 - 1].recordNumber, n / 2);
+        return;
     }
-    ShapeFile::setFreeMemorySource({});
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 the pass failed; 2 other rows than half the records; 10 set-up";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MVK_SHAPE_CAPPED_RUN", "1");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("/proc/self/exe"),
+              {QStringLiteral("--gtest_filter=ShapeFirstPass.AnIndexTakesItsMemoryWithTheTable")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) << run.readAll().toStdString();
 }
 #endif
 
