@@ -442,8 +442,11 @@ bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length,
 // The walk over the records: through the index when there is one, else from record to record in the
 // main file. Each record is taken with the length the format allows: the entry's when it differs
 // from the record header's and the record then ends within the declared file length, else the
-// header's when that fits; a record that fits neither fails the walk there. An entry at or beyond
-// the declared length ends the walk; one that points into the file header is a row of zeros.
+// header's when that fits (in 64 bits: no length wraps into one that fits). A record that fits
+// neither, or whose header or content the file cuts short, fails the walk there; a record of length
+// 0 is a row of zeros. An entry at or beyond the declared length ends the walk; one that points into
+// the file header is a row of zeros. A record of a type that is no shape (0, 2, 4, ...) or too short
+// for its type is a null row with its record number.
 //
 // Through an index, the order of the entries says nothing about the place of a record: editors
 // append a record that grew at the end of the main file and move its entry there. An entry is a row
@@ -451,12 +454,13 @@ bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length,
 // recordOfFile), so that an index of another file, or entries that repeat one record, never give
 // another record's data, bytes from the middle of one read as a shape, or data of another kind.
 // A record reaches over its header and the content bytes its type and counts need for X and Y (a
-// null record: its type), never beyond its length; where the records of several entries share a byte,
-// the entries are taken one by one, a shape before a null record, then the entry whose position is
-// nearest its record number (records are numbered from 1, some writers from 0), then the earlier
-// entry, and an entry whose record shares a byte with one taken already is a row of zeros. Records
-// that share no byte are all taken, whatever their numbers and order: an entry length longer than
-// the record hides none of the records behind it, and its drawer uses the counts.
+// null record: its type), never beyond its length; a record that ends where the next begins shares
+// no byte with it. Where the records of several entries share a byte, the entries are taken one by
+// one, a shape before a null record, then the entry whose position is nearest its record number
+// (records are numbered from 1, some writers from 0), then the earlier entry, and an entry whose
+// record shares a byte with one taken already is a row of zeros. Records that share no byte are all
+// taken, whatever their numbers and order: an entry length longer than the record hides none of the
+// records behind it, and its drawer uses the counts.
 //
 // Every record is read once: before the walk, the survey reads only the index entries and finds the
 // groups of entries whose records may share a byte (with the length taken as the reach); the record
