@@ -144,8 +144,9 @@ public:
 private:
     void initControls();
     // The first pass's four jobs: the index it walks (the given one, else the file beside the main
-    // file, kept in own), the walk that checks every record into the table and draws the records
-    // (drawFirst: colour, selection, extraction, drawing), and the table kept.
+    // file, kept in own), the walk that checks every record into the scratch rows of the memory
+    // reserved first and draws the records (drawFirst: colour, selection, extraction, drawing), and
+    // the table kept.
     ShapeBytes* indexForWalk(std::unique_ptr<ShapeBytes>& own) const;
     bool walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, ShapeFirstPassMemory& memory);
     void drawFirst(ShapeFigEntry& row, std::uint64_t position, const std::uint8_t* content, bool draw);
