@@ -402,13 +402,16 @@ struct FoundRecord {
 
 // Whether a content of the given length whose first bytes are `have` bytes at c can be a record of a
 // file of the given kind, and how many of its bytes the record reaches (need): its type, and for a
-// shape the bytes up to the end of its X and Y. A record is a null record (a type that is no shape,
-// or a content too short for what its type needs), or a shape whose counts fit its length and whose
-// kind is the file's (any when that is null), or of another kind when the entry and the record header
-// agree on its length: a file that mixes kinds is read whole, while bytes inside a record, which hold
-// a small number at the place of a type now and then, are not read as a shape.
-bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length, std::uint32_t fileKind,
-                  bool lengthsAgree, bool& shape, std::uint64_t& need)
+// shape the bytes up to the end of its X and Y, never beyond its length. A record is a null record (a
+// type that is no shape, or a content too short for what its type needs), or a shape whose counts fit
+// its length, or the record header's own length (ownLength, 0 when that does not fit the declared
+// file length: an entry length that cuts the points of an intact record leaves its row, which no
+// drawer can draw), and whose kind is the file's (any when that is null), or of another kind when the
+// entry and the record header agree on its length: a file that mixes kinds is read whole, while bytes
+// inside a record, which hold a small number at the place of a type now and then, are not read as a
+// shape.
+bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length, std::uint64_t ownLength,
+                  std::uint32_t fileKind, bool lengthsAgree, bool& shape, std::uint64_t& need)
 {
     shape = false;
     need = std::min<std::uint64_t>(length, 4);
@@ -433,8 +436,9 @@ bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length,
         else
             need = 44 + (kind == kMultiPatch ? 8 : 4) * std::uint64_t(first) + 16 * std::uint64_t(points);
     }
-    if (need > length)
+    if (need > length && need > ownLength)
         return false;
+    need = std::min(need, length);
     shape = true;
     return true;
 }
@@ -522,9 +526,10 @@ public:
                 return ZeroRow;
             bool shape = false;
             std::uint64_t need = 0;
+            const std::uint32_t headerWords = std::uint32_t(be32(record.data() + 4));
             if (e.state == IndexEntry::Alone &&
-                !recordOfFile(record.data() + 8, record.size() - 8, length, _fileKind,
-                              e.indexWords == std::uint32_t(be32(record.data() + 4)), shape, need))
+                !recordOfFile(record.data() + 8, record.size() - 8, length, ownLength(e.at, headerWords), _fileKind,
+                              e.indexWords == headerWords, shape, need))
                 return ZeroRow;
             return Record;
         }
@@ -552,6 +557,8 @@ private:
     // Whether a record whose header is at `at` with a content of `words` words ends within the
     // declared file length.
     bool fits(std::uint64_t at, std::uint32_t words) const { return at + 8 + 2 * std::uint64_t(words) <= _fileLength; }
+    // The length in bytes of a record header's own claim when it fits the declared file length, else 0.
+    std::uint64_t ownLength(std::uint64_t at, std::uint32_t words) const { return fits(at, words) ? 2 * std::uint64_t(words) : 0; }
 
     // The header at `at` of a record of the given content length and, when it is at least 4 bytes
     // long, its content, read into record in one; false when the file cuts them short.
@@ -640,8 +647,9 @@ private:
                 continue;
             e.number = be32(head);
             std::uint64_t need = 0;
-            if (!recordOfFile(head + 8, got - 8, 2 * std::uint64_t(e.words), _fileKind,
-                              e.indexWords == std::uint32_t(be32(head + 4)), e.shape, need))
+            const std::uint32_t headerWords = std::uint32_t(be32(head + 4));
+            if (!recordOfFile(head + 8, got - 8, 2 * std::uint64_t(e.words), ownLength(e.at, headerWords), _fileKind,
+                              e.indexWords == headerWords, e.shape, need))
                 continue;
             e.reach = e.at + 8 + need;
             priority[candidates++] = order[r];

@@ -175,6 +175,8 @@ def variants(small):
     made["headers-long-4"] = with_header_words(main, index, range(len(listed)), lambda w: w + 4)
     made["entry-zero"] = (main, with_entries(index, listed[:count // 2] + [[0, 0]] + listed[count // 2 + 1:]))
     made["types-2-4"] = with_types(main, index, {2: 2, 6: 4})
+    # Entry lengths 4 words short of the end of the points, whose record headers hold them whole.
+    made["entries-cut"] = (main, with_entries(index, [[o, w - 4 if w > 6 else w] for o, w in listed]))
     main_zm, index_zm = read(zm)
     made["from-zero"] = numbered_from_zero_without_m(main_zm, index_zm)
     main_points, index_points = read(points)
@@ -252,7 +254,9 @@ def expected(name, main, index, record_starts):
     position is nearest the record number, the first on a tie). Such a record reads as pyshp reads
     that position through the index and the main file when it is a shape whose X and Y lie within
     the length taken; as a null row with its number when its type is no shape or the length is too
-    short for the type's box and counts; as a row of zeros when its length is 0 or cuts its points.
+    short for the type's box and counts; as a row of its number and type that has no coordinates when
+    the length taken cuts its points and its record header's own length holds them ("cut"); as a row of
+    zeros when its length is 0 or cuts its points and the header's length does not hold them either.
     An entry into the file header or at a record another entry holds is a row of zeros; one at
     bytes inside a record is a null row (its number is whatever the bytes there say)."""
     declared = declared_length(main)
@@ -267,7 +271,7 @@ def expected(name, main, index, record_starts):
     reader = shapefile.Reader(shp=open(os.path.join(out, name + ".shp"), "rb"),
                               shx=open(os.path.join(out, name + ".shx"), "rb"))
     count = 0 if fails else count
-    answer = {"positions": count, "intact": {}, "null": [], "numbers": {}}
+    answer = {"positions": count, "intact": {}, "null": [], "numbers": {}, "cut": {}}
     for k, (offset, words) in enumerate(listed[:count]):
         at = offset * 2
         if at not in record_starts:
@@ -278,12 +282,17 @@ def expected(name, main, index, record_starts):
         number = struct.unpack(">i", main[at:at + 4])[0]
         length = 2 * taken_words(main, at, words, declared)
         kind = shapefile_kind(struct.unpack("<i", main[at + 8:at + 12])[0]) if length >= 4 else 0
-        if holder[at][1] != k or length == 0 or (kind in least_content and length >= least_content[kind] and
-                                                 length < xy_bytes(main, at)):
+        cut = kind in least_content and length >= least_content[kind] and length < xy_bytes(main, at)
+        header_words = struct.unpack(">I", main[at + 4:at + 8])[0]
+        own = 2 * header_words if at + 8 + 2 * header_words <= declared else 0
+        if holder[at][1] != k or length == 0 or (cut and own < xy_bytes(main, at)):
             answer["null"].append(k)
             answer["numbers"][str(k)] = 0
             continue
         answer["numbers"][str(k)] = number
+        if cut:
+            answer["cut"][str(k)] = kind
+            continue
         if kind not in least_content or length < least_content[kind]:
             answer["null"].append(k)
             continue

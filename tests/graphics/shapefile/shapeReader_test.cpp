@@ -291,8 +291,8 @@ TEST(ShapeFirstPass, HostileFilesTable)
 
 // Through an index every record the main file holds is read, whatever the order of the entries, their
 // lengths, the record headers' lengths and the record numbers; an entry is a row of zeros only when
-// its bytes are no record of this file (a place inside another record, another kind's data, a length
-// too short for the record's points), when it points into the file header, or when another entry
+// its bytes are no record of this file (a place inside another record, another kind's data, counts
+// that fit neither length), when it points into the file header, or when another entry
 // holds its record. A record of a type that is no shape is a null row with its number.
 TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
 {
@@ -335,7 +335,8 @@ TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
         {"record 1 grown and appended at the end",
          grown(good, 0, 1, partsContent(5, {0}, {{0, 0}, {12, 0}, {12, 12}, {0, 12}, {0, 0}})), {5, 5, 5}, {1, 2, 3}, {12, 30, 90}},
         {"records numbered from 0, index lengths without M", fromZero, {5, 5, 5}, {0, 1, 2}, {1, 2, 3}},
-        {"index lengths that cut the points", cutPoints, {0, 0, 0}, {0, 0, 0}},
+        // The record headers hold the points: the rows keep their records, which no drawer can draw.
+        {"index lengths that cut the points", cutPoints, {5, 5, 5}, {0, 1, 2}},
         {"record 2's header length 2 words", header(1, 2 - std::int32_t(poly[1].content.size() / 2)), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
         {"record 2's header length one word short", header(1, -1), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
         {"record 2's header length one word long", header(1, 1), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
