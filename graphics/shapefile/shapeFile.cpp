@@ -834,8 +834,17 @@ bool ShapeFile::runShapeArray()
             continue;
         if (_lRecColor && row.color == kNoColor)
             row.color = getShapeColor(std::uint64_t(i) + 1);
-        _aRecord.resize(row.dataLength);
-        if (reader.readAt(row.dataOffset, _aRecord.data(), row.dataLength) < row.dataLength) {
+        // The file may have been cut since the first pass: a data part it no longer holds is not
+        // asked memory for, and one the memory cannot hold fails the pass as a cut one does.
+        bool read = row.dataOffset + row.dataLength <= _pFile->size();
+        if (read) {
+            try {
+                _aRecord.resize(row.dataLength);
+            } catch (const std::bad_alloc&) {
+                read = false;
+            }
+        }
+        if (!read || reader.readAt(row.dataOffset, _aRecord.data(), row.dataLength) < row.dataLength) {
             result = false;
             break;
         }

@@ -649,6 +649,33 @@ TEST(ShapeOpen, APipeIsRefusedWithoutWaiting)
     EXPECT_EQ(openShapeBytes(dir.string()), nullptr); // a folder neither
 }
 
+// A later pass over a file cut since the table was built draws the rows before the cut and fails at
+// the first data part the file no longer holds; a row claiming a data part of gigabytes past the end
+// of the file fails the pass the same way, without asking memory for it.
+TEST(ShapeLaterPass, AFileCutSinceTheFirstPassFailsAtTheCut)
+{
+    const fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "later-cut";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "cut.shp").string();
+    const Files f = build(threePolygons());
+    writeFile(path, f.main);
+    TestMemoryDevice device(10, 10);
+    Graphics g(&device);
+    ShapeFile file("C", nullptr, &g, path);
+    ASSERT_TRUE(file.readFileHeader());
+    ASSERT_TRUE(file.runShapeFirst(false));
+    ASSERT_EQ(file._nFigCount, 3u);
+    EXPECT_TRUE(file.runShapeArray());
+    const ShapeFigEntry second = file.figTable()[1];
+    fs::resize_file(path, second.dataOffset + second.dataLength - 1);
+    EXPECT_FALSE(file.runShapeArray());
+    fs::resize_file(path, f.main.size());
+    EXPECT_TRUE(file.runShapeArray());
+    file._pFigTable[2].dataLength = 0xFFFFFFF0u;
+    EXPECT_FALSE(file.runShapeArray());
+}
+
 TEST(ShapeFirstPass, RowsOfNullEmptyAndShortRecords)
 {
     std::vector<Record> recs = threePolygons();
