@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -66,34 +66,90 @@ private:
 };
 
 // Reads through a window of 256 KiB, so that a walk over neighbouring records (forwards or backwards)
-// costs one system read per window instead of one per header and content. Reads larger than the
-// window go straight through.
+// costs one system read per window instead of one per header and content. Each byte is read once
+// while the reads move on: on a miss the bytes the old window shares with the new one stay and only
+// the others are read, and nothing is asked for again past the end of the file once a read found it.
+// A read larger than the window takes what the window holds and the rest straight from the file.
 class WindowedReader {
 public:
     explicit WindowedReader(ShapeBytes& bytes) : _bytes(bytes) {}
-    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n)
+
+    // Up to n bytes at offset; ahead: how many bytes from offset on the caller means to read next, so
+    // that a miss reads no more than that (nor less than n).
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n, std::uint64_t ahead = kWindow)
     {
-        if (n > kWindow)
-            return _bytes.readAt(offset, buffer, n);
-        if (offset < _start || offset + n > _start + _filled) {
-            // A step back (records listed in reverse order) puts the window's end at the read, so
-            // that the records before it fall in the same window.
-            const bool back = offset < _start && offset + n >= kWindow;
-            _window.resize(kWindow);
-            _start = back ? offset + n - kWindow : offset;
-            _filled = _bytes.readAt(_start, _window.data(), kWindow);
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        if (n > kWindow) {
+            const std::size_t held = copyHeld(offset, out, n);
+            return held + _bytes.readAt(offset + held, out + held, n - held);
         }
-        const std::size_t have = offset - _start < _filled ? std::min<std::size_t>(n, _filled - (offset - _start)) : 0;
-        std::memcpy(buffer, _window.data() + (offset - _start), have);
-        return have;
+        if (offset < _start || offset + n > _start + _filled)
+            move(offset, n, ahead);
+        return copyHeld(offset, out, n);
     }
+
+    // Forgets the window: the next read starts a new one where it reads.
+    void reset() { _start = _filled = 0; }
 
 private:
     static constexpr std::size_t kWindow = 256 * 1024;
+
+    std::size_t copyHeld(std::uint64_t offset, std::uint8_t* out, std::size_t n) const
+    {
+        if (offset < _start || offset - _start >= _filled)
+            return 0;
+        const std::size_t have = std::min<std::uint64_t>(n, _filled - (offset - _start));
+        std::memcpy(out, _window.data() + (offset - _start), have);
+        return have;
+    }
+
+    // A new window that holds [offset, offset + n) as far as the file has it.
+    void move(std::uint64_t offset, std::size_t n, std::uint64_t ahead)
+    {
+        _window.resize(kWindow);
+        std::uint64_t start = offset;
+        std::uint64_t size = std::clamp<std::uint64_t>(ahead, n, kWindow);
+        // A step back (records listed in reverse order) puts the window's end at the read (or its
+        // start at the file's), so that the records before it fall in the same window.
+        if (offset < _start) {
+            start = offset + n > kWindow ? offset + n - kWindow : 0;
+            size = kWindow;
+        }
+        size = std::min(size, _end > start ? _end - start : 0);
+        const std::uint64_t keepFrom = std::max(start, _start);
+        const std::uint64_t keepTo = std::min(start + size, _start + _filled);
+        std::size_t filled = 0;
+        if (keepFrom < keepTo) {
+            std::memmove(_window.data() + (keepFrom - start), _window.data() + (keepFrom - _start), keepTo - keepFrom);
+            const std::size_t before = std::size_t(keepFrom - start);
+            filled = fill(start, 0, before);
+            if (filled == before)
+                filled = std::size_t(keepTo - start);
+            else
+                size = filled; // the file now ends before the bytes kept
+        }
+        filled += fill(start, filled, std::size_t(size) - filled);
+        _start = start;
+        _filled = filled;
+    }
+
+    // Reads count bytes of the file at start + from into the window at from; notes where the file
+    // ends when it gives fewer.
+    std::size_t fill(std::uint64_t start, std::size_t from, std::size_t count)
+    {
+        if (count == 0)
+            return 0;
+        const std::size_t got = _bytes.readAt(start + from, _window.data() + from, count);
+        if (got < count)
+            _end = std::min(_end, start + from + got);
+        return got;
+    }
+
     ShapeBytes& _bytes;
     std::vector<std::uint8_t> _window;
     std::uint64_t _start = 0;
     std::size_t _filled = 0;
+    std::uint64_t _end = std::numeric_limits<std::uint64_t>::max(); // the end of the file, once a read met it
 };
 
 std::function<std::uint64_t()>& freeMemorySource()
@@ -259,38 +315,82 @@ bool ShapeFile::readFileHeader()
     _r8ViewYMin = _r8FileYMin = le64f(h + 44);
     _r8ViewXMax = _r8FileXMax = le64f(h + 52);
     _r8ViewYMax = _r8FileYMax = le64f(h + 60);
+    _nHeaderKind = normaliseType(le32(h + 32));
     // Written as "not smaller" so that a box with a not-a-number corner is refused too.
     return _r8FileXMin < _r8FileXMax && _r8FileYMin < _r8FileYMax;
 }
 
 // ---- First pass ----
 
+// The memory of one first pass: the scratch rows and, walking an index, what the walk keeps per
+// entry: the entries, their order by offset, and the order and search tree of one group of entries
+// whose records may overlap (never more than there are entries). All of it is reserved before the
+// pass reads anything, so that no later step runs out of it.
+struct ShapeFirstPassMemory {
+    // One index entry as the walk through the index sees it.
+    struct Entry {
+        enum State : std::uint8_t {
+            IntoHeader, // points before the first record: a row of zeros
+            Alone,      // its record overlaps no other entry's: decided when the walk reads it
+            Held,       // its record may overlap another entry's, and this entry holds it
+            NotHeld,    // ... and another entry holds it, or its bytes are no record of this file
+        };
+        std::uint64_t at = 0;         // offset of the record header
+        std::uint64_t reach = 0;      // end of the bytes its record reaches (an upper bound until read)
+        std::uint32_t indexWords = 0; // content length of the entry, in words
+        std::uint32_t words = 0;      // content length taken, in words
+        std::uint32_t rank = 0;       // place in its overlap group, by offset
+        std::int32_t number = 0;      // from the record header, once read
+        State state = Alone;
+        bool shape = false;           // a shape, not a null record (once read)
+    };
+
+    std::vector<ShapeFigEntry> rows;
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> byOffset, byPriority, tree;
+
+    bool reserve(std::uint64_t capacity, bool withIndex)
+    {
+        try {
+            rows.reserve(capacity);
+            if (withIndex) {
+                entries.reserve(capacity);
+                byOffset.reserve(capacity);
+                byPriority.resize(capacity);
+                tree.resize(capacity);
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            *this = ShapeFirstPassMemory();
+            return false;
+        }
+    }
+};
+
 namespace {
 
-// The record table's rows reserved: never more than the walked file has 8-byte steps after its header
-// (every record has an 8-byte header, every index entry is 8 bytes), nor more than a quarter of the
-// free memory holds (at least 10000); halved while the memory refuses, down to 500 rows. Answers the
-// rows reserved, or nothing when not even those fit.
-std::optional<std::uint64_t> reserveTable(std::vector<ShapeFigEntry>& table, std::uint64_t walkedSize)
+using IndexEntry = ShapeFirstPassMemory::Entry;
+
+// The rows reserved: never more than the walked file has 8-byte steps after its header (every record
+// has an 8-byte header, every index entry is 8 bytes) nor than a row count holds, nor more than a
+// quarter of the free memory holds (at least 10000); halved while the memory refuses, down to 500
+// rows. Answers the rows reserved, or nothing when not even those fit.
+std::optional<std::uint64_t> reserveTable(ShapeFirstPassMemory& memory, std::uint64_t walkedSize, bool withIndex)
 {
     const std::uint64_t fileRows = walkedSize > 100 ? (walkedSize - 100) / 8 : 0;
     const std::uint64_t freeBytes = freePhysicalMemory();
     std::uint64_t capacity = 10000;
     if (freeBytes > 0)
         capacity = std::max<std::uint64_t>(freeBytes / 4 / sizeof(ShapeFigEntry), 10000);
-    capacity = std::min(capacity, fileRows);
+    capacity = std::min({capacity, fileRows, std::uint64_t(std::numeric_limits<std::uint32_t>::max())});
     if (capacity == 0)
         return capacity;
-    while (true) {
-        try {
-            table.reserve(capacity);
-            return capacity;
-        } catch (const std::bad_alloc&) {
-            if (capacity <= 500)
-                return std::nullopt;
-            capacity /= 2;
-        }
+    while (!memory.reserve(capacity, withIndex)) {
+        if (capacity <= 500)
+            return std::nullopt;
+        capacity /= 2;
     }
+    return capacity;
 }
 
 // A record the walk has reached: its number, where its content starts and how long it is.
@@ -300,91 +400,137 @@ struct FoundRecord {
     std::uint64_t length = 0;
 };
 
-// A record an index entry points at, as the survey of the index finds it (32 bytes an entry).
-struct IndexedRecord {
-    std::uint64_t at = 0;         // offset of the record header
-    std::int32_t number = 0;      // from the record header
-    std::int32_t headerWords = 0; // content length of the record header, in words
-    std::int32_t indexWords = 0;  // content length of the entry, in words
-    std::uint32_t ownWords = 0;   // the record's own length: the header's when it fits, else the entry's
-    std::uint32_t words = 0;      // content length taken for the row
-    bool ofFile = false;          // its bytes can be a record of this file
-    bool shape = false;           // ... and it is not a null record
-    bool taken = false;           // the entry's row holds the record
-
-    std::uint64_t ownEnd() const { return at + 8 + 2 * std::uint64_t(ownWords); }
-};
+// Whether a content of the given length whose first bytes are `have` bytes at c can be a record of a
+// file of the given kind, and how many of its bytes the record reaches (need): its type, and for a
+// shape the bytes up to the end of its X and Y, never beyond its length. A record is a null record (a
+// type that is no shape, or a content too short for what its type needs), or a shape whose counts fit
+// its length, or the record header's own length (ownLength, 0 when that does not fit the declared
+// file length: an entry length that cuts the points of an intact record leaves its row, which no
+// drawer can draw), and whose kind is the file's (any when that is null), or of another kind when the
+// entry and the record header agree on its length: a file that mixes kinds is read whole, while bytes
+// inside a record, which hold a small number at the place of a type now and then, are not read as a
+// shape.
+bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length, std::uint64_t ownLength,
+                  std::uint32_t fileKind, bool lengthsAgree, bool& shape, std::uint64_t& need)
+{
+    shape = false;
+    need = std::min<std::uint64_t>(length, 4);
+    if (length < 4)
+        return true; // too short for a type: a null record
+    if (have < std::min<std::uint64_t>(length, 44))
+        return false; // the file no longer holds it
+    const std::uint32_t kind = normaliseType(le32(c));
+    if (kind == kNull || length < minContent(kind))
+        return true;
+    if (fileKind != kNull && kind != fileKind && !lengthsAgree)
+        return false;
+    if (kind == kPoint) {
+        need = 20;
+    } else {
+        const std::int64_t first = le32(c + 36); // multipoints: points; the others: parts
+        const std::int64_t points = kind == kMultiPoint ? 0 : le32(c + 40);
+        if (first < 0 || points < 0)
+            return false;
+        if (kind == kMultiPoint)
+            need = 40 + 16 * std::uint64_t(first);
+        else
+            need = 44 + (kind == kMultiPatch ? 8 : 4) * std::uint64_t(first) + 16 * std::uint64_t(points);
+    }
+    if (need > length && need > ownLength)
+        return false;
+    need = std::min(need, length);
+    shape = true;
+    return true;
+}
 
 // The walk over the records: through the index when there is one, else from record to record in the
-// main file. Each step checks that the record's header and length fit the declared file length.
+// main file. Each record is taken with the length the format allows: the entry's when it differs
+// from the record header's and the record then ends within the declared file length, else the
+// header's when that fits (in 64 bits: no length wraps into one that fits). A record that fits
+// neither, or whose header or content the file cuts short, fails the walk there; a record of length
+// 0 is a row of zeros. An entry at or beyond the declared length ends the walk; one that points into
+// the file header is a row of zeros. A record of a type that is no shape (0, 2, 4, ...) or too short
+// for its type is a null row with its record number.
 //
 // Through an index, the order of the entries says nothing about the place of a record: editors
-// append a record that grew at the end of the main file and move its entry there, and an index
-// length may differ from the record header's. An entry is a null row only when the bytes it points
-// at cannot be a record of this file, so that an index of another file, or entries that repeat one
-// record, never give another record's data, bytes from the middle of one read as a shape, or data
-// of another kind. Before any record is drawn the survey reads every entry and the record header it
-// points at, and decides:
-// - The bytes are a record of this file when its type is null, or a shape whose counts fit its length
-//   and whose kind is the file's (the header's shape type; any kind when that is null). A shape of
-//   another kind is believed only when the entry and the record header agree on its length: a
-//   file that mixes kinds is read whole, while bytes inside a record, which hold a small number at
-//   the place of a type now and then, are not read as a shape.
-// - Such a record occupies its header and its own length (the header's when that fits, else the
-//   entry's). Where records of several entries overlap, the entries are taken one by one, a shape
-//   before a null record, then the entry whose position is nearest its record number (records are
-//   numbered from 1, some writers from 0), then the earlier entry; an entry whose record overlaps
-//   one taken already is a null row. Records that do not overlap are all taken, whatever their
-//   numbers and order.
-// - The entry's length is taken when it differs from the header's and the record then still ends
-//   within the declared file length and before the next record taken; else the header's length.
-//   So no two rows share a byte of the main file.
+// append a record that grew at the end of the main file and move its entry there. An entry is a row
+// of zeros (record number 0) when the bytes it points at cannot be a record of this file (see
+// recordOfFile), so that an index of another file, or entries that repeat one record, never give
+// another record's data, bytes from the middle of one read as a shape, or data of another kind.
+// A record reaches over its header and the content bytes its type and counts need for X and Y (a
+// null record: its type), never beyond its length; a record that ends where the next begins shares
+// no byte with it. Where the records of several entries share a byte, the entries are taken one by
+// one, a shape before a null record, then the entry whose position is nearest its record number
+// (records are numbered from 1, some writers from 0), then the earlier entry, and an entry whose
+// record shares a byte with one taken already is a row of zeros. Records that share no byte are all
+// taken, whatever their numbers and order: an entry length longer than the record hides none of the
+// records behind it, and its drawer uses the counts.
+//
+// Every record is read once: before the walk, the survey reads only the index entries and finds the
+// groups of entries whose records may share a byte (with the length taken as the reach); the record
+// headers and first content bytes are read beforehand only in such groups, or where the entry's
+// length does not fit and the header's decides. The walk then reads each record's header and content
+// once and draws the record from the bytes it checked.
 class RecordWalk {
 public:
-    enum Step { Record, NullRow, End, Broken };
+    enum Step { Record, ZeroRow, End, Broken };
 
-    RecordWalk(ShapeBytes& main, ShapeBytes* index, std::uint64_t fileLength)
-        : _main(main), _realSize(main.size()), _fileLength(fileLength), _hasIndex(index != nullptr), _indexBytes(index)
+    RecordWalk(ShapeBytes& main, std::uint64_t fileLength, std::uint32_t fileKind, ShapeFirstPassMemory& memory)
+        : _bytes(main), _main(main), _realSize(main.size()), _fileLength(fileLength), _fileKind(fileKind),
+          _memory(memory), _entries(memory.entries)
     {
     }
 
-    // Reads the index (at most capacity entries) and decides which entries hold a record and how
-    // long. False when there is no memory for the entries.
-    bool survey(std::uint64_t capacity)
+    // Reads the index (at most capacity entries) and decides, where records may overlap, which
+    // entries hold one. Uses only the memory reserved.
+    void survey(ShapeBytes& indexBytes, std::uint64_t capacity)
     {
-        if (!_hasIndex)
-            return true;
-        std::uint8_t type[4];
-        const std::uint32_t fileKind = _main.readAt(32, type, 4) == 4 ? normaliseType(le32(type)) : kNull;
-        WindowedReader index(*_indexBytes);
-        try {
-            _entries.reserve(std::min<std::uint64_t>(capacity, _indexBytes->size() / 8));
-            for (std::uint64_t i = 1; i <= capacity; ++i) {
-                IndexedRecord e;
-                _stop = read(index, i, fileKind, e);
-                if (_stop != Record)
-                    break;
-                _entries.push_back(e);
-            }
-            if (_stop == Record)
-                _stop = End; // as many entries as the table has rows
-            settleOverlaps();
-        } catch (const std::bad_alloc&) {
-            return false;
+        _hasIndex = true;
+        WindowedReader index(indexBytes);
+        _stop = readEntries(index, capacity);
+        std::vector<std::uint32_t>& order = _memory.byOffset;
+        for (std::uint32_t k = 0; k < _entries.size(); ++k)
+            if (_entries[k].state == IndexEntry::Alone)
+                order.push_back(k);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return _entries[a].at != _entries[b].at ? _entries[a].at < _entries[b].at : a < b;
+        });
+        // The groups are read in the order of the file, each only as far as its records' starts.
+        for (std::size_t from = 0; from < order.size();) {
+            std::size_t to = from + 1;
+            std::uint64_t end = _entries[order[from]].reach;
+            while (to < order.size() && _entries[order[to]].at < end)
+                end = std::max(end, _entries[order[to++]].reach);
+            if (to - from > 1)
+                settleGroup(from, to);
+            from = to;
         }
-        return true;
+        _main.reset();
     }
 
-    // The record at the 1-based position i.
-    Step next(std::uint64_t i, FoundRecord& found)
+    // The record at the 1-based position i: its header and, when it is at least 4 bytes long, its
+    // content read into record, one behind the other.
+    Step next(std::uint64_t i, FoundRecord& found, std::vector<std::uint8_t>& record)
     {
         if (_hasIndex) {
             if (i > _entries.size())
                 return _stop;
-            const IndexedRecord& e = _entries[i - 1];
-            if (!e.taken || e.words == 0)
-                return NullRow;
-            found = FoundRecord{e.number, e.at + 8, 2 * std::uint64_t(e.words)};
+            const IndexEntry& e = _entries[i - 1];
+            if (e.state == IndexEntry::IntoHeader || e.state == IndexEntry::NotHeld)
+                return ZeroRow;
+            const std::uint64_t length = 2 * std::uint64_t(e.words);
+            if (!readRecord(e.at, length, record))
+                return Broken; // the file was cut since the survey
+            found = FoundRecord{be32(record.data()), e.at + 8, length};
+            if (length == 0)
+                return ZeroRow;
+            bool shape = false;
+            std::uint64_t need = 0;
+            const std::uint32_t headerWords = std::uint32_t(be32(record.data() + 4));
+            if (e.state == IndexEntry::Alone &&
+                !recordOfFile(record.data() + 8, record.size() - 8, length, ownLength(e.at, headerWords), _fileKind,
+                              e.indexWords == headerWords, shape, need))
+                return ZeroRow;
             return Record;
         }
         if (_p >= _fileLength)
@@ -395,176 +541,170 @@ public:
             return End;
         if (got < 8)
             return Broken;
-        const std::int64_t words = be32(header + 4);
+        const std::uint32_t words = std::uint32_t(be32(header + 4));
         if (!fits(_p, words))
             return Broken;
         found = FoundRecord{be32(header), _p + 8, 2 * std::uint64_t(words)};
-        if (words == 0) {
-            _p += 8; // the next record header follows right behind
-            return NullRow;
-        }
+        _p = found.contentAt + found.length; // the next record follows the content directly
+        if (words == 0)
+            return ZeroRow;
+        if (!readContent(found, header, record))
+            return Broken;
         return Record;
     }
-
-    // The content of the record found, read into content; false when the file cuts it short.
-    bool readContent(const FoundRecord& found, std::vector<std::uint8_t>& content)
-    {
-        if (found.contentAt + found.length > _realSize)
-            return false;
-        content.resize(found.length);
-        return _main.readAt(found.contentAt, content.data(), found.length) >= found.length;
-    }
-
-    // Past the record found: walking the file itself, the next record starts there.
-    void pass(const FoundRecord& found) { _p = found.contentAt + found.length; }
 
 private:
     // Whether a record whose header is at `at` with a content of `words` words ends within the
     // declared file length.
-    bool fits(std::uint64_t at, std::int64_t words) const
-    {
-        return words >= 0 && at + 8 + 2 * std::uint64_t(words) <= _fileLength;
-    }
+    bool fits(std::uint64_t at, std::uint32_t words) const { return at + 8 + 2 * std::uint64_t(words) <= _fileLength; }
+    // The length in bytes of a record header's own claim when it fits the declared file length, else 0.
+    std::uint64_t ownLength(std::uint64_t at, std::uint32_t words) const { return fits(at, words) ? 2 * std::uint64_t(words) : 0; }
 
-    // The entry of position i and the record it points at; Record when there is one to survey.
-    Step read(WindowedReader& index, std::uint64_t i, std::uint32_t fileKind, IndexedRecord& e)
+    // The header at `at` of a record of the given content length and, when it is at least 4 bytes
+    // long, its content, read into record in one; false when the file cuts them short.
+    bool readRecord(std::uint64_t at, std::uint64_t length, std::vector<std::uint8_t>& record)
     {
-        std::uint8_t entry[8];
-        if (index.readAt(100 + 8 * (i - 1), entry, 8) < 8)
-            return End; // the index ends (a cut last entry ends it too)
-        e.at = std::uint64_t(std::uint32_t(be32(entry))) * 2;
-        e.indexWords = be32(entry + 4);
-        if (e.at < 100 || e.at >= _fileLength)
-            return End; // an entry pointing into the header, or past the declared length
-        std::uint8_t head[8 + 44];
-        const std::size_t got = _main.readAt(e.at, head, sizeof head);
-        if (got == 0)
-            return End;
-        if (got < 8)
-            return Broken;
-        e.number = be32(head);
-        e.headerWords = be32(head + 4);
-        const bool headerFits = fits(e.at, e.headerWords);
-        if (!headerFits && !fits(e.at, e.indexWords))
-            return Broken;
-        e.ownWords = std::uint32_t(headerFits ? e.headerWords : e.indexWords);
-        e.ofFile = recordOfFile(head + 8, got - 8, 2 * std::uint64_t(e.ownWords), fileKind,
-                                e.headerWords == e.indexWords, e.shape);
-        return Record;
-    }
-
-    // Whether a content of the given length whose first bytes are `have` bytes at c can be a record of
-    // a file of the given kind: a null record, or a shape whose counts fit its length and whose kind is
-    // the file's (any when that is null), or of another kind when the entry and the record header
-    // agree on its length. A content the file cuts short before its counts counts as one: the pass
-    // then fails on it when its turn comes.
-    static bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length, std::uint32_t fileKind,
-                             bool lengthsAgree, bool& shape)
-    {
-        shape = false;
-        if (length < 4)
-            return true; // too short for a type: a null record
-        if (have < std::min<std::uint64_t>(length, 44))
-            return true;
-        const std::int32_t raw = le32(c);
-        if (raw == 0)
-            return true;
-        const std::uint32_t kind = normaliseType(raw);
-        if (kind == kNull || length < minContent(kind))
+        const std::uint64_t size = 8 + (length >= 4 ? length : 0);
+        if (at + size > _realSize)
             return false;
-        if (fileKind != kNull && kind != fileKind && !lengthsAgree)
-            return false;
-        shape = true;
-        if (kind == kPoint)
-            return true;
-        const std::int64_t first = le32(c + 36); // multipoints: points; the others: parts
-        if (kind == kMultiPoint)
-            return first >= 0 && 40 + 16 * std::uint64_t(first) <= length;
-        const std::int64_t points = le32(c + 40);
-        const std::uint64_t perPart = kind == kMultiPatch ? 8 : 4;
-        return first >= 0 && points >= 0 && 44 + perPart * std::uint64_t(first) + 16 * std::uint64_t(points) <= length;
+        record.resize(size);
+        return _main.readAt(at, record.data(), size) >= size;
     }
 
-    // Which entries hold their record, and the length each takes (see the class comment).
-    void settleOverlaps()
+    // The content of the record found behind its header, read into record; false when the file
+    // cuts it short.
+    bool readContent(const FoundRecord& found, const std::uint8_t* header, std::vector<std::uint8_t>& record)
     {
-        std::vector<std::size_t> order;
-        for (std::size_t k = 0; k < _entries.size(); ++k)
-            if (_entries[k].ofFile)
-                order.push_back(k);
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return _entries[a].at != _entries[b].at ? _entries[a].at < _entries[b].at : a < b;
-        });
-        const auto before = [&](std::size_t a, std::size_t b) {
-            const IndexedRecord &x = _entries[a], &y = _entries[b];
+        const std::uint64_t length = found.length >= 4 ? found.length : 0;
+        if (found.contentAt + length > _realSize)
+            return false;
+        record.resize(8 + length);
+        std::memcpy(record.data(), header, 8);
+        return _main.readAt(found.contentAt, record.data() + 8, length) >= length;
+    }
+
+    // The entries up to the first that ends the walk; answers what the position after them answers.
+    // Where the walk would fail (a record header or content cut short, a length that fits neither
+    // claim), the survey stops, so that the walk fails there after the records before it.
+    Step readEntries(WindowedReader& index, std::uint64_t capacity)
+    {
+        for (std::uint64_t k = 0; k < capacity; ++k) {
+            std::uint8_t entry[8];
+            if (index.readAt(100 + 8 * k, entry, 8) < 8)
+                return End; // the index ends (a cut last entry ends it too)
+            IndexEntry e;
+            e.at = 2 * std::uint64_t(std::uint32_t(be32(entry)));
+            e.indexWords = std::uint32_t(be32(entry + 4));
+            if (e.at >= _fileLength)
+                return End;
+            if (e.at < 100) {
+                e.state = IndexEntry::IntoHeader;
+                _entries.push_back(e);
+                continue;
+            }
+            if (e.at >= _realSize)
+                return End; // no byte of a record header there
+            if (e.at + 8 > _realSize)
+                return Broken;
+            if (fits(e.at, e.indexWords)) {
+                e.words = e.indexWords; // the entry's length, or the header's when they agree
+            } else {
+                std::uint8_t header[8]; // read alone: such entries are rare and lie anywhere
+                if (_bytes.readAt(e.at, header, 8) < 8)
+                    return Broken;
+                e.words = std::uint32_t(be32(header + 4));
+                if (!fits(e.at, e.words))
+                    return Broken;
+            }
+            const std::uint64_t length = 2 * std::uint64_t(e.words);
+            if (length >= 4 && e.at + 8 + length > _realSize)
+                return Broken; // the content is cut short
+            e.reach = e.at + 8 + length;
+            _entries.push_back(e);
+        }
+        return End; // as many entries as the table has rows
+    }
+
+    // The entries byOffset[from, to), whose records may overlap in a chain: each record is read far
+    // enough to know what it is and how far it reaches, then the entries are taken in the order of
+    // the class comment, each unless its record shares a byte with one taken already. The records
+    // taken share no byte, so among those that start before a record's end only the last can reach
+    // into it: a tree over the ranks by offset answers that one.
+    void settleGroup(std::size_t from, std::size_t to)
+    {
+        const std::uint32_t* order = _memory.byOffset.data();
+        std::uint32_t* priority = _memory.byPriority.data();
+        std::size_t candidates = 0;
+        constexpr std::size_t kHead = 8 + 44;
+        const std::uint64_t last = _entries[order[to - 1]].at + kHead;
+        for (std::size_t r = from; r < to; ++r) {
+            IndexEntry& e = _entries[order[r]];
+            e.rank = std::uint32_t(r - from);
+            e.state = IndexEntry::NotHeld;
+            std::uint8_t head[kHead];
+            const std::size_t got = _main.readAt(e.at, head, kHead, last - e.at);
+            if (got < 8)
+                continue;
+            e.number = be32(head);
+            std::uint64_t need = 0;
+            const std::uint32_t headerWords = std::uint32_t(be32(head + 4));
+            if (!recordOfFile(head + 8, got - 8, 2 * std::uint64_t(e.words), ownLength(e.at, headerWords), _fileKind,
+                              e.indexWords == headerWords, e.shape, need))
+                continue;
+            e.reach = e.at + 8 + need;
+            priority[candidates++] = order[r];
+        }
+        std::sort(priority, priority + candidates, [&](std::uint32_t a, std::uint32_t b) {
+            const IndexEntry &x = _entries[a], &y = _entries[b];
             if (x.shape != y.shape)
                 return x.shape;
-            const auto distance = [](const IndexedRecord& r, std::size_t k) {
-                const std::int64_t d = std::int64_t(r.number) - std::int64_t(k + 1);
+            const auto distance = [](const IndexEntry& r, std::uint32_t k) {
+                const std::int64_t d = std::int64_t(r.number) - (std::int64_t(k) + 1);
                 return d < 0 ? -d : d;
             };
             const std::int64_t dx = distance(x, a), dy = distance(y, b);
             return dx != dy ? dx < dy : a < b;
-        };
-        std::vector<std::size_t> taken;
-        for (std::size_t from = 0; from < order.size();) {
-            // A group of entries whose records overlap one another in a chain.
-            std::size_t to = from + 1;
-            std::uint64_t end = _entries[order[from]].ownEnd();
-            while (to < order.size() && _entries[order[to]].at < end) {
-                end = std::max(end, _entries[order[to]].ownEnd());
-                ++to;
-            }
-            if (to - from == 1) {
-                taken.push_back(order[from]);
-            } else {
-                std::vector<std::size_t> group(order.begin() + std::ptrdiff_t(from), order.begin() + std::ptrdiff_t(to));
-                std::sort(group.begin(), group.end(), before);
-                std::map<std::uint64_t, std::uint64_t> held; // start -> end of the records taken
-                for (const std::size_t k : group) {
-                    const IndexedRecord& e = _entries[k];
-                    auto next = held.lower_bound(e.at);
-                    if (next != held.end() && next->first < e.ownEnd())
-                        continue;
-                    if (next != held.begin() && std::prev(next)->second > e.at)
-                        continue;
-                    held.emplace(e.at, e.ownEnd());
-                    taken.push_back(k);
-                }
-            }
-            from = to;
-        }
-        std::sort(taken.begin(), taken.end(), [&](std::size_t a, std::size_t b) { return _entries[a].at < _entries[b].at; });
-        for (std::size_t t = 0; t < taken.size(); ++t) {
-            IndexedRecord& e = _entries[taken[t]];
-            const std::uint64_t limit = t + 1 < taken.size() ? _entries[taken[t + 1]].at : _fileLength;
-            e.taken = true;
-            if (e.indexWords != e.headerWords && fits(e.at, e.indexWords) &&
-                e.at + 8 + 2 * std::uint64_t(e.indexWords) <= limit)
-                e.words = std::uint32_t(e.indexWords);
-            else
-                e.words = e.ownWords; // the header's length, or the entry's when only that fits
+        });
+        // A tree of maxima over the ranks: the last rank taken below a given rank, plus 1 (0: none).
+        std::uint32_t* tree = _memory.tree.data();
+        const std::size_t size = to - from;
+        std::fill(tree, tree + size, 0u);
+        for (std::size_t c = 0; c < candidates; ++c) {
+            IndexEntry& e = _entries[priority[c]];
+            const std::size_t below = std::size_t(
+                std::lower_bound(order + from, order + to, e.reach,
+                                 [&](std::uint32_t k, std::uint64_t end) { return _entries[k].at < end; }) -
+                (order + from));
+            std::uint32_t taken = 0;
+            for (std::size_t i = below; i > 0; i &= i - 1)
+                taken = std::max(taken, tree[i - 1]);
+            if (taken > 0 && _entries[order[from + taken - 1]].reach > e.at)
+                continue; // shares a byte with a record taken already
+            e.state = IndexEntry::Held;
+            for (std::size_t i = e.rank + 1; i <= size; i += i & (~i + 1))
+                tree[i - 1] = std::max(tree[i - 1], e.rank + 1);
         }
     }
 
+    ShapeBytes& _bytes;
     WindowedReader _main;
     const std::uint64_t _realSize;
     const std::uint64_t _fileLength;
-    const bool _hasIndex;
-    ShapeBytes* _indexBytes;
+    const std::uint32_t _fileKind;
+    ShapeFirstPassMemory& _memory;
+    std::vector<IndexEntry>& _entries;
+    bool _hasIndex = false;
     std::uint64_t _p = 100;
-    std::vector<IndexedRecord> _entries;
     Step _stop = End; // what the position after the last entry surveyed answers
 };
 
 // The row of a record from its content: the type (a content too short for what its type needs counts
 // as a null record), the box, the part count and where the data part lies.
-ShapeFigEntry checkedRow(const FoundRecord& found, const std::vector<std::uint8_t>& content)
+ShapeFigEntry checkedRow(const FoundRecord& found, const std::uint8_t* c)
 {
     ShapeFigEntry row{found.number, kNull, 0, 0, 0, 0, 0, 0, ShapeFile::kNoColor, 0};
     if (found.length < 4)
         return row;
-    const std::uint8_t* c = content.data();
     row.type = normaliseType(le32(c));
     if (row.type != kNull && found.length < minContent(row.type))
         row.type = kNull;
@@ -593,12 +733,17 @@ bool ShapeFile::runShapeFirst(bool draw)
 {
     std::unique_ptr<ShapeBytes> ownIndex;
     ShapeBytes* index = indexForWalk(ownIndex);
-    std::vector<ShapeFigEntry> table;
+    ShapeFirstPassMemory memory;
     const std::optional<std::uint64_t> capacity =
-        reserveTable(table, index ? index->size() : (_pFile ? _pFile->size() : 0));
+        reserveTable(memory, index ? index->size() : (_pFile ? _pFile->size() : 0), index != nullptr);
     if (!capacity || !_pFile)
         return false;
-    const bool result = walkRecords(index, *capacity, draw, table) && keepTable(table);
+    bool result = false;
+    try {
+        result = walkRecords(index, *capacity, draw, memory) && keepTable(memory.rows);
+    } catch (const std::bad_alloc&) {
+        result = false; // a record larger than the memory left: the pass fails there
+    }
     _aRecord.clear();
     _aRecord.shrink_to_fit();
     return result;
@@ -614,29 +759,28 @@ ShapeBytes* ShapeFile::indexForWalk(std::unique_ptr<ShapeBytes>& own) const
     return own.get();
 }
 
-bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, std::vector<ShapeFigEntry>& table)
+bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, ShapeFirstPassMemory& memory)
 {
-    RecordWalk walk(*_pFile, index, _nFileLength);
-    if (!walk.survey(capacity))
-        return false;
+    std::vector<ShapeFigEntry>& table = memory.rows;
+    RecordWalk walk(*_pFile, _nFileLength, _nHeaderKind, memory);
+    if (index)
+        walk.survey(*index, capacity);
     for (std::uint64_t i = 1; i <= capacity; ++i) {
         FoundRecord found;
-        const RecordWalk::Step step = walk.next(i, found);
+        const RecordWalk::Step step = walk.next(i, found, _aRecord);
         if (step == RecordWalk::End)
             return true;
         if (step == RecordWalk::Broken)
             return false;
-        if (step == RecordWalk::NullRow) {
+        if (step == RecordWalk::ZeroRow) {
             table.push_back(ShapeFigEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
             continue;
         }
-        if (found.length >= 4 && !walk.readContent(found, _aRecord))
-            return false; // the content is cut short
-        ShapeFigEntry row = checkedRow(found, _aRecord);
+        const std::uint8_t* content = _aRecord.data() + 8; // behind the record header
+        ShapeFigEntry row = checkedRow(found, content);
         if (row.type != kNull)
-            drawFirst(row, i, _aRecord.data(), draw);
+            drawFirst(row, i, content, draw);
         table.push_back(row);
-        walk.pass(found);
     }
     return true;
 }
@@ -690,8 +834,17 @@ bool ShapeFile::runShapeArray()
             continue;
         if (_lRecColor && row.color == kNoColor)
             row.color = getShapeColor(std::uint64_t(i) + 1);
-        _aRecord.resize(row.dataLength);
-        if (reader.readAt(row.dataOffset, _aRecord.data(), row.dataLength) < row.dataLength) {
+        // The file may have been cut since the first pass: a data part it no longer holds is not
+        // asked memory for, and one the memory cannot hold fails the pass as a cut one does.
+        bool read = row.dataOffset + row.dataLength <= _pFile->size();
+        if (read) {
+            try {
+                _aRecord.resize(row.dataLength);
+            } catch (const std::bad_alloc&) {
+                read = false;
+            }
+        }
+        if (!read || reader.readAt(row.dataOffset, _aRecord.data(), row.dataLength) < row.dataLength) {
             result = false;
             break;
         }

@@ -24,6 +24,7 @@
 
 class Graphics;
 class ShapeHandle;
+struct ShapeFirstPassMemory;
 
 // Random-access bytes of one file: the main file or its index.
 class ShapeBytes {
@@ -143,10 +144,11 @@ public:
 private:
     void initControls();
     // The first pass's four jobs: the index it walks (the given one, else the file beside the main
-    // file, kept in own), the walk that checks every record into the table and draws the records
-    // (drawFirst: colour, selection, extraction, drawing), and the table kept.
+    // file, kept in own), the walk that checks every record into the scratch rows of the memory
+    // reserved first and draws the records (drawFirst: colour, selection, extraction, drawing), and
+    // the table kept.
     ShapeBytes* indexForWalk(std::unique_ptr<ShapeBytes>& own) const;
-    bool walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, std::vector<ShapeFigEntry>& table);
+    bool walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, ShapeFirstPassMemory& memory);
     void drawFirst(ShapeFigEntry& row, std::uint64_t position, const std::uint8_t* content, bool draw);
     bool keepTable(const std::vector<ShapeFigEntry>& table);
     // Index of the row of a 1-based position, or -1 outside the table.
@@ -162,6 +164,7 @@ private:
     static bool readPartCoords(const std::uint8_t* data, std::size_t size, bool multiPatch, ShapeCoords& coords);
 
     std::unique_ptr<ShapeBytes> _pIndex; // given index bytes (tests); else the file beside the main file
+    std::uint32_t _nHeaderKind = 0;      // the header's shape type, normalised: the kind the index is checked against
     std::vector<std::uint8_t> _aRecord;  // the one record being read
     std::vector<POINT> _aPoints;         // device points of the record being drawn
     std::vector<int> _aCounts;           // point counts of the parts being drawn

@@ -4,10 +4,13 @@ Each file mixes single- and multi-part records, records with Z and M, and (where
 null records, so that an independent reader can be compared with ours record by record.
 
 It also writes index variants ("idx-*.shp" and ".shx"): files whose index lists the records in
-another order, with other lengths or other record numbers than the writer's, or points elsewhere.
-Beside each, "idx-*.json" tells per position what the reader must answer: the record as pyshp reads
-it through the index and the main file ("intact"), or a null row ("null": the entry points at bytes
-that are no record of this file, or at a record another entry holds).
+another order, with other lengths or other record numbers than the writer's, or points elsewhere,
+and files whose record headers say other lengths than their index or whose records have types that
+are no shape. Beside each, "idx-*.json" tells per position what the reader must answer: the record
+as pyshp reads it through the index and the main file ("intact"), or a null row ("null": a record of
+a type that is no shape, or an entry that points into the file header, at bytes that are no record
+of this file, or at a record another entry holds), and the record number wherever it is known
+("numbers": the record header's, or 0 for an entry that holds no record).
 
 With "--corpus FOLDER" it writes the same variants, made from smaller files, as fuzz inputs: the main
 file, the index, "SHX" and the number of index entries in one byte.
@@ -97,6 +100,23 @@ def starts(main):
     return found
 
 
+def with_header_words(main, index, positions, change):
+    """Record headers of the given positions with their length changed (the index stays right); the
+    records start where they started (walking the damaged file by its headers would not find them)."""
+    damaged = bytearray(main)
+    for offset, words in (entries(index)[k] for k in positions):
+        struct.pack_into(">i", damaged, offset * 2 + 4, change(words))
+    return damaged, index, starts(main)
+
+
+def with_types(main, index, types):
+    """Records of the given positions with another shape type."""
+    main = bytearray(main)
+    for k, shape_type in types.items():
+        struct.pack_into("<i", main, entries(index)[k][0] * 2 + 8, shape_type)
+    return main, index
+
+
 def grown(main, index, position, shape_type, points):
     """The way shapelib's writer rewrites a record that grew: the new record is appended at the end
     of the main file with the same record number, its entry moves there; the old bytes stay."""
@@ -145,6 +165,18 @@ def variants(small):
     made["reversed"] = (main, with_entries(index, listed[::-1]))
     made["inflated"] = (main, with_entries(index, listed[:1] + [[listed[1][0], listed[1][1] + 1000]] + listed[2:]))
     made["one-record"] = (main, with_entries(index, [listed[1]] * len(listed)))
+    # Record headers with damaged lengths and a right index: 2 words, -1, one word less, one and four
+    # words more, and every header four words more.
+    made["header-2"] = with_header_words(main, index, [2], lambda w: 2)
+    made["header-minus-1"] = with_header_words(main, index, [2], lambda w: -1)
+    made["header-short"] = with_header_words(main, index, [2], lambda w: w - 1)
+    made["header-long"] = with_header_words(main, index, [2], lambda w: w + 1)
+    made["header-long-4"] = with_header_words(main, index, [2], lambda w: w + 4)
+    made["headers-long-4"] = with_header_words(main, index, range(len(listed)), lambda w: w + 4)
+    made["entry-zero"] = (main, with_entries(index, listed[:count // 2] + [[0, 0]] + listed[count // 2 + 1:]))
+    made["types-2-4"] = with_types(main, index, {2: 2, 6: 4})
+    # Entry lengths 4 words short of the end of the points, whose record headers hold them whole.
+    made["entries-cut"] = (main, with_entries(index, [[o, w - 4 if w > 6 else w] for o, w in listed]))
     main_zm, index_zm = read(zm)
     made["from-zero"] = numbered_from_zero_without_m(main_zm, index_zm)
     main_points, index_points = read(points)
@@ -152,22 +184,48 @@ def variants(small):
     # Another file's index up to the entry whose lengths both reach past the declared file length:
     # the pass fails there, as on every record that fits neither length.
     made["foreign-points-whole"] = (main_points, index)
-    made["foreign-points"] = (main_points, with_entries(index, entries(index)[:unfit(main_points, index)]))
+    end, fails = walk_end(main_points, index)
+    made["foreign-points"] = (main_points, with_entries(index, entries(index)[:end if fails else None]))
     return made
 
 
-def unfit(main, index):
-    """The position of the first entry whose record fits neither its own length nor the entry's
-    within the declared file length (or the number of entries)."""
-    declared = struct.unpack(">i", main[24:28])[0] * 2
+def declared_length(main):
+    return struct.unpack(">I", main[24:28])[0] * 2
+
+
+def taken_words(main, at, words, declared):
+    """The content length a record is taken with: the entry's when it differs from the record
+    header's and the record then ends within the declared file length, else the header's when that
+    fits; None when neither fits. Lengths are unsigned."""
+    header_words = struct.unpack(">I", main[at + 4:at + 8])[0]
+    words &= 0xFFFFFFFF
+    if words != header_words and at + 8 + 2 * words <= declared:
+        return words
+    if at + 8 + 2 * header_words <= declared:
+        return header_words
+    return None
+
+
+def walk_end(main, index):
+    """Where the walk through the index ends, and whether it fails there: it ends at the first entry
+    at or past the declared file length or past the end of the file; it fails at an entry whose
+    record fits neither length, or whose header or content the file cuts short. An entry that
+    points into the file header is a null row and the walk goes on."""
+    declared = declared_length(main)
     for k, (offset, words) in enumerate(entries(index)):
-        at = offset * 2
-        if not 100 <= at < declared:
-            break
-        header_words = struct.unpack(">i", main[at + 4:at + 8])[0]
-        if not any(0 <= w and at + 8 + 2 * w <= declared for w in (header_words, words)):
-            return k
-    return len(entries(index))
+        at = (offset & 0xFFFFFFFF) * 2
+        if at >= declared:
+            return k, False
+        if at < 100:
+            continue
+        if at >= len(main):
+            return k, False
+        if at + 8 > len(main):
+            return k, True
+        taken = taken_words(main, at, words, declared)
+        if taken is None or (2 * taken >= 4 and at + 8 + 2 * taken > len(main)):
+            return k, True
+    return len(entries(index)), False
 
 
 def xy_bytes(main, at):
@@ -185,16 +243,25 @@ def shapefile_kind(shape_type):
     return {11: 1, 21: 1, 18: 8, 28: 8, 13: 3, 23: 3, 15: 5, 25: 5}.get(shape_type, shape_type)
 
 
-def expected(name, main, index):
-    """What each position must read. The walk ends at the first entry at or past the declared file
-    length; it fails (no positions) at an entry whose record fits neither length. An entry holds the record of the main file that starts where it points when no other
-    entry holds it (of several entries on one record, the one whose position is nearest the record
-    number, the first on a tie) and its length covers X and Y: then it reads as pyshp reads that
-    position through the index and the main file. Every other position is a null row."""
-    record_starts = set(starts(main))
-    declared = struct.unpack(">i", main[24:28])[0] * 2
+# The content a shape needs for its type, box and counts.
+least_content = {1: 20, 8: 40, 3: 44, 5: 44, 31: 44}
+
+
+def expected(name, main, index, record_starts):
+    """What each position must read (see walk_end for where the walk ends or fails, taken_words for
+    the length a record is taken with). An entry holds the record of the main file that starts where
+    it points when no other entry holds it (of several entries on one record, the one whose
+    position is nearest the record number, the first on a tie). Such a record reads as pyshp reads
+    that position through the index and the main file when it is a shape whose X and Y lie within
+    the length taken; as a null row with its number when its type is no shape or the length is too
+    short for the type's box and counts; as a row of its number and type that has no coordinates when
+    the length taken cuts its points and its record header's own length holds them ("cut"); as a row of
+    zeros when its length is 0 or cuts its points and the header's length does not hold them either.
+    An entry into the file header or at a record another entry holds is a row of zeros; one at
+    bytes inside a record is a null row (its number is whatever the bytes there say)."""
+    declared = declared_length(main)
     listed = entries(index)
-    count = next((k for k, (offset, _) in enumerate(listed) if not 100 <= offset * 2 < declared), len(listed))
+    count, fails = walk_end(main, index)
     holder = {}
     for k, (offset, _) in enumerate(listed[:count]):
         at = offset * 2
@@ -203,13 +270,30 @@ def expected(name, main, index):
             holder[at] = min(holder.get(at, key), key)
     reader = shapefile.Reader(shp=open(os.path.join(out, name + ".shp"), "rb"),
                               shx=open(os.path.join(out, name + ".shx"), "rb"))
-    if unfit(main, index) < count:
-        count = 0  # the pass fails
-    answer = {"positions": count, "intact": {}, "null": []}
+    count = 0 if fails else count
+    answer = {"positions": count, "intact": {}, "null": [], "numbers": {}, "cut": {}}
     for k, (offset, words) in enumerate(listed[:count]):
         at = offset * 2
-        if at not in record_starts or holder[at][1] != k or main[at + 8:at + 12] == bytes(4) or \
-                2 * words < xy_bytes(main, at):
+        if at not in record_starts:
+            answer["null"].append(k)
+            if at < 100:
+                answer["numbers"][str(k)] = 0
+            continue
+        number = struct.unpack(">i", main[at:at + 4])[0]
+        length = 2 * taken_words(main, at, words, declared)
+        kind = shapefile_kind(struct.unpack("<i", main[at + 8:at + 12])[0]) if length >= 4 else 0
+        cut = kind in least_content and length >= least_content[kind] and length < xy_bytes(main, at)
+        header_words = struct.unpack(">I", main[at + 4:at + 8])[0]
+        own = 2 * header_words if at + 8 + 2 * header_words <= declared else 0
+        if holder[at][1] != k or length == 0 or (cut and own < xy_bytes(main, at)):
+            answer["null"].append(k)
+            answer["numbers"][str(k)] = 0
+            continue
+        answer["numbers"][str(k)] = number
+        if cut:
+            answer["cut"][str(k)] = kind
+            continue
+        if kind not in least_content or length < least_content[kind]:
             answer["null"].append(k)
             continue
         shape = reader.shape(k)
@@ -221,7 +305,8 @@ def expected(name, main, index):
         json.dump(answer, f)
 
 
-for variant, (main, index) in variants(corpus).items():
+for variant, made in variants(corpus).items():
+    main, index = made[:2]
     name = "idx-" + variant
     if corpus:
         with open(os.path.join(sys.argv[2], "index-" + variant), "wb") as f:
@@ -231,7 +316,7 @@ for variant, (main, index) in variants(corpus).items():
         f.write(main)
     with open(os.path.join(out, name + ".shx"), "wb") as f:
         f.write(index)
-    expected(name, main, index)
+    expected(name, main, index, set(made[2] if len(made) > 2 else starts(main)))
 
 if corpus:
     shutil.rmtree(out)

@@ -233,24 +233,32 @@ TEST(ShapeOracle, CountBoxAndTypesAgreeWithOgrinfo)
 
 // Index variants of the fixture generator: entries moved (a record grown and appended at the end the
 // way shapelib's writer does it), swapped and reversed, an index length 1000 words too long, records
-// numbered from 0 with index lengths without the M values, the index of another file, and all entries
-// on one record. Every position holding a record of the main file reads as pyshp reads that position
-// through the index and the main file; every other position is a null row. (Another file's index whose
-// entry fits neither length within the file fails the pass: no positions.)
+// numbered from 0 with index lengths without the M values, the index of another file, all entries
+// on one record, record headers with damaged lengths (2 words, -1, one word less, one and four words
+// more, all four words more) under a right index, a middle entry of 0, records of types 2 and 4, and
+// entry lengths that cut the points the record headers hold.
+// Every position holding a shape of the main file reads as pyshp reads that position through the
+// index and the main file; every other position is a null row, with the record number where the
+// generator knows it. (Another file's index whose entry fits neither length within the file fails
+// the pass: no positions.)
 TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
 {
     if (!haveFixtures())
         return;
     for (const char* variant :
          {"grown", "swapped", "reversed", "inflated", "from-zero", "foreign", "foreign-points", "foreign-points-whole",
-          "one-record"}) {
+          "one-record", "header-2", "header-minus-1", "header-short", "header-long", "header-long-4", "headers-long-4",
+          "entry-zero", "types-2-4", "entries-cut"}) {
         const std::string stem = fixtureFolder() + "/idx-" + variant;
         QFile file(QString::fromStdString(stem + ".json"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << stem;
         const QJsonObject expected = QJsonDocument::fromJson(file.readAll()).object();
         const QJsonObject intact = expected.value("intact").toObject();
         const QJsonArray nulls = expected.value("null").toArray();
-        ASSERT_EQ(std::size_t(intact.size() + nulls.size()), std::size_t(expected.value("positions").toInt())) << stem;
+        const QJsonObject numbers = expected.value("numbers").toObject();
+        const QJsonObject cut = expected.value("cut").toObject();
+        ASSERT_EQ(std::size_t(intact.size() + nulls.size() + cut.size()), std::size_t(expected.value("positions").toInt()))
+            << stem;
 
         TestMemoryDevice device(10, 10);
         Graphics g(&device);
@@ -261,6 +269,14 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
         EXPECT_EQ(int(count), expected.value("positions").toInt()) << stem;
         if (int(count) != expected.value("positions").toInt())
             continue;
+        for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+            std::int32_t number = -1;
+            int type = -2;
+            std::uint32_t parts = 0;
+            ShapeBox recordBox;
+            g.getShapeFigBoxRec("f", it.key().toInt() + 1, number, type, recordBox, parts);
+            EXPECT_EQ(number, it.value().toInt()) << stem << " position " << it.key().toInt() + 1;
+        }
         for (const QJsonValue& position : nulls) {
             std::int32_t number = 0;
             int type = -2;
@@ -268,6 +284,20 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
             ShapeBox recordBox;
             g.getShapeFigBoxRec("f", position.toInt() + 1, number, type, recordBox, parts);
             EXPECT_EQ(type, 0) << stem << " position " << position.toInt() + 1;
+        }
+        // A row whose entry length cuts its points keeps its record's number, type and box; no drawer
+        // and no coordinate query reads past the length taken.
+        for (auto it = cut.begin(); it != cut.end(); ++it) {
+            const int position = it.key().toInt() + 1;
+            std::int32_t number = 0;
+            int type = -2;
+            std::uint32_t parts = 0;
+            ShapeBox recordBox;
+            g.getShapeFigBoxRec("f", position, number, type, recordBox, parts);
+            EXPECT_EQ(type, it.value().toInt()) << stem << " position " << position;
+            ShapeCoords coords;
+            g.getShapeFigCoordRec("f", position, number, type, coords);
+            EXPECT_EQ(type, -1) << stem << " position " << position;
         }
         for (auto it = intact.begin(); it != intact.end(); ++it) {
             const int position = it.key().toInt() + 1;

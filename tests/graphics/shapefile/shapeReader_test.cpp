@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -15,8 +17,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <limits>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +99,57 @@ std::vector<Record> polygons(int n, int first = 1)
         r.push_back({first + i, partsContent(5, {0}, {{double(i), 0}, {i + 1.0, 0}, {i + 1.0, 1}, {double(i), 0}})});
     return r;
 }
+// The same triangles with measures (type 25): the M range and one M per point behind the points.
+std::vector<Record> polygonsM(int n, int first = 1)
+{
+    std::vector<Record> r = polygons(n, first);
+    for (Record& record : r) {
+        record.content[0] = 25;
+        for (int m = 0; m < 2 + 4; ++m)
+            addDouble(record.content, m);
+    }
+    return r;
+}
+// The main file header's shape type set to type.
+Files withHeaderType(Files f, std::int32_t type)
+{
+    for (int i = 0; i < 4; ++i)
+        f.main[32 + std::size_t(i)] = std::uint8_t(std::uint32_t(type) >> (8 * i));
+    return f;
+}
+
+// Bytes that count the reads asked of them and the bytes they gave.
+struct ReadCount {
+    std::size_t calls = 0;
+    std::uint64_t bytes = 0;
+};
+class CountedBytes : public ShapeBytes {
+public:
+    CountedBytes(const Bytes& bytes, ReadCount& count) : _bytes(memoryShapeBytes(bytes)), _count(count) {}
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) override
+    {
+        const std::size_t got = _bytes->readAt(offset, buffer, n);
+        ++_count.calls;
+        _count.bytes += got;
+        return got;
+    }
+    std::uint64_t size() const override { return _bytes->size(); }
+
+private:
+    std::unique_ptr<ShapeBytes> _bytes;
+    ReadCount& _count;
+};
+
+// The reads of the main file and of the index while the header is checked and the table built.
+std::pair<ReadCount, ReadCount> firstPassReads(const Files& f, bool withIndex)
+{
+    ReadCount main, index;
+    ShapeFile file("T", nullptr, nullptr, std::make_unique<CountedBytes>(f.main, main),
+                   withIndex ? std::make_unique<CountedBytes>(f.index, index) : nullptr);
+    EXPECT_TRUE(file.readFileHeader());
+    EXPECT_TRUE(file.runShapeFirst(false));
+    return {main, index};
+}
 
 } // namespace
 
@@ -158,6 +214,7 @@ TEST(ShapeFirstPass, HostileFilesTable)
         return f;
     };
     const std::size_t rec2 = 100 + 8 + poly[0].content.size();
+    const std::size_t rec3 = rec2 + 8 + poly[1].content.size();
     struct Case {
         const char* what;
         Files files;
@@ -181,9 +238,15 @@ TEST(ShapeFirstPass, HostileFilesTable)
         {"declared length beyond the file", build(poly, 0, 0, 100, 100, 100000), false, true, 3},
         {"declared length ends before a record", build(poly, 0, 0, 100, 100, std::int64_t(rec2 / 2)), false, true, 1},
         {"declared length cuts a record", build(poly, 0, 0, 100, 100, std::int64_t(rec2 / 2 + 10)), false, false, 0},
-        {"index entry into the header", indexEntry(build(poly), 1, 10), true, true, 1},
-        {"index entry at offset 0", indexEntry(build(poly), 0, 0), true, true, 0},
+        {"index entry into the header", indexEntry(build(poly), 1, 10), true, true, 3},
+        {"index entry at offset 0", indexEntry(build(poly), 0, 0), true, true, 3},
         {"index entry past the end", indexEntry(build(poly), 1, 1 << 30), true, true, 1},
+        {"index entry at the declared end", build(poly, 0, 0, 100, 100, std::int64_t(rec3 / 2)), true, true, 2},
+        {"index entry one word past the declared end", indexEntry(build(poly, 0, 0, 100, 100, std::int64_t(rec3 / 2)), 2, std::int32_t(rec3 / 2 + 1)), true, true, 2},
+        {"index entry one word before the declared end", build(poly, 0, 0, 100, 100, std::int64_t(rec3 / 2 + 1)), true, false, 0},
+        {"index length -1, good header length", build(with(1, [](Record& r) { r.indexWords = -1; })), true, true, 3},
+        {"header length 2 words, good index length", build(with(1, [](Record& r) { r.headerWords = 2; })), true, true, 3},
+        {"type 4 through the index", build(with(1, [](Record& r) { r.content[0] = 4; })), true, true, 3},
         {"index entries repeat one record", indexEntry(indexEntry(build(poly), 1, 50), 2, 50), true, true, 3},
         {"index cut inside its last entry", Files{build(poly).main, cut(build(poly).index, 100 + 8 * 2 + 5)}, true, true, 2},
         {"index entries swapped", withEntries(build(poly), {1, 0, 2}), true, true, 3},
@@ -227,16 +290,34 @@ TEST(ShapeFirstPass, HostileFilesTable)
 }
 
 // Through an index every record the main file holds is read, whatever the order of the entries, their
-// lengths and the record numbers; an entry is a null row (all zeros) only when its bytes are no record
-// of this file: a place inside another record, another kind's data, or a record another entry holds.
+// lengths, the record headers' lengths and the record numbers; an entry is a row of zeros only when
+// its bytes are no record of this file (a place inside another record, another kind's data, counts
+// that fit neither length), when it points into the file header, or when another entry
+// holds its record. A record of a type that is no shape is a null row with its number.
 TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
 {
     const auto poly = threePolygons();
     const Files good = build(poly);
     const std::int32_t words2 = entryWords(good, 1, 1);
-    Files fromZero = build(polygons(3, 0)); // the index lengths 4 words short of the records'
+    Files fromZero = build(polygonsM(3, 0)); // the index lengths without the M values
     for (std::size_t e = 0; e < 3; ++e)
-        fromZero = withEntry(fromZero, e, std::nullopt, entryWords(fromZero, e, 1) - 4);
+        fromZero = withEntry(fromZero, e, std::nullopt, entryWords(fromZero, e, 1) - (16 + 8 * 4) / 2);
+    Files cutPoints = build(polygons(3, 0)); // the index lengths 4 words short of the last point's end
+    for (std::size_t e = 0; e < 3; ++e)
+        cutPoints = withEntry(cutPoints, e, std::nullopt, entryWords(cutPoints, e, 1) - 4);
+    auto header = [&](std::size_t i, std::int32_t more) {
+        std::vector<Record> r = poly;
+        r[i].headerWords = std::int32_t(r[i].content.size() / 2) + more;
+        return build(r);
+    };
+    std::vector<Record> longer = poly; // every header length 4 words too long
+    for (Record& r : longer)
+        r.headerWords = std::int32_t(r.content.size() / 2) + 4;
+    auto typed = [&](std::int32_t type) {
+        std::vector<Record> r = poly;
+        r[1].content[0] = std::uint8_t(type);
+        return build(r);
+    };
     std::vector<Record> mixed = poly; // a point among the polygons
     mixed[1] = {2, pointContent(25, 25)};
     std::vector<Record> counts = poly; // 64 points in a record of 4
@@ -253,7 +334,27 @@ TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
         {"entries reversed", withEntries(good, {2, 1, 0}), {5, 5, 5}, {3, 2, 1}, {90, 30, 10}},
         {"record 1 grown and appended at the end",
          grown(good, 0, 1, partsContent(5, {0}, {{0, 0}, {12, 0}, {12, 12}, {0, 12}, {0, 0}})), {5, 5, 5}, {1, 2, 3}, {12, 30, 90}},
-        {"records numbered from 0, shorter index lengths", fromZero, {5, 5, 5}, {0, 1, 2}, {1, 2, 3}},
+        {"records numbered from 0, index lengths without M", fromZero, {5, 5, 5}, {0, 1, 2}, {1, 2, 3}},
+        // The record headers hold the points: the rows keep their records, which no drawer can draw.
+        {"index lengths that cut the points", cutPoints, {5, 5, 5}, {0, 1, 2}},
+        {"record 2's header length 2 words", header(1, 2 - std::int32_t(poly[1].content.size() / 2)), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
+        {"record 2's header length one word short", header(1, -1), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
+        {"record 2's header length one word long", header(1, 1), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
+        {"record 2's header length four words long", header(1, 4), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
+        {"every header length four words long", build(longer), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
+        // Entry 3 points into record 2's box (bytes that read as record number 0x3440 and a type
+        // that is no shape): record 2 reaches over its points by the entry's length, not its header's.
+        {"record 2's header length 2 words, entry 3 inside its box",
+         withEntry(header(1, 2 - std::int32_t(poly[1].content.size() / 2)), 2, (220 + 8 + 8) / 2, 10), {5, 5, 0}, {1, 2, 0}},
+        {"entry 2 at offset 0", withEntry(good, 1, 0, 0), {5, 0, 5}, {1, 0, 3}, {10, 0, 90}},
+        {"record 2 of type 2", typed(2), {5, 0, 5}, {1, 2, 3}, {10, 0, 90}},
+        {"record 2 of type 4", typed(4), {5, 0, 5}, {1, 2, 3}, {10, 0, 90}},
+        {"record 2 of type 99", typed(99), {5, 0, 5}, {1, 2, 3}, {10, 0, 90}},
+        // Record 1's longer entry length reaches into record 2, held by two entries: its points end
+        // where record 2 begins, which is no overlap.
+        {"record 1's entry longer, entries 2 and 3 on record 2",
+         withEntry(withEntry(good, 0, std::nullopt, entryWords(good, 0, 1) + 4), 2, std::int32_t((100 + 120) / 2), words2),
+         {5, 5, 0}, {1, 2, 0}, {10, 30, 0}},
         {"entries all on record 1", withEntries(good, {0, 0, 0}), {5, 0, 0}, {1, 0, 0}, {10, 0, 0}},
         {"entries all on record 2", withEntries(good, {1, 1, 1}), {0, 5, 0}, {0, 2, 0}, {0, 30, 0}},
         {"entry inside record 2", withEntry(good, 1, std::int32_t((100 + 120 + 8 + 44) / 2), std::nullopt), {5, 0, 5}, {1, 0, 3}},
@@ -265,6 +366,7 @@ TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
         // A shape of another kind than the file's is believed when the entry agrees on its length.
         {"a point in a file of polygons", build(mixed), {5, 1, 5}, {1, 2, 3}},
         {"a point in a file of polygons, another length", withEntry(build(mixed), 1, std::nullopt, 12), {5, 0, 5}, {1, 0, 3}},
+        {"a point in a file of no kind, another length", withHeaderType(withEntry(build(mixed), 1, std::nullopt, 12), 0), {5, 1, 5}, {1, 2, 3}},
     };
     for (const Case& c : cases) {
         auto file = fileOf(c.files, true);
@@ -285,18 +387,28 @@ TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
 }
 
 // A file larger than the reader's window, through an index in reverse order: every row holds its
-// own record, in both passes.
+// own record, in both passes, and the records are read window by window backwards: in about as
+// many reads as in file order, not one read per record.
 TEST(ShapeFirstPass, AReversedIndexOverABigFile)
 {
-    const int n = 3000; // 360 KB of records
+    const int n = 6000; // 720 KB of records
     std::vector<std::size_t> reversed;
     for (int e = n - 1; e >= 0; --e)
         reversed.push_back(std::size_t(e));
+    const Files inOrder = build(polygons(n), 0, 0, n + 1.0, 1);
+    const Files backwards = withEntries(inOrder, reversed);
+    const ReadCount forwardReads = firstPassReads(inOrder, true).first;
+    ASSERT_GT(forwardReads.calls, 3u);
     TestMemoryDevice device(64, 64);
     Graphics g(&device);
-    auto file = fileOf(withEntries(build(polygons(n), 0, 0, n + 1.0, 1), reversed), true, &g);
+    ReadCount reads, unused;
+    auto file = std::make_unique<ShapeFile>("T", nullptr, &g, std::make_unique<CountedBytes>(backwards.main, reads),
+                                            std::make_unique<CountedBytes>(backwards.index, unused));
     ASSERT_TRUE(file->readFileHeader());
+    reads = ReadCount();
     ASSERT_TRUE(file->runShapeFirst(false));
+    EXPECT_LE(reads.calls, forwardReads.calls + 2);
+    EXPECT_LE(reads.bytes, backwards.main.size());
     ASSERT_EQ(file->_nFigCount, std::uint32_t(n));
     for (int r = 0; r < n; ++r) {
         ASSERT_EQ(file->figTable()[std::size_t(r)].recordNumber, n - r) << r;
@@ -310,11 +422,14 @@ TEST(ShapeFirstPass, AReversedIndexOverABigFile)
         ASSERT_EQ(coords.kind, ShapeCoords::Parts) << position;
         EXPECT_EQ(coords.parts[0][0], (ShapeXY{double(n) - position, 0})) << position;
     }
-    EXPECT_TRUE(file->paintShapeFigures()); // the later pass reads every row's data back to front
+    // The later pass reads every row's data back to front.
+    reads = ReadCount();
+    EXPECT_TRUE(file->paintShapeFigures());
+    EXPECT_LE(reads.calls, forwardReads.calls + 2);
 }
 
-// An index length longer than the record's is taken while it ends within the file and before the next
-// record an entry holds; else the record header's length. A longer length hides no record after it.
+// An index length longer than the record's is taken while it ends within the declared file length; it
+// hides no record after it.
 TEST(ShapeFirstPass, ALongerIndexLengthHidesNoRecord)
 {
     const Files f = build(polygons(40));
@@ -328,8 +443,16 @@ TEST(ShapeFirstPass, ALongerIndexLengthHidesNoRecord)
         EXPECT_EQ(file->figTable()[r].recordNumber, std::int32_t(r + 1)) << r;
         EXPECT_EQ(file->figTable()[r].xmin, double(r)) << r;
     }
-    // Record 1's entry runs 1000 words into the records behind it; none of them is held by an entry
-    // (the index lists only record 1 and record 40): the longer length is taken.
+    // Record 1 takes the entry's length (it ends within the file); its counts say where its points
+    // end, so the records behind it are its neighbours, not parts of it.
+    EXPECT_EQ(file->figTable()[0].dataLength, 2u * std::uint32_t(words + 1000) - 36);
+    std::int32_t number = 0;
+    int type = 0;
+    ShapeCoords coords;
+    file->getShapeFigCoordRec(1, number, type, coords);
+    ASSERT_EQ(coords.kind, ShapeCoords::Parts);
+    EXPECT_EQ(coords.parts, (std::vector<std::vector<ShapeXY>>{{{0, 0}, {1, 0}, {1, 1}, {0, 0}}}));
+    // The same when the index lists only record 1 and record 40.
     Files two = withEntries(withEntry(f, 0, std::nullopt, words + 1000), {0, 39});
     two.index.resize(100 + 16);
     auto longer = fileOf(two, true);
@@ -338,9 +461,165 @@ TEST(ShapeFirstPass, ALongerIndexLengthHidesNoRecord)
     ASSERT_EQ(longer->_nFigCount, 2u);
     EXPECT_EQ(longer->figTable()[0].dataLength, 2u * std::uint32_t(words + 1000) - 36);
     EXPECT_EQ(longer->figTable()[1].recordNumber, 40);
-    // With every record held, record 1 keeps its header's length.
-    EXPECT_EQ(file->figTable()[0].dataLength, 2u * std::uint32_t(words) - 36);
 }
+
+// The length a record is taken with through an index: the entry's when it differs from the record
+// header's and ends within the declared file length, else the header's. Each case changes one record
+// (8 spare bytes behind its content where the case needs them); every record is read whole, and the
+// changed one with the length given.
+TEST(ShapeFirstPass, TheLengthTakenThroughAnIndex)
+{
+    const std::vector<Record> poly = threePolygons();
+    const std::int32_t words = std::int32_t(poly[1].content.size() / 2); // the same for all three
+    auto changed = [&](std::size_t i, std::optional<std::int32_t> headerWords, std::optional<std::int32_t> indexWords,
+                       bool spare = false) {
+        std::vector<Record> r = poly;
+        if (spare)
+            r[i].content.resize(r[i].content.size() + 8, 0);
+        r[i].headerWords = headerWords.value_or(words);
+        r[i].indexWords = indexWords;
+        return build(r);
+    };
+    struct Case {
+        const char* what;
+        Files files;
+        std::size_t row;
+        std::int32_t takenWords;
+    } cases[] = {
+        {"header 2 words", changed(1, 2, words), 1, words},
+        {"header one word short", changed(1, words - 1, words), 1, words},
+        {"header one word long", changed(1, words + 1, words), 1, words},
+        {"header four words long", changed(1, words + 4, words), 1, words},
+        {"entry length -1", changed(1, words, -1), 1, words},
+        {"entry length 0x7fffffff", changed(1, words, 0x7fffffff), 1, words},
+        // Spare bytes behind record 2: the entry's length ends exactly at record 3, one word before
+        // it, or one word inside it.
+        {"entry ends at the next record", changed(1, words, words + 4, true), 1, words + 4},
+        {"entry ends one word before the next record", changed(1, words, words + 3, true), 1, words + 3},
+        {"entry ends one word into the next record", changed(1, words, words + 5, true), 1, words + 5},
+        // Spare bytes behind the last record, inside the declared length.
+        {"entry ends at the declared end", changed(2, words, words + 4, true), 2, words + 4},
+        {"entry ends one word before the declared end", changed(2, words, words + 3, true), 2, words + 3},
+        {"entry ends one word past the declared end", changed(2, words, words + 5, true), 2, words},
+    };
+    for (const Case& c : cases) {
+        TestMemoryDevice device(64, 64);
+        Graphics g(&device);
+        auto file = fileOf(c.files, true, &g);
+        ASSERT_TRUE(file->readFileHeader()) << c.what;
+        ASSERT_TRUE(file->runShapeFirst(false)) << c.what;
+        ASSERT_EQ(file->_nFigCount, 3u) << c.what;
+        const double xmax[] = {10, 30, 90};
+        for (std::size_t r = 0; r < 3; ++r) {
+            const ShapeFigEntry& row = file->figTable()[r];
+            EXPECT_EQ(row.type, 5u) << c.what << " row " << r;
+            EXPECT_EQ(row.recordNumber, std::int32_t(r + 1)) << c.what << " row " << r;
+            EXPECT_EQ(row.xmax, xmax[r]) << c.what << " row " << r;
+            const std::int32_t taken = r == c.row ? c.takenWords : words;
+            EXPECT_EQ(row.dataLength, 2u * std::uint32_t(taken) - 36) << c.what << " row " << r;
+        }
+        EXPECT_TRUE(file->paintShapeFigures()) << c.what; // the later pass reads every data part
+    }
+}
+
+// A type that is no shape keeps the record's number, so a lookup by that number finds its row.
+TEST(ShapeQueries, ANullTypeThroughAnIndexIsFoundByItsNumber)
+{
+    std::vector<Record> recs = threePolygons();
+    recs[1].content[0] = 2;
+    auto file = fileOf(build(recs), true);
+    ASSERT_TRUE(file->readFileHeader());
+    std::uint32_t position = 0, parts = 7;
+    int type = -2;
+    ShapeBox box;
+    file->getShapeFigBoxId(2, position, type, box, parts);
+    EXPECT_EQ(position, 2u);
+    EXPECT_EQ(type, 0);
+    EXPECT_FALSE(box);
+}
+
+// The first pass reads each byte of the main file once, through an index in file order as without
+// one: no more bytes than the file has, in no more reads than the walk without index.
+TEST(ShapeFirstPass, AnIndexInFileOrderReadsEachByteOnce)
+{
+    const Files f = build(pentagons(12000)); // 1.6 MB
+    const auto [plain, unused] = firstPassReads(f, false);
+    const auto [main, index] = firstPassReads(f, true);
+    EXPECT_LE(plain.bytes, f.main.size());
+    EXPECT_LE(main.bytes, f.main.size());
+    EXPECT_LE(main.calls, plain.calls);
+    EXPECT_LE(index.bytes, f.index.size());
+    EXPECT_GT(plain.calls, 3u); // the file is larger than what one read takes
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+namespace {
+
+// n point records with an index in file order, made straight into their bytes.
+Files pointFiles(int n)
+{
+    Files f{header100(0, 0, 0, 1000, 1000, 1), header100(0, 0, 0, 1000, 1000, 1)};
+    f.main.reserve(100 + std::size_t(n) * 28);
+    f.index.reserve(100 + std::size_t(n) * 8);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t at = f.main.size();
+        f.index.resize(f.index.size() + 8);
+        putBe(f.index, f.index.size() - 8, std::int32_t(at / 2));
+        putBe(f.index, f.index.size() - 4, 10);
+        f.main.resize(at + 8);
+        putBe(f.main, at, i);
+        putBe(f.main, at + 4, 10);
+        addLe(f.main, 1);
+        addDouble(f.main, i % 1000);
+        addDouble(f.main, i % 999);
+    }
+    putBe(f.main, 24, std::int32_t(f.main.size() / 2));
+    putBe(f.index, 24, std::int32_t(f.index.size() / 2));
+    return f;
+}
+
+} // namespace
+
+// What the walk through an index keeps per entry is asked for with the record table's scratch rows,
+// before anything is read: when the memory holds the rows of every entry but not both, the table is
+// halved as its rule says and the pass succeeds with its rows, instead of failing later for want of
+// memory. Run in a fresh process of this test program whose address space is capped (so that no
+// memory another test left free in the heap counts; the sanitizer build reserves too much of it).
+TEST(ShapeFirstPass, AnIndexTakesItsMemoryWithTheTable)
+{
+    const int n = 800000; // rows of 64 bytes: 51 MB; with what the walk keeps per entry: about 93 MB
+    if (std::getenv("MVK_SHAPE_CAPPED_RUN")) {
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); // every large block mapped on its own, given back when freed
+        ShapeFile::setFreeMemorySource([] { return std::uint64_t(1) << 40; }); // capped by the file alone
+        Files f = pointFiles(n);
+        ShapeFile file("T", nullptr, nullptr, memoryShapeBytes(std::move(f.main)), memoryShapeBytes(std::move(f.index)));
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        unsigned long long vmKiB = 0;
+        while (std::getline(status, line))
+            if (line.rfind("VmSize:", 0) == 0)
+                vmKiB = std::stoull(line.substr(7));
+        const rlim_t cap = (vmKiB + 80 * 1024) * 1024; // half the table, its copy and the read windows fit
+        const struct rlimit limit = {cap, cap};
+        ASSERT_NE(vmKiB, 0u);
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+        ASSERT_TRUE(file.readFileHeader());
+        ASSERT_TRUE(file.runShapeFirst(false));
+        ASSERT_EQ(file._nFigCount, std::uint32_t(n / 2));
+        EXPECT_EQ(file.figTable()[n / 2 - 1].recordNumber, n / 2);
+        return;
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MVK_SHAPE_CAPPED_RUN", "1");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("/proc/self/exe"),
+              {QStringLiteral("--gtest_filter=ShapeFirstPass.AnIndexTakesItsMemoryWithTheTable")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) << run.readAll().toStdString();
+}
+#endif
 
 // A named pipe (or any file that is not a regular file) given as the main file is refused at once,
 // as a file that cannot be opened: the reader never waits for a writer.
@@ -368,6 +647,33 @@ TEST(ShapeOpen, APipeIsRefusedWithoutWaiting)
     g.setShapeFileObject("p", pipe);
     EXPECT_EQ(g.shapeHandle() ? g.shapeHandle()->find("p") : nullptr, nullptr);
     EXPECT_EQ(openShapeBytes(dir.string()), nullptr); // a folder neither
+}
+
+// A later pass over a file cut since the table was built draws the rows before the cut and fails at
+// the first data part the file no longer holds; a row claiming a data part of gigabytes past the end
+// of the file fails the pass the same way, without asking memory for it.
+TEST(ShapeLaterPass, AFileCutSinceTheFirstPassFailsAtTheCut)
+{
+    const fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "later-cut";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "cut.shp").string();
+    const Files f = build(threePolygons());
+    writeFile(path, f.main);
+    TestMemoryDevice device(10, 10);
+    Graphics g(&device);
+    ShapeFile file("C", nullptr, &g, path);
+    ASSERT_TRUE(file.readFileHeader());
+    ASSERT_TRUE(file.runShapeFirst(false));
+    ASSERT_EQ(file._nFigCount, 3u);
+    EXPECT_TRUE(file.runShapeArray());
+    const ShapeFigEntry second = file.figTable()[1];
+    fs::resize_file(path, second.dataOffset + second.dataLength - 1);
+    EXPECT_FALSE(file.runShapeArray());
+    fs::resize_file(path, f.main.size());
+    EXPECT_TRUE(file.runShapeArray());
+    file._pFigTable[2].dataLength = 0xFFFFFFF0u;
+    EXPECT_FALSE(file.runShapeArray());
 }
 
 TEST(ShapeFirstPass, RowsOfNullEmptyAndShortRecords)
@@ -402,8 +708,10 @@ TEST(ShapeFirstPass, RowsOfNullEmptyAndShortRecords)
 
 TEST(ShapeFirstPass, IndexLengthIsPreferredWhenItFits)
 {
-    // The index claims 4 words less than the record header; it fits, so the row keeps its length.
+    // The index claims 4 words less than the record header (8 spare bytes behind the points); it
+    // fits, so the row keeps its length.
     std::vector<Record> recs = threePolygons();
+    recs[0].content.resize(recs[0].content.size() + 8, 0);
     recs[0].indexWords = std::int32_t(recs[0].content.size() / 2 - 4);
     auto file = fileOf(build(recs), true);
     ASSERT_TRUE(file->readFileHeader());
