@@ -59,7 +59,7 @@ std::int64_t LocalDateOf(std::int64_t time);
 // must be writable for the process; it is never read to be replaced. The new content goes to a
 // temporary file beside the file a symbolic link names (the link is kept), made with mode 0600 and
 // anonymous where the file system allows; it gets a name (".mvk~" and fourteen letters or digits
-// that only a file of ours has, see targetfiles/tempFiles.h) only to be renamed into place.
+// that only a file of ours has, see platform/targetfiles/tempFiles.h) only to be renamed into place.
 // Temporary files that writers now gone left in the folder an hour or more ago are removed; no
 // other file is, whatever its name. The file keeps its owner and group (where permitted), its
 // extended attributes and ACL (as far as the process may set them; where the ACL cannot go with it,
@@ -71,12 +71,12 @@ std::int64_t LocalDateOf(std::int64_t time);
 // Why the last write of this thread failed.
 enum class WriteFault {
     None,
-    InUse,          // another program held a lock on the file for the whole lock wait
+    InUse,          // another writer or program held the file for the whole lock wait
     WriteProtected, // the file exists and may not be written by the process
     Failed,         // another fault (folder not writable, disk full, not a file, ...)
 };
 WriteFault LastWriteFault();
-// How long a writer waits for a lock another program holds (10 s unless set).
+// How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
 
 // Copies a file completely or not at all; the copy keeps the source's modification time and mode.
