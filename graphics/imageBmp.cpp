@@ -6,6 +6,7 @@
 #include "platform/sys/files.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 namespace {
@@ -17,21 +18,29 @@ std::uint32_t getU32(const std::uint8_t* p)
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-// The file: "BM", file size, two zero words, offset of the pixel rows; then the info block and rows.
+// The file header: "BM", file size, two zero words, offset of the pixel rows. The info block and the
+// rows follow it in the file.
+std::array<std::uint8_t, kFileHeaderSize> fileHeaderOf(const EncodedDib& dib)
+{
+    const std::size_t offset = kFileHeaderSize + dib.info.size();
+    const std::size_t size = offset + dib.bits.size(); // encodeDib keeps this within 32 bits
+    std::array<std::uint8_t, kFileHeaderSize> header {'B', 'M'};
+    std::size_t at = 2;
+    for (std::uint32_t v : {static_cast<std::uint32_t>(size), 0u, static_cast<std::uint32_t>(offset)})
+        for (int i = 0; i < 4; ++i)
+            header[at++] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+    return header;
+}
+
 std::vector<std::uint8_t> fileOf(const EncodedDib& dib)
 {
     if (dib.info.empty())
         return {};
     try {
-        const std::size_t offset = kFileHeaderSize + dib.info.size();
-        const std::size_t size = offset + dib.bits.size(); // encodeDib keeps this within 32 bits
+        const auto header = fileHeaderOf(dib);
         std::vector<std::uint8_t> out;
-        out.reserve(size);
-        out.push_back('B');
-        out.push_back('M');
-        for (std::uint32_t v : {static_cast<std::uint32_t>(size), 0u, static_cast<std::uint32_t>(offset)})
-            for (int i = 0; i < 4; ++i)
-                out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+        out.reserve(header.size() + dib.info.size() + dib.bits.size());
+        out.insert(out.end(), header.begin(), header.end());
         out.insert(out.end(), dib.info.begin(), dib.info.end());
         out.insert(out.end(), dib.bits.begin(), dib.bits.end());
         return out;
@@ -41,19 +50,23 @@ std::vector<std::uint8_t> fileOf(const EncodedDib& dib)
 }
 
 // The file is replaced as a whole through a temporary file: a write cut short (a full disk) fails
-// and leaves no part of a picture behind, nor loses the old file. When the bytes cannot be made (no
-// memory) an old file stays whole and a new one is left with length 0.
+// and leaves no part of a picture behind, nor loses the old file. The header, the info block and the
+// rows go to the file from where they were made, not gathered into one buffer first. When the bytes
+// cannot be made (no memory) an old file stays whole and a new one is left with length 0.
 template <class Picture>
 bool writeFile(const std::string& file, const Picture& picture)
 {
     if (picture.isNull())
         return false;
-    const std::vector<std::uint8_t> bytes = encodeBmp(picture);
-    if (bytes.empty()) {
+    const EncodedDib dib = encodeDib(picture);
+    if (dib.info.empty()) {
         createEmptyIfMissing(file);
         return false;
     }
-    return writeWholeFile(file, std::string(bytes.begin(), bytes.end()));
+    const auto header = fileHeaderOf(dib);
+    return writeWholeFile(file, {{header.data(), header.size()},
+                                 {dib.info.data(), dib.info.size()},
+                                 {dib.bits.data(), dib.bits.size()}});
 }
 
 bool fail(std::string* error, const char* why, PixelBuffer& picture)

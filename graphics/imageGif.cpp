@@ -3,6 +3,7 @@
 
 #include "platform/sys/files.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -99,12 +100,23 @@ void putU16(std::uint8_t* p, unsigned v)
     p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
 
+// A file as the encoder makes it: the 792 bytes before the image data (signature, screen
+// descriptor, colour table, image descriptor, code size), the image data (the code buffer: its data
+// sub-blocks), then kFileEnd (block terminator and trailer). The parts go to the file as they are.
+constexpr std::size_t kHeadSize = 6 + 7 + 768 + 10 + 1;
+constexpr std::uint8_t kFileEnd[2] = {0, 0x3B};
+struct GifParts {
+    std::array<std::uint8_t, kHeadSize> head;
+    std::vector<std::uint8_t> codes;
+};
+
 // Encodes one picture. rowIndices(i, buffer) gives the palette indices of the i-th row in file order.
 // Needs the busy flag set by the caller. Throws std::bad_alloc only.
 template <class RowIndices>
-std::vector<std::uint8_t> encodeFile(int w, int h, const std::uint8_t (&colourTable)[768], RowIndices rowIndices)
+GifParts encodeFile(int w, int h, const std::uint8_t (&colourTable)[768], RowIndices rowIndices)
 {
-    std::vector<std::uint8_t> codeBuffer;
+    GifParts file;
+    std::vector<std::uint8_t>& codeBuffer = file.codes;
     codeBuffer.reserve(16);
     gCodeBuffer = &codeBuffer;
     gSubBlock[0] = 0;
@@ -149,9 +161,8 @@ std::vector<std::uint8_t> encodeFile(int w, int h, const std::uint8_t (&colourTa
     putU16(image + 7, static_cast<unsigned>(h));
     image[9] = 0x07;
 
-    // Signature, screen descriptor, colour table, image descriptor, code size, data, terminator, trailer.
-    std::vector<std::uint8_t> out(6 + 7 + 768 + 10 + 1 + codeBuffer.size() + 2);
-    std::uint8_t* at = out.data();
+    // Signature, screen descriptor, colour table, image descriptor, code size; the data follow.
+    std::uint8_t* at = file.head.data();
     const auto put = [&at](const std::uint8_t* bytes, std::size_t n) {
         std::memcpy(at, bytes, n);
         at += n;
@@ -160,12 +171,9 @@ std::vector<std::uint8_t> encodeFile(int w, int h, const std::uint8_t (&colourTa
     put(screen, 7);
     put(colourTable, 768);
     put(image, 10);
-    *at++ = 8; // LZW minimum code size
-    put(codeBuffer.data(), codeBuffer.size());
-    *at++ = 0;    // block terminator
-    *at = 0x3B;   // trailer
+    *at = 8; // LZW minimum code size
     gCodeBuffer = nullptr;
-    return out;
+    return file;
 }
 
 bool validSize(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
@@ -183,7 +191,7 @@ bool valid(const IndexedPixelBuffer& b)
 }
 
 // The file's rows: the picture's bottom row first.
-std::vector<std::uint8_t> encodeValid(const PixelBuffer& bitmap)
+GifParts encodeValid(const PixelBuffer& bitmap)
 {
     std::uint8_t info[40 + 1024] = {};
     fillHalftonePal(info);
@@ -201,7 +209,7 @@ std::vector<std::uint8_t> encodeValid(const PixelBuffer& bitmap)
     });
 }
 
-std::vector<std::uint8_t> encodeValid(const IndexedPixelBuffer& bitmap)
+GifParts encodeValid(const IndexedPixelBuffer& bitmap)
 {
     std::uint8_t table[768];
     for (int i = 0; i < 256; ++i) {
@@ -223,7 +231,13 @@ std::vector<std::uint8_t> encodeGuarded(const Picture& bitmap)
         return {};
     SaveScope scope;
     try {
-        return encodeValid(bitmap);
+        const GifParts file = encodeValid(bitmap);
+        std::vector<std::uint8_t> out;
+        out.reserve(file.head.size() + file.codes.size() + sizeof kFileEnd);
+        out.insert(out.end(), file.head.begin(), file.head.end());
+        out.insert(out.end(), file.codes.begin(), file.codes.end());
+        out.insert(out.end(), kFileEnd, kFileEnd + sizeof kFileEnd);
+        return out;
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -231,8 +245,9 @@ std::vector<std::uint8_t> encodeGuarded(const Picture& bitmap)
 
 // The file is replaced as a whole through the whole-file writer, as the BMP writer replaces its
 // own: the old file stays whole until the new one is complete (a kill or a full disk leaves it as it
-// was), a symbolic link stays and the file it names is replaced, and the mode bits are kept. When the
-// bytes cannot be made (no memory) an old file stays whole and a new one is left with length 0.
+// was), a symbolic link stays and the file it names is replaced, and the mode bits are kept. The
+// parts go to the file from where the encoder made them. When they cannot be made (no memory) an
+// old file stays whole and a new one is left with length 0.
 template <class Picture>
 bool saveGuarded(const std::string& cFile, const Picture& bitmap)
 {
@@ -241,18 +256,20 @@ bool saveGuarded(const std::string& cFile, const Picture& bitmap)
     SaveScope scope;
     if (gProbe != nullptr)
         gProbe();
-    std::string content;
+    GifParts file;
+    bool made = true;
     try {
-        const std::vector<std::uint8_t> bytes = encodeValid(bitmap);
-        content.assign(bytes.begin(), bytes.end());
+        file = encodeValid(bitmap);
     } catch (const std::bad_alloc&) {
-        content.clear();
+        made = false;
     }
-    if (content.empty()) {
+    if (!made) {
         createEmptyIfMissing(cFile);
         return false;
     }
-    return writeWholeFile(cFile, content);
+    return writeWholeFile(cFile, {{file.head.data(), file.head.size()},
+                                  {file.codes.data(), file.codes.size()},
+                                  {kFileEnd, sizeof kFileEnd}});
 }
 
 } // namespace

@@ -243,7 +243,7 @@ HENHMETAFILE CloseEnhMetaFile(HDC recording)
     if (!rec)
         return nullptr;
     const std::vector<std::uint8_t> bytes = rec->writer().finish();
-    const bool written = writeWholeFile(rec->file(), std::string(bytes.begin(), bytes.end()));
+    const bool written = writeWholeFile(rec->file(), bytes);
     DeleteDC(recording);
     return written ? enhMetaFromBytes(bytes) : nullptr;
 }

@@ -1,7 +1,9 @@
 // Files, folders, drives and the user of the process.
 #include "platform/sys/files.h"
 #include "platform/sys/asciiCase.h"
-#include "platform/pravix/src/tempFiles.h"
+#include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/targetLock.h"
+#include "platform/targetfiles/tempFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,129 +122,67 @@ bool fail(WriteFault fault)
     return false;
 }
 
-bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The exclusive lock of a writer on its target: on the real file, opened for writing without
-// creating or truncating it (which is also the test that it may be written), or on its folder while
-// the file does not exist. A lock another program holds is waited for up to the lock wait.
-class TargetLock {
-public:
-    TargetLock() = default;
-    TargetLock(const TargetLock&) = delete;
-    TargetLock& operator=(const TargetLock&) = delete;
-    ~TargetLock()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-
-    bool take(const std::string& real, const std::string& folder)
-    {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            struct stat before {};
-            bool existed = false;
-            int fd = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            if (fd >= 0) {
-                if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-                    ::close(fd);
-                    return fail(WriteFault::Failed);
-                }
-                existed = true;
-            } else {
-                if ((errno == EACCES || errno == EPERM) && ::lstat(real.c_str(), &before) == 0)
-                    return fail(WriteFault::WriteProtected);
-                if (errno != ENOENT)
-                    return fail(WriteFault::Failed);
-                fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (fd < 0)
-                    return fail(WriteFault::Failed);
-            }
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
-            while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                if (errno == EINTR)
-                    continue;
-                const bool busy = errno == EWOULDBLOCK;
-                if (!busy || std::chrono::steady_clock::now() >= deadline) {
-                    ::close(fd);
-                    return fail(busy ? WriteFault::InUse : WriteFault::Failed);
-                }
-                ::usleep(10000);
-            }
-            // The writer before may have replaced the file meanwhile: then the lock is on a file
-            // that is no longer the target, and the new one is locked instead.
-            struct stat now {};
-            const bool exists = ::lstat(real.c_str(), &now) == 0;
-            if (exists == existed && (!exists || sameInode(now, before))) {
-                _fd = fd;
-                _existed = existed;
-                _old = before;
-                return true;
-            }
-            ::close(fd);
-        }
+// The writer's lock on its target (platform/targetfiles/targetLock.h), with its failure recorded as
+// the thread's write fault.
+bool lockTarget(targetfiles::TargetLock& lock, const std::string& real)
+{
+    switch (lock.take(real, std::chrono::milliseconds(g_lockWaitMs.load()))) {
+    case targetfiles::LockResult::Locked:
+        return true;
+    case targetfiles::LockResult::InUse:
         return fail(WriteFault::InUse);
+    case targetfiles::LockResult::WriteProtected:
+        return fail(WriteFault::WriteProtected);
+    case targetfiles::LockResult::NotWritable:
+    case targetfiles::LockResult::Failed:
+        break;
     }
+    return fail(WriteFault::Failed);
+}
 
-    bool existed() const { return _existed; }
-    const struct stat& old() const { return _old; }
-
-private:
-    int _fd = -1;
-    bool _existed = false;
-    struct stat _old {};
-};
-
-// Writes data to a temporary file beside the locked target and renames it into place. The
-// temporary file is made with mode 0600 and locked (the rule in tempFiles.h); it is anonymous until it is
-// complete (a killed writer leaves nothing) where the file system allows, else it has a name without
-// its check (which no sweep takes) only until it is locked and its inode is known. It gets the old
-// file's owner and group where permitted and the mode bits once the data are written (writing
-// clears a set-group-ID bit). The file is synced before the rename and the folder after it, so
-// neither a crash nor a power loss leaves a truncated or an old file where success was reported;
-// once the rename is done the new file is in place, and a folder that cannot be synced then does
-// not make the write fail.
-bool replaceFile(const std::string& target, const TargetLock& lock, const char* data, size_t size,
-                 const struct timespec* mtime, mode_t mode)
+// Writes the pieces to a temporary file beside the locked target and renames it into place. The
+// temporary file is made with mode 0600 and locked (platform/targetfiles/tempFiles.h); it is
+// anonymous until it is complete (a killed writer leaves nothing) where the file system allows, else
+// it has a name without its check (which no sweep takes) only until it is locked and its inode is
+// known. Once the data are written (writing clears a set-group-ID bit) it gets what the old file had
+// (platform/targetfiles/accessRules.h) and the mode bits; with sourceMode (a copy) only the old
+// file's owner and group, and the source's mode bits. The file is synced before the rename and the
+// folder after it, so neither a crash nor a power loss leaves a truncated or an old file where
+// success was reported; once the rename is done the new file is in place, and a folder that cannot
+// be synced then does not make the write fail.
+bool replaceFile(const std::string& target, const targetfiles::TargetLock& lock, std::initializer_list<FilePiece> pieces,
+                 const struct timespec* mtime, const mode_t* sourceMode)
 {
     const std::string folder = folderOf(target);
-    const std::string dirPath = folder.empty() ? std::string(".") : folder;
-    pravix::tempfiles::sweepStale(folder);
+    targetfiles::sweepStale(folder);
     std::string named;
-    const int fd = pravix::tempfiles::createLocked(folder, named);
+    const int fd = targetfiles::createLocked(folder, named);
     if (fd < 0)
         return fail(WriteFault::Failed);
-    if (lock.existed() &&
-        ::fchown(fd, lock.old().st_uid, lock.old().st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), lock.old().st_gid) != 0) {
-        // not permitted: the writer's own group
+    bool ok = true;
+    for (const FilePiece& piece : pieces)
+        ok = ok && writeAll(fd, static_cast<const char*>(piece.data), piece.size);
+    if (ok) {
+        if (sourceMode != nullptr) {
+            if (lock.existed())
+                targetfiles::keepOwner(fd, lock.old());
+            ok = ::fchmod(fd, *sourceMode) == 0;
+        } else if (lock.existed()) {
+            ok = targetfiles::keepAccess(fd, lock.fd(), lock.old(), lock.old().st_mode & 07777);
+        } else {
+            ok = ::fchmod(fd, 0666 & ~targetfiles::processUmask()) == 0;
+        }
     }
-    bool ok = writeAll(fd, data, size) && ::fchmod(fd, mode) == 0;
     if (ok && mtime != nullptr) {
         struct timespec times[2] = {*mtime, *mtime};
         ok = ::futimens(fd, times) == 0;
     }
-    ok = ok && ::fsync(fd) == 0;
-    if (ok && named.empty()) { // anonymous: a name in the same folder, then the rename
-        named = pravix::tempfiles::nameForCommit(folder, fd);
-        ok = !named.empty();
-    }
-    if (ok && ::rename(named.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        if (!named.empty())
-            ::unlink(named.c_str());
-        ::close(fd);
-        return fail(WriteFault::Failed);
-    }
+    ok = ok && ::fsync(fd) == 0 && targetfiles::renameIntoPlace(fd, named, folder, target) == targetfiles::Placed::Done;
+    if (!named.empty())
+        ::unlink(named.c_str());
     ::close(fd);
-    int dir = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return ok || fail(WriteFault::Failed);
 }
-
-mode_t newFileMode() { return 0666 & ~pravix::tempfiles::processUmask(); }
 
 bool readFd(int fd, std::string& content)
 {
@@ -372,10 +312,11 @@ bool CopyFileA(const std::string& source, const std::string& target, bool failIf
     if (!ok)
         return fail(WriteFault::Failed);
     const std::string real = resolveTarget(target);
-    TargetLock lock;
-    if (!lock.take(real, folderOf(real)))
+    targetfiles::TargetLock lock;
+    if (!lockTarget(lock, real))
         return false;
-    return replaceFile(real, lock, data.data(), data.size(), &st.st_mtim, st.st_mode & 07777);
+    const mode_t mode = st.st_mode & 07777;
+    return replaceFile(real, lock, {{data.data(), data.size()}}, &st.st_mtim, &mode);
 }
 
 bool readWholeFile(const std::string& path, std::string& content, bool& exists)
@@ -390,18 +331,7 @@ bool readWholeFile(const std::string& path, std::string& content, bool& exists)
         ::close(fd);
         return false;
     }
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        content.append(buf, static_cast<size_t>(n));
-    }
+    const bool ok = readFd(fd, content);
     ::close(fd);
     return ok;
 }
@@ -410,8 +340,8 @@ bool rewriteFile(const std::string& path, const std::function<bool(std::string& 
 {
     t_fault = WriteFault::None;
     const std::string real = resolveTarget(path);
-    TargetLock lock;
-    if (!lock.take(real, folderOf(real)))
+    targetfiles::TargetLock lock;
+    if (!lockTarget(lock, real))
         return false;
     std::string content;
     if (lock.existed()) {
@@ -424,16 +354,25 @@ bool rewriteFile(const std::string& path, const std::function<bool(std::string& 
     }
     if (!change(content))
         return true;
-    const mode_t mode = lock.existed() ? (lock.old().st_mode & 07777) : newFileMode();
-    return replaceFile(real, lock, content.data(), content.size(), nullptr, mode);
+    return replaceFile(real, lock, {{content.data(), content.size()}}, nullptr, nullptr);
+}
+
+bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces)
+{
+    t_fault = WriteFault::None;
+    const std::string real = resolveTarget(path);
+    targetfiles::TargetLock lock;
+    return lockTarget(lock, real) && replaceFile(real, lock, pieces, nullptr, nullptr);
 }
 
 bool writeWholeFile(const std::string& path, const std::string& content)
 {
-    return rewriteFile(path, [&content](std::string& text) {
-        text = content;
-        return true;
-    });
+    return writeWholeFile(path, {{content.data(), content.size()}});
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& content)
+{
+    return writeWholeFile(path, {{content.data(), content.size()}});
 }
 
 void createEmptyIfMissing(const std::string& path)

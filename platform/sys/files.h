@@ -5,8 +5,10 @@
 #include "platform/sys/wintypes.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,29 +50,33 @@ bool GetFileModTime(const std::string& path, std::int64_t& mtime);
 // Local calendar day of a time, as year * 10000 + month * 100 + day.
 std::int64_t LocalDateOf(std::int64_t time);
 
-// Every writer below replaces its file the same way: under an exclusive lock on the file (on its
-// folder while the file does not exist), held from before the old content is read until the new one
-// is in place, so writers in several processes follow one another and none loses what another
-// wrote; a lock another program holds is waited for up to the lock wait, then the write fails as
-// "in use". An existing file must be writable for the process. The new content goes to a temporary
-// file beside the file a symbolic link names (the link is kept), made with mode 0600 and anonymous
-// where the file system allows; it gets a name (".mvk~" and fourteen letters or digits that only a
-// file of ours has, see files.cpp) only to be renamed into place. Temporary files that writers now
-// gone left in the folder an hour or more ago are removed; no other file is, whatever its name. The
-// file keeps its owner and group (where permitted) and its mode bits, set-group-ID bit included; a
-// new file gets 0666 less the umask. The data are synced before the rename and the folder after it,
-// so a reader sees the old file or the new one, never part of one. A write that fails leaves the old
-// file as it was; once the new file is in place the write succeeds.
+// Every writer below replaces its file the same way, by the rules of platform/targetfiles (the
+// engine's writer keeps them too). It holds the file's lock from before the old content is read
+// (where it is read) until the new one is in place: writers of the same file, in this process or
+// another, follow one another and none loses what another wrote, while writers of other files, new
+// files in the same folder among them, never wait for each other. A lock another program holds on
+// the file is waited for up to the lock wait, then the write fails as "in use". An existing file
+// must be writable for the process; it is never read to be replaced. The new content goes to a
+// temporary file beside the file a symbolic link names (the link is kept), made with mode 0600 and
+// anonymous where the file system allows; it gets a name (".mvk~" and fourteen letters or digits
+// that only a file of ours has, see platform/targetfiles/tempFiles.h) only to be renamed into place.
+// Temporary files that writers now gone left in the folder an hour or more ago are removed; no
+// other file is, whatever its name. The file keeps its owner and group (where permitted), its
+// extended attributes and ACL (as far as the process may set them; where the ACL cannot go with it,
+// its group bits are narrowed so that no one gains access), and its mode bits, set-group-ID bit
+// included; a new file gets 0666 less the umask. The data are synced before the rename and the
+// folder after it, so a reader sees the old file or the new one, never part of one. A write that
+// fails leaves the old file as it was; once the new file is in place the write succeeds.
 
 // Why the last write of this thread failed.
 enum class WriteFault {
     None,
-    InUse,          // another program held a lock on the file for the whole lock wait
+    InUse,          // another writer or program held the file for the whole lock wait
     WriteProtected, // the file exists and may not be written by the process
     Failed,         // another fault (folder not writable, disk full, not a file, ...)
 };
 WriteFault LastWriteFault();
-// How long a writer waits for a lock another program holds (10 s unless set).
+// How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
 
 // Copies a file completely or not at all; the copy keeps the source's modification time and mode.
@@ -81,6 +87,14 @@ bool CopyFileA(const std::string& source, const std::string& target, bool failIf
 bool readWholeFile(const std::string& path, std::string& content, bool& exists);
 // Writes a whole file. FALSE, leaving the old file, when it cannot be written.
 bool writeWholeFile(const std::string& path, const std::string& content);
+bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& content);
+// The same for content made in parts: the file holds the pieces one after the other (the caller's
+// buffers are written as they are, not gathered first).
+struct FilePiece {
+    const void* data;
+    std::size_t size;
+};
+bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces);
 // For a writer whose content could not be made: a file that does not exist yet is created empty, so
 // that the caller sees nothing was written; an existing file (or the file a link names) is left whole.
 void createEmptyIfMissing(const std::string& path);

@@ -1,9 +1,11 @@
 // Watches and steers how the code under test makes files: it can refuse anonymous files (O_TMPFILE)
 // as file systems without them do, so that a writer takes its named way; it records the mode bits a
 // new file has at the moment it comes into being (before anyone could change them); and it counts
-// the calls that change the process's umask. Include it in exactly one source file of a test
-// executable: it defines open() and umask() for that executable (calls are passed on to the C
-// library's functions).
+// the calls that change the process's umask; and it can refuse to set a file's access ACL, as a
+// file system without ACLs does. Include it in exactly one source file of a test executable: it
+// defines open(), umask() and fsetxattr() for that executable (calls are passed on to the C
+// library's functions). Further source files of the executable that only use its switches define
+// MVK_TESTS_HOOKS_ONLY before they include it.
 #ifndef MVK_TESTS_FILE_CREATION_H
 #define MVK_TESTS_FILE_CREATION_H
 
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,7 +66,16 @@ inline std::atomic<int>& umaskChanges()
     return n;
 }
 
+// While true, setting "system.posix_acl_access" through fsetxattr() fails with EOPNOTSUPP.
+inline std::atomic<bool>& aclCannotBeSet()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+
 } // namespace filecreation
+
+#ifndef MVK_TESTS_HOOKS_ONLY
 
 extern "C" int open(const char* path, int flags, ...)
 {
@@ -100,5 +112,18 @@ extern "C" mode_t umask(mode_t mask) noexcept
         ++filecreation::umaskChanges();
     return old;
 }
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept
+{
+    if (filecreation::aclCannotBeSet() && std::strcmp(name, "system.posix_acl_access") == 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    using Fn = int (*)(int, const char*, const void*, size_t, int);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fsetxattr"));
+    return real(fd, name, value, size, flags);
+}
+
+#endif // MVK_TESTS_HOOKS_ONLY
 
 #endif

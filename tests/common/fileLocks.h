@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -14,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A child process that holds an exclusive lock on a file until the holder is destroyed (or the test
-// process ends, also when a test fails half-way).
+// A child process that holds an exclusive lock on a file or a folder until the holder is destroyed
+// (or the test process ends, also when a test fails half-way).
 class LockHolder {
 public:
     explicit LockHolder(const std::string& path)
@@ -26,7 +27,9 @@ public:
         _pid = ::fork();
         if (_pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int fd = ::open(path.c_str(), O_RDWR);
+            int fd = ::open(path.c_str(), O_RDWR);
+            if (fd < 0 && errno == EISDIR)
+                fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
             const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
             (void)!::write(ready[1], &ok, 1);
             for (;;)

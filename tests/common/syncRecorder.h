@@ -1,13 +1,15 @@
 // Records the order of fsync() and rename() calls made by the code under test, so a test can check
 // that data are synced before a rename and the folder after it. Include it in exactly one source
 // file of a test executable: it defines fsync and rename for that executable (calls are passed on
-// to the C library's functions).
+// to the C library's functions). Further source files of the executable that only use its hooks
+// define MVK_TESTS_HOOKS_ONLY before they include it.
 #ifndef MVK_TESTS_SYNC_RECORDER_H
 #define MVK_TESTS_SYNC_RECORDER_H
 
 #include <dlfcn.h>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -80,7 +82,25 @@ inline std::atomic<int>& failFileSync()
     return countdown;
 }
 
+// When set to n > 0, that many milliseconds pass before a failing fsync() (failFileSync) reports its
+// failure: a disk that is slow to fail.
+inline std::atomic<int>& failedSyncDelayMs()
+{
+    static std::atomic<int> ms{0};
+    return ms;
+}
+
+// Called before each rename() when set: a test can stop a writer there, when its file is complete,
+// synced and named, and not yet in place.
+inline void (*&beforeRename())()
+{
+    static void (*hook)() = nullptr;
+    return hook;
+}
+
 } // namespace syncrecorder
+
+#ifndef MVK_TESTS_HOOKS_ONLY
 
 extern "C" int fsync(int fd)
 {
@@ -90,6 +110,8 @@ extern "C" int fsync(int fd)
         syncrecorder::beforeFileSync()();
     syncrecorder::record(folder ? "fsync(folder)" : "fsync(file)");
     if (!folder && syncrecorder::failFileSync() > 0 && --syncrecorder::failFileSync() == 0) {
+        if (syncrecorder::failedSyncDelayMs() > 0)
+            ::usleep(static_cast<useconds_t>(syncrecorder::failedSyncDelayMs()) * 1000);
         errno = EIO;
         return -1;
     }
@@ -104,6 +126,8 @@ extern "C" int fsync(int fd)
 
 extern "C" int rename(const char* from, const char* to) noexcept
 {
+    if (syncrecorder::beforeRename() != nullptr)
+        syncrecorder::beforeRename()();
     std::string name = to;
     size_t slash = name.find_last_of('/');
     syncrecorder::record("rename(" + (slash == std::string::npos ? name : name.substr(slash + 1)) + ")");
@@ -111,5 +135,7 @@ extern "C" int rename(const char* from, const char* to) noexcept
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "rename"));
     return real(from, to);
 }
+
+#endif // MVK_TESTS_HOOKS_ONLY
 
 #endif

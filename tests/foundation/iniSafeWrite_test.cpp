@@ -254,15 +254,24 @@ const Writer kWriters[] = {
      }},
 };
 
-// Leaves in the folder the temporary file of a writer killed when its data are written and not yet
-// renamed, on a file system without anonymous files; answers its name ("" when none was left).
-std::string leaveTemporary(const Writer& writer, const TempDir& dir)
+// Where a writer is killed: when its data are written and not yet synced, on a file system without
+// anonymous files (its temporary file has had its name from the start); or when its anonymous
+// temporary file has been named for the rename and is not yet renamed.
+enum class KilledAt { BeforeTheSync, BeforeTheRename };
+
+// Leaves in the folder the temporary file of a writer killed there; answers its name ("" when none
+// was left).
+std::string leaveTemporary(const Writer& writer, const TempDir& dir, KilledAt killedAt = KilledAt::BeforeTheSync)
 {
     const std::vector<std::string> before = namesIn(dir.path());
     const pid_t child = ::fork();
     if (child == 0) {
-        filecreation::noAnonymousFiles() = true;
-        syncrecorder::beforeFileSync() = [] { ::raise(SIGKILL); };
+        if (killedAt == KilledAt::BeforeTheSync) {
+            filecreation::noAnonymousFiles() = true;
+            syncrecorder::beforeFileSync() = [] { ::raise(SIGKILL); };
+        } else {
+            syncrecorder::beforeRename() = [] { ::raise(SIGKILL); };
+        }
         writer.write(dir / "t.dat", "new picture");
         ::_exit(0);
     }
@@ -274,6 +283,13 @@ std::string leaveTemporary(const Writer& writer, const TempDir& dir)
         if (std::find(before.begin(), before.end(), name) == before.end())
             left.push_back(name);
     return left.size() == 1 ? left[0] : std::string();
+}
+
+// Sets a file's modification time that many seconds back from now.
+void makeAged(const std::string& path, std::time_t seconds)
+{
+    const struct timespec times[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 // Sets a file's (or a link's own) times to a day in 2020.
@@ -407,4 +423,81 @@ TEST(TemporaryFiles, FolderThatCannotBeSyncedAfterTheRenameLeavesTheWriteDone)
         EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"t.dat"});
     }
     EXPECT_EQ(LastWriteFault(), WriteFault::None);
+}
+
+// A leftover goes with the next write in its folder once it is an hour old, not before; also one
+// that a writer killed after naming its anonymous file for the rename left.
+TEST(TemporaryFiles, LeftoversGoOnceAnHourOld)
+{
+    struct Leftover {
+        const char* what;
+        KilledAt killedAt;
+        std::time_t age;
+        bool swept;
+    };
+    const Leftover leftovers[] = {
+        {"named from the start, 30 minutes old", KilledAt::BeforeTheSync, 30 * 60, false},
+        {"named from the start, 59 minutes old", KilledAt::BeforeTheSync, 59 * 60, false},
+        {"named from the start, an hour old", KilledAt::BeforeTheSync, 60 * 60, true},
+        {"named from the start, two hours old", KilledAt::BeforeTheSync, 120 * 60, true},
+        {"named for the rename, 30 minutes old", KilledAt::BeforeTheRename, 30 * 60, false},
+        {"named for the rename, two hours old", KilledAt::BeforeTheRename, 120 * 60, true},
+    };
+    for (const Writer& sweeper : kWriters) {
+        SCOPED_TRACE(std::string("swept by the ") + sweeper.name);
+        TempDir dir;
+        std::vector<std::string> names;
+        int n = 0;
+        for (const Leftover& leftover : leftovers) {
+            names.push_back(leaveTemporary(kWriters[n++ % 2], dir, leftover.killedAt));
+            ASSERT_FALSE(names.back().empty()) << leftover.what << ": no temporary file was left";
+        }
+        for (size_t i = 0; i < names.size(); ++i)
+            makeAged(dir / names[i], leftovers[i].age);
+        ASSERT_TRUE(sweeper.write(dir / "t.dat", "the new file"));
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(std::filesystem::exists(dir / names[i]), !leftovers[i].swept) << leftovers[i].what;
+    }
+}
+
+namespace {
+
+std::string g_writersFolder;
+int g_otherLockRefused = -1;
+
+// Finds the writer's anonymous temporary file among the process's open files and tries to lock it
+// through a file of its own, as another process would.
+void tryToLockTheTemporary()
+{
+    g_otherLockRefused = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (ec || target.rfind(g_writersFolder + "#", 0) != 0)
+            continue;
+        const int other = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (other < 0)
+            return;
+        g_otherLockRefused = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(other);
+        return;
+    }
+}
+
+} // namespace
+
+// A writer holds a lock on its anonymous temporary file while it writes: another open file of it
+// (through /proc/self/fd) cannot lock it, so no sweep could take it, had it a name.
+TEST(TemporaryFiles, AWriterHoldsItsAnonymousTemporaryLocked)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        g_writersFolder = dir.path();
+        syncrecorder::beforeFileSync() = &tryToLockTheTemporary;
+        const bool written = writer.write(dir / "t.dat", "new");
+        syncrecorder::beforeFileSync() = nullptr;
+        EXPECT_TRUE(written);
+        EXPECT_EQ(g_otherLockRefused, 1) << "-1: no anonymous temporary file found; 0: it was not locked";
+    }
 }

@@ -2,7 +2,7 @@
 // disk that fills part way (a 64 KiB file system for pictures of several hundred KiB) the write
 // fails and an old file stays as it was, a symbolic link among them; a writer killed half-way
 // leaves the old file and no temporary file; a link stays a link and the file it names is replaced;
-// mode bits, a set-group-ID bit among them, are kept.
+// mode bits, a set-group-ID bit among them, are kept; a file the user may not read is replaced.
 #include "graphics/imageBmp.h"
 #include "graphics/imageGif.h"
 #include "tests/common/fileLocks.h"
@@ -198,6 +198,34 @@ TEST(PictureWriters, LinksStayAndModeBitsAreKept)
         });
         EXPECT_EQ(result, 0) << "1 result, 2 set-group-ID file's mode, 3 link, 4 linked file's mode, 5 new file's "
                                 "mode, 6 content; 10, -1 set-up";
+    }
+}
+
+// As an ordinary user, a picture file that user may write but not read (mode 0200) is replaced by
+// both writers, which never read the old file, and keeps its mode.
+TEST(PictureWriters, AFileTheUserMayWriteButNotReadIsReplaced)
+{
+    OrdinaryUser user;
+    MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
+    const PixelBuffer picture = noise(40, 30);
+    int n = 0;
+    for (const PictureWriter& writer : kPictureWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string file = user / ("writeOnly" + std::to_string(n++));
+        const int result = user.run([&]() -> int {
+            std::ofstream(file, std::ios::binary) << "old";
+            if (::chmod(file.c_str(), 0200) != 0)
+                return 10;
+            if (!writer.write(file, picture))
+                return 1;
+            struct stat st {};
+            if (::stat(file.c_str(), &st) != 0)
+                return 11;
+            return (st.st_mode & 07777) == 0200 ? 0 : 2;
+        });
+        EXPECT_EQ(result, 0) << "1 not written, 2 mode; 10, 11, -1 set-up";
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        EXPECT_TRUE(contentOf(file) == bytesOf(writer.encode(picture))) << "the file is not the new picture";
     }
 }
 

@@ -2,6 +2,7 @@
 // is decoded by an independent decoder (Qt's readers, ImageMagick where installed).
 #include "codecTestUtil.h"
 
+#include "graphics/canvases/gEnhMetaFile.h"
 #include "graphics/canvases/gMemory.h"
 #include "graphics/windows/gTopAppWindow.h"
 #include "graphics/imageBmp.h"
@@ -13,11 +14,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace codectest;
 
@@ -240,6 +243,25 @@ TEST(PictureFilesTest, BmpAreasFollowTheAreaRule)
     ASSERT_TRUE(di);
     EXPECT_TRUE(samePixels(*di, canvas));
     EXPECT_FALSE(SAVEIMAGEOLE("", m.getMemoryHandle(), nullptr));
+}
+
+// An area that cannot be read (a metafile canvas has no pixels to read back) writes no picture: an
+// existing file stays whole, and a file that was not there is left with length 0.
+TEST(PictureFilesTest, BmpAreaThatCannotBeReadLeavesAnOldFileWhole)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string folder = tmp.path().toStdString();
+    GEnhMetaFile canvas(folder + "/scene.emf");
+    const std::string old = folder + "/old.bmp";
+    const std::string fresh = folder + "/new.bmp";
+    { std::ofstream(old, std::ios::binary) << "old picture"; }
+    canvas._oGraphics->setBmpCanvasToFile(old);
+    canvas._oGraphics->setBmpAreaToFile(0, 0, 10, 10, fresh);
+    const auto kept = readBytes(old);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "old picture");
+    ASSERT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_EQ(std::filesystem::file_size(fresh), 0u);
 }
 
 TEST(PictureFilesTest, GifAreasRoundTripInTheWritersColours)

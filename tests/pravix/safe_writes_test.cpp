@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <new>
 #include <set>
+#include <thread>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -264,6 +265,57 @@ TEST_F(SafeWrites, ALargeFileIsSyncedWhileWrittenAndWhollyBeforeTheRename)
     EXPECT_EQ(filesIn(dir), std::set<std::string>{"big.gsa"});
 }
 
+// The helper syncs a large file every 32 MiB written, not at every buffer once a sync is done: 80
+// MiB written a piece at a time with pauses (each sync ends before the next piece) take at most
+// three syncs of the helper besides the last one.
+TEST_F(SafeWrites, TheHelperSyncsALargeFileOncePer32MiB)
+{
+    const std::string target = dir / "big.gsa";
+    const std::string piece(size_t(1) << 20, 'n');
+    syncrecorder::start();
+    {
+        TargetFile out;
+        Error error;
+        ASSERT_TRUE(out.open(target, error));
+        for (int i = 0; i < 80; ++i) {
+            ASSERT_TRUE(out.write(piece.data(), piece.size(), error));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        ASSERT_TRUE(out.commit(error)) << errorText(error, Language::English);
+    }
+    const std::vector<std::string> calls = syncrecorder::stop();
+    const auto syncs = std::count(calls.begin(), calls.end(), "fsync(file)");
+    EXPECT_GE(syncs, 2) << "the helper never synced";
+    EXPECT_LE(syncs, 4) << syncs - 1 << " syncs of the helper";
+    EXPECT_EQ(fs::file_size(target), 80u << 20);
+}
+
+// A helper's sync that fails slowly, still running when the write is committed: the commit waits for
+// it, fails, and the target stays as it was, with nothing beside it.
+TEST_F(SafeWrites, ACommitWaitsForASlowFailingSyncOfTheHelperAndFails)
+{
+    const std::string target = dir / "big.gsa";
+    writeBytes(target, "old");
+    const std::string piece(size_t(1) << 20, 'n');
+    syncrecorder::failFileSync() = 1;
+    syncrecorder::failedSyncDelayMs() = 500;
+    bool committed = true;
+    Error error;
+    {
+        TargetFile out;
+        ASSERT_TRUE(out.open(target, error));
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(out.write(piece.data(), piece.size(), error));
+        committed = out.commit(error);
+    }
+    syncrecorder::failedSyncDelayMs() = 0;
+    syncrecorder::failFileSync() = 0;
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(error.code, Code::FileWrite);
+    EXPECT_EQ(readBytes(target), "old");
+    EXPECT_EQ(filesIn(dir), std::set<std::string>{"big.gsa"});
+}
+
 // A writer killed half-way leaves no temporary file behind; files named as earlier versions named
 // their temporary files tell nothing about who made them and stay (what a sweep removes is tested
 // with the whole-file writer's, in the foundation's tests).
@@ -451,4 +503,41 @@ TEST_F(SafeWrites, SmallAsciiReadTakesLittleMemory)
     g_watchAllocations = false;
     ASSERT_NE(ok, 0) << lastError();
     EXPECT_LE(g_largestAllocation.load(), fs::file_size(gsa) + 1);
+}
+
+namespace {
+
+// The process's resident memory in KiB (VmRSS of /proc/self/status).
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+} // namespace
+
+// The node memory of a loaded grid goes back to the system when the grid is dropped: ten loads
+// and drops of a grid with 8 MiB of node memory leave the resident memory where the first left it.
+TEST_F(SafeWrites, AGridsNodeMemoryIsReturnedWhenItIsDropped)
+{
+    Craft craft;
+    CraftGrid& grid = craft.grids[0];
+    grid.nLat = 999 * 3600.0; // 1000 x 1000 nodes, two shifts of 4 bytes each kept per node
+    grid.eLong = -999 * 3600.0;
+    const std::string file = dir / "large.gsb";
+    writeBytes(file, craft.bytes());
+    long afterFirst = 0;
+    for (int load = 0; load < 10; ++load) {
+        ASSERT_NE(setntvbinaryfile(file.c_str()), 0) << lastError();
+        ASSERT_NE(setntvbinaryfile(""), 0);
+        if (load == 0)
+            afterFirst = residentKiB();
+    }
+    const long afterTen = residentKiB();
+    ASSERT_GT(afterFirst, 0);
+    EXPECT_LT(afterTen - afterFirst, 4096) << "KiB more after ten loads than after one";
 }

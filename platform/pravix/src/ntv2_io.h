@@ -3,6 +3,7 @@
 #define PRAVIX_NTV2_IO_H
 
 #include "ntv2.h"
+#include "platform/targetfiles/targetLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,23 +57,25 @@ inline void store32(unsigned char* p, uint32_t v)
 }
 
 // Target written through a temporary file beside the real file (a symbolic link is followed) and
-// renamed into place by commit(). open() first takes the target's lock: an exclusive flock on the
-// real file (on its folder while the file does not exist yet), checked after locking to still be
-// the file at that path, so a writer that waited re-reads what the previous one committed. Hold the
+// renamed into place by commit(). open() first takes the target's lock
+// (platform/targetfiles/targetLock.h): writers of this file, in this process or another, follow
+// one another, so a writer that waited reads what the previous one committed, while writers of
+// other files, new ones in the same folder among them, never wait for each other. Hold the
 // TargetFile from before the target is read until the end of a read-modify-write. An existing
 // target must be writable for the process (a write-protected one is refused); a lock another
 // program holds is waited for up to lockWait(), then the target is reported in use.
 // The temporary file is made with mode 0600, anonymous where the file system allows it (nothing is
 // left behind by a killed process), and gets a name (.mvk~ + 14 characters that only a file of ours
-// has, see ntv2_model.cpp) only to be renamed; a named temporary of a writer now gone is cleared by
-// a write in that folder an hour later, and no other file is, whatever its name. The new file keeps
-// an existing target's permission bits (and owner and group where permitted); a new target gets
-// 0666 less the umask; the permission bits are set once the data are written, since writing
-// clears a set-group-ID bit. commit() syncs the file, renames and syncs the folder (once the rename
-// is done, the write has succeeded). While a large file is written, a helper thread syncs what is
-// written so far every kSyncStep bytes, so the file system commits the new blocks while the rest is
-// made and the sync in commit() has little left to do; a failed helper sync fails commit(). The
-// destructor removes the temporary file when commit() was not reached and releases the lock.
+// has, see platform/targetfiles/tempFiles.h) only to be renamed; a named temporary of a writer now
+// gone is cleared by a write in that folder an hour later, and no other file is, whatever its name.
+// The new file keeps an existing target's owner and group (where permitted), extended attributes and
+// ACL (platform/targetfiles/accessRules.h) and permission bits; a new target gets 0666 less the
+// umask; these are set once the data are written, since writing clears a set-group-ID bit.
+// commit() syncs the file, renames and syncs the folder (once the rename is done, the write has
+// succeeded). While a large file is written, a helper thread syncs what is written so far every
+// kSyncStep bytes, so the file system commits the new blocks while the rest is made and the sync in
+// commit() has little left to do; a failed helper sync fails commit(). The destructor removes the
+// temporary file when commit() was not reached and releases the lock.
 class TargetFile {
 public:
     bool open(const std::string& target, Error& error);
@@ -94,7 +97,6 @@ public:
 
 private:
     bool lock(Error& error);
-    void clearStaleTemporaries();
     bool createTemp(Error& error);
     bool flush(Error& error);
     void syncSoFar();   // starts a sync of the file in a helper thread unless one still runs
@@ -105,7 +107,7 @@ private:
     std::string _cFolder; // its folder, with a trailing slash (empty: current folder)
     std::string _cTemp;   // name of the temporary file while it has one
     int _nFd = -1;        // the temporary file, locked
-    int _nLockFd = -1;    // the real file or its folder, locked
+    targetfiles::TargetLock _oLock;
     int _nMode = -1;      // permission bits the new file gets (set by createTemp())
     std::vector<char> _aBuffer;
     size_t _nUsed = 0;

@@ -1,6 +1,7 @@
 // File model, shared validation, parent links, number formatting and the safe target file.
 #include "ntv2_io.h"
-#include "tempFiles.h"
+#include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/tempFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -405,32 +406,7 @@ bool checkTarget(const std::string& source, const std::string& target, Error& er
 
 namespace {
 
-bool sameInode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 std::chrono::milliseconds g_lockWait{10000};
-
-enum class LockResult { Locked, InUse, Failed };
-
-// Waits up to lockWait() for an exclusive lock on fd, handing on to the event hook meanwhile.
-LockResult waitForLock(int fd)
-{
-    const auto deadline = std::chrono::steady_clock::now() + g_lockWait;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return LockResult::Locked;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            return LockResult::Failed;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return LockResult::InUse;
-        pulse();
-        ::usleep(20000);
-    }
-}
 
 } // namespace
 
@@ -467,10 +443,11 @@ bool TargetFile::open(const std::string& target, Error& error)
     _cFolder = slash == std::string::npos ? std::string() : _cReal.substr(0, slash + 1);
     struct stat st {};
     if (::lstat(_cReal.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        return error.set(Code::FileWrite, target);
+        return error.set(Code::FileWrite, _cTarget);
     if (!lock(error))
         return false;
-    clearStaleTemporaries();
+    // The files of writers now gone, and nothing else (platform/targetfiles/tempFiles.h).
+    targetfiles::sweepStale(_cFolder);
     if (!createTemp(error))
         return false;
     _aBuffer.resize(kBufferSize);
@@ -480,73 +457,33 @@ bool TargetFile::open(const std::string& target, Error& error)
 
 bool TargetFile::lock(Error& error)
 {
-    const std::string folder = _cFolder.empty() ? std::string(".") : _cFolder;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        // The real file, opened for writing (without creating or truncating it) as the test that it
-        // may be written; while it does not exist, its folder.
-        struct stat before {};
-        int fd = ::open(_cReal.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        bool existed;
-        if (fd >= 0) {
-            existed = ::fstat(fd, &before) == 0;
-            if (!existed || !S_ISREG(before.st_mode)) {
-                ::close(fd);
-                return error.set(Code::FileWrite, _cTarget);
-            }
-        } else {
-            if ((errno == EACCES || errno == EPERM) && ::lstat(_cReal.c_str(), &before) == 0)
-                return error.set(Code::FileReadOnly, _cTarget);
-            if (errno != ENOENT)
-                return error.set(Code::FileWrite, _cTarget);
-            existed = ::lstat(_cReal.c_str(), &before) == 0;
-            fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                return error.set(Code::FileWrite, _cTarget);
-        }
-        const LockResult locked = waitForLock(fd);
-        if (locked != LockResult::Locked) {
-            ::close(fd);
-            return error.set(locked == LockResult::InUse ? Code::FileInUse : Code::FileLock, _cTarget);
-        }
-        // A writer that held the lock before may have replaced the file meanwhile: then the lock is
-        // on a file that is no longer the target, and the new one is locked instead.
-        struct stat now {};
-        bool exists = ::lstat(_cReal.c_str(), &now) == 0;
-        if (exists == existed && (!exists || sameInode(now, before))) {
-            _nLockFd = fd;
-            return true;
-        }
-        ::close(fd);
+    // The event loop is served while another writer of the file holds it.
+    switch (_oLock.take(_cReal, g_lockWait, [] { pulse(); })) {
+    case targetfiles::LockResult::Locked:
+        return true;
+    case targetfiles::LockResult::InUse:
+        return error.set(Code::FileInUse, _cTarget);
+    case targetfiles::LockResult::WriteProtected:
+        return error.set(Code::FileReadOnly, _cTarget);
+    case targetfiles::LockResult::NotWritable:
+        return error.set(Code::FileWrite, _cTarget);
+    case targetfiles::LockResult::Failed:
+        break;
     }
     return error.set(Code::FileLock, _cTarget);
-}
-
-void TargetFile::clearStaleTemporaries()
-{
-    // The files of writers now gone, and nothing else (tempFiles.h).
-    tempfiles::sweepStale(_cFolder);
 }
 
 bool TargetFile::createTemp(Error& error)
 {
     // Mode 0600 from the start, so that no other user can open it before its bits are set, and
-    // locked at once (tempFiles.h). Anonymous where the file system allows it (it gets a name only
-    // at commit()); else under a name without its check, which no sweep takes, until its inode is
-    // known.
-    _nFd = tempfiles::createLocked(_cFolder, _cTemp);
+    // locked at once. Anonymous where the file system allows it (it gets a name only at commit());
+    // else under a name without its check, which no sweep takes, until its inode is known.
+    _nFd = targetfiles::createLocked(_cFolder, _cTemp);
     if (_nFd < 0)
         return error.set(Code::FileWrite, _cTarget);
-    // An existing target keeps its owner and group (where permitted) and its permission bits; a new
-    // one gets 0666 less the umask. The bits are set by commit(), once the data are written.
-    struct stat old {};
-    if (::stat(_cReal.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::fchown(_nFd, old.st_uid, old.st_gid) != 0 && ::fchown(_nFd, uid_t(-1), old.st_gid) != 0) {
-            // not permitted: the writer's own group
-        }
-        _nMode = int(old.st_mode & 07777);
-    } else {
-        _nMode = int(0666 & ~tempfiles::processUmask());
-    }
+    // An existing target's permission bits, else 0666 less the umask; set by commit(), once the
+    // data are written.
+    _nMode = int(_oLock.existed() ? _oLock.old().st_mode & 07777 : 0666 & ~targetfiles::processUmask());
     return true;
 }
 
@@ -640,27 +577,25 @@ bool TargetFile::restart(Error& error)
 bool TargetFile::commit(Error& error)
 {
     // The data reach the disk before the rename can: a power loss never leaves an empty file in
-    // place of the old one.
+    // place of the old one. The helper's sync is waited for before its result is looked at.
     const bool flushed = flush(error);
     waitForSync();
-    if (!flushed || _bSyncFailed.load() || ::fchmod(_nFd, mode_t(_nMode)) != 0 || ::fsync(_nFd) != 0)
+    if (!flushed || _bSyncFailed.load())
         return error.set(Code::FileWrite, _cTarget);
-    if (_cTemp.empty()) { // anonymous: a name in the same folder, then the rename
-        _cTemp = tempfiles::nameForCommit(_cFolder, _nFd);
-        if (_cTemp.empty())
-            return error.set(Code::FileWrite, _cTarget);
+    // What the old file had: owner and group, attributes and ACL, then the permission bits.
+    const bool kept = _oLock.existed() ? targetfiles::keepAccess(_nFd, _oLock.fd(), _oLock.old(), mode_t(_nMode))
+                                       : ::fchmod(_nFd, mode_t(_nMode)) == 0;
+    if (!kept || ::fsync(_nFd) != 0)
+        return error.set(Code::FileWrite, _cTarget);
+    switch (targetfiles::renameIntoPlace(_nFd, _cTemp, _cFolder, _cReal)) {
+    case targetfiles::Placed::Done:
+        return true;
+    case targetfiles::Placed::NotNamed:
+        return error.set(Code::FileWrite, _cTarget);
+    case targetfiles::Placed::NotRenamed:
+        break;
     }
-    if (::rename(_cTemp.c_str(), _cReal.c_str()) != 0)
-        return error.set(Code::FileRename, _cTarget);
-    _cTemp.clear();
-    // The rename itself reaches the disk with the folder. The new file is in place now: a folder
-    // that cannot be synced does not make the write fail.
-    int folder = ::open(_cFolder.empty() ? "." : _cFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    return error.set(Code::FileRename, _cTarget);
 }
 
 TargetFile::~TargetFile()
@@ -670,8 +605,7 @@ TargetFile::~TargetFile()
         ::unlink(_cTemp.c_str());
     if (_nFd >= 0)
         ::close(_nFd);
-    if (_nLockFd >= 0)
-        ::close(_nLockFd);
+    _oLock.release();
 }
 
 } // namespace pravix

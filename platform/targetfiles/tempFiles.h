@@ -16,7 +16,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace pravix::tempfiles {
+namespace targetfiles {
 
 // folder is a path prefix: empty for the current folder, else ending in "/".
 
@@ -38,4 +38,11 @@ std::string nameForCommit(const std::string& folder, int fd);
 // is then readable by its owner only, never wider than the user may want.
 mode_t processUmask();
 
-} // namespace pravix::tempfiles
+// Puts a complete temporary file (fd, its data and mode synced) in place of the file real: an
+// anonymous one (named empty) gets its name first; then the rename, then a sync of the folder. Once
+// the rename is done the file is in place (named is then cleared), and a folder that cannot be
+// synced does not undo that. Else named is the name to remove, where the file got one.
+enum class Placed { Done, NotNamed, NotRenamed };
+Placed renameIntoPlace(int fd, std::string& named, const std::string& folder, const std::string& real);
+
+} // namespace targetfiles

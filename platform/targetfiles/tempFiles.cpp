@@ -1,10 +1,11 @@
-#include "tempFiles.h"
+#include "platform/targetfiles/tempFiles.h"
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace pravix::tempfiles {
+namespace targetfiles {
 namespace {
 
 constexpr char kTempMarker[] = ".mvk~";
@@ -198,4 +199,23 @@ mode_t processUmask()
     return 077;
 }
 
-} // namespace pravix::tempfiles
+Placed renameIntoPlace(int fd, std::string& named, const std::string& folder, const std::string& real)
+{
+    if (named.empty()) {
+        named = nameForCommit(folder, fd);
+        if (named.empty())
+            return Placed::NotNamed;
+    }
+    if (::rename(named.c_str(), real.c_str()) != 0)
+        return Placed::NotRenamed;
+    named.clear();
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(dirPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return Placed::Done;
+}
+
+} // namespace targetfiles

@@ -1,0 +1,111 @@
+#include "platform/targetfiles/accessRules.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace targetfiles {
+namespace {
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kCapabilities[] = "security.capability";
+
+// The stored form of an ACL: a 32-bit version (2), then entries of a 16-bit tag, 16-bit
+// permissions and a 32-bit id, all little-endian.
+constexpr std::uint32_t kAclVersion = 2;
+constexpr std::uint16_t kAclGroupObj = 0x04;
+constexpr std::uint16_t kAclMask = 0x10;
+
+// Reads a list or a value whose size the call answers first (it may grow between the calls).
+template <class Call>
+bool readSized(std::string& out, Call call)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0)
+            return false;
+        out.resize(static_cast<std::size_t>(size));
+        if (size == 0)
+            return true;
+        const ssize_t got = call(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
+std::uint32_t little(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+} // namespace
+
+void keepOwner(int newFd, const struct stat& old)
+{
+    if (::fchown(newFd, old.st_uid, old.st_gid) != 0 && ::fchown(newFd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // not permitted: the writer's own user and group
+    }
+}
+
+bool keepAccess(int newFd, int oldFd, const struct stat& old, mode_t mode)
+{
+    keepOwner(newFd, old);
+    std::string names;
+    bool oldHasAcl = false;
+    bool aclCarried = false;
+    std::string acl;
+    if (readSized(names, [oldFd](char* list, std::size_t size) { return ::flistxattr(oldFd, list, size); })) {
+        for (std::size_t at = 0; at < names.size();) {
+            const std::string name = names.c_str() + at;
+            at += name.size() + 1;
+            if (name.empty() || name == kCapabilities)
+                continue;
+            const bool isAcl = name == kAccessAcl;
+            oldHasAcl = oldHasAcl || isAcl;
+            std::string value;
+            if (!readSized(value, [oldFd, &name](char* data, std::size_t size) {
+                    return ::fgetxattr(oldFd, name.c_str(), data, size);
+                }))
+                continue;
+            if (isAcl)
+                acl = value;
+            if (::fsetxattr(newFd, name.c_str(), value.data(), value.size(), 0) == 0)
+                aclCarried = aclCarried || isAcl;
+        }
+    }
+    // What the new file inherited from a default ACL of the folder the old one did not have.
+    if (!oldHasAcl)
+        (void)::fremovexattr(newFd, kAccessAcl);
+    if (oldHasAcl && !aclCarried)
+        mode = narrowedToAcl(mode, acl);
+    return ::fchmod(newFd, mode) == 0;
+}
+
+mode_t narrowedToAcl(mode_t mode, const std::string& acl)
+{
+    int group = -1;
+    int mask = -1;
+    if (acl.size() >= 4 && (acl.size() - 4) % 8 == 0 && little(acl, 0, 4) == kAclVersion)
+        for (std::size_t at = 4; at < acl.size(); at += 8) {
+            const std::uint32_t tag = little(acl, at, 2);
+            const int permissions = static_cast<int>(little(acl, at + 2, 2) & 07);
+            if (tag == kAclGroupObj)
+                group = permissions;
+            else if (tag == kAclMask)
+                mask = permissions;
+        }
+    const int allowed = group < 0 ? 0 : mask < 0 ? group : (group & mask);
+    return (mode & ~mode_t(0070)) | (mode & static_cast<mode_t>(allowed << 3));
+}
+
+} // namespace targetfiles

@@ -1,0 +1,551 @@
+// How the two writers that replace whole files (the whole-file writer and the engine's TargetFile)
+// lock their targets, and what a replaced file keeps. Locks: writers of different files, new files
+// in one folder among them, never wait for each other (not even when another program locks the
+// folder); writers of one file follow one another, so no read-modify-write loses another's change;
+// a writer holding a file makes another fail as "in use" after the wait. Access: the new file keeps
+// the old one's ACL and extended attributes (a named user keeps access, the owning group gains none,
+// file capabilities never go along); where the ACL cannot go along, the mode gives no one more
+// access than the ACL did, and an ACL the folder hands down gives a replaced file nothing. A file the
+// user may write but not read is replaced without being read.
+#define MVK_TESTS_HOOKS_ONLY
+#include "../common/fileCreation.h"
+#include "../common/syncRecorder.h"
+#undef MVK_TESTS_HOOKS_ONLY
+
+#include "ntv2_io.h"
+#include "platform/sys/files.h"
+#include "platform/targetfiles/sha256.h"
+#include "platform/targetfiles/targetLock.h"
+#include "tempDir.h"
+#include "../common/fileLocks.h"
+#include "../common/ordinaryUser.h"
+#include "../common/require.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <initializer_list>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Outcome { Written, InUse, Failed };
+
+const char* nameOf(Outcome outcome)
+{
+    return outcome == Outcome::Written ? "written" : outcome == Outcome::InUse ? "in use" : "failed";
+}
+
+// The two writers, each writing a whole file.
+struct Writer {
+    const char* name;
+    Outcome (*write)(const std::string& target, const std::string& content);
+};
+
+Outcome wholeFileWriter(const std::string& target, const std::string& content)
+{
+    if (writeWholeFile(target, content))
+        return Outcome::Written;
+    return LastWriteFault() == WriteFault::InUse ? Outcome::InUse : Outcome::Failed;
+}
+
+Outcome enginesWriter(const std::string& target, const std::string& content)
+{
+    pravix::Error error;
+    pravix::TargetFile out;
+    if (out.open(target, error) && out.write(content.data(), content.size(), error) && out.commit(error))
+        return Outcome::Written;
+    return error.code == pravix::Code::FileInUse ? Outcome::InUse : Outcome::Failed;
+}
+
+const Writer kWriters[] = {{"whole-file writer", &wholeFileWriter}, {"engine's writer", &enginesWriter}};
+
+// Both writers' lock wait, for a scope.
+class LockWait {
+public:
+    explicit LockWait(std::chrono::milliseconds wait)
+    {
+        SetFileLockWait(wait);
+        pravix::setLockWait(wait);
+    }
+    ~LockWait()
+    {
+        SetFileLockWait(10s);
+        pravix::setLockWait(10s);
+    }
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+};
+
+// While a writer holds its target with its data written (the hook before its sync), it waits this
+// long; when g_heldPipe is open it first says so there.
+std::atomic<int> g_holdMs{0};
+int g_heldPipe = -1;
+void holdTarget()
+{
+    if (g_heldPipe >= 0) {
+        (void)!::write(g_heldPipe, "h", 1);
+        g_heldPipe = -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_holdMs.load()));
+}
+
+int exitCodeOf(pid_t child)
+{
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
+
+// Fourteen writers of new files in one folder at the same time, seven of each kind, in threads and
+// in processes, each holding its file a while: all are written, together rather than in turn, while
+// another program holds a lock on the folder itself.
+TEST(TargetLocks, WritersOfDifferentNewFilesInOneFolderDoNotWaitForEachOther)
+{
+    TempDir dir;
+    LockHolder folderLock(dir.path());
+    ASSERT_TRUE(folderLock.holding());
+    constexpr int kHoldMs = 400;
+    constexpr int kThreads = 4;
+    constexpr int kProcesses = 3;
+    constexpr int kWriterCount = 2 * (kThreads + kProcesses);
+    g_holdMs = kHoldMs;
+    syncrecorder::beforeFileSync() = &holdTarget;
+    const auto start = std::chrono::steady_clock::now() + 300ms;
+    std::vector<std::string> names;
+    std::vector<pid_t> children;
+    for (const Writer& writer : kWriters)
+        for (int p = 0; p < kProcesses; ++p) {
+            const std::string name = std::string(writer.name).substr(0, 3) + "_process" + std::to_string(p);
+            names.push_back(name);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::this_thread::sleep_until(start);
+                ::_exit(static_cast<int>(writer.write(dir / name, name)));
+            }
+            children.push_back(child);
+        }
+    std::vector<std::thread> threads;
+    std::vector<Outcome> outcomes(2 * kThreads, Outcome::Failed);
+    for (const Writer& writer : kWriters)
+        for (int t = 0; t < kThreads; ++t) {
+            const std::string name = std::string(writer.name).substr(0, 3) + "_thread" + std::to_string(t);
+            names.push_back(name);
+            Outcome& outcome = outcomes[threads.size()];
+            threads.emplace_back([&dir, &outcome, &start, write = writer.write, name] {
+                std::this_thread::sleep_until(start);
+                outcome = write(dir / name, name);
+            });
+        }
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<int> codes;
+    for (pid_t child : children)
+        codes.push_back(exitCodeOf(child));
+    const auto took = std::chrono::steady_clock::now() - start;
+    syncrecorder::beforeFileSync() = nullptr;
+    g_holdMs = 0;
+
+    for (Outcome outcome : outcomes)
+        EXPECT_EQ(outcome, Outcome::Written) << nameOf(outcome);
+    for (int code : codes)
+        EXPECT_EQ(code, static_cast<int>(Outcome::Written)) << "0 written, 1 in use, 2 failed";
+    for (const std::string& name : names)
+        EXPECT_EQ(readFile(dir / name), name);
+    EXPECT_LT(took, std::chrono::milliseconds(kHoldMs * kWriterCount / 2))
+        << "the writers waited for each other: " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(namesIn(dir.path()), names);
+}
+
+// Three read-modify-writes of one new file at the same time, one by the engine's writer (reading the
+// file once it holds it, as its import does), two by the settings writer in a thread and in another
+// process, each holding the file a while: they follow one another, and every change is in the file.
+TEST(TargetLocks, WritersOfOneNewFileFollowOneAnotherAndKeepEveryChange)
+{
+    TempDir dir;
+    const std::string file = dir / "shared.txt";
+    constexpr auto kHold = 300ms;
+    const auto add = [&file, kHold](const std::string& line) {
+        return rewriteFile(file, [&](std::string& content) {
+            std::this_thread::sleep_for(kHold);
+            content += line + "\n";
+            return true;
+        });
+    };
+    const auto addThroughTheEngine = [&file, kHold](const std::string& line) {
+        pravix::Error error;
+        pravix::TargetFile out;
+        if (!out.open(file, error))
+            return false;
+        std::string content;
+        bool exists = false;
+        if (!readWholeFile(file, content, exists) && exists)
+            return false;
+        std::this_thread::sleep_for(kHold);
+        content += line + "\n";
+        return out.write(content.data(), content.size(), error) && out.commit(error);
+    };
+    const auto start = std::chrono::steady_clock::now() + 300ms;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::this_thread::sleep_until(start);
+        ::_exit(add("process") ? 0 : 1);
+    }
+    bool threadWrote = false;
+    bool engineWrote = false;
+    std::thread thread([&] {
+        std::this_thread::sleep_until(start);
+        threadWrote = add("thread");
+    });
+    std::thread engine([&] {
+        std::this_thread::sleep_until(start);
+        engineWrote = addThroughTheEngine("engine");
+    });
+    thread.join();
+    engine.join();
+    EXPECT_EQ(exitCodeOf(child), 0);
+    EXPECT_TRUE(threadWrote);
+    EXPECT_TRUE(engineWrote);
+    EXPECT_EQ(linesOf(readFile(file)), (std::vector<std::string>{"engine", "process", "thread"}));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.txt"});
+}
+
+// While a writer holds a file (new or existing), the engine's writer in this process or the
+// whole-file writer in another process, each writer of the same file fails as "in use" after its
+// wait and the file stays as it was.
+TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
+{
+    constexpr auto kWait = 300ms;
+    for (bool exists : {false, true})
+        for (bool holderInProcess : {true, false})
+            for (const Writer& writer : kWriters) {
+                SCOPED_TRACE(std::string(writer.name) + (exists ? ", existing file" : ", new file") +
+                             (holderInProcess ? ", held by the engine here" : ", held by another process"));
+                TempDir dir;
+                const std::string file = dir / "held.dat";
+                if (exists)
+                    writeFile(file, "old");
+                pravix::TargetFile engineHolds;
+                pid_t holder = -1;
+                if (holderInProcess) {
+                    pravix::Error error;
+                    ASSERT_TRUE(engineHolds.open(file, error));
+                } else {
+                    int held[2];
+                    ASSERT_EQ(::pipe(held), 0);
+                    holder = ::fork();
+                    ASSERT_GE(holder, 0);
+                    if (holder == 0) {
+                        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                        g_heldPipe = held[1];
+                        g_holdMs = 20000;
+                        syncrecorder::beforeFileSync() = &holdTarget;
+                        writeWholeFile(file, "holder");
+                        ::_exit(0);
+                    }
+                    char said = 0;
+                    ASSERT_EQ(::read(held[0], &said, 1), 1) << "the holder did not take the file";
+                    ::close(held[0]);
+                    ::close(held[1]);
+                }
+                LockWait wait(kWait);
+                const auto start = std::chrono::steady_clock::now();
+                const Outcome outcome = writer.write(file, "waiter");
+                const auto took = std::chrono::steady_clock::now() - start;
+                if (holder > 0) {
+                    ::kill(holder, SIGKILL);
+                    ::waitpid(holder, nullptr, 0);
+                }
+                EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
+                EXPECT_GE(took, kWait);
+                EXPECT_LT(took, 10s) << "the writer did not give up";
+                if (exists) {
+                    EXPECT_EQ(readFile(file), "old");
+                } else {
+                    EXPECT_FALSE(PathIsFile(file));
+                }
+            }
+}
+
+// A lock's name holds the SHA-256 of the file's name (the standard's test values; lengths at the
+// edges of its padding; a message of many blocks) and fits an abstract socket address for any
+// folder and name.
+TEST(TargetLocks, LockNamesHashTheFileNameWithSha256)
+{
+    const std::pair<std::string, const char*> known[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+        {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& [text, hash] : known)
+        EXPECT_EQ(targetfiles::sha256Hex(text), hash) << text.size() << " bytes";
+    struct stat folder {};
+    folder.st_dev = static_cast<dev_t>(-1);
+    folder.st_ino = static_cast<ino_t>(-1);
+    const std::string name = targetfiles::lockName(folder, std::string(255, 'n'));
+    EXPECT_EQ(name, "mvk/ffffffffffffffff/ffffffffffffffff/" + targetfiles::sha256Hex(std::string(255, 'n')));
+    EXPECT_LE(name.size(), sizeof(sockaddr_un::sun_path) - 1);
+}
+
+namespace {
+
+// The stored form of a POSIX ACL: version 2, then entries (tag, permissions, id), little-endian, in
+// the order the kernel wants: owner, named users, owning group, named groups, mask, others.
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+};
+constexpr std::uint16_t kOwner = 0x01, kNamedUser = 0x02, kOwningGroup = 0x04, kMask = 0x10, kOthers = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+constexpr char kCapabilities[] = "security.capability";
+
+// The users and group of the access checks (root gives them files; no account is needed).
+constexpr uid_t kNamedUserId = 4242;
+constexpr uid_t kGroupMemberId = 4343;
+constexpr gid_t kGroupId = 4444;
+constexpr uid_t kOtherUserId = 4545;
+
+std::string aclOf(std::initializer_list<AclEntry> entries)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const AclEntry& e : entries) {
+        put(e.tag, 2);
+        put(e.permissions, 2);
+        put(e.id, 4);
+    }
+    return bytes;
+}
+
+bool setAttribute(const std::string& path, const char* name, const std::string& value)
+{
+    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// The attribute's value, or "(none)".
+std::string attribute(const std::string& path, const char* name)
+{
+    char value[4096];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Whether the folder's file system keeps access ACLs and user attributes.
+bool haveAclsAndAttributes(const std::string& folder)
+{
+    const std::string probe = folder + ".probe";
+    writeFile(probe, "");
+    const bool have = setAttribute(probe, kAccessAcl,
+                                   aclOf({{kOwner, 6, kNoId}, {kNamedUser, 4, kNamedUserId}, {kOwningGroup, 4, kNoId},
+                                          {kMask, 4, kNoId}, {kOthers, 0, kNoId}})) &&
+                      setAttribute(probe, "user.probe", "1");
+    ::unlink(probe.c_str());
+    return have;
+}
+
+// Whether a process of that user and group may open the file so (as root only; -1 when the check
+// could not run).
+int mayOpen(uid_t uid, gid_t gid, const std::string& path, int flags)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(255);
+        ::_exit(::open(path.c_str(), flags) >= 0 ? 1 : 0);
+    }
+    const int code = exitCodeOf(child);
+    return code == 255 ? -1 : code;
+}
+
+} // namespace
+
+// A file with an ACL (a named user may write, the owning group only read, though the mask lets it
+// write) and user attributes keeps them when it is replaced: the named user can still write it, the
+// group still only read it, others nothing; its mode bits stay; a file capability never goes along.
+TEST(AccessRules, AReplacedFileKeepsItsAclAndAttributes)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0); // the users below reach the file
+    MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs and user attributes on the file system of " + dir.path());
+    const bool root = ::geteuid() == 0;
+    const std::string acl = aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 4, kNoId},
+                                   {kMask, 6, kNoId}, {kOthers, 0, kNoId}});
+    // A file capability as the kernel stores it (revision 2, effective; CAP_NET_BIND_SERVICE).
+    const std::string capability("\x01\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 20);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string file = dir / "shared.dat";
+        writeFile(file, "old");
+        if (root) {
+            ASSERT_EQ(::chown(file.c_str(), 0, kGroupId), 0);
+        }
+        ASSERT_TRUE(setAttribute(file, kAccessAcl, acl));
+        ASSERT_TRUE(setAttribute(file, "user.origin", "survey 2024"));
+        ASSERT_TRUE(setAttribute(file, "user.empty", ""));
+        if (root) {
+            ASSERT_TRUE(setAttribute(file, kCapabilities, capability));
+        }
+        ASSERT_EQ(modeOf(file), 0660u);
+
+        ASSERT_EQ(writer.write(file, "new"), Outcome::Written);
+        EXPECT_EQ(readFile(file), "new");
+        EXPECT_TRUE(attribute(file, kAccessAcl) == acl) << "the ACL was not kept";
+        EXPECT_EQ(modeOf(file), 0660u) << std::oct << modeOf(file);
+        EXPECT_EQ(attribute(file, "user.origin"), "survey 2024");
+        EXPECT_EQ(attribute(file, "user.empty"), "");
+        EXPECT_EQ(attribute(file, kCapabilities), "(none)");
+        if (root) {
+            EXPECT_EQ(mayOpen(kNamedUserId, kNamedUserId, file, O_WRONLY), 1) << "the named user lost access";
+            EXPECT_EQ(mayOpen(kGroupMemberId, kGroupId, file, O_RDONLY), 1) << "the group lost read access";
+            EXPECT_EQ(mayOpen(kGroupMemberId, kGroupId, file, O_WRONLY), 0) << "the group gained write access";
+            EXPECT_EQ(mayOpen(kOtherUserId, kOtherUserId, file, O_RDONLY), 0) << "others gained access";
+        }
+        ::unlink(file.c_str());
+    }
+}
+
+// Where the ACL cannot be set on the new file, its group bits give the owning group no more than the
+// ACL did (its entry within the mask); the other bits, and the other attributes, stay.
+TEST(AccessRules, WhereTheAclCannotGoAlongTheModeGivesNoOneMoreAccess)
+{
+    TempDir dir;
+    MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs and user attributes on the file system of " + dir.path());
+    struct Case {
+        const char* what;
+        std::uint16_t group, mask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"group r--, mask rw-", 4, 6, 0644},
+        {"group rw-, mask r--", 6, 4, 0644},
+        {"group rwx, mask rwx", 7, 7, 0674},
+        {"group ---, mask rw-", 0, 6, 0604},
+    };
+    for (const Writer& writer : kWriters)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
+            const std::string file = dir / "narrowed.dat";
+            writeFile(file, "old");
+            ASSERT_TRUE(setAttribute(file, kAccessAcl,
+                                     aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, c.group, kNoId},
+                                            {kMask, c.mask, kNoId}, {kOthers, 4, kNoId}})));
+            ASSERT_TRUE(setAttribute(file, "user.origin", "survey 2024"));
+            filecreation::aclCannotBeSet() = true;
+            const Outcome outcome = writer.write(file, "new");
+            filecreation::aclCannotBeSet() = false;
+            ASSERT_EQ(outcome, Outcome::Written);
+            EXPECT_EQ(readFile(file), "new");
+            EXPECT_EQ(modeOf(file), c.expected) << std::oct << modeOf(file);
+            EXPECT_EQ(attribute(file, kAccessAcl), "(none)");
+            EXPECT_EQ(attribute(file, "user.origin"), "survey 2024");
+            ::unlink(file.c_str());
+        }
+}
+
+// A folder's default ACL (a named user may write) reaches the temporary file made there; a file
+// that had no ACL does not get one by being replaced, and keeps its mode bits.
+TEST(AccessRules, AnAclTheFolderHandsDownGivesAReplacedFileNothing)
+{
+    TempDir dir;
+    MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs and user attributes on the file system of " + dir.path());
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string file = dir / "plain.dat";
+        writeFile(file, "old");
+        ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+        ASSERT_TRUE(setAttribute(dir.path(), kDefaultAcl,
+                                 aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kNamedUserId}, {kOwningGroup, 5, kNoId},
+                                        {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
+        ASSERT_EQ(writer.write(file, "new"), Outcome::Written);
+        ASSERT_EQ(::removexattr(dir.path().c_str(), kDefaultAcl), 0);
+        EXPECT_EQ(readFile(file), "new");
+        EXPECT_EQ(attribute(file, kAccessAcl), "(none)") << "the replaced file got an ACL";
+        EXPECT_EQ(modeOf(file), 0664u) << std::oct << modeOf(file);
+        ::unlink(file.c_str());
+    }
+}
+
+// As an ordinary user, a file that user may write but not read (mode 0200) is replaced, by both
+// writers, and keeps its mode.
+TEST(WriteWithoutReading, AFileTheUserMayWriteButNotReadIsReplaced)
+{
+    OrdinaryUser user;
+    MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
+    int n = 0;
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string file = user / ("w" + std::to_string(n++) + ".dat");
+        const int result = user.run([&]() -> int {
+            writeFile(file, "old");
+            if (::chmod(file.c_str(), 0200) != 0)
+                return 10;
+            const Outcome outcome = writer.write(file, "new");
+            if (outcome != Outcome::Written)
+                return 1;
+            return modeOf(file) == 0200 ? 0 : 2;
+        });
+        EXPECT_EQ(result, 0) << "1 not written, 2 mode; 10, -1 set-up";
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        EXPECT_EQ(readFile(file), "new");
+    }
+}
