@@ -154,26 +154,19 @@ void DlgFenOut::formatFenOut()
     if (_nAnzahl == 0)
         return;
 
-    // The dialog grows at the top; the buttons keep their distance from the bottom edge. The form
-    // ends with the button row; below it the row keeps the margin it has above it in the form, so
-    // that it stands apart from a frame the window manager draws right around the client area.
+    // The dialog grows at the top; the buttons keep their distance from the bottom edge and the
+    // list fills the new space above them. The client area grows: a frame the window manager adds
+    // goes around it.
     const AusgabeLayout l = ausgabeLayout(_nModus, _nAnzahl);
     const RECT innen = CanvasArea();
-    const LONG formHoehe = innen.bottom - innen.top;
     std::vector<POINT> knoepfe;
     for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
         knoepfe.push_back(b->Origin());
-    const LONG oben = formHoehe - (oCCSelectWeiter->Origin().y + oCCSelectWeiter->Size().cy);
-    const LONG rand = std::max<LONG>(0, oben - oCCSelectWeiter->Origin().y);
-    // The client area grows: a frame the window manager adds later goes around it.
-    CanvasSize(SIZE{innen.right - innen.left, formHoehe + l.nWachstum + rand});
+    CanvasSize(SIZE{innen.right - innen.left, innen.bottom - innen.top + l.nWachstum});
     {
         size_t i = 0;
-        for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter}) {
-            POINT p = knoepfe[i++];
-            p.y += rand;
-            b->Origin(p);
-        }
+        for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
+            b->Origin(knoepfe[i++]);
     }
     const RECT c = CanvasArea();
     const int hoehe = c.bottom - c.top;

@@ -150,6 +150,17 @@ protected:
         shell->Commands().Call(befehl);
         SetModalDialogDriver(nullptr);
     }
+    // Runs an output command; the dialog is looked at by `was` and then cancelled.
+    void oeffne(const char* befehl, std::function<void(DlgFenOut&)> was)
+    {
+        SetModalDialogDriver([was](DialogWindow& d) {
+            if (auto* dlg = dynamic_cast<DlgFenOut*>(&d))
+                was(*dlg);
+            d.EndDialog(0);
+        });
+        shell->Commands().Call(befehl);
+        SetModalDialogDriver(nullptr);
+    }
     std::string ordner;
     int gewartet = 0;
     TempFolder aus;
@@ -234,15 +245,6 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
             gelistet = namen(d);
             ASSERT_EQ(d.radios().size(), 2u);
             EXPECT_TRUE(d.radios()[0]->Pressed());
-            // From the top of the client area: check box i at 19 i - 18, the GIF radio button at
-            // 19 x rows + 6, the BMP one 19 pixels lower (origins count from the bottom).
-            const int hoehe = static_cast<int>(d.CanvasArea().bottom - d.CanvasArea().top);
-            auto top = [&](const Window* w) { return hoehe - static_cast<int>(w->Origin().y) - 18; };
-            ASSERT_EQ(d.checkBoxen().size(), 3u);
-            EXPECT_EQ(top(d.checkBoxen()[0]), 1);
-            EXPECT_EQ(top(d.checkBoxen()[2]), 39);
-            EXPECT_EQ(top(d.radios()[0]), 63);
-            EXPECT_EQ(top(d.radios()[1]), 82);
             if (!gif)
                 d.radios()[1]->Pressed(true);
             for (CheckBox* b : d.checkBoxen())
@@ -266,6 +268,70 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
                 EXPECT_EQ(p.exitCode(), 0) << datei;
             }
         }
+    }
+}
+
+// What a person sees of the dialog's list, in pixels of its client area from the top left corner.
+struct ListenBild {
+    int nHoehe = 0;                 // the client area's height
+    std::vector<int> aKnopfUnten;   // each button's distance from the bottom edge
+    std::vector<int> aBoxOben;      // each check box's top
+    std::vector<int> aRadioOben;    // each radio button's top
+};
+ListenBild listenBild(DlgFenOut& d)
+{
+    QWidget* w = widgetOf(d);
+    ListenBild a;
+    a.nHoehe = w->height();
+    auto oben = [w](const QWidget* c) { return c->mapTo(w, QPoint(0, 0)).y(); };
+    for (const Window* b : {d.oCCSelectHilfe, d.oCCSelectAbbrechen, d.oCCSelectWeiter}) {
+        const QWidget* k = widgetOf(*b);
+        a.aKnopfUnten.push_back(w->height() - (oben(k) + k->height()));
+    }
+    for (const CheckBox* b : d.checkBoxen())
+        a.aBoxOben.push_back(oben(widgetOf(*b)));
+    for (const RadioButton* r : d.radios())
+        a.aRadioOben.push_back(oben(widgetOf(*r)));
+    return a;
+}
+
+// The dialog grows by 19 pixels per row less one, in mode 1 by 43 more for the two radio buttons;
+// the buttons keep the distance from the bottom edge that they have in the dialog without rows;
+// check box i stands at 19 i - 18 from the top, the GIF radio button at 19 x rows + 6, the BMP one
+// 19 pixels lower. With one, two and three rows in modes 0 and 1.
+TEST_F(OutputDialogRun, TheListGrowsTheDialogAtTheTopByItsRows)
+{
+    ListenBild leer;
+    bool gesehen = false;
+    oeffne("PRODRUCKERG", [&](DlgFenOut& d) {
+        EXPECT_TRUE(d.eintraege().empty());
+        leer = listenBild(d);
+        gesehen = true;
+    });
+    ASSERT_TRUE(gesehen);
+    ASSERT_EQ(leer.aKnopfUnten.size(), 3u);
+    // Rows: the growth in mode 0 and in mode 1, the GIF radio button's top.
+    const struct {
+        int zeilen, wachstum0, wachstum1, gifOben;
+    } faelle[] = {{1, 18, 61, 25}, {2, 37, 80, 44}, {3, 56, 99, 63}};
+    std::vector<std::unique_ptr<TestErgebnis>> fenster; // the main window is the first row
+    for (const auto& f : faelle) {
+        for (int modus : {0, 1}) {
+            SCOPED_TRACE("mode " + std::to_string(modus) + ", " + std::to_string(f.zeilen) + " rows");
+            ListenBild a;
+            oeffne(modus == 0 ? "PRODRUCKFEN" : "PROSPEICHFEN", [&](DlgFenOut& d) {
+                EXPECT_EQ(static_cast<int>(d.eintraege().size()), f.zeilen);
+                a = listenBild(d);
+            });
+            EXPECT_EQ(a.nHoehe, leer.nHoehe + (modus == 0 ? f.wachstum0 : f.wachstum1));
+            EXPECT_EQ(a.aKnopfUnten, leer.aKnopfUnten);
+            std::vector<int> boxen;
+            for (int i = 1; i <= f.zeilen; ++i)
+                boxen.push_back(19 * i - 18);
+            EXPECT_EQ(a.aBoxOben, boxen);
+            EXPECT_EQ(a.aRadioOben, modus == 1 ? (std::vector<int>{f.gifOben, f.gifOben + 19}) : std::vector<int>{});
+        }
+        fenster.push_back(std::make_unique<TestErgebnis>("R" + std::to_string(f.zeilen), "mvk_R", ""));
     }
 }
 

@@ -305,13 +305,31 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
 
 // A result dialog is a top-level window of its own: a window manager gives it its caption and
 // close box. The output dialog belongs to the shell: modal, centred on it, framed, and its buttons
-// show below its list at once, apart from the bottom edge.
+// show below its list at once, as far from the bottom edge as in the dialog without a list.
 TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_every_window_xvfb)";
     sprache = "english";
     ordner = std::string(MVK_BINARY_DIR) + "/tests/views/artifacts/windows/";
+    // Each button's distance from the bottom edge of the client area.
+    auto abstaendeUnten = [](const QWidget* ausgabe) {
+        std::vector<int> unten;
+        for (const QPushButton* b : ausgabe->findChildren<QPushButton*>())
+            unten.push_back(ausgabe->height() - (b->mapTo(ausgabe, QPoint(0, 0)).y() + b->height()));
+        return unten;
+    };
+    std::vector<int> ohneListe; // no results yet: the dialog without a list
+    SetModalDialogDriver([&](DialogWindow& d) {
+        EXPECT_TRUE(dynamic_cast<DlgFenOut&>(d).eintraege().empty());
+        QWidget* ausgabe = widgetFromHwnd(d.Handle());
+        pruefe(ausgabe, "output_without_rows");
+        ohneListe = abstaendeUnten(ausgabe);
+        d.EndDialog(0);
+    });
+    shell->Commands().Call("PRODRUCKERG");
+    SetModalDialogDriver(nullptr);
+    ASSERT_EQ(ohneListe.size(), 3u);
     writeFile(user("n.gsb"), readFile(sample("nested.gsb")));
     waehle("BUTANALYSEOPEN", user("n.gsb"));
     tools->button("BUTANALYSESTART")->Click();
@@ -331,7 +349,8 @@ TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
     for (const char* befehl : {"PRODRUCKFEN", "PRODRUCKERG"}) {
         SCOPED_TRACE(befehl);
         QWidget* ausgabe = nullptr;
-        int buttonsInside = 0, abstandUnten = -1, abstandOben = -1;
+        int buttonsInside = 0, abstandOben = -1;
+        std::vector<int> unten;
         XRahmen r;
         SetModalDialogDriver([&](DialogWindow& d) {
             ausgabe = widgetFromHwnd(d.Handle());
@@ -343,8 +362,8 @@ TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
             for (const QPushButton* b : ausgabe->findChildren<QPushButton*>()) {
                 const QRect in(b->mapTo(ausgabe, QPoint(0, 0)), b->size());
                 buttonsInside += ausgabe->rect().contains(in) ? 1 : 0;
-                abstandUnten = ausgabe->height() - 1 - in.bottom();
             }
+            unten = abstaendeUnten(ausgabe);
             // The list's last row and the button row.
             int listeUnten = 0;
             for (const QAbstractButton* b : ausgabe->findChildren<QCheckBox*>())
@@ -356,7 +375,7 @@ TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
         SetModalDialogDriver(nullptr);
         ASSERT_NE(ausgabe, nullptr);
         EXPECT_EQ(buttonsInside, 3); // Help, Cancel and Output
-        EXPECT_GE(abstandUnten, 2) << "the buttons touch the bottom edge";
+        EXPECT_EQ(unten, ohneListe) << "the buttons moved against the bottom edge";
         EXPECT_GE(abstandOben, 0) << "the buttons cover the list";
         // Centred on the shell (the frames' middles within a few pixels).
         ASSERT_FALSE(r.aussen.isNull());
