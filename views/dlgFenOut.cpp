@@ -244,6 +244,7 @@ void DlgFenOut::verarbeiten()
             state.goDlgMsg->meldungFehler(shellText(n));
     };
     bool ok = false;
+    bool fehlschlag = false; // a ticked row whose output failed
 
     if (_nModus == 0 || _nModus == 2) {
         Hide();
@@ -258,13 +259,19 @@ void DlgFenOut::verarbeiten()
                 if (_nModus == 0 && e.oFenster) {
                     e.oFenster->ToTop(); // to the foreground
                     ereignisseVerarbeiten();
-                    // A window's print is its picture on the screen: printed once the screen shows it.
-                    if (e.oFenster->IsVisible())
-                        WaitForWindowOnScreen(*e.oFenster);
                 }
                 if (e.oFenster && e.oFenster->IsVisible()) {
+                    const bool grafik = e.nArt == 2 && e.oAnsicht;
+                    // A window's print is its picture on the screen: a window that the screen does
+                    // not show on top and painted is not printed (its picture would show whatever
+                    // lies over it), and the run is reported as failed.
+                    if (_nModus == 0 && !grafik && !WaitForWindowOnScreen(*e.oFenster)) {
+                        fehlschlag = true;
+                        warten(250);
+                        continue;
+                    }
                     std::unique_ptr<Printer> job;
-                    if (e.nArt == 2 && e.oAnsicht)
+                    if (grafik)
                         job = std::make_unique<PrnGraphik>(e.oAnsicht);
                     else if (_nModus == 0)
                         job = std::make_unique<PrnFenster>(e.oFenster);
@@ -285,7 +292,7 @@ void DlgFenOut::verarbeiten()
         }
         if (!lauf.Finish())
             ok = false;
-        if (ok)
+        if (ok && !fehlschlag)
             erfolg(17);
         else
             fehler(1);
@@ -297,7 +304,6 @@ void DlgFenOut::verarbeiten()
     ereignisseVerarbeiten();
     if (folder.empty())
         return;
-    bool fehlschlag = false;
     const bool gif = _nModus == 1 && !(_aRadios.size() > 1 && _aRadios[1]->Pressed());
     for (size_t i = 0; i < _aEintraege.size(); ++i) {
         if (!tickt(i))
@@ -312,7 +318,12 @@ void DlgFenOut::verarbeiten()
                 continue;
             // The window manager raises the window a moment later, and it paints again once it
             // is uncovered: its picture is taken from the screen only when the screen shows it.
-            WaitForWindowOnScreen(*e.oFenster);
+            // A window that does not come on top is not saved (its picture would show whatever
+            // lies over it), and the run is reported as failed.
+            if (!WaitForWindowOnScreen(*e.oFenster)) {
+                fehlschlag = true;
+                continue;
+            }
             const std::string datei = ausgabeDatei(folder, e.cName, gif ? ".gif" : ".bmp");
             const DateiStand vorher = dateiStand(datei);
             if (gif)

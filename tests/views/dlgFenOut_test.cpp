@@ -26,7 +26,10 @@
 #include <numeric>
 #include <QStandardPaths>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -560,6 +563,42 @@ pid_t eigenerFensterManager()
     return 0;
 }
 
+// Holds the window manager (stopped) until ms milliseconds have passed or the hold ends, whichever
+// comes first. It is held only once the window given has been framed, so that the window manager
+// is idle: one stopped while it holds the X server for itself would stop every other client with
+// it, the test included. It goes on from a thread of its own, so that it always goes on.
+class FensterManagerHalt {
+public:
+    FensterManagerHalt(pid_t pid, const QWidget* gerahmt, int ms) : _pid(pid)
+    {
+        EXPECT_TRUE(wholeWin::waitForFrame(gerahmt)) << "no frame before the window manager is held";
+        EXPECT_EQ(::kill(_pid, SIGSTOP), 0);
+        _faden = std::thread([this, ms] {
+            std::unique_lock<std::mutex> lock(_m);
+            _cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return _ende; });
+            ::kill(_pid, SIGCONT);
+        });
+    }
+    ~FensterManagerHalt()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_m);
+            _ende = true;
+        }
+        _cv.notify_all();
+        _faden.join();
+    }
+    FensterManagerHalt(const FensterManagerHalt&) = delete;
+    FensterManagerHalt& operator=(const FensterManagerHalt&) = delete;
+
+private:
+    pid_t _pid;
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _ende = false;
+    std::thread _faden;
+};
+
 // Under a window manager the picture of a window comes from the screen: a window that lies over
 // the one being saved when the output dialog raises it must not be in its picture. Result windows
 // in one place, each opened over the one before; saved in list order, each is raised from under the
@@ -586,19 +625,16 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
     fenster.back()->fenster()->ToTop();
     ASSERT_TRUE(WaitForWindowOnScreen(*fenster.back()->fenster())) << "the last window never came on top";
 
-    struct Weiter {
-        pid_t pid;
-        ~Weiter() { ::kill(pid, SIGCONT); } // never leave the window manager held
-    } weiter{twm};
+    std::unique_ptr<FensterManagerHalt> halt;
     ordner = aus.path();
     ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
         ASSERT_EQ(d.radios().size(), 2u);
         d.radios()[1]->Pressed(true); // BMP
         for (size_t i = 0; i < d.eintraege().size(); ++i)
             d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
-        ASSERT_EQ(::kill(twm, SIGSTOP), 0);
-        QTimer::singleShot(500, [twm] { ::kill(twm, SIGCONT); });
+        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), 500);
     });
+    halt.reset();
     EXPECT_EQ(sounds.back(), "SystemAsterisk");
     for (size_t i = 0; i < fenster.size(); ++i) {
         SCOPED_TRACE("window " + std::to_string(i));
@@ -620,4 +656,67 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
         if (i == 0)
             behalte(datei, "saved_window_from_under_two.bmp");
     }
+}
+
+// A ticked window that the window manager never brings on top (held while the output runs) beside
+// one that lies on top already: the one is saved or printed, the other is not, no picture of the
+// window over it is taken in its place, and the run is reported as failed.
+TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_output_xvfb)";
+    const pid_t twm = eigenerFensterManager();
+    MVK_REQUIRE(twm > 0, "twm started by withWindowManager.sh");
+    MVK_REQUIRE(mvkHaveProgram("pdftotext") && mvkHaveProgram("pdfinfo"), "pdftotext and pdfinfo (poppler-utils)");
+    // The covered window first, the one over it in the same place (away from the shell's middle,
+    // where the output dialog stands).
+    TestErgebnis unten("UNTEN", "mvk_Unten", "under\r\nunder\r\nunder\r\n");
+    TestErgebnis oben("OBEN", "mvk_Oben", "over\r\n");
+    for (TestErgebnis* f : {&unten, &oben}) {
+        f->fenster()->Origin(POINT{900, 60});
+        ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*f->fenster())));
+    }
+    auto obenAuf = [&] {
+        oben.fenster()->ToTop();
+        ASSERT_TRUE(WaitForWindowOnScreen(*oben.fenster())) << "the upper window never came on top";
+        ASSERT_FALSE(WaitForWindowOnScreen(*unten.fenster(), 200)) << "the lower window is not covered";
+    };
+    // Both result windows ticked, the main window not; the window manager held from then on until
+    // the output has ended (at most 20 s).
+    std::unique_ptr<FensterManagerHalt> halt;
+    auto beideAnkreuzen = [&](DlgFenOut& d) {
+        for (size_t i = 0; i < d.eintraege().size(); ++i)
+            d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
+        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), 20000);
+    };
+
+    obenAuf();
+    ordner = aus.path();
+    ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
+        d.radios()[1]->Pressed(true); // BMP
+        beideAnkreuzen(d);
+    });
+    halt.reset();
+    EXPECT_EQ(sounds.back(), "SystemHand");
+    EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(19));
+    const QImage bild(QString::fromStdString(ordner + "mvk_Oben.bmp"));
+    EXPECT_EQ(bild.size(), widgetOf(*oben.fenster())->frameGeometry().size());
+    EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));
+
+    // The window manager raised the lower window once it went on; the upper one goes on top again.
+    QTest::qWait(300);
+    obenAuf();
+    const std::string pdf = aus.path() + "windows.pdf";
+    SetPrinterSetupDriver([&](PrintingDevice& d) {
+        d.PdfFile(pdf);
+        return true;
+    });
+    ausgeben("PRODRUCKFEN", beideAnkreuzen);
+    halt.reset();
+    EXPECT_EQ(sounds.back(), "SystemHand");
+    EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(1));
+    const QStringList seiten = pdfSeiten(pdf);
+    ASSERT_EQ(seiten.size(), 1);
+    EXPECT_TRUE(seiten[0].contains("Result OBEN"));
+    EXPECT_FALSE(seiten[0].contains("Result UNTEN"));
 }
