@@ -8,10 +8,10 @@
 #include "graphics/windows/gWindowBase.h"
 #include "graphics/windowPictures.h"
 #include "platform/gui/application.h"
-#include "platform/gui/standardDialogs.h"
 #include "platform/gui/windowPicture.h"
 #include "shell/dialogTexte.h"
 #include "shell/dlgMsg.h"
+#include "shell/ordnerWahl.h"
 #include "shell/winShell.h"
 #include "views/grafikAnsicht.h"
 #include "views/prnErgebnis.h"
@@ -211,14 +211,8 @@ void DlgFenOut::selectHilfe()
 
 std::string DlgFenOut::getFolder()
 {
-    const std::string start = getPathAlone(state.gcPfadAusgabe);
-    StandardFolderDialog dlg(this, state.gcProgramm + " -- " + sprText(_aTexte, 4), start);
-    dlg.RefusalTexts(sprText(_aTexte, 6), sprText(_aTexte, 7));
-    std::string folder;
-    if (dlg.Show())
-        folder = dlg.FolderName();
-    dlg.Destroy();
-    return ausgabeOrdner(folder);
+    return ausgabeOrdner(
+        waehleOrdner(this, state.gcProgramm + " -- " + sprText(_aTexte, 4), getPathAlone(state.gcPfadAusgabe)));
 }
 
 void DlgFenOut::selectWeiter()

@@ -11,6 +11,7 @@
 #include "platform/gui/standardDialogs.h"
 #include "platform/gui/windowPicture.h"
 #include "tests/common/wholeWindow.h"
+#include "shell/dlgEditor.h"
 #include "views/dlgFenOut.h"
 #include "views/grafikAnsicht.h"
 #include "views/mapPaint.h"
@@ -523,28 +524,69 @@ TEST_F(OutputDialogRun, SavingAMapOntoAFullDiskReportsTheFailureAndLeavesNoFile)
     EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left.front();
 }
 
-// A folder choice that names no existing folder is refused with a warning in the program's
-// language, naming what was typed; the dialog stays open until the user cancels.
-TEST_F(OutputDialogRun, RefusedFolderIsWarnedAboutInTheProgramsLanguage)
+// Every folder choice of the program -- the output dialog's, the file-tools dialog's for the
+// protocol folder, the shell's -- refuses a choice that is not exactly one existing folder with a
+// warning in the program's language, naming a name that is no folder; the dialog stays open until
+// the user cancels, and nothing is chosen.
+TEST_F(OutputDialogRun, EveryFolderChoiceWarnsInTheProgramsLanguage)
 {
     const std::string fehlt = aus.path() + "nicht-da";
-    SetFileDialogDriver([&](FileDialogView& v) {
-        v.Choose({fehlt});
-        v.Accept();
-        EXPECT_TRUE(v.IsOpen());
-        v.Reject();
-    });
+    for (const char* n : {"a", "b"})
+        std::filesystem::create_directories(aus.path() + n);
+    state.gcPfadAusgabe = aus.path() + "a/";
+    // Each choice runs its dialog and gives what it chose ("" for nothing).
+    const std::pair<const char*, std::function<std::string()>> wahlen[] = {
+        {"output dialog",
+         [&] {
+             const std::string vorher = state.gcPfadAusgabe;
+             ausgeben("PROSPEICHFEN", [](DlgFenOut&) {});
+             return state.gcPfadAusgabe == vorher ? std::string() : state.gcPfadAusgabe;
+         }},
+        {"protocol folder of the file tools",
+         [&] {
+             std::string feld;
+             SetModalDialogDriver([&](DialogWindow& d) {
+                 auto& dlg = dynamic_cast<DlgEditor&>(d);
+                 dlg.oDCEditProto->TextValue(aus.path() + "a/");
+                 dlg.oCCButSuchProtoPath->Click();
+                 feld = dlg.oDCEditProto->TextValue();
+                 dlg.EndDialog(0);
+             });
+             shell->proEditorEinstellen();
+             SetModalDialogDriver(nullptr);
+             return feld == aus.path() + "a/" ? std::string() : feld;
+         }},
+        {"shell", [&] { return shell->getFolder(); }},
+    };
     const struct {
         const char* sprache;
-        const char* text;
-    } faelle[] = {{"ger", "\r\nist kein vorhandener Ordner. Bitte genau einen Ordner wählen."},
-                  {"eng", "\r\nis not an existing folder. Please choose one folder."}};
-    for (const auto& f : faelle) {
-        state.gcSprache = f.sprache;
-        boxes.clear();
-        ausgeben("PROSPEICHFEN", [](DlgFenOut&) {});
-        ASSERT_EQ(boxes.size(), 1u) << f.sprache;
-        EXPECT_EQ(boxes[0], fehlt + f.text);
+        std::string keinOrdner, mehrere;
+    } sprachen[] = {{"ger", fehlt + "\r\nist kein vorhandener Ordner. Bitte genau einen Ordner wählen.",
+                     "Bitte genau einen Ordner wählen."},
+                    {"eng", fehlt + "\r\nis not an existing folder. Please choose one folder.", "Please choose one folder."}};
+    for (const auto& s : sprachen) {
+        state.gcSprache = s.sprache;
+        for (const auto& [name, waehle] : wahlen) {
+            for (const bool zwei : {false, true}) {
+                SCOPED_TRACE(std::string(name) + ", " + s.sprache + (zwei ? ", two folders" : ", no folder"));
+                bool offen = false, gesehen = false;
+                SetFileDialogDriver([&](FileDialogView& v) {
+                    gesehen = true;
+                    if (zwei)
+                        v.Choose({aus.path() + "a", aus.path() + "b"});
+                    else
+                        v.Choose({fehlt});
+                    v.Accept();
+                    offen = v.IsOpen();
+                    v.Reject();
+                });
+                boxes.clear();
+                EXPECT_EQ(waehle(), "");
+                EXPECT_TRUE(gesehen);
+                EXPECT_TRUE(offen);
+                EXPECT_EQ(boxes, std::vector<std::string>{zwei ? s.mehrere : s.keinOrdner});
+            }
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(fehlt));
 }
