@@ -684,8 +684,9 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
         const std::string datei = ordner + "mvk_R" + std::to_string(i) + ".bmp";
         const QImage bild(QString::fromStdString(datei));
         ASSERT_FALSE(bild.isNull());
-        ASSERT_EQ(bild.size(), w->frameGeometry().size());
-        const QImage client = bild.copy(QRect(w->mapToGlobal(QPoint(0, 0)) - w->frameGeometry().topLeft(), w->size()))
+        const wholeWin::Frame rahmen = wholeWin::frameNow(w);
+        ASSERT_EQ(bild.size(), rahmen.outer.size());
+        const QImage client = bild.copy(QRect(rahmen.client.topLeft() - rahmen.outer.topLeft(), w->size()))
                                   .convertToFormat(QImage::Format_RGB32);
         // The window's own content as it draws it now (a text caret may blink in between: a few
         // pixels at most).
@@ -742,7 +743,7 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
     EXPECT_EQ(sounds.back(), "SystemHand");
     EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(19));
     const QImage bild(QString::fromStdString(ordner + "mvk_Oben.bmp"));
-    EXPECT_EQ(bild.size(), widgetOf(*oben.fenster())->frameGeometry().size());
+    EXPECT_EQ(bild.size(), wholeWin::frameNow(widgetOf(*oben.fenster())).outer.size());
     EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));
 
     // The window manager raised the lower window once it went on; the upper one goes on top again.
