@@ -10,11 +10,9 @@ std::string waehleOrdner(Window* owner, const std::string& title, const std::str
     const std::vector<std::string> texte = getSprachFileText("ORDNERWAHL");
     StandardFolderDialog dlg(owner, title, start);
     dlg.RefusalTexts(sprText(texte, 1), sprText(texte, 2));
-    std::string folder;
+    std::string folder; // the platform's folder ends with "/"
     if (dlg.Show())
         folder = dlg.FolderName();
     dlg.Destroy();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
     return folder;
 }
