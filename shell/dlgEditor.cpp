@@ -7,9 +7,9 @@
 #include "foundation/programState.h"
 #include "foundation/settings.h"
 #include "foundation/windowPlacement.h"
-#include "platform/gui/standardDialogs.h"
 #include "shell/dialogTexte.h"
 #include "shell/dlgMsg.h"
+#include "shell/ordnerWahl.h"
 #include "shell/winShell.h"
 
 #include <unistd.h>
@@ -88,15 +88,10 @@ void DlgEditor::butSuchTextEd()
 
 void DlgEditor::butSuchProtoPath()
 {
-    StandardFolderDialog dlg(this, state.gcProgramm + " -- " + sprText(_aSpr, 3),
-                             getPathAlone(trim(oDCEditProto->TextValue())));
-    if (dlg.Show()) {
-        std::string folder = dlg.FolderName();
-        if (!folder.empty() && folder.back() != '/')
-            folder += '/';
+    const std::string folder =
+        waehleOrdner(this, state.gcProgramm + " -- " + sprText(_aSpr, 3), getPathAlone(trim(oDCEditProto->TextValue())));
+    if (!folder.empty())
         oDCEditProto->TextValue(folder);
-    }
-    dlg.Destroy();
 }
 
 void DlgEditor::editWeiter()

@@ -8,10 +8,10 @@
 #include "foundation/windowPlacement.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/printing.h"
-#include "platform/gui/standardDialogs.h"
 #include "shell/dlgFarben.h"
 #include "shell/dlgMsg.h"
 #include "shell/dlgSprache.h"
+#include "shell/ordnerWahl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -193,13 +193,5 @@ std::string WinShell::druckerCaption(std::string menu)
 
 std::string WinShell::getFolder()
 {
-    StandardFolderDialog dlg(this, state.gcProgramm + " -- " + spr(15), getPathAlone(state.gcPfadProto));
-    std::string folder;
-    if (dlg.Show()) {
-        folder = dlg.FolderName();
-        if (!folder.empty() && folder.back() != '/')
-            folder += '/';
-    }
-    dlg.Destroy();
-    return folder;
+    return waehleOrdner(this, state.gcProgramm + " -- " + spr(15), getPathAlone(state.gcPfadProto));
 }

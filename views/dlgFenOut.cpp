@@ -8,10 +8,10 @@
 #include "graphics/windows/gWindowBase.h"
 #include "graphics/windowPictures.h"
 #include "platform/gui/application.h"
-#include "platform/gui/standardDialogs.h"
 #include "platform/gui/windowPicture.h"
 #include "shell/dialogTexte.h"
 #include "shell/dlgMsg.h"
+#include "shell/ordnerWahl.h"
 #include "shell/winShell.h"
 #include "views/grafikAnsicht.h"
 #include "views/prnErgebnis.h"
@@ -154,26 +154,19 @@ void DlgFenOut::formatFenOut()
     if (_nAnzahl == 0)
         return;
 
-    // The dialog grows at the top; the buttons keep their distance from the bottom edge. The form
-    // ends with the button row; below it the row keeps the margin it has above it in the form, so
-    // that it stands apart from a frame the window manager draws right around the client area.
+    // The dialog grows at the top; the buttons keep their distance from the bottom edge and the
+    // list fills the new space above them. The client area grows: a frame the window manager adds
+    // goes around it.
     const AusgabeLayout l = ausgabeLayout(_nModus, _nAnzahl);
     const RECT innen = CanvasArea();
-    const LONG formHoehe = innen.bottom - innen.top;
     std::vector<POINT> knoepfe;
     for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
         knoepfe.push_back(b->Origin());
-    const LONG oben = formHoehe - (oCCSelectWeiter->Origin().y + oCCSelectWeiter->Size().cy);
-    const LONG rand = std::max<LONG>(0, oben - oCCSelectWeiter->Origin().y);
-    // The client area grows: a frame the window manager adds later goes around it.
-    CanvasSize(SIZE{innen.right - innen.left, formHoehe + l.nWachstum + rand});
+    CanvasSize(SIZE{innen.right - innen.left, innen.bottom - innen.top + l.nWachstum});
     {
         size_t i = 0;
-        for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter}) {
-            POINT p = knoepfe[i++];
-            p.y += rand;
-            b->Origin(p);
-        }
+        for (PushButton* b : {oCCSelectHilfe, oCCSelectAbbrechen, oCCSelectWeiter})
+            b->Origin(knoepfe[i++]);
     }
     const RECT c = CanvasArea();
     const int hoehe = c.bottom - c.top;
@@ -218,14 +211,8 @@ void DlgFenOut::selectHilfe()
 
 std::string DlgFenOut::getFolder()
 {
-    const std::string start = getPathAlone(state.gcPfadAusgabe);
-    StandardFolderDialog dlg(this, state.gcProgramm + " -- " + sprText(_aTexte, 4), start);
-    dlg.RefusalTexts(sprText(_aTexte, 6), sprText(_aTexte, 7));
-    std::string folder;
-    if (dlg.Show())
-        folder = dlg.FolderName();
-    dlg.Destroy();
-    return ausgabeOrdner(folder);
+    return ausgabeOrdner(
+        waehleOrdner(this, state.gcProgramm + " -- " + sprText(_aTexte, 4), getPathAlone(state.gcPfadAusgabe)));
 }
 
 void DlgFenOut::selectWeiter()
@@ -251,6 +238,7 @@ void DlgFenOut::verarbeiten()
             state.goDlgMsg->meldungFehler(shellText(n));
     };
     bool ok = false;
+    bool fehlschlag = false; // a ticked row whose output failed
 
     if (_nModus == 0 || _nModus == 2) {
         Hide();
@@ -265,13 +253,19 @@ void DlgFenOut::verarbeiten()
                 if (_nModus == 0 && e.oFenster) {
                     e.oFenster->ToTop(); // to the foreground
                     ereignisseVerarbeiten();
-                    // A window's print is its picture on the screen: printed once the screen shows it.
-                    if (e.oFenster->IsVisible())
-                        WaitForWindowOnScreen(*e.oFenster);
                 }
                 if (e.oFenster && e.oFenster->IsVisible()) {
+                    const bool grafik = e.nArt == 2 && e.oAnsicht;
+                    // A window's print is its picture on the screen: a window that the screen does
+                    // not show on top and painted is not printed (its picture would show whatever
+                    // lies over it), and the run is reported as failed.
+                    if (_nModus == 0 && !grafik && !WaitForWindowOnScreen(*e.oFenster)) {
+                        fehlschlag = true;
+                        warten(250);
+                        continue;
+                    }
                     std::unique_ptr<Printer> job;
-                    if (e.nArt == 2 && e.oAnsicht)
+                    if (grafik)
                         job = std::make_unique<PrnGraphik>(e.oAnsicht);
                     else if (_nModus == 0)
                         job = std::make_unique<PrnFenster>(e.oFenster);
@@ -292,7 +286,7 @@ void DlgFenOut::verarbeiten()
         }
         if (!lauf.Finish())
             ok = false;
-        if (ok)
+        if (ok && !fehlschlag)
             erfolg(17);
         else
             fehler(1);
@@ -304,7 +298,6 @@ void DlgFenOut::verarbeiten()
     ereignisseVerarbeiten();
     if (folder.empty())
         return;
-    bool fehlschlag = false;
     const bool gif = _nModus == 1 && !(_aRadios.size() > 1 && _aRadios[1]->Pressed());
     for (size_t i = 0; i < _aEintraege.size(); ++i) {
         if (!tickt(i))
@@ -319,7 +312,12 @@ void DlgFenOut::verarbeiten()
                 continue;
             // The window manager raises the window a moment later, and it paints again once it
             // is uncovered: its picture is taken from the screen only when the screen shows it.
-            WaitForWindowOnScreen(*e.oFenster);
+            // A window that does not come on top is not saved (its picture would show whatever
+            // lies over it), and the run is reported as failed.
+            if (!WaitForWindowOnScreen(*e.oFenster)) {
+                fehlschlag = true;
+                continue;
+            }
             const std::string datei = ausgabeDatei(folder, e.cName, gif ? ".gif" : ".bmp");
             const DateiStand vorher = dateiStand(datei);
             if (gif)

@@ -255,10 +255,8 @@ class FolderChooser : public TypedNameDialog
     {
         const QString typed = typedText();
         const QStringList names = typed.isEmpty() ? selectedFiles() : typedNames(typed);
-        if (names.size() != 1) {
-            refused = typed;
-            return {};
-        }
+        if (names.size() != 1)
+            return {}; // none or several: the warning names none of them
         const QString& name = names.front();
         const QFileInfo info(fullPath(name));
         if (!info.isDir()) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -187,3 +188,101 @@ TEST_F(OpenSaveDialogTest, ATypedNameIsTheFileChosenOrRefusedWithTheDialogLeftOp
 }
 
 } // namespace
+
+namespace {
+
+// Types into the name field of the file or folder dialog that is open, key by key, and presses
+// Return; then notes whether the dialog is still open and cancels it.
+void tippe(const std::string& text, bool& offen)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->clear();
+    for (const QChar ch : QString::fromStdString(text)) {
+        QTest::keyClicks(edit, QString(ch));
+        QTest::qWait(1); // the dialog follows each key (completion)
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::qWait(20);
+    offen = dialog->isVisible();
+    if (offen)
+        dialog->reject();
+}
+
+} // namespace
+
+// Names typed that are not one acceptable choice -- several names, each of which would do alone,
+// and paths through a folder that does not exist or through a file -- are refused in every file
+// dialog of the program: the dialog stays open with one warning, and nothing is chosen.
+TEST_F(OpenSaveDialogTest, EveryFileDialogRefusesSeveralNamesAndPathsThatLeadNowhere)
+{
+    for (const char* sub : {"deep", "deep2", "deep3"})
+        fs::create_directories(folder / sub);
+    const std::string here = folder.string() + "/";
+    // Each dialog runs with a driver that types; it gives what it chose ("" for nothing).
+    struct Dialog {
+        const char* name;
+        bool folderDialog;
+        std::function<std::string()> run;
+    };
+    const Dialog dialogs[] = {
+        {"open dialog", false,
+         [&] {
+             StandardFileDialog d(nullptr, start(), true);
+             return d.Show() ? d.FileName() : std::string();
+         }},
+        {"save dialog", false,
+         [&] {
+             StandardFileDialog d(nullptr, path("neu.gsb"), false);
+             return d.Show() ? d.FileName() : std::string();
+         }},
+        {"OpenSaveDialog, open", false,
+         [&] {
+             OpenSaveDialog d(nullptr, start(), true);
+             d.SetFilter({"*.gsb;*.gsa", "*.*"}, {"NTv2", "Alle"}, 1);
+             return d.Show() ? d.FileName() : std::string();
+         }},
+        {"OpenSaveDialog, save", false,
+         [&] {
+             OpenSaveDialog d(nullptr, path("neu.gsb"), false);
+             d.SetFilter({"*.gsb;*.gsa", "*.*"}, {"NTv2", "Alle"}, 1);
+             return d.Show() ? d.FileName() : std::string();
+         }},
+        {"folder dialog", true,
+         [&] {
+             StandardFolderDialog d(nullptr, "Ordner", folder.string());
+             return d.Show() ? d.FolderName() : std::string();
+         }},
+    };
+    // What is typed into a file dialog and into the folder dialog.
+    const std::pair<std::string, std::string> typed[] = {
+        {"\"a.gsb\" \"b.gsb\"", "\"deep\" \"deep2\""},
+        {"\"a.gsb\" \"b.gsb\" \"c.gsa\"", "\"deep\" \"deep2\" \"deep3\""},
+        {"\"" + here + "a.gsb\" \"" + here + "b.gsb\"", "\"" + here + "deep\" \"" + here + "deep2\""},
+        {here + "fehlt/a.gsb", here + "fehlt/deep"},
+        {"fehlt/a.gsb", "fehlt"},
+        {here + "a.gsb/x.gsb", here + "a.gsb/deep"},
+    };
+    std::vector<std::string> warnings;
+    SetMessageBoxDriver([&](const MessageBoxRequest& r) {
+        warnings.push_back(r.text);
+        return IDOK;
+    });
+    for (const Dialog& d : dialogs) {
+        for (const auto& [toFile, toFolder] : typed) {
+            const std::string text = d.folderDialog ? toFolder : toFile;
+            SCOPED_TRACE(std::string(d.name) + ": " + text);
+            warnings.clear();
+            bool offen = false;
+            SetFileDialogDriver([&](FileDialogView&) { tippe(text, offen); });
+            EXPECT_EQ(d.run(), "");
+            EXPECT_TRUE(offen) << "the dialog closed";
+            EXPECT_EQ(warnings.size(), 1u);
+        }
+    }
+    SetMessageBoxDriver(nullptr);
+    EXPECT_FALSE(fs::exists(folder / "neu.gsb"));
+}

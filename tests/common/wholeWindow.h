@@ -1,7 +1,9 @@
 // Whether a window is shown whole as a user sees it under a window manager: the window manager has
 // framed it (caption), every visible control lies inside the client area and inside its parent,
 // and every control's text fits its control (a label's laid-out text in width and height, a
-// button's caption in one line). Used on a real X server under twm.
+// button's caption in one line). Used on a real X server under twm. The frame is the one the X
+// server has, never the margins the toolkit last heard of: a window shown again keeps those of its
+// earlier frame until the toolkit hears of the new one.
 #pragma once
 
 #include <QAbstractButton>
@@ -22,42 +24,85 @@
 #include <QStyle>
 #include <QTest>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace wholeWin {
 
-// Whether the window manager has framed the window with a caption: the frame is higher above the
-// client area than beside it (a border alone is no caption).
-inline bool hasCaption(const QWidget* window)
+// The window manager's frame around a top-level window on the screen.
+struct Frame {
+    QRect outer;  // the frame's outer rectangle
+    QRect client; // the window's client area
+    bool isNull() const { return outer.isNull(); }
+    explicit operator bool() const { return !isNull(); }
+    // A caption: the frame is higher above the client area than beside it (a border alone is none).
+    bool hasCaption() const { return client.top() - outer.top() > client.left() - outer.left() + 4; }
+};
+
+// The frame as the X server has it now. A framing window manager reparents the window into a frame
+// window of its own; the frame is that window's outer rectangle. Null while the window is not
+// reparented or not viewable (no frame), and where there is no X server.
+inline Frame frameNow(const QWidget* w)
 {
-    const QWindow* h = window->windowHandle();
-    return h != nullptr && window->isVisible() && h->frameMargins().top() > h->frameMargins().left() + 4;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || w == nullptr || w->windowHandle() == nullptr || !w->isVisible())
+        return {};
+    xcb_connection_t* c = x11->connection();
+    const auto window = static_cast<xcb_window_t>(w->winId());
+    auto release = [](void* p) { std::free(p); };
+    auto viewable = [&](xcb_window_t x) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(release)> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, x), nullptr), release);
+        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    xcb_window_t top = window, root = XCB_NONE;
+    for (;;) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(release)> t(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr),
+                                                                     release);
+        if (!t)
+            return {};
+        root = t->root;
+        if (t->parent == t->root || t->parent == XCB_NONE)
+            break;
+        top = t->parent;
+    }
+    if (top == window || !viewable(window) || !viewable(top))
+        return {};
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(release)> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr),
+                                                                   release);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(release)> p(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr), release);
+    if (!g || !p)
+        return {};
+    Frame f;
+    f.outer = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    f.client = QRect(p->dst_x, p->dst_y, w->width(), w->height());
+    return f;
 }
 
-// Waits until the window manager has framed the window and the frame has settled; false when no
-// frame came.
-inline bool waitForFrame(const QWidget* window, int ms = 4000)
+// Waits until the window manager has framed the window and frame and window have settled (the
+// program places and sizes a window again once its frame is known): the frame around the client
+// area and larger than it, the same three times in a row. Null when no frame came.
+inline Frame waitForFrame(const QWidget* w, int ms = 4000)
 {
     QElapsedTimer t;
     t.start();
-    auto framed = [window] {
-        const QWindow* h = window->windowHandle();
-        return h != nullptr && window->isVisible() && h->frameMargins().top() > 0;
-    };
-    while (!framed() && t.elapsed() < ms)
-        QTest::qWait(20);
-    // The program places and sizes a window again once its frame is known.
-    QRect last;
-    for (int stable = 0; stable < 3 && t.elapsed() < ms + 3000;) {
+    Frame f, before;
+    for (int quiet = 0; quiet < 3 && t.elapsed() < ms;) {
         QTest::qWait(60);
-        const QRect now = window->geometry();
-        stable = now == last ? stable + 1 : 0;
-        last = now;
+        f = frameNow(w);
+        const bool framed = !f.isNull() && f.outer.contains(f.client) && f.outer != f.client;
+        quiet = framed && f.outer == before.outer && f.client == before.client ? quiet + 1 : 0;
+        before = framed ? f : Frame{};
     }
-    return framed();
+    return before;
 }
 
 inline std::string nameOf(const QWidget* w)
@@ -158,18 +203,22 @@ inline std::vector<std::string> cutOff(const QWidget* window)
     return found;
 }
 
-// The window with its frame as the screen shows it, saved as PNG.
-inline QImage grabFramed(const QWidget* window)
+// The window with its frame as the screen shows it (null when it has no frame).
+inline QImage grabFramed(const QWidget* window, const Frame& f)
 {
-    const QRect f = window->frameGeometry();
+    if (f.isNull())
+        return {};
     QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-    return screen->grabWindow(0, f.x(), f.y(), f.width(), f.height()).toImage();
+    return screen->grabWindow(0, f.outer.x(), f.outer.y(), f.outer.width(), f.outer.height()).toImage();
 }
+inline QImage grabFramed(const QWidget* window) { return grabFramed(window, frameNow(window)); }
 
+// The same, saved as PNG.
 inline bool saveFramed(const QWidget* window, const std::string& file)
 {
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    return grabFramed(window).save(QString::fromStdString(file));
+    const QImage picture = grabFramed(window);
+    return !picture.isNull() && picture.save(QString::fromStdString(file));
 }
 
 } // namespace wholeWin

@@ -25,6 +25,7 @@ TEST_F(ShellTest, LanguageFilesHoldEveryKeyOfTheShellAndItsDialogs)
     expectTexts("DLGEDITOR", 7);
     expectTexts("DLGFARBEN", 6);
     expectTexts("DLGURHEBER", 17);
+    expectTexts("ORDNERWAHL", 2); // the folder choice's warnings
     // The buttons' captions and descriptions of every dialog.
     const std::pair<const char*, const char*> forms[] = {
         {"DLGCHOOSE_VO", "DLGSPRACHE"}, {"DLGEDITOR_VO", "DLGEDITOR"}, {"DLGFARBEN_VO", "DLGFARBEN"}, {"DLGURHEBER_VO", "DLGURHEBER"}};

@@ -9,6 +9,7 @@
 #include "classlib/statusBar2.h"
 #include "shell/dlgFarben.h"
 #include "shell/dlgSprache.h"
+#include "tests/common/wholeWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -104,9 +105,10 @@ TEST_F(ShellTest, TheStoredPlaceSurvivesRepeatedStarts)
         starte();
         if (x) {
             QWidget* w = widgetOf(*shell);
-            for (int i = 0; i < 300 && !(w->frameGeometry() != w->geometry() && !shell->Record()->frameWatch); ++i)
+            EXPECT_TRUE(wholeWin::waitForFrame(w)) << "no window manager framed the shell";
+            // ... and the shell is placed with it once the toolkit knows the frame.
+            for (int i = 0; i < 300 && (w->frameGeometry() == w->geometry() || shell->Record()->frameWatch); ++i)
                 QTest::qWait(10);
-            EXPECT_NE(w->frameGeometry(), w->geometry()) << "no window manager framed the shell";
         }
         EXPECT_TRUE(shell->EndWindow());
         shell.reset();

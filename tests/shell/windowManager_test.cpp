@@ -49,7 +49,7 @@ TEST_F(ShellTest, TheStartPictureShowsDuringTheStartPauseUnderAWindowManager)
     shell->Show();
     ASSERT_FALSE(during.isNull());
     during.save(QString::fromStdString(artifact("start_picture_twm.png")));
-    ASSERT_GT(w->windowHandle()->frameMargins().top(), 0) << "no window manager framed the shell";
+    ASSERT_TRUE(wholeWin::frameNow(w)) << "no window manager framed the shell";
 
     // The shaded spot: light green from the standard colour at the upper left, dark towards the
     // lower right; the product name and the four lines in white with black shadows.
@@ -96,8 +96,9 @@ TEST_F(ShellTest, TheFirstMessageBoxAfterTheStartIsWholeUnderAWindowManager)
     ASSERT_TRUE(wholeWin::waitForFrame(oben));
     QTest::qWait(500);
     wholeWin::saveFramed(oben, artifact("two_message_boxes_twm.png"));
-    EXPECT_GE(w->frameGeometry().top(), oben->frameGeometry().bottom()) << "the error box is covered by the success box";
-    EXPECT_EQ(oben->frameGeometry().topLeft(), QPoint(10, 10));
+    const wholeWin::Frame fehler = wholeWin::frameNow(w), erfolg = wholeWin::frameNow(oben);
+    EXPECT_GE(fehler.outer.top(), erfolg.outer.bottom()) << "the error box is covered by the success box";
+    EXPECT_EQ(erfolg.outer.topLeft(), QPoint(10, 10));
     EXPECT_TRUE(shell->EndWindow());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gui/standardDialogs.h"
 #include "platform/gui/windowPicture.h"
 #include "tests/common/wholeWindow.h"
+#include "shell/dlgEditor.h"
 #include "views/dlgFenOut.h"
 #include "views/grafikAnsicht.h"
 #include "views/mapPaint.h"
@@ -26,7 +27,10 @@
 #include <numeric>
 #include <QStandardPaths>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -150,6 +154,17 @@ protected:
         shell->Commands().Call(befehl);
         SetModalDialogDriver(nullptr);
     }
+    // Runs an output command; the dialog is looked at by `was` and then cancelled.
+    void oeffne(const char* befehl, std::function<void(DlgFenOut&)> was)
+    {
+        SetModalDialogDriver([was](DialogWindow& d) {
+            if (auto* dlg = dynamic_cast<DlgFenOut*>(&d))
+                was(*dlg);
+            d.EndDialog(0);
+        });
+        shell->Commands().Call(befehl);
+        SetModalDialogDriver(nullptr);
+    }
     std::string ordner;
     int gewartet = 0;
     TempFolder aus;
@@ -234,15 +249,6 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
             gelistet = namen(d);
             ASSERT_EQ(d.radios().size(), 2u);
             EXPECT_TRUE(d.radios()[0]->Pressed());
-            // From the top of the client area: check box i at 19 i - 18, the GIF radio button at
-            // 19 x rows + 6, the BMP one 19 pixels lower (origins count from the bottom).
-            const int hoehe = static_cast<int>(d.CanvasArea().bottom - d.CanvasArea().top);
-            auto top = [&](const Window* w) { return hoehe - static_cast<int>(w->Origin().y) - 18; };
-            ASSERT_EQ(d.checkBoxen().size(), 3u);
-            EXPECT_EQ(top(d.checkBoxen()[0]), 1);
-            EXPECT_EQ(top(d.checkBoxen()[2]), 39);
-            EXPECT_EQ(top(d.radios()[0]), 63);
-            EXPECT_EQ(top(d.radios()[1]), 82);
             if (!gif)
                 d.radios()[1]->Pressed(true);
             for (CheckBox* b : d.checkBoxen())
@@ -266,6 +272,70 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
                 EXPECT_EQ(p.exitCode(), 0) << datei;
             }
         }
+    }
+}
+
+// What a person sees of the dialog's list, in pixels of its client area from the top left corner.
+struct ListenBild {
+    int nHoehe = 0;                 // the client area's height
+    std::vector<int> aKnopfUnten;   // each button's distance from the bottom edge
+    std::vector<int> aBoxOben;      // each check box's top
+    std::vector<int> aRadioOben;    // each radio button's top
+};
+ListenBild listenBild(DlgFenOut& d)
+{
+    QWidget* w = widgetOf(d);
+    ListenBild a;
+    a.nHoehe = w->height();
+    auto oben = [w](const QWidget* c) { return c->mapTo(w, QPoint(0, 0)).y(); };
+    for (const Window* b : {d.oCCSelectHilfe, d.oCCSelectAbbrechen, d.oCCSelectWeiter}) {
+        const QWidget* k = widgetOf(*b);
+        a.aKnopfUnten.push_back(w->height() - (oben(k) + k->height()));
+    }
+    for (const CheckBox* b : d.checkBoxen())
+        a.aBoxOben.push_back(oben(widgetOf(*b)));
+    for (const RadioButton* r : d.radios())
+        a.aRadioOben.push_back(oben(widgetOf(*r)));
+    return a;
+}
+
+// The dialog grows by 19 pixels per row less one, in mode 1 by 43 more for the two radio buttons;
+// the buttons keep the distance from the bottom edge that they have in the dialog without rows;
+// check box i stands at 19 i - 18 from the top, the GIF radio button at 19 x rows + 6, the BMP one
+// 19 pixels lower. With one, two and three rows in modes 0 and 1.
+TEST_F(OutputDialogRun, TheListGrowsTheDialogAtTheTopByItsRows)
+{
+    ListenBild leer;
+    bool gesehen = false;
+    oeffne("PRODRUCKERG", [&](DlgFenOut& d) {
+        EXPECT_TRUE(d.eintraege().empty());
+        leer = listenBild(d);
+        gesehen = true;
+    });
+    ASSERT_TRUE(gesehen);
+    ASSERT_EQ(leer.aKnopfUnten.size(), 3u);
+    // Rows: the growth in mode 0 and in mode 1, the GIF radio button's top.
+    const struct {
+        int zeilen, wachstum0, wachstum1, gifOben;
+    } faelle[] = {{1, 18, 61, 25}, {2, 37, 80, 44}, {3, 56, 99, 63}};
+    std::vector<std::unique_ptr<TestErgebnis>> fenster; // the main window is the first row
+    for (const auto& f : faelle) {
+        for (int modus : {0, 1}) {
+            SCOPED_TRACE("mode " + std::to_string(modus) + ", " + std::to_string(f.zeilen) + " rows");
+            ListenBild a;
+            oeffne(modus == 0 ? "PRODRUCKFEN" : "PROSPEICHFEN", [&](DlgFenOut& d) {
+                EXPECT_EQ(static_cast<int>(d.eintraege().size()), f.zeilen);
+                a = listenBild(d);
+            });
+            EXPECT_EQ(a.nHoehe, leer.nHoehe + (modus == 0 ? f.wachstum0 : f.wachstum1));
+            EXPECT_EQ(a.aKnopfUnten, leer.aKnopfUnten);
+            std::vector<int> boxen;
+            for (int i = 1; i <= f.zeilen; ++i)
+                boxen.push_back(19 * i - 18);
+            EXPECT_EQ(a.aBoxOben, boxen);
+            EXPECT_EQ(a.aRadioOben, modus == 1 ? (std::vector<int>{f.gifOben, f.gifOben + 19}) : std::vector<int>{});
+        }
+        fenster.push_back(std::make_unique<TestErgebnis>("R" + std::to_string(f.zeilen), "mvk_R", ""));
     }
 }
 
@@ -454,28 +524,69 @@ TEST_F(OutputDialogRun, SavingAMapOntoAFullDiskReportsTheFailureAndLeavesNoFile)
     EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left.front();
 }
 
-// A folder choice that names no existing folder is refused with a warning in the program's
-// language, naming what was typed; the dialog stays open until the user cancels.
-TEST_F(OutputDialogRun, RefusedFolderIsWarnedAboutInTheProgramsLanguage)
+// Every folder choice of the program -- the output dialog's, the file-tools dialog's for the
+// protocol folder, the shell's -- refuses a choice that is not exactly one existing folder with a
+// warning in the program's language, naming a name that is no folder; the dialog stays open until
+// the user cancels, and nothing is chosen.
+TEST_F(OutputDialogRun, EveryFolderChoiceWarnsInTheProgramsLanguage)
 {
     const std::string fehlt = aus.path() + "nicht-da";
-    SetFileDialogDriver([&](FileDialogView& v) {
-        v.Choose({fehlt});
-        v.Accept();
-        EXPECT_TRUE(v.IsOpen());
-        v.Reject();
-    });
+    for (const char* n : {"a", "b"})
+        std::filesystem::create_directories(aus.path() + n);
+    state.gcPfadAusgabe = aus.path() + "a/";
+    // Each choice runs its dialog and gives what it chose ("" for nothing).
+    const std::pair<const char*, std::function<std::string()>> wahlen[] = {
+        {"output dialog",
+         [&] {
+             const std::string vorher = state.gcPfadAusgabe;
+             ausgeben("PROSPEICHFEN", [](DlgFenOut&) {});
+             return state.gcPfadAusgabe == vorher ? std::string() : state.gcPfadAusgabe;
+         }},
+        {"protocol folder of the file tools",
+         [&] {
+             std::string feld;
+             SetModalDialogDriver([&](DialogWindow& d) {
+                 auto& dlg = dynamic_cast<DlgEditor&>(d);
+                 dlg.oDCEditProto->TextValue(aus.path() + "a/");
+                 dlg.oCCButSuchProtoPath->Click();
+                 feld = dlg.oDCEditProto->TextValue();
+                 dlg.EndDialog(0);
+             });
+             shell->proEditorEinstellen();
+             SetModalDialogDriver(nullptr);
+             return feld == aus.path() + "a/" ? std::string() : feld;
+         }},
+        {"shell", [&] { return shell->getFolder(); }},
+    };
     const struct {
         const char* sprache;
-        const char* text;
-    } faelle[] = {{"ger", "\r\nist kein vorhandener Ordner. Bitte genau einen Ordner wählen."},
-                  {"eng", "\r\nis not an existing folder. Please choose one folder."}};
-    for (const auto& f : faelle) {
-        state.gcSprache = f.sprache;
-        boxes.clear();
-        ausgeben("PROSPEICHFEN", [](DlgFenOut&) {});
-        ASSERT_EQ(boxes.size(), 1u) << f.sprache;
-        EXPECT_EQ(boxes[0], fehlt + f.text);
+        std::string keinOrdner, mehrere;
+    } sprachen[] = {{"ger", fehlt + "\r\nist kein vorhandener Ordner. Bitte genau einen Ordner wählen.",
+                     "Bitte genau einen Ordner wählen."},
+                    {"eng", fehlt + "\r\nis not an existing folder. Please choose one folder.", "Please choose one folder."}};
+    for (const auto& s : sprachen) {
+        state.gcSprache = s.sprache;
+        for (const auto& [name, waehle] : wahlen) {
+            for (const bool zwei : {false, true}) {
+                SCOPED_TRACE(std::string(name) + ", " + s.sprache + (zwei ? ", two folders" : ", no folder"));
+                bool offen = false, gesehen = false;
+                SetFileDialogDriver([&](FileDialogView& v) {
+                    gesehen = true;
+                    if (zwei)
+                        v.Choose({aus.path() + "a", aus.path() + "b"});
+                    else
+                        v.Choose({fehlt});
+                    v.Accept();
+                    offen = v.IsOpen();
+                    v.Reject();
+                });
+                boxes.clear();
+                EXPECT_EQ(waehle(), "");
+                EXPECT_TRUE(gesehen);
+                EXPECT_TRUE(offen);
+                EXPECT_EQ(boxes, std::vector<std::string>{zwei ? s.mehrere : s.keinOrdner});
+            }
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(fehlt));
 }
@@ -493,6 +604,42 @@ pid_t eigenerFensterManager()
     }
     return 0;
 }
+
+// Holds the window manager (stopped) until ms milliseconds have passed or the hold ends, whichever
+// comes first. It is held only once the window given has been framed, so that the window manager
+// is idle: one stopped while it holds the X server for itself would stop every other client with
+// it, the test included. It goes on from a thread of its own, so that it always goes on.
+class FensterManagerHalt {
+public:
+    FensterManagerHalt(pid_t pid, const QWidget* gerahmt, int ms) : _pid(pid)
+    {
+        EXPECT_TRUE(wholeWin::waitForFrame(gerahmt)) << "no frame before the window manager is held";
+        EXPECT_EQ(::kill(_pid, SIGSTOP), 0);
+        _faden = std::thread([this, ms] {
+            std::unique_lock<std::mutex> lock(_m);
+            _cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return _ende; });
+            ::kill(_pid, SIGCONT);
+        });
+    }
+    ~FensterManagerHalt()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_m);
+            _ende = true;
+        }
+        _cv.notify_all();
+        _faden.join();
+    }
+    FensterManagerHalt(const FensterManagerHalt&) = delete;
+    FensterManagerHalt& operator=(const FensterManagerHalt&) = delete;
+
+private:
+    pid_t _pid;
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _ende = false;
+    std::thread _faden;
+};
 
 // Under a window manager the picture of a window comes from the screen: a window that lies over
 // the one being saved when the output dialog raises it must not be in its picture. Result windows
@@ -520,19 +667,16 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
     fenster.back()->fenster()->ToTop();
     ASSERT_TRUE(WaitForWindowOnScreen(*fenster.back()->fenster())) << "the last window never came on top";
 
-    struct Weiter {
-        pid_t pid;
-        ~Weiter() { ::kill(pid, SIGCONT); } // never leave the window manager held
-    } weiter{twm};
+    std::unique_ptr<FensterManagerHalt> halt;
     ordner = aus.path();
     ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
         ASSERT_EQ(d.radios().size(), 2u);
         d.radios()[1]->Pressed(true); // BMP
         for (size_t i = 0; i < d.eintraege().size(); ++i)
             d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
-        ASSERT_EQ(::kill(twm, SIGSTOP), 0);
-        QTimer::singleShot(500, [twm] { ::kill(twm, SIGCONT); });
+        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), 500);
     });
+    halt.reset();
     EXPECT_EQ(sounds.back(), "SystemAsterisk");
     for (size_t i = 0; i < fenster.size(); ++i) {
         SCOPED_TRACE("window " + std::to_string(i));
@@ -540,8 +684,9 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
         const std::string datei = ordner + "mvk_R" + std::to_string(i) + ".bmp";
         const QImage bild(QString::fromStdString(datei));
         ASSERT_FALSE(bild.isNull());
-        ASSERT_EQ(bild.size(), w->frameGeometry().size());
-        const QImage client = bild.copy(QRect(w->mapToGlobal(QPoint(0, 0)) - w->frameGeometry().topLeft(), w->size()))
+        const wholeWin::Frame rahmen = wholeWin::frameNow(w);
+        ASSERT_EQ(bild.size(), rahmen.outer.size());
+        const QImage client = bild.copy(QRect(rahmen.client.topLeft() - rahmen.outer.topLeft(), w->size()))
                                   .convertToFormat(QImage::Format_RGB32);
         // The window's own content as it draws it now (a text caret may blink in between: a few
         // pixels at most).
@@ -554,4 +699,67 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
         if (i == 0)
             behalte(datei, "saved_window_from_under_two.bmp");
     }
+}
+
+// A ticked window that the window manager never brings on top (held while the output runs) beside
+// one that lies on top already: the one is saved or printed, the other is not, no picture of the
+// window over it is taken in its place, and the run is reported as failed.
+TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_output_xvfb)";
+    const pid_t twm = eigenerFensterManager();
+    MVK_REQUIRE(twm > 0, "twm started by withWindowManager.sh");
+    MVK_REQUIRE(mvkHaveProgram("pdftotext") && mvkHaveProgram("pdfinfo"), "pdftotext and pdfinfo (poppler-utils)");
+    // The covered window first, the one over it in the same place (away from the shell's middle,
+    // where the output dialog stands).
+    TestErgebnis unten("UNTEN", "mvk_Unten", "under\r\nunder\r\nunder\r\n");
+    TestErgebnis oben("OBEN", "mvk_Oben", "over\r\n");
+    for (TestErgebnis* f : {&unten, &oben}) {
+        f->fenster()->Origin(POINT{900, 60});
+        ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*f->fenster())));
+    }
+    auto obenAuf = [&] {
+        oben.fenster()->ToTop();
+        ASSERT_TRUE(WaitForWindowOnScreen(*oben.fenster())) << "the upper window never came on top";
+        ASSERT_FALSE(WaitForWindowOnScreen(*unten.fenster(), 200)) << "the lower window is not covered";
+    };
+    // Both result windows ticked, the main window not; the window manager held from then on until
+    // the output has ended (at most 20 s).
+    std::unique_ptr<FensterManagerHalt> halt;
+    auto beideAnkreuzen = [&](DlgFenOut& d) {
+        for (size_t i = 0; i < d.eintraege().size(); ++i)
+            d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
+        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), 20000);
+    };
+
+    obenAuf();
+    ordner = aus.path();
+    ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
+        d.radios()[1]->Pressed(true); // BMP
+        beideAnkreuzen(d);
+    });
+    halt.reset();
+    EXPECT_EQ(sounds.back(), "SystemHand");
+    EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(19));
+    const QImage bild(QString::fromStdString(ordner + "mvk_Oben.bmp"));
+    EXPECT_EQ(bild.size(), wholeWin::frameNow(widgetOf(*oben.fenster())).outer.size());
+    EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));
+
+    // The window manager raised the lower window once it went on; the upper one goes on top again.
+    QTest::qWait(300);
+    obenAuf();
+    const std::string pdf = aus.path() + "windows.pdf";
+    SetPrinterSetupDriver([&](PrintingDevice& d) {
+        d.PdfFile(pdf);
+        return true;
+    });
+    ausgeben("PRODRUCKFEN", beideAnkreuzen);
+    halt.reset();
+    EXPECT_EQ(sounds.back(), "SystemHand");
+    EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(1));
+    const QStringList seiten = pdfSeiten(pdf);
+    ASSERT_EQ(seiten.size(), 1);
+    EXPECT_TRUE(seiten[0].contains("Result OBEN"));
+    EXPECT_FALSE(seiten[0].contains("Result UNTEN"));
 }

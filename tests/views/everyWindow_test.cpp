@@ -22,86 +22,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
+#include <gtest/gtest-spi.h>
 
-#include <cstdlib>
 #include <memory>
 
-
 namespace {
-
-// The window manager's frame around a window as the X server has it now, not as the toolkit last
-// saw it (a window shown again keeps the margins of its earlier frame until the toolkit hears of
-// the new one). A framing window manager reparents the window into a frame window of its own; the
-// frame is that window's outer rectangle on the screen. Null while the window is not reparented
-// or not viewable: it has no frame.
-struct XRahmen {
-    QRect aussen; // the frame's outer rectangle on the screen
-    QRect client; // the window's client area on the screen
-};
-XRahmen xRahmen(const QWidget* w)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || w->windowHandle() == nullptr || !w->isVisible())
-        return {};
-    xcb_connection_t* c = x11->connection();
-    const auto fenster = static_cast<xcb_window_t>(w->winId());
-    auto frei = [](void* p) { std::free(p); };
-    auto sichtbar = [&](xcb_window_t x) {
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(frei)> a(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, x), nullptr), frei);
-        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    };
-    xcb_window_t oben = fenster, root = XCB_NONE;
-    for (;;) {
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(frei)> t(xcb_query_tree_reply(c, xcb_query_tree(c, oben), nullptr),
-                                                                  frei);
-        if (!t)
-            return {};
-        root = t->root;
-        if (t->parent == t->root || t->parent == XCB_NONE)
-            break;
-        oben = t->parent;
-    }
-    if (oben == fenster || !sichtbar(fenster) || !sichtbar(oben))
-        return {};
-    std::unique_ptr<xcb_get_geometry_reply_t, decltype(frei)> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, oben), nullptr),
-                                                                frei);
-    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(frei)> p(
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, fenster, root, 0, 0), nullptr), frei);
-    if (!g || !p)
-        return {};
-    XRahmen r;
-    r.aussen = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
-    r.client = QRect(p->dst_x, p->dst_y, w->width(), w->height());
-    return r;
-}
-
-// Waits until the window manager has framed the window and the frame has settled: the frame
-// around the client area, larger than it. Null when no frame came.
-XRahmen warteAufRahmen(const QWidget* w, int ms = 4000)
-{
-    QElapsedTimer t;
-    t.start();
-    XRahmen r, vorher;
-    for (int ruhig = 0; ruhig < 3 && t.elapsed() < ms;) {
-        QTest::qWait(60);
-        r = xRahmen(w);
-        const bool gerahmt = !r.aussen.isNull() && r.aussen.contains(r.client) && r.aussen != r.client;
-        ruhig = gerahmt && r.aussen == vorher.aussen && r.client == vorher.client ? ruhig + 1 : 0;
-        vorher = gerahmt ? r : XRahmen{};
-    }
-    return vorher;
-}
-
-// The picture of the frame with the window in it, as the screen shows it.
-QImage bildMitRahmen(const QWidget* w, const XRahmen& r)
-{
-    QScreen* screen = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
-    return screen->grabWindow(0, r.aussen.x(), r.aussen.y(), r.aussen.width(), r.aussen.height()).toImage();
-}
 
 class EveryWindow : public ViewsWindowTest {
 protected:
@@ -114,15 +40,14 @@ protected:
         ASSERT_NE(w, nullptr) << name;
         ++gesehen;
         w->raise();
-        const XRahmen r = warteAufRahmen(w);
-        EXPECT_FALSE(r.aussen.isNull()) << name << ": no frame from the window manager";
-        EXPECT_GT(r.client.top() - r.aussen.top(), r.client.left() - r.aussen.left() + 4)
-            << name << ": no caption from the window manager";
-        if (!r.aussen.isNull()) {
-            const QImage bild = bildMitRahmen(w, r);
+        const wholeWin::Frame r = wholeWin::waitForFrame(w);
+        EXPECT_FALSE(r.outer.isNull()) << name << ": no frame from the window manager";
+        EXPECT_TRUE(r.hasCaption()) << name << ": no caption from the window manager";
+        if (!r.outer.isNull()) {
+            const QImage bild = wholeWin::grabFramed(w, r);
             std::filesystem::create_directories(ordner);
             bild.save(QString::fromStdString(ordner + name + ".png"));
-            EXPECT_EQ(bild.size(), r.aussen.size()) << name;
+            EXPECT_EQ(bild.size(), r.outer.size()) << name;
             EXPECT_GT(bild.height(), w->height()) << name << ": the picture holds no frame";
             EXPECT_GT(bild.width(), w->width()) << name << ": the picture holds no frame";
         }
@@ -239,7 +164,7 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
         tools->button(std::string("BUT") + karte + "START")->Click();
         WerkzeugFenster* ansicht = nullptr;
         ASSERT_TRUE(shell->winGet(karte, ansicht)) << karte;
-        EXPECT_FALSE(warteAufRahmen(widgetFromHwnd(ansicht->fenster()->Handle())).aussen.isNull()) << karte;
+        EXPECT_FALSE(wholeWin::waitForFrame(widgetFromHwnd(ansicht->fenster()->Handle())).isNull()) << karte;
         waehle(std::string("BUT") + karte + "OPEN", user("n.gsb"));
         tools->button(std::string("BUT") + karte + "START")->Click();
         ProcessPendingMessages();
@@ -305,13 +230,31 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
 
 // A result dialog is a top-level window of its own: a window manager gives it its caption and
 // close box. The output dialog belongs to the shell: modal, centred on it, framed, and its buttons
-// show below its list at once, apart from the bottom edge.
+// show below its list at once, as far from the bottom edge as in the dialog without a list.
 TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_every_window_xvfb)";
     sprache = "english";
     ordner = std::string(MVK_BINARY_DIR) + "/tests/views/artifacts/windows/";
+    // Each button's distance from the bottom edge of the client area.
+    auto abstaendeUnten = [](const QWidget* ausgabe) {
+        std::vector<int> unten;
+        for (const QPushButton* b : ausgabe->findChildren<QPushButton*>())
+            unten.push_back(ausgabe->height() - (b->mapTo(ausgabe, QPoint(0, 0)).y() + b->height()));
+        return unten;
+    };
+    std::vector<int> ohneListe; // no results yet: the dialog without a list
+    SetModalDialogDriver([&](DialogWindow& d) {
+        EXPECT_TRUE(dynamic_cast<DlgFenOut&>(d).eintraege().empty());
+        QWidget* ausgabe = widgetFromHwnd(d.Handle());
+        pruefe(ausgabe, "output_without_rows");
+        ohneListe = abstaendeUnten(ausgabe);
+        d.EndDialog(0);
+    });
+    shell->Commands().Call("PRODRUCKERG");
+    SetModalDialogDriver(nullptr);
+    ASSERT_EQ(ohneListe.size(), 3u);
     writeFile(user("n.gsb"), readFile(sample("nested.gsb")));
     waehle("BUTANALYSEOPEN", user("n.gsb"));
     tools->button("BUTANALYSESTART")->Click();
@@ -326,25 +269,26 @@ TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
     EXPECT_EQ(ergebnis->windowHandle()->transientParent(), nullptr);
 
     QWidget* schale = widgetFromHwnd(shell->Handle());
-    const XRahmen schalenRahmen = warteAufRahmen(schale);
-    ASSERT_FALSE(schalenRahmen.aussen.isNull());
+    const wholeWin::Frame schalenRahmen = wholeWin::waitForFrame(schale);
+    ASSERT_FALSE(schalenRahmen.outer.isNull());
     for (const char* befehl : {"PRODRUCKFEN", "PRODRUCKERG"}) {
         SCOPED_TRACE(befehl);
         QWidget* ausgabe = nullptr;
-        int buttonsInside = 0, abstandUnten = -1, abstandOben = -1;
-        XRahmen r;
+        int buttonsInside = 0, abstandOben = -1;
+        std::vector<int> unten;
+        wholeWin::Frame r;
         SetModalDialogDriver([&](DialogWindow& d) {
             ausgabe = widgetFromHwnd(d.Handle());
             EXPECT_EQ(d.Owner(), shell.get());
             EXPECT_EQ(ausgabe->windowHandle()->transientParent(), schale->windowHandle());
             EXPECT_EQ(QApplication::activeModalWidget(), ausgabe);
             pruefe(ausgabe, std::string("output_") + befehl);
-            r = xRahmen(ausgabe);
+            r = wholeWin::frameNow(ausgabe);
             for (const QPushButton* b : ausgabe->findChildren<QPushButton*>()) {
                 const QRect in(b->mapTo(ausgabe, QPoint(0, 0)), b->size());
                 buttonsInside += ausgabe->rect().contains(in) ? 1 : 0;
-                abstandUnten = ausgabe->height() - 1 - in.bottom();
             }
+            unten = abstaendeUnten(ausgabe);
             // The list's last row and the button row.
             int listeUnten = 0;
             for (const QAbstractButton* b : ausgabe->findChildren<QCheckBox*>())
@@ -356,12 +300,12 @@ TEST_F(EveryWindow, OutputAndResultDialogsAreFramedAndWholeUnderAWindowManager)
         SetModalDialogDriver(nullptr);
         ASSERT_NE(ausgabe, nullptr);
         EXPECT_EQ(buttonsInside, 3); // Help, Cancel and Output
-        EXPECT_GE(abstandUnten, 2) << "the buttons touch the bottom edge";
+        EXPECT_EQ(unten, ohneListe) << "the buttons moved against the bottom edge";
         EXPECT_GE(abstandOben, 0) << "the buttons cover the list";
         // Centred on the shell (the frames' middles within a few pixels).
-        ASSERT_FALSE(r.aussen.isNull());
-        EXPECT_NEAR(r.aussen.center().x(), schalenRahmen.aussen.center().x(), 12);
-        EXPECT_NEAR(r.aussen.center().y(), schalenRahmen.aussen.center().y(), 24);
+        ASSERT_FALSE(r.outer.isNull());
+        EXPECT_NEAR(r.outer.center().x(), schalenRahmen.outer.center().x(), 12);
+        EXPECT_NEAR(r.outer.center().y(), schalenRahmen.outer.center().y(), 24);
     }
     std::string liste;
     for (const std::string& m : maengel)
@@ -379,7 +323,22 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
     ohne.resize(200, 100);
     ohne.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ohne));
-    EXPECT_TRUE(warteAufRahmen(&ohne, 1000).aussen.isNull());
+    EXPECT_TRUE(wholeWin::waitForFrame(&ohne, 1000).isNull());
+    // The check every window goes through fails on it, for want of a frame and of a caption.
+    ::testing::TestPartResultArray gemeldet;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter abfangen(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &gemeldet);
+        ordner = std::string(MVK_BINARY_DIR) + "/tests/views/artifacts/unframed/";
+        std::filesystem::remove_all(ordner);
+        pruefe(&ohne, "unframed");
+    }
+    std::string texte;
+    for (int i = 0; i < gemeldet.size(); ++i)
+        texte += std::string(gemeldet.GetTestPartResult(i).message()) + "\n";
+    EXPECT_NE(texte.find("unframed: no frame from the window manager"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("unframed: no caption from the window manager"), std::string::npos) << texte;
+    EXPECT_FALSE(std::filesystem::exists(ordner + "unframed.png")) << "a picture without frame was kept";
 
     QWidget mit(nullptr, Qt::Window);
     mit.setWindowTitle(QStringLiteral("Framed"));
@@ -387,13 +346,13 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
     for (int mal = 0; mal < 3; ++mal) {
         SCOPED_TRACE(mal);
         mit.show();
-        const XRahmen r = warteAufRahmen(&mit);
-        ASSERT_FALSE(r.aussen.isNull());
-        EXPECT_GT(r.client.top() - r.aussen.top(), r.client.left() - r.aussen.left() + 4) << "a caption";
-        const QImage bild = bildMitRahmen(&mit, r);
-        EXPECT_EQ(bild.size(), r.aussen.size());
+        const wholeWin::Frame r = wholeWin::waitForFrame(&mit);
+        ASSERT_FALSE(r.outer.isNull());
+        EXPECT_TRUE(r.hasCaption()) << "a caption";
+        const QImage bild = wholeWin::grabFramed(&mit, r);
+        EXPECT_EQ(bild.size(), r.outer.size());
         mit.hide();
-        EXPECT_TRUE(xRahmen(&mit).aussen.isNull()); // hidden: no frame to look at
+        EXPECT_TRUE(wholeWin::frameNow(&mit).isNull()); // hidden: no frame to look at
     }
 }
 
@@ -456,7 +415,7 @@ TEST_F(EveryWindow, PathsTypedWithThePointerInsideTheFileDialogsAreChosenUnderAW
             EXPECT_TRUE(wholeWin::waitForFrame(dialog));
             // The pointer inside the dialog, below the name field, where its completion list opens.
             const QPoint zeiger = edit->mapToGlobal(QPoint(edit->width() / 2, edit->height() + edit->height() / 2 + 8));
-            EXPECT_TRUE(dialog->frameGeometry().contains(zeiger));
+            EXPECT_TRUE(wholeWin::frameNow(dialog).outer.contains(zeiger));
             QCursor::setPos(zeiger);
             EXPECT_TRUE(QTest::qWaitForWindowActive(dialog)) << "the window manager gave the dialog no focus";
             // On a busy machine the X server can lose a key typed this way: the path is typed
