@@ -19,6 +19,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Types into the name field of the file or folder dialog that is open, key by key, and presses
+// Return; dialog is that dialog (null when none is open).
+void tippeEin(const std::string& text, QFileDialog*& dialog)
+{
+    dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->clear();
+    for (const QChar ch : QString::fromStdString(text)) {
+        QTest::keyClicks(edit, QString(ch));
+        QTest::qWait(2); // the dialog follows each key (completion)
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::qWait(50);
+}
+
 class OpenSaveDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -159,18 +177,8 @@ TEST_F(OpenSaveDialogTest, ATypedNameIsTheFileChosenOrRefusedWithTheDialogLeftOp
         warnings.clear();
         std::string shown;
         SetFileDialogDriver([&](FileDialogView& v) {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            edit->clear();
-            for (const QChar ch : QString::fromStdString(c.typed)) {
-                QTest::keyClicks(edit, QString(ch));
-                QTest::qWait(2); // the dialog follows each key (completion)
-            }
-            QTest::keyClick(edit, Qt::Key_Return);
-            QTest::qWait(50);
+            QFileDialog* dialog = nullptr;
+            tippeEin(c.typed, dialog);
             shown = v.Directory();
             if (v.IsOpen())
                 v.Reject();
@@ -195,18 +203,9 @@ namespace {
 // Return; then notes whether the dialog is still open and cancels it.
 void tippe(const std::string& text, bool& offen)
 {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    QFileDialog* dialog = nullptr;
+    tippeEin(text, dialog);
     ASSERT_NE(dialog, nullptr);
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->clear();
-    for (const QChar ch : QString::fromStdString(text)) {
-        QTest::keyClicks(edit, QString(ch));
-        QTest::qWait(1); // the dialog follows each key (completion)
-    }
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTest::qWait(20);
     offen = dialog->isVisible();
     if (offen)
         dialog->reject();

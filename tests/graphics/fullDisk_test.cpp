@@ -7,6 +7,7 @@
 #include "graphics/imageGif.h"
 #include "tests/common/fileLocks.h"
 #include "tests/common/ordinaryUser.h"
+#include "tests/common/processMemory.h"
 #include "tests/common/require.h"
 #include "tests/common/syncRecorder.h"
 
@@ -248,14 +249,7 @@ TEST(PictureWriters, NoMemoryForThePictureKeepsTheOldFile)
             ASSERT_GE(child, 0);
             if (child == 0) {
                 const PixelBuffer picture = noise(3000, 3000);
-                std::ifstream status("/proc/self/status");
-                std::string line;
-                unsigned long long vmKiB = 0;
-                while (std::getline(status, line))
-                    if (line.rfind("VmSize:", 0) == 0)
-                        vmKiB = std::stoull(line.substr(7));
-                const struct rlimit cap = {(vmKiB + 8192) * 1024, (vmKiB + 8192) * 1024};
-                if (vmKiB == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0)
+                if (!testmem::capAddressSpaceAbove(8192))
                     ::_exit(10);
                 ::_exit(writer.write(file, picture) ? 1 : 0);
             }

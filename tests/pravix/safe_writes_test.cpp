@@ -6,6 +6,7 @@
 #include "pravix_test_util.h"
 #include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
+#include "../common/processMemory.h"
 #include "../common/require.h"
 #include "../common/syncRecorder.h"
 
@@ -505,21 +506,6 @@ TEST_F(SafeWrites, SmallAsciiReadTakesLittleMemory)
     EXPECT_LE(g_largestAllocation.load(), fs::file_size(gsa) + 1);
 }
 
-namespace {
-
-// The process's resident memory in KiB (VmRSS of /proc/self/status).
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-} // namespace
-
 // The node memory of a loaded grid goes back to the system when the grid is dropped: ten loads
 // and drops of a grid with 8 MiB of node memory leave the resident memory where the first left it.
 TEST_F(SafeWrites, AGridsNodeMemoryIsReturnedWhenItIsDropped)
@@ -530,14 +516,14 @@ TEST_F(SafeWrites, AGridsNodeMemoryIsReturnedWhenItIsDropped)
     grid.eLong = -999 * 3600.0;
     const std::string file = dir / "large.gsb";
     writeBytes(file, craft.bytes());
-    long afterFirst = 0;
+    long long afterFirst = 0;
     for (int load = 0; load < 10; ++load) {
         ASSERT_NE(setntvbinaryfile(file.c_str()), 0) << lastError();
         ASSERT_NE(setntvbinaryfile(""), 0);
         if (load == 0)
-            afterFirst = residentKiB();
+            afterFirst = testmem::statusKiB("VmRSS");
     }
-    const long afterTen = residentKiB();
+    const long long afterTen = testmem::statusKiB("VmRSS");
     ASSERT_GT(afterFirst, 0);
     EXPECT_LT(afterTen - afterFirst, 4096) << "KiB more after ten loads than after one";
 }

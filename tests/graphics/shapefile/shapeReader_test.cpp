@@ -4,6 +4,7 @@
 #include "graphics/shapefile/shapeHandle.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
 #include "tests/graphics/shapefile/shapeOracle.h"
+#include "tests/common/processMemory.h"
 #include "tests/graphics/testDevices.h"
 
 #include <gtest/gtest.h>
@@ -593,16 +594,7 @@ TEST(ShapeFirstPass, AnIndexTakesItsMemoryWithTheTable)
         ShapeFile::setFreeMemorySource([] { return std::uint64_t(1) << 40; }); // capped by the file alone
         Files f = pointFiles(n);
         ShapeFile file("T", nullptr, nullptr, memoryShapeBytes(std::move(f.main)), memoryShapeBytes(std::move(f.index)));
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        unsigned long long vmKiB = 0;
-        while (std::getline(status, line))
-            if (line.rfind("VmSize:", 0) == 0)
-                vmKiB = std::stoull(line.substr(7));
-        const rlim_t cap = (vmKiB + 80 * 1024) * 1024; // half the table, its copy and the read windows fit
-        const struct rlimit limit = {cap, cap};
-        ASSERT_NE(vmKiB, 0u);
-        ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+        ASSERT_TRUE(testmem::capAddressSpaceAbove(80 * 1024)); // half the table, its copy and the read windows fit
         ASSERT_TRUE(file.readFileHeader());
         ASSERT_TRUE(file.runShapeFirst(false));
         ASSERT_EQ(file._nFigCount, std::uint32_t(n / 2));
