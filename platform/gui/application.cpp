@@ -2,6 +2,7 @@
 #include "platform/gui/application.h"
 
 #include "platform/gui/handle_qt.h"
+#include "platform/gui/standardButtonText.h"
 #include "platform/gui/window.h"
 #include "platform/sys/sound.h"
 
@@ -35,6 +36,8 @@ App::App(int& argc, char** argv) : _p(new Private)
         QApplication::beep();
         return true;
     }, [](DWORD, DWORD) { QApplication::beep(); });
+    // The toolkit's dialogs speak the system's language, as the system's own dialogs do.
+    InstallSystemToolkitTexts();
     // Numbers are written and read with "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 }

@@ -26,8 +26,9 @@ const char* sourceText(int buttonId)
     }
 }
 
-// One translator per language, loaded on first use and kept for the run (never installed into the
-// application, so the program's own texts are not affected).
+// One translator per language, loaded on first use and kept for the run. Only the system's is
+// installed into the application (InstallSystemToolkitTexts); the program's own texts never go
+// through the toolkit's translation.
 QTranslator* translatorFor(const std::string& language)
 {
     static std::map<std::string, std::unique_ptr<QTranslator>> cache;
@@ -57,6 +58,15 @@ std::string StandardButtonText(int buttonId, const std::string& language)
     if (text.isEmpty())
         text = QString::fromLatin1(source);
     return text.toStdString();
+}
+
+void InstallSystemToolkitTexts()
+{
+    static bool installed = false;
+    if (installed || QCoreApplication::instance() == nullptr)
+        return;
+    if (QTranslator* translator = translatorFor({}))
+        installed = QCoreApplication::installTranslator(translator);
 }
 
 std::string StandardDialogText(const char* context, const char* source, const std::string& language)

@@ -1,6 +1,8 @@
 // Standard dialogs driven on a temporary folder, printing to PDF, the help viewer, the desktop
 // open handler and the screen configuration.
+#include "platform/gui/application.h"
 #include "platform/gui/helpDisplay.h"
+#include "platform/gui/standardButtonText.h"
 #include "platform/gui/printing_qt.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/shellOpen.h"
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
 
@@ -77,6 +80,49 @@ TEST_F(DialogTest, OpenDialogReturnsTheChosenExistingFile)
     // "*.*" lists every file, also names without a dot.
     EXPECT_EQ(seenFilters, (std::vector<std::string>{"NTv2 (*.gsb *.gsa)", "Alle (*)"}));
     EXPECT_EQ(seenFilter, "NTv2 (*.gsb *.gsa)");
+}
+
+// The toolkit's file dialog speaks the system's language, as its buttons' and warnings' texts do:
+// under a German system its labels are the toolkit's German ones once the application object is made.
+// Run in a fresh process of this test program whose environment names German as the system's language.
+TEST_F(DialogTest, TheToolkitsDialogsSpeakTheSystemsLanguage)
+{
+    if (std::getenv("MVK_SYSTEM_GERMAN_RUN") != nullptr) {
+        int argc = 1;
+        char name[] = "test_platform";
+        char* argv[] = {name, nullptr};
+        App app(argc, argv);
+        const QString german = QString::fromStdString(StandardDialogText("QFileDialog", "Look in:", "de"));
+        ASSERT_NE(german, QStringLiteral("Look in:")) << "the toolkit's German translation is missing";
+        QString shown;
+        SetFileDialogDriver([&](FileDialogView& view) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+            ASSERT_NE(label, nullptr);
+            shown = label->text();
+            view.Reject();
+        });
+        StandardFileDialog dialog(nullptr, folder + ".", true);
+        EXPECT_FALSE(dialog.Show());
+        EXPECT_EQ(shown, german);
+        return;
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MVK_SYSTEM_GERMAN_RUN", "1");
+    env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    env.remove("LANGUAGE");
+    env.insert("LANG", "de_DE.UTF-8");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("/proc/self/exe"),
+              {QStringLiteral("--gtest_filter=DialogTest.TheToolkitsDialogsSpeakTheSystemsLanguage")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString out = QString::fromUtf8(run.readAll());
+    EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
 }
 
 TEST_F(DialogTest, CancelAndMissingFilesGiveNoName)
