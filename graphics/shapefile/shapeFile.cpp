@@ -821,6 +821,7 @@ bool ShapeFile::runShapeArray()
         return false;
     bool result = true;
     WindowedReader reader(*_pFile);
+    const std::uint64_t fileSize = _pFile->size();
     for (std::uint32_t i = 0; i < _nFigCount; ++i) {
         ShapeFigEntry& row = _pFigTable[i];
         if (row.type == kNull)
@@ -836,7 +837,7 @@ bool ShapeFile::runShapeArray()
             row.color = getShapeColor(std::uint64_t(i) + 1);
         // The file may have been cut since the first pass: a data part it no longer holds is not
         // asked memory for, and one the memory cannot hold fails the pass as a cut one does.
-        bool read = row.dataOffset + row.dataLength <= _pFile->size();
+        bool read = row.dataOffset + row.dataLength <= fileSize;
         if (read) {
             try {
                 _aRecord.resize(row.dataLength);
