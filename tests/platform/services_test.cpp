@@ -23,6 +23,7 @@
 #include <QApplication>
 
 #include <gtest/gtest.h>
+#include "tests/common/freshProcess.h"
 #include "tests/common/require.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(DialogTest, OpenDialogReturnsTheChosenExistingFile)
 // Run in a fresh process of this test program whose environment names German as the system's language.
 TEST_F(DialogTest, TheToolkitsDialogsSpeakTheSystemsLanguage)
 {
-    if (std::getenv("MVK_SYSTEM_GERMAN_RUN") != nullptr) {
+    if (freshrun::inFreshRun("MVK_SYSTEM_GERMAN_RUN")) {
         int argc = 1;
         char name[] = "test_platform";
         char* argv[] = {name, nullptr};
@@ -108,21 +109,8 @@ TEST_F(DialogTest, TheToolkitsDialogsSpeakTheSystemsLanguage)
         EXPECT_EQ(shown, german);
         return;
     }
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("MVK_SYSTEM_GERMAN_RUN", "1");
-    env.remove("LC_ALL");
-    env.remove("LC_MESSAGES");
-    env.remove("LANGUAGE");
-    env.insert("LANG", "de_DE.UTF-8");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("/proc/self/exe"),
-              {QStringLiteral("--gtest_filter=DialogTest.TheToolkitsDialogsSpeakTheSystemsLanguage")});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    const QString out = QString::fromUtf8(run.readAll());
-    EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    freshrun::runThisTestInAFreshProcess(
+        "MVK_SYSTEM_GERMAN_RUN", {{"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANGUAGE", nullptr}, {"LANG", "de_DE.UTF-8"}});
 }
 
 TEST_F(DialogTest, CancelAndMissingFilesGiveNoName)

@@ -4,13 +4,12 @@
 #include "graphics/shapefile/shapeHandle.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
 #include "tests/graphics/shapefile/shapeOracle.h"
+#include "tests/common/freshProcess.h"
 #include "tests/common/processMemory.h"
 #include "tests/graphics/testDevices.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -589,7 +588,7 @@ Files pointFiles(int n)
 TEST(ShapeFirstPass, AnIndexTakesItsMemoryWithTheTable)
 {
     const int n = 800000; // rows of 64 bytes: 51 MB; with what the walk keeps per entry: about 93 MB
-    if (std::getenv("MVK_SHAPE_CAPPED_RUN")) {
+    if (freshrun::inFreshRun("MVK_SHAPE_CAPPED_RUN")) {
         ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); // every large block mapped on its own, given back when freed
         ShapeFile::setFreeMemorySource([] { return std::uint64_t(1) << 40; }); // capped by the file alone
         Files f = pointFiles(n);
@@ -601,15 +600,7 @@ TEST(ShapeFirstPass, AnIndexTakesItsMemoryWithTheTable)
         EXPECT_EQ(file.figTable()[n / 2 - 1].recordNumber, n / 2);
         return;
     }
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("MVK_SHAPE_CAPPED_RUN", "1");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("/proc/self/exe"),
-              {QStringLiteral("--gtest_filter=ShapeFirstPass.AnIndexTakesItsMemoryWithTheTable")});
-    ASSERT_TRUE(run.waitForFinished(120000));
-    EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) << run.readAll().toStdString();
+    freshrun::runThisTestInAFreshProcess("MVK_SHAPE_CAPPED_RUN");
 }
 #endif
 
