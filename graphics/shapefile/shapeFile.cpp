@@ -371,22 +371,25 @@ namespace {
 
 using IndexEntry = ShapeFirstPassMemory::Entry;
 
-// The rows reserved: never more than the walked file has 8-byte steps after its header (every record
-// has an 8-byte header, every index entry is 8 bytes) nor than a row count holds, nor more than a
-// quarter of the free memory holds (at least 10000); halved while the memory refuses, down to 500
-// rows. Answers the rows reserved, or nothing when not even those fit.
+// The rows reserved: as many as a quarter of the free memory holds in rows of 56 bytes (the row's
+// size in the file format's terms; ours keeps a 64-bit offset), at least 10000, but never more than
+// the walked file has 8-byte steps after its header (every record has an 8-byte header, every index
+// entry is 8 bytes) nor than a row count holds. While the memory refuses them, the rows are halved as
+// long as more than 500 remain: from 10000 the sizes tried are 10000, 5000, 2500, 1250 and 625 (a
+// small file's one size is always tried). Answers the rows reserved, or nothing when none fit.
 std::optional<std::uint64_t> reserveTable(ShapeFirstPassMemory& memory, std::uint64_t walkedSize, bool withIndex)
 {
+    constexpr std::uint64_t kRowSize = 56;
     const std::uint64_t fileRows = walkedSize > 100 ? (walkedSize - 100) / 8 : 0;
     const std::uint64_t freeBytes = freePhysicalMemory();
     std::uint64_t capacity = 10000;
     if (freeBytes > 0)
-        capacity = std::max<std::uint64_t>(freeBytes / 4 / sizeof(ShapeFigEntry), 10000);
+        capacity = std::max<std::uint64_t>(freeBytes / 4 / kRowSize, 10000);
     capacity = std::min({capacity, fileRows, std::uint64_t(std::numeric_limits<std::uint32_t>::max())});
     if (capacity == 0)
         return capacity;
     while (!memory.reserve(capacity, withIndex)) {
-        if (capacity <= 500)
+        if (capacity / 2 <= 500)
             return std::nullopt;
         capacity /= 2;
     }

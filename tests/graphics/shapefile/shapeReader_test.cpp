@@ -12,6 +12,8 @@
 
 #include <QStandardPaths>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -27,6 +29,34 @@
 
 using namespace shapetest;
 namespace fs = std::filesystem;
+
+// Replaced global allocation functions (malloc and free underneath, which GCC flags wrongly): while a
+// test sets g_refuseFrom, every single allocation of at least that many bytes is refused and its size
+// noted, as a machine whose memory is short refuses it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<std::size_t> g_refuseFrom{0};
+std::array<std::atomic<std::size_t>, 16> g_refused{};
+std::atomic<std::size_t> g_refusedCount{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    const std::size_t from = g_refuseFrom.load();
+    if (from != 0 && size >= from) {
+        const std::size_t n = g_refusedCount++;
+        if (n < g_refused.size())
+            g_refused[n] = size;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size != 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -700,6 +730,37 @@ TEST(ShapeFirstPass, IndexLengthIsPreferredWhenItFits)
     ASSERT_TRUE(file->readFileHeader());
     ASSERT_TRUE(file->runShapeFirst(false));
     EXPECT_EQ(file->figTable()[0].dataLength, recs[0].content.size() - 8 - 36);
+}
+
+// The rows are counted in rows of 56 bytes: a free memory of 4 x 56 x 12000 bytes gives 12000 rows.
+// While the memory refuses the table, it is asked for with 10000, 5000, 2500, 1250 and 625 rows, and
+// then the pass fails without reading.
+TEST(ShapeFirstPass, TheCapacityRuleCountsRowsOf56BytesAndHalvesDownTo625)
+{
+    std::vector<Record> recs;
+    for (int i = 1; i <= 13000; ++i)
+        recs.push_back({i, pointContent(i % 100, i % 50)});
+    const Files files = build(recs);
+    ShapeFile::setFreeMemorySource([] { return std::uint64_t(4) * 56 * 12000; });
+    auto file = fileOf(files, false);
+    ASSERT_TRUE(file->readFileHeader());
+    EXPECT_TRUE(file->runShapeFirst(false));
+    EXPECT_EQ(file->_nFigCount, 12000u);
+
+    ShapeFile::setFreeMemorySource([] { return std::uint64_t(0); }); // no figure: 10000 rows
+    auto refused = fileOf(files, false);
+    ASSERT_TRUE(refused->readFileHeader());
+    g_refusedCount = 0;
+    g_refuseFrom = 600 * sizeof(ShapeFigEntry); // any table of more than 599 rows
+    const bool passed = refused->runShapeFirst(false);
+    g_refuseFrom = 0;
+    ShapeFile::setFreeMemorySource({});
+    EXPECT_FALSE(passed);
+    EXPECT_EQ(refused->_nFigCount, 0u);
+    std::vector<std::size_t> rowsTried;
+    for (std::size_t k = 0; k < std::min(g_refusedCount.load(), g_refused.size()); ++k)
+        rowsTried.push_back(g_refused[k] / sizeof(ShapeFigEntry));
+    EXPECT_EQ(rowsTried, (std::vector<std::size_t>{10000, 5000, 2500, 1250, 625}));
 }
 
 TEST(ShapeFirstPass, CapacityLimitsTheRows)
