@@ -22,6 +22,7 @@
 #include <fstream>
 #include <future>
 #include <limits>
+#include <new>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -55,8 +56,18 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// The form that does not throw (the toolkit allocates with it), on the same malloc and free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
