@@ -10,17 +10,21 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
 using namespace shapetest;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Two valid files of 3 and 1 records and one with a refused header.
+// Two valid files of 3 and 1 records and one with a refused header, in a folder of this test process
+// alone: CTest runs the cases as parallel processes, and a case reading a file another case is
+// rewriting would see it cut.
 struct RegistryFiles {
     std::string three, one, refused;
+    fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / ("registry-" + std::to_string(::getpid()));
     RegistryFiles()
     {
-        const fs::path dir = fs::path(MVK_BINARY_DIR) / "test-artifacts" / "shapefile" / "registry";
         fs::create_directories(dir);
         three = (dir / "three.shp").string();
         one = (dir / "one.shp").string();
@@ -28,6 +32,11 @@ struct RegistryFiles {
         writeFile(three, build({{1, pointContent(1, 1)}, {2, pointContent(2, 2)}, {3, pointContent(3, 3)}}).main);
         writeFile(one, build({{1, pointContent(1, 1)}}).main);
         writeFile(refused, build({}, 5, 5, 5, 5).main);
+    }
+    ~RegistryFiles()
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
     }
 };
 
