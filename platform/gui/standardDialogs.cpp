@@ -8,6 +8,8 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -183,6 +185,14 @@ class TypedNameDialog : public QFileDialog
                         if (QPushButton* ok = box->button(which))
                             ok->setEnabled(!text.trimmed().isEmpty() || !selectedFiles().isEmpty());
             });
+        }
+        // The detail list's size, type and date columns take the width their texts need, so that
+        // "560 bytes" or a whole date is read, not cut in the middle; the name column has the rest.
+        if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            QHeaderView* header = list->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
         }
     }
 

@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -284,4 +287,42 @@ TEST_F(OpenSaveDialogTest, EveryFileDialogRefusesSeveralNamesAndPathsThatLeadNow
     }
     SetMessageBoxDriver(nullptr);
     EXPECT_FALSE(fs::exists(folder / "neu.gsb"));
+}
+
+// In the detail list a person reads every size, type and date whole: none is cut to fit its column,
+// and the name column keeps room for the names.
+TEST_F(OpenSaveDialogTest, TheDetailListShowsSizesTypesAndDatesWhole)
+{
+    std::ofstream(folder / "grid.gsb") << std::string(560, 'x');
+    std::ofstream(folder / "notes.txt") << "text";
+    bool seen = false;
+    SetFileDialogDriver([&](FileDialogView& v) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->resize(600, 400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 5; }, 5000));
+        QTest::qWait(50);
+        const QFontMetrics fm(list->font());
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            for (int column = 1; column < list->header()->count(); ++column) {
+                if (list->header()->isSectionHidden(column))
+                    continue;
+                const QString text = list->model()->index(row, column, root).data().toString();
+                EXPECT_LE(fm.horizontalAdvance(text) + margin, list->header()->sectionSize(column))
+                    << text.toStdString() << " in column " << column;
+            }
+        }
+        EXPECT_GE(list->header()->sectionSize(0), fm.horizontalAdvance(QStringLiteral("notes.txt")));
+        seen = true;
+        v.Reject();
+    });
+    OpenSaveDialog dialog(nullptr, start(), true);
+    dialog.SetFilter({"*.*"}, {"Alle"}, 1);
+    EXPECT_FALSE(dialog.Show());
+    EXPECT_TRUE(seen);
 }
