@@ -33,6 +33,7 @@ int main(int argc, char** argv)
         std::filesystem::temp_directory_path() / ("mvk_program_run_" + std::to_string(::getpid()));
     std::filesystem::create_directories(user);
     ::setenv("APPDATA", user.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (user / "config").c_str(), 1); // not the user's own dialog state
     const std::string grid = std::string(MVK_SOURCE_DIR) + "/resources/samples/nested.gsb";
 
     int ergebnis = 1;
