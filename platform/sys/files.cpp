@@ -170,7 +170,7 @@ bool replaceFile(const std::string& target, const targetfiles::TargetLock& lock,
         } else if (lock.existed()) {
             ok = targetfiles::keepAccess(fd, lock.fd(), lock.old(), lock.old().st_mode & 07777);
         } else {
-            ok = ::fchmod(fd, 0666 & ~targetfiles::processUmask()) == 0;
+            ok = targetfiles::newFileAccess(fd, folder);
         }
     }
     if (ok && mtime != nullptr) {

@@ -64,7 +64,8 @@ std::int64_t LocalDateOf(std::int64_t time);
 // other file is, whatever its name. The file keeps its owner and group (where permitted), its
 // extended attributes and ACL (as far as the process may set them; where the ACL cannot go with it,
 // its group bits are narrowed so that no one gains access), and its mode bits, set-group-ID bit
-// included; a new file gets 0666 less the umask. The data are synced before the rename and the
+// included; a new file gets what any new file of its folder gets (the folder's default ACL, else
+// 0666 less the umask). The data are synced before the rename and the
 // folder after it, so a reader sees the old file or the new one, never part of one. A write that
 // fails leaves the old file as it was; once the new file is in place the write succeeds.
 

@@ -1,4 +1,5 @@
 #include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/tempFiles.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -10,13 +11,16 @@ namespace targetfiles {
 namespace {
 
 constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
 constexpr char kCapabilities[] = "security.capability";
 
 // The stored form of an ACL: a 32-bit version (2), then entries of a 16-bit tag, 16-bit
 // permissions and a 32-bit id, all little-endian.
 constexpr std::uint32_t kAclVersion = 2;
+constexpr std::uint16_t kAclUserObj = 0x01;
 constexpr std::uint16_t kAclGroupObj = 0x04;
 constexpr std::uint16_t kAclMask = 0x10;
+constexpr std::uint16_t kAclOther = 0x20;
 
 // Reads a list or a value whose size the call answers first (it may grow between the calls).
 template <class Call>
@@ -89,6 +93,46 @@ bool keepAccess(int newFd, int oldFd, const struct stat& old, mode_t mode)
     if (oldHasAcl && !aclCarried)
         mode = narrowedToAcl(mode, acl);
     return ::fchmod(newFd, mode) == 0;
+}
+
+std::string aclForNewFile(const std::string& defaultAcl, mode_t mode)
+{
+    if (defaultAcl.size() < 4 || (defaultAcl.size() - 4) % 8 != 0 || little(defaultAcl, 0, 4) != kAclVersion)
+        return {};
+    bool hasMask = false;
+    for (std::size_t at = 4; at < defaultAcl.size(); at += 8)
+        hasMask = hasMask || little(defaultAcl, at, 2) == kAclMask;
+    std::string acl = defaultAcl;
+    for (std::size_t at = 4; at < acl.size(); at += 8) {
+        const std::uint32_t tag = little(acl, at, 2);
+        int granted = 07;
+        if (tag == kAclUserObj)
+            granted = static_cast<int>(mode >> 6) & 07;
+        else if (tag == kAclMask || (tag == kAclGroupObj && !hasMask))
+            granted = static_cast<int>(mode >> 3) & 07;
+        else if (tag == kAclOther)
+            granted = static_cast<int>(mode) & 07;
+        const int permissions = static_cast<int>(little(acl, at + 2, 2)) & granted;
+        acl[at + 2] = static_cast<char>(permissions);
+        acl[at + 3] = 0;
+    }
+    return acl;
+}
+
+bool newFileAccess(int fd, const std::string& folder)
+{
+    const std::string path = folder.empty() ? std::string(".") : folder;
+    std::string defaultAcl;
+    if (readSized(defaultAcl, [&path](char* data, std::size_t size) {
+            return ::getxattr(path.c_str(), kDefaultAcl, data, size);
+        }) &&
+        !defaultAcl.empty()) {
+        const std::string acl = aclForNewFile(defaultAcl, 0666);
+        // Setting the access ACL sets the mode bits with it.
+        if (!acl.empty() && ::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) == 0)
+            return true;
+    }
+    return ::fchmod(fd, 0666 & ~processUmask()) == 0;
 }
 
 mode_t narrowedToAcl(mode_t mode, const std::string& acl)

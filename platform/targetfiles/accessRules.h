@@ -24,6 +24,19 @@ void keepOwner(int newFd, const struct stat& old);
 // False when the mode bits cannot be set.
 bool keepAccess(int newFd, int oldFd, const struct stat& old, mode_t mode);
 
+// Gives a new target (fd, born private, its data written) the access any program's new file
+// would get in that folder (folder: a path prefix, empty for the current folder, else ending in
+// "/"): where the folder has a default ACL, the access ACL the kernel makes from it for a file
+// created with mode 0666 (the umask does not count then); else 0666 less the umask. False when
+// neither can be set.
+bool newFileAccess(int fd, const std::string& folder);
+
+// The access ACL a file created with `mode` gets from its folder's default ACL (both as the kernel
+// stores them in the attribute): the owner, mask (or, without a mask, owning group) and others
+// entries keep only what the mode grants; named users and groups stay. Empty when the default ACL
+// cannot be read.
+std::string aclForNewFile(const std::string& defaultAcl, mode_t mode);
+
 // Mode bits for a file whose access ACL (acl, as the kernel stores it in the attribute) was lost:
 // the group bits no wider than what the ACL gave the owning group; no group bits when the ACL
 // cannot be read.

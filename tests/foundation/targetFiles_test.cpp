@@ -525,6 +525,65 @@ TEST(AccessRules, AnAclTheFolderHandsDownGivesAReplacedFileNothing)
     }
 }
 
+// A new file gets the access any program's new file of that folder gets, judged against a file the
+// test makes there itself with mode 0666: with the folder's default ACL, the ACL the kernel makes of
+// it (the umask does not count), so that a named user the folder lets write can write the new file;
+// without one, 0666 less the umask.
+TEST(AccessRules, ANewFileGetsWhatAnyNewFileOfItsFolderGets)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0); // the users below reach the file
+    MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs and user attributes on the file system of " + dir.path());
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::string defaultAcl; // empty: none
+        mode_t umask;
+        bool namedUserWrites;
+    };
+    const Case cases[] = {
+        {"no default ACL, umask 022", "", 022, false},
+        {"no default ACL, umask 027", "", 027, false},
+        {"a named user may write, umask 022",
+         aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kNamedUserId}, {kOwningGroup, 5, kNoId}, {kMask, 7, kNoId}, {kOthers, 5, kNoId}}),
+         022, true},
+        {"a named user may read, mask r-x, umask 077",
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 4, kNoId}, {kMask, 5, kNoId}, {kOthers, 0, kNoId}}),
+         077, false},
+        {"owner, group and others only, umask 077", aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 6, kNoId}, {kOthers, 4, kNoId}}), 077,
+         false},
+    };
+    const mode_t saved = ::umask(022);
+    for (const Case& c : cases)
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.name);
+            if (c.defaultAcl.empty())
+                (void)::removexattr(dir.path().c_str(), kDefaultAcl);
+            else
+                ASSERT_TRUE(setAttribute(dir.path(), kDefaultAcl, c.defaultAcl));
+            ::umask(c.umask);
+            const std::string file = dir / "new.dat";
+            const std::string reference = dir / "reference.dat";
+            const int made = ::open(reference.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+            ASSERT_GE(made, 0);
+            ::close(made);
+            const Outcome outcome = writer.write(file, "new");
+            ::umask(022);
+            ASSERT_EQ(outcome, Outcome::Written);
+            EXPECT_EQ(readFile(file), "new");
+            EXPECT_EQ(modeOf(file), modeOf(reference)) << std::oct << modeOf(file) << " against " << modeOf(reference);
+            EXPECT_TRUE(attribute(file, kAccessAcl) == attribute(reference, kAccessAcl)) << "another ACL than a new file's";
+            if (root && !c.defaultAcl.empty()) {
+                EXPECT_EQ(mayOpen(kNamedUserId, kNamedUserId, file, O_WRONLY), c.namedUserWrites ? 1 : 0);
+                EXPECT_EQ(mayOpen(kNamedUserId, kNamedUserId, file, O_RDONLY), 1);
+            }
+            ::unlink(file.c_str());
+            ::unlink(reference.c_str());
+        }
+    (void)::removexattr(dir.path().c_str(), kDefaultAcl);
+    ::umask(saved);
+}
+
 // As an ordinary user, a file that user may write but not read (mode 0200) is replaced, by both
 // writers, and keeps its mode.
 TEST(WriteWithoutReading, AFileTheUserMayWriteButNotReadIsReplaced)

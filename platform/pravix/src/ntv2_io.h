@@ -69,8 +69,9 @@ inline void store32(unsigned char* p, uint32_t v)
 // has, see platform/targetfiles/tempFiles.h) only to be renamed; a named temporary of a writer now
 // gone is cleared by a write in that folder an hour later, and no other file is, whatever its name.
 // The new file keeps an existing target's owner and group (where permitted), extended attributes and
-// ACL (platform/targetfiles/accessRules.h) and permission bits; a new target gets 0666 less the
-// umask; these are set once the data are written, since writing clears a set-group-ID bit.
+// ACL (platform/targetfiles/accessRules.h) and permission bits; a new target gets what any new file
+// of its folder gets (its default ACL, else 0666 less the umask); these are set once the data are
+// written, since writing clears a set-group-ID bit.
 // commit() syncs the file, renames and syncs the folder (once the rename is done, the write has
 // succeeded). While a large file is written, a helper thread syncs what is written so far every
 // kSyncStep bytes, so the file system commits the new blocks while the rest is made and the sync in
@@ -108,7 +109,7 @@ private:
     std::string _cTemp;   // name of the temporary file while it has one
     int _nFd = -1;        // the temporary file, locked
     targetfiles::TargetLock _oLock;
-    int _nMode = -1;      // permission bits the new file gets (set by createTemp())
+    int _nMode = -1;      // an existing target's permission bits (set by createTemp())
     std::vector<char> _aBuffer;
     size_t _nUsed = 0;
     off_t _nWritten = 0;   // bytes written to the temporary file so far

@@ -481,9 +481,9 @@ bool TargetFile::createTemp(Error& error)
     _nFd = targetfiles::createLocked(_cFolder, _cTemp);
     if (_nFd < 0)
         return error.set(Code::FileWrite, _cTarget);
-    // An existing target's permission bits, else 0666 less the umask; set by commit(), once the
-    // data are written.
-    _nMode = int(_oLock.existed() ? _oLock.old().st_mode & 07777 : 0666 & ~targetfiles::processUmask());
+    // An existing target's permission bits, set by commit() once the data are written (a new
+    // target gets what any new file of its folder would).
+    _nMode = int(_oLock.existed() ? _oLock.old().st_mode & 07777 : 0);
     return true;
 }
 
@@ -584,7 +584,7 @@ bool TargetFile::commit(Error& error)
         return error.set(Code::FileWrite, _cTarget);
     // What the old file had: owner and group, attributes and ACL, then the permission bits.
     const bool kept = _oLock.existed() ? targetfiles::keepAccess(_nFd, _oLock.fd(), _oLock.old(), mode_t(_nMode))
-                                       : ::fchmod(_nFd, mode_t(_nMode)) == 0;
+                                       : targetfiles::newFileAccess(_nFd, _cFolder);
     if (!kept || ::fsync(_nFd) != 0)
         return error.set(Code::FileWrite, _cTarget);
     switch (targetfiles::renameIntoPlace(_nFd, _cTemp, _cFolder, _cReal)) {
