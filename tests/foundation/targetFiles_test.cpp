@@ -550,7 +550,7 @@ TEST(AccessRules, ANewFileGetsWhatAnyNewFileOfItsFolderGets)
         {"a named user may read, mask r-x, umask 077",
          aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 4, kNoId}, {kMask, 5, kNoId}, {kOthers, 0, kNoId}}),
          077, false},
-        {"owner, group and others only, umask 077", aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 6, kNoId}, {kOthers, 4, kNoId}}), 077,
+        {"owner, group rwx and others only, umask 077", aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 7, kNoId}, {kOthers, 4, kNoId}}), 077,
          false},
     };
     const mode_t saved = ::umask(022);
