@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -17,8 +16,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <random>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -167,10 +164,8 @@ bool replaceFile(const std::string& target, const targetfiles::TargetLock& lock,
             if (lock.existed())
                 targetfiles::keepOwner(fd, lock.old());
             ok = ::fchmod(fd, *sourceMode) == 0;
-        } else if (lock.existed()) {
-            ok = targetfiles::keepAccess(fd, lock.fd(), lock.old(), lock.old().st_mode & 07777);
         } else {
-            ok = targetfiles::newFileAccess(fd, folder);
+            ok = targetfiles::giveAccess(fd, lock, folder);
         }
     }
     if (ok && mtime != nullptr) {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -171,32 +170,6 @@ std::string nameForCommit(const std::string& folder, int fd)
             break;
     }
     return std::string();
-}
-
-mode_t processUmask()
-{
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    std::string status;
-    if (fd >= 0) {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            status.append(buf, static_cast<size_t>(n));
-        }
-        ::close(fd);
-    }
-    const size_t at = status.find("\nUmask:");
-    if (at != std::string::npos) {
-        char* end = nullptr;
-        const unsigned long mask = std::strtoul(status.c_str() + at + 7, &end, 8);
-        if (end != status.c_str() + at + 7 && mask <= 0777)
-            return static_cast<mode_t>(mask);
-    }
-    return 077;
 }
 
 Placed renameIntoPlace(int fd, std::string& named, const std::string& folder, const std::string& real)

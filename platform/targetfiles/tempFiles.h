@@ -33,11 +33,6 @@ int createLocked(const std::string& folder, std::string& named);
 // empty when it cannot be named.
 std::string nameForCommit(const std::string& folder, int fd);
 
-// The process's umask, read without changing it (setting it, even for a moment, would change the
-// mode of a file another thread creates then). Where the kernel does not tell it, 077: a new file
-// is then readable by its owner only, never wider than the user may want.
-mode_t processUmask();
-
 // Puts a complete temporary file (fd, its data and mode synced) in place of the file real: an
 // anonymous one (named empty) gets its name first; then the rename, then a sync of the folder. Once
 // the rename is done the file is in place (named is then cleared), and a folder that cannot be

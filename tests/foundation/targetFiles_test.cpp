@@ -465,7 +465,9 @@ TEST(AccessRules, AReplacedFileKeepsItsAclAndAttributes)
 }
 
 // Where the ACL cannot be set on the new file, its group bits give the owning group no more than the
-// ACL did (its entry within the mask); the other bits, and the other attributes, stay.
+// ACL did (its entry within the mask); the other bits, and the other attributes, stay. An ACL the
+// new file took from the folder's default ACL (a user the old file did not name may write) does not
+// stay in its place.
 TEST(AccessRules, WhereTheAclCannotGoAlongTheModeGivesNoOneMoreAccess)
 {
     TempDir dir;
@@ -481,25 +483,32 @@ TEST(AccessRules, WhereTheAclCannotGoAlongTheModeGivesNoOneMoreAccess)
         {"group rwx, mask rwx", 7, 7, 0674},
         {"group ---, mask rw-", 0, 6, 0604},
     };
-    for (const Writer& writer : kWriters)
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
-            const std::string file = dir / "narrowed.dat";
-            writeFile(file, "old");
-            ASSERT_TRUE(setAttribute(file, kAccessAcl,
-                                     aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, c.group, kNoId},
-                                            {kMask, c.mask, kNoId}, {kOthers, 4, kNoId}})));
-            ASSERT_TRUE(setAttribute(file, "user.origin", "survey 2024"));
-            filecreation::aclCannotBeSet() = true;
-            const Outcome outcome = writer.write(file, "new");
-            filecreation::aclCannotBeSet() = false;
-            ASSERT_EQ(outcome, Outcome::Written);
-            EXPECT_EQ(readFile(file), "new");
-            EXPECT_EQ(modeOf(file), c.expected) << std::oct << modeOf(file);
-            EXPECT_EQ(attribute(file, kAccessAcl), "(none)");
-            EXPECT_EQ(attribute(file, "user.origin"), "survey 2024");
-            ::unlink(file.c_str());
-        }
+    const std::string folderAcl = aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kOtherUserId}, {kOwningGroup, 7, kNoId},
+                                         {kMask, 7, kNoId}, {kOthers, 7, kNoId}});
+    for (const bool folderHasAcl : {false, true})
+        for (const Writer& writer : kWriters)
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(writer.name) + ", " + c.what + (folderHasAcl ? ", folder with a default ACL" : ""));
+                if (folderHasAcl) {
+                    ASSERT_TRUE(setAttribute(dir.path(), kDefaultAcl, folderAcl));
+                }
+                const std::string file = dir / "narrowed.dat";
+                writeFile(file, "old");
+                ASSERT_TRUE(setAttribute(file, kAccessAcl,
+                                         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, c.group, kNoId},
+                                                {kMask, c.mask, kNoId}, {kOthers, 4, kNoId}})));
+                ASSERT_TRUE(setAttribute(file, "user.origin", "survey 2024"));
+                filecreation::aclCannotBeSet() = true;
+                const Outcome outcome = writer.write(file, "new");
+                filecreation::aclCannotBeSet() = false;
+                ASSERT_EQ(outcome, Outcome::Written);
+                EXPECT_EQ(readFile(file), "new");
+                EXPECT_EQ(modeOf(file), c.expected) << std::oct << modeOf(file);
+                EXPECT_EQ(attribute(file, kAccessAcl), "(none)");
+                EXPECT_EQ(attribute(file, "user.origin"), "survey 2024");
+                ::unlink(file.c_str());
+                (void)::removexattr(dir.path().c_str(), kDefaultAcl);
+            }
 }
 
 // A folder's default ACL (a named user may write) reaches the temporary file made there; a file

@@ -109,7 +109,6 @@ private:
     std::string _cTemp;   // name of the temporary file while it has one
     int _nFd = -1;        // the temporary file, locked
     targetfiles::TargetLock _oLock;
-    int _nMode = -1;      // an existing target's permission bits (set by createTemp())
     std::vector<char> _aBuffer;
     size_t _nUsed = 0;
     off_t _nWritten = 0;   // bytes written to the temporary file so far

@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <random>
-#include <sys/file.h>
 #include <map>
 #include <charconv>
 #include <chrono>
@@ -481,9 +479,6 @@ bool TargetFile::createTemp(Error& error)
     _nFd = targetfiles::createLocked(_cFolder, _cTemp);
     if (_nFd < 0)
         return error.set(Code::FileWrite, _cTarget);
-    // An existing target's permission bits, set by commit() once the data are written (a new
-    // target gets what any new file of its folder would).
-    _nMode = int(_oLock.existed() ? _oLock.old().st_mode & 07777 : 0);
     return true;
 }
 
@@ -582,10 +577,9 @@ bool TargetFile::commit(Error& error)
     waitForSync();
     if (!flushed || _bSyncFailed.load())
         return error.set(Code::FileWrite, _cTarget);
-    // What the old file had: owner and group, attributes and ACL, then the permission bits.
-    const bool kept = _oLock.existed() ? targetfiles::keepAccess(_nFd, _oLock.fd(), _oLock.old(), mode_t(_nMode))
-                                       : targetfiles::newFileAccess(_nFd, _cFolder);
-    if (!kept || ::fsync(_nFd) != 0)
+    // Its access: what the old file had (owner and group, attributes and ACL, the permission bits),
+    // or, for a new target, what any new file of its folder gets.
+    if (!targetfiles::giveAccess(_nFd, _oLock, _cFolder) || ::fsync(_nFd) != 0)
         return error.set(Code::FileWrite, _cTarget);
     switch (targetfiles::renameIntoPlace(_nFd, _cTemp, _cFolder, _cReal)) {
     case targetfiles::Placed::Done:
