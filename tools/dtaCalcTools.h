@@ -33,53 +33,66 @@ public:
 
     // The values of the 20 edit fields, each under its control name: reading gives the data
     // window's field of that name (FieldGet), writing stores the value through FieldPut of that
-    // name and returns the value written. The window itself works with its control references.
+    // name and returns the value written; a value written is set by the program, not typed, and
+    // passes the keystroke filter unchanged. The window itself works with its control references.
     std::string sleAnalyseDatei() const { return FieldGet("SLEANALYSEDATEI"); }
-    std::string sleAnalyseDatei(const std::string& value) { return FieldPut("SLEANALYSEDATEI", value); }
+    std::string sleAnalyseDatei(const std::string& value) { return setzeFeld("SLEANALYSEDATEI", value); }
     std::string slePolyDatei() const { return FieldGet("SLEPOLYDATEI"); }
-    std::string slePolyDatei(const std::string& value) { return FieldPut("SLEPOLYDATEI", value); }
+    std::string slePolyDatei(const std::string& value) { return setzeFeld("SLEPOLYDATEI", value); }
     std::string sleGitterDatei() const { return FieldGet("SLEGITTERDATEI"); }
-    std::string sleGitterDatei(const std::string& value) { return FieldPut("SLEGITTERDATEI", value); }
+    std::string sleGitterDatei(const std::string& value) { return setzeFeld("SLEGITTERDATEI", value); }
     std::string sleAsciiBinDatei() const { return FieldGet("SLEASCIIBINDATEI"); }
-    std::string sleAsciiBinDatei(const std::string& value) { return FieldPut("SLEASCIIBINDATEI", value); }
+    std::string sleAsciiBinDatei(const std::string& value) { return setzeFeld("SLEASCIIBINDATEI", value); }
     std::string sleAsciiAscDatei() const { return FieldGet("SLEASCIIASCDATEI"); }
-    std::string sleAsciiAscDatei(const std::string& value) { return FieldPut("SLEASCIIASCDATEI", value); }
+    std::string sleAsciiAscDatei(const std::string& value) { return setzeFeld("SLEASCIIASCDATEI", value); }
     std::string sleBinaryAscDatei() const { return FieldGet("SLEBINARYASCDATEI"); }
-    std::string sleBinaryAscDatei(const std::string& value) { return FieldPut("SLEBINARYASCDATEI", value); }
+    std::string sleBinaryAscDatei(const std::string& value) { return setzeFeld("SLEBINARYASCDATEI", value); }
     std::string sleBinaryBinDatei() const { return FieldGet("SLEBINARYBINDATEI"); }
-    std::string sleBinaryBinDatei(const std::string& value) { return FieldPut("SLEBINARYBINDATEI", value); }
+    std::string sleBinaryBinDatei(const std::string& value) { return setzeFeld("SLEBINARYBINDATEI", value); }
     std::string sleShiftDatei() const { return FieldGet("SLESHIFTDATEI"); }
-    std::string sleShiftDatei(const std::string& value) { return FieldPut("SLESHIFTDATEI", value); }
+    std::string sleShiftDatei(const std::string& value) { return setzeFeld("SLESHIFTDATEI", value); }
     std::string sleExportGitter() const { return FieldGet("SLEEXPORTGITTER"); }
-    std::string sleExportGitter(const std::string& value) { return FieldPut("SLEEXPORTGITTER", value); }
+    std::string sleExportGitter(const std::string& value) { return setzeFeld("SLEEXPORTGITTER", value); }
     std::string sleImportGitter() const { return FieldGet("SLEIMPORTGITTER"); }
-    std::string sleImportGitter(const std::string& value) { return FieldPut("SLEIMPORTGITTER", value); }
+    std::string sleImportGitter(const std::string& value) { return setzeFeld("SLEIMPORTGITTER", value); }
     std::string sleExportQuellDatei() const { return FieldGet("SLEEXPORTQUELLDATEI"); }
-    std::string sleExportQuellDatei(const std::string& value) { return FieldPut("SLEEXPORTQUELLDATEI", value); }
+    std::string sleExportQuellDatei(const std::string& value) { return setzeFeld("SLEEXPORTQUELLDATEI", value); }
     std::string sleExportZielDatei() const { return FieldGet("SLEEXPORTZIELDATEI"); }
-    std::string sleExportZielDatei(const std::string& value) { return FieldPut("SLEEXPORTZIELDATEI", value); }
+    std::string sleExportZielDatei(const std::string& value) { return setzeFeld("SLEEXPORTZIELDATEI", value); }
     std::string sleImportZielDatei() const { return FieldGet("SLEIMPORTZIELDATEI"); }
-    std::string sleImportZielDatei(const std::string& value) { return FieldPut("SLEIMPORTZIELDATEI", value); }
+    std::string sleImportZielDatei(const std::string& value) { return setzeFeld("SLEIMPORTZIELDATEI", value); }
     std::string sleImportQuellDatei() const { return FieldGet("SLEIMPORTQUELLDATEI"); }
-    std::string sleImportQuellDatei(const std::string& value) { return FieldPut("SLEIMPORTQUELLDATEI", value); }
+    std::string sleImportQuellDatei(const std::string& value) { return setzeFeld("SLEIMPORTQUELLDATEI", value); }
     std::string sleExtractAktDatei() const { return FieldGet("SLEEXTRACTAKTDATEI"); }
-    std::string sleExtractAktDatei(const std::string& value) { return FieldPut("SLEEXTRACTAKTDATEI", value); }
+    std::string sleExtractAktDatei(const std::string& value) { return setzeFeld("SLEEXTRACTAKTDATEI", value); }
     std::string sleExtractNewDatei() const { return FieldGet("SLEEXTRACTNEWDATEI"); }
-    std::string sleExtractNewDatei(const std::string& value) { return FieldPut("SLEEXTRACTNEWDATEI", value); }
+    std::string sleExtractNewDatei(const std::string& value) { return setzeFeld("SLEEXTRACTNEWDATEI", value); }
     std::string sleExtractWest() const { return FieldGet("SLEEXTRACTWEST"); }
-    std::string sleExtractWest(const std::string& value) { return FieldPut("SLEEXTRACTWEST", value); }
+    std::string sleExtractWest(const std::string& value) { return setzeFeld("SLEEXTRACTWEST", value); }
     std::string sleExtractEast() const { return FieldGet("SLEEXTRACTEAST"); }
-    std::string sleExtractEast(const std::string& value) { return FieldPut("SLEEXTRACTEAST", value); }
+    std::string sleExtractEast(const std::string& value) { return setzeFeld("SLEEXTRACTEAST", value); }
     std::string sleExtractNorth() const { return FieldGet("SLEEXTRACTNORTH"); }
-    std::string sleExtractNorth(const std::string& value) { return FieldPut("SLEEXTRACTNORTH", value); }
+    std::string sleExtractNorth(const std::string& value) { return setzeFeld("SLEEXTRACTNORTH", value); }
     std::string sleExtractSouth() const { return FieldGet("SLEEXTRACTSOUTH"); }
-    std::string sleExtractSouth(const std::string& value) { return FieldPut("SLEEXTRACTSOUTH", value); }
+    std::string sleExtractSouth(const std::string& value) { return setzeFeld("SLEEXTRACTSOUTH", value); }
 
 protected:
+    bool _lSetzt = false; // the program sets a field's text, not the user (no keystroke filter)
     std::vector<Control*> _aControls;
     std::vector<FormArt> _aArten; // the kind of each control, in id order
     std::map<std::string, Control*> _aNachName;
     std::vector<std::string> _aNamen; // control names in id order
+
+private:
+    // Writes a field as the program, through FieldPut.
+    std::string setzeFeld(const char* name, const std::string& value)
+    {
+        const bool vorher = _lSetzt;
+        _lSetzt = true;
+        const std::string geschrieben = FieldPut(name, value);
+        _lSetzt = vorher;
+        return geschrieben;
+    }
 };
 
 // The chosen files (GewaehlteDateien) are the window's own fields, _cDateiAnalyse ... _cDateiImportZiel.
@@ -154,5 +167,4 @@ private:
     std::vector<std::string> _aTexte;
     Protokoll _oProtokoll;
     bool _lAus = false;   // the panel is switched off for a run
-    bool _lSetzt = false; // the window sets a field's text itself (no keystroke filter)
 };

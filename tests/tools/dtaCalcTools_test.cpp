@@ -216,10 +216,13 @@ TEST_F(ToolsWindow, ValuePropertiesReadAndWriteTheirOwnFieldOnly)
         }
     }
 
-    // A bounds field written through its property passes the keystroke filter as any text the
-    // program sets: the comma as the last character becomes a point.
+    // A bounds field written through its property is set by the program, not typed: the keystroke
+    // filter leaves the text as it is, a caption word too. Typed, the comma as the last character
+    // becomes a point.
     EXPECT_EQ(tools->sleExtractWest("1,"), "1,");
-    EXPECT_EQ(feld("SLEEXTRACTWEST"), "1.");
+    EXPECT_EQ(feld("SLEEXTRACTWEST"), "1,");
+    EXPECT_EQ(tools->sleExtractNorth("Norden"), "Norden");
+    EXPECT_EQ(feld("SLEEXTRACTNORTH"), "Norden");
     setze("SLEEXTRACTEAST", "1,");
     EXPECT_EQ(feld("SLEEXTRACTEAST"), "1.");
 
