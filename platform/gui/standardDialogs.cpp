@@ -188,16 +188,30 @@ class TypedNameDialog : public QFileDialog
         }
         // The detail list's size, type and date columns take the width their texts need, so that
         // "560 bytes" or a whole date is read, not cut in the middle; the name column has the rest.
-        if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
-            QHeaderView* header = list->header();
+        if (QHeaderView* header = listHeader()) {
             header->setStretchLastSection(false);
             header->setSectionResizeMode(QHeaderView::ResizeToContents);
             header->setSectionResizeMode(0, QHeaderView::Stretch);
         }
     }
+    // The toolkit keeps the list's columns for the file dialogs of every program of the user when
+    // the dialog ends: they go there with the widths they have and sizable by hand, as its own
+    // dialogs leave them.
+    ~TypedNameDialog() override
+    {
+        if (QHeaderView* header = listHeader()) {
+            header->setSectionResizeMode(QHeaderView::Interactive);
+            header->setStretchLastSection(true);
+        }
+    }
 
   protected:
     QLineEdit* nameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+    QHeaderView* listHeader() const
+    {
+        auto* list = findChild<QTreeView*>(QStringLiteral("treeView"));
+        return list != nullptr ? list->header() : nullptr;
+    }
     QString typedText() const
     {
         const QLineEdit* edit = nameField();

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -321,8 +323,22 @@ TEST_F(OpenSaveDialogTest, TheDetailListShowsSizesTypesAndDatesWhole)
         seen = true;
         v.Reject();
     });
-    OpenSaveDialog dialog(nullptr, start(), true);
-    dialog.SetFilter({"*.*"}, {"Alle"}, 1);
-    EXPECT_FALSE(dialog.Show());
-    EXPECT_TRUE(seen);
+    {
+        OpenSaveDialog dialog(nullptr, start(), true);
+        dialog.SetFilter({"*.*"}, {"Alle"}, 1);
+        EXPECT_FALSE(dialog.Show());
+        EXPECT_TRUE(seen);
+    }
+    // What the toolkit keeps of the list for every program's file dialogs has columns a user can
+    // size by hand, as the toolkit's own dialogs leave them.
+    const QByteArray kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+                                .value(QStringLiteral("FileDialog/treeViewHeader"))
+                                .toByteArray();
+    ASSERT_FALSE(kept.isEmpty());
+    QStandardItemModel model(0, 4);
+    QTreeView list;
+    list.setModel(&model);
+    ASSERT_TRUE(list.header()->restoreState(kept));
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(list.header()->sectionResizeMode(column), QHeaderView::Interactive) << column;
 }
