@@ -101,6 +101,8 @@ Control* FormWindow::ControlByID(int id) const
 
 Control* FormWindow::ControlByName(const std::string& name) const
 {
+    if (name.empty())
+        return nullptr; // a control without a name is never found by name
     const std::string key = asciiUpper(name);
     for (const auto& [id, control] : Record()->controlsById)
         if (asciiUpper(control->NameSym()) == key)
@@ -210,13 +212,13 @@ DataWindow::DataWindow(Window* owner, const std::string& layoutName) : FormWindo
 // A control without a name is no field: an empty name finds nothing.
 std::string DataWindow::FieldGet(const std::string& name) const
 {
-    const Control* control = name.empty() ? nullptr : ControlByName(name);
+    const Control* control = ControlByName(name);
     return control != nullptr ? control->TextValue() : std::string();
 }
 
 std::string DataWindow::FieldPut(const std::string& name, const std::string& value)
 {
-    Control* control = name.empty() ? nullptr : ControlByName(name);
+    Control* control = ControlByName(name);
     if (control == nullptr)
         return {};
     control->TextValue(value);

@@ -36,7 +36,7 @@ class FormWindow : public Window
   public:
     // The layout's control of that id (the bound one when bound); null when there is none.
     Control* ControlByID(int id) const;
-    // The control of that name (case ignored); null when there is none.
+    // The control of that name (case ignored); null when there is none, and for an empty name.
     Control* ControlByName(const std::string& name) const;
     const FormLayout& Layout() const;
     // Empty when the layout was read; else the reason it was not.
