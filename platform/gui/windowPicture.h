@@ -13,8 +13,8 @@ bool WindowPicture(const Window& window, bool wholeWindow, PixelBuffer& picture)
 // Waits, handling events, until a top-level window that a window manager shows lies on top of
 // everything over its place and is painted there: the screen at its client area shows what the
 // window draws. Used before its whole picture is taken from the screen, so that the picture shows
-// this window and not one that lay over it a moment ago; after false no picture of the window can
-// be taken from the screen, and the caller takes none. True at once where the picture does not
+// this window and not one that lay over it a moment ago; after false a picture from the screen
+// would not show this window, and the caller takes none. True at once where the picture does not
 // come from the screen (no window manager's screen, a child window); false when ms milliseconds
 // passed without that.
 bool WaitForWindowOnScreen(const Window& window, int ms = 2000);

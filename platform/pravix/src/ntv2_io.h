@@ -119,7 +119,7 @@ private:
     std::atomic<bool> _bSyncFailed{false};
 };
 
-// How long open() waits for a lock another program holds on the target (10 s unless set).
+// How long open() waits for a lock another writer or program holds on the target (10 s unless set).
 std::chrono::milliseconds lockWait();
 void setLockWait(std::chrono::milliseconds wait);
 
