@@ -261,25 +261,24 @@ void DlgFenOut::verarbeiten()
                     // lies over it), and the run is reported as failed.
                     if (_nModus == 0 && !grafik && !WaitForWindowOnScreen(*e.oFenster)) {
                         fehlschlag = true;
-                        warten(250);
-                        continue;
+                    } else {
+                        std::unique_ptr<Printer> job;
+                        if (grafik)
+                            job = std::make_unique<PrnGraphik>(e.oAnsicht);
+                        else if (_nModus == 0)
+                            job = std::make_unique<PrnFenster>(e.oFenster);
+                        else if (e.oErgebnis)
+                            job = std::make_unique<PrnErgebnis>(e.oFenster, e.oErgebnis);
+                        if (!job || !job->IsValid()) {
+                            ok = false;
+                            break;
+                        }
+                        // A job whose output could not be written counts as a failed print.
+                        ok = job->Start();
+                        job->Destroy();
+                        if (!ok)
+                            break;
                     }
-                    std::unique_ptr<Printer> job;
-                    if (grafik)
-                        job = std::make_unique<PrnGraphik>(e.oAnsicht);
-                    else if (_nModus == 0)
-                        job = std::make_unique<PrnFenster>(e.oFenster);
-                    else if (e.oErgebnis)
-                        job = std::make_unique<PrnErgebnis>(e.oFenster, e.oErgebnis);
-                    if (!job || !job->IsValid()) {
-                        ok = false;
-                        break;
-                    }
-                    // A job whose output could not be written counts as a failed print.
-                    ok = job->Start();
-                    job->Destroy();
-                    if (!ok)
-                        break;
                 }
             }
             warten(250);
