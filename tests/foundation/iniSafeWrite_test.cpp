@@ -9,6 +9,7 @@
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "tempDir.h"
+#include "twoWriters.h"
 #include "../common/fileCreation.h"
 #include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
@@ -238,21 +239,7 @@ TEST(IniSafeWrite, OrdinaryUserKeepsModeBitsAndCannotWriteAProtectedFile)
 
 namespace {
 
-// The two writers that replace a whole file through a temporary file beside it.
-struct Writer {
-    const char* name;
-    std::function<bool(const std::string& target, const std::string& content)> write;
-};
-
-const Writer kWriters[] = {
-    {"whole-file writer", [](const std::string& target, const std::string& content) { return writeWholeFile(target, content); }},
-    {"engine's writer",
-     [](const std::string& target, const std::string& content) {
-         pravix::Error error;
-         pravix::TargetFile out;
-         return out.open(target, error) && out.write(content.data(), content.size(), error) && out.commit(error);
-     }},
-};
+using namespace twowriters;
 
 // Where a writer is killed: when its data are written and not yet synced, on a file system without
 // anonymous files (its temporary file has had its name from the start); or when its anonymous
@@ -359,7 +346,7 @@ TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
         expected.push_back("t.dat");
         std::sort(expected.begin(), expected.end());
 
-        ASSERT_TRUE(sweeper.write(dir / "t.dat", "the new file"));
+        ASSERT_EQ(sweeper.write(dir / "t.dat", "the new file"), Outcome::Written);
         EXPECT_EQ(namesIn(dir.path()), expected);
         EXPECT_EQ(readFile(dir / "t.dat"), "the new file");
         EXPECT_EQ(readFile(dir / ".mvkbackup"), "the user's");
@@ -385,8 +372,8 @@ TEST(TemporaryFiles, MadePrivateWithTheUmaskLeftAlone)
                 filecreation::noAnonymousFiles() = !anonymous;
                 filecreation::umaskChanges() = 0;
                 filecreation::start();
-                const bool privateWritten = writer.write(dir / "private.dat", "new");
-                const bool newWritten = writer.write(dir / "new.dat", "new");
+                const bool privateWritten = writer.write(dir / "private.dat", "new") == Outcome::Written;
+                const bool newWritten = writer.write(dir / "new.dat", "new") == Outcome::Written;
                 const std::vector<unsigned> births = filecreation::stop();
                 filecreation::noAnonymousFiles() = false;
                 EXPECT_TRUE(privateWritten && newWritten);
@@ -415,7 +402,7 @@ TEST(TemporaryFiles, FolderThatCannotBeSyncedAfterTheRenameLeavesTheWriteDone)
         writeFile(dir / "t.dat", "old");
         syncrecorder::start();
         syncrecorder::folderSyncFails() = true;
-        const bool written = writer.write(dir / "t.dat", "new");
+        const bool written = writer.write(dir / "t.dat", "new") == Outcome::Written;
         syncrecorder::folderSyncFails() = false;
         EXPECT_EQ(syncrecorder::joined(syncrecorder::stop()), "fsync(file) rename(t.dat) fsync(folder)");
         EXPECT_TRUE(written);
@@ -454,7 +441,7 @@ TEST(TemporaryFiles, LeftoversGoOnceAnHourOld)
         }
         for (size_t i = 0; i < names.size(); ++i)
             makeAged(dir / names[i], leftovers[i].age);
-        ASSERT_TRUE(sweeper.write(dir / "t.dat", "the new file"));
+        ASSERT_EQ(sweeper.write(dir / "t.dat", "the new file"), Outcome::Written);
         for (size_t i = 0; i < names.size(); ++i)
             EXPECT_EQ(std::filesystem::exists(dir / names[i]), !leftovers[i].swept) << leftovers[i].what;
     }
@@ -495,7 +482,7 @@ TEST(TemporaryFiles, AWriterHoldsItsAnonymousTemporaryLocked)
         TempDir dir;
         g_writersFolder = dir.path();
         syncrecorder::beforeFileSync() = &tryToLockTheTemporary;
-        const bool written = writer.write(dir / "t.dat", "new");
+        const bool written = writer.write(dir / "t.dat", "new") == Outcome::Written;
         syncrecorder::beforeFileSync() = nullptr;
         EXPECT_TRUE(written);
         EXPECT_EQ(g_otherLockRefused, 1) << "-1: no anonymous temporary file found; 0: it was not locked";

@@ -17,6 +17,7 @@
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/targetLock.h"
 #include "tempDir.h"
+#include "twoWriters.h"
 #include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
@@ -46,36 +47,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Outcome { Written, InUse, Failed };
-
-const char* nameOf(Outcome outcome)
-{
-    return outcome == Outcome::Written ? "written" : outcome == Outcome::InUse ? "in use" : "failed";
-}
-
-// The two writers, each writing a whole file.
-struct Writer {
-    const char* name;
-    Outcome (*write)(const std::string& target, const std::string& content);
-};
-
-Outcome wholeFileWriter(const std::string& target, const std::string& content)
-{
-    if (writeWholeFile(target, content))
-        return Outcome::Written;
-    return LastWriteFault() == WriteFault::InUse ? Outcome::InUse : Outcome::Failed;
-}
-
-Outcome enginesWriter(const std::string& target, const std::string& content)
-{
-    pravix::Error error;
-    pravix::TargetFile out;
-    if (out.open(target, error) && out.write(content.data(), content.size(), error) && out.commit(error))
-        return Outcome::Written;
-    return error.code == pravix::Code::FileInUse ? Outcome::InUse : Outcome::Failed;
-}
-
-const Writer kWriters[] = {{"whole-file writer", &wholeFileWriter}, {"engine's writer", &enginesWriter}};
+using namespace twowriters;
 
 // Both writers' lock wait, for a scope.
 class LockWait {

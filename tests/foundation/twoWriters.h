@@ -1,0 +1,42 @@
+// The program's two writers of a whole file (the whole-file writer and the engine's), each replacing
+// the file through a temporary file beside it, for tests that hold both to one rule.
+#pragma once
+
+#include "ntv2_io.h"
+#include "platform/sys/files.h"
+
+#include <string>
+
+namespace twowriters {
+
+enum class Outcome { Written, InUse, Failed };
+
+inline const char* nameOf(Outcome outcome)
+{
+    return outcome == Outcome::Written ? "written" : outcome == Outcome::InUse ? "in use" : "failed";
+}
+
+struct Writer {
+    const char* name;
+    Outcome (*write)(const std::string& target, const std::string& content);
+};
+
+inline Outcome wholeFileWriter(const std::string& target, const std::string& content)
+{
+    if (writeWholeFile(target, content))
+        return Outcome::Written;
+    return LastWriteFault() == WriteFault::InUse ? Outcome::InUse : Outcome::Failed;
+}
+
+inline Outcome enginesWriter(const std::string& target, const std::string& content)
+{
+    pravix::Error error;
+    pravix::TargetFile out;
+    if (out.open(target, error) && out.write(content.data(), content.size(), error) && out.commit(error))
+        return Outcome::Written;
+    return error.code == pravix::Code::FileInUse ? Outcome::InUse : Outcome::Failed;
+}
+
+inline const Writer kWriters[] = {{"whole-file writer", &wholeFileWriter}, {"engine's writer", &enginesWriter}};
+
+} // namespace twowriters
