@@ -23,7 +23,6 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <set>
 #include <sys/file.h>
 #include <sys/prctl.h>
