@@ -92,24 +92,6 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// A link is written through to the file it names, also when that file does not exist yet.
-std::string resolveTarget(const std::string& path)
-{
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return p;
-        char buf[PATH_MAX];
-        ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof buf)
-            return p;
-        std::string link(buf, static_cast<size_t>(n));
-        p = link[0] == '/' ? link : folderOf(p) + link;
-    }
-    return p;
-}
-
 std::atomic<long long> g_lockWaitMs{10000};
 thread_local WriteFault t_fault = WriteFault::None;
 
@@ -306,7 +288,7 @@ bool CopyFileA(const std::string& source, const std::string& target, bool failIf
     ::close(fd);
     if (!ok)
         return fail(WriteFault::Failed);
-    const std::string real = resolveTarget(target);
+    const std::string real = targetfiles::followLinks(target);
     targetfiles::TargetLock lock;
     if (!lockTarget(lock, real))
         return false;
@@ -334,7 +316,7 @@ bool readWholeFile(const std::string& path, std::string& content, bool& exists)
 bool rewriteFile(const std::string& path, const std::function<bool(std::string& content)>& change)
 {
     t_fault = WriteFault::None;
-    const std::string real = resolveTarget(path);
+    const std::string real = targetfiles::followLinks(path);
     targetfiles::TargetLock lock;
     if (!lockTarget(lock, real))
         return false;
@@ -355,7 +337,7 @@ bool rewriteFile(const std::string& path, const std::function<bool(std::string& 
 bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces)
 {
     t_fault = WriteFault::None;
-    const std::string real = resolveTarget(path);
+    const std::string real = targetfiles::followLinks(path);
     targetfiles::TargetLock lock;
     return lockTarget(lock, real) && replaceFile(real, lock, pieces, nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 #include "platform/targetfiles/sha256.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,24 @@ Try retry(Attempt attempt, Clock::time_point deadline, const std::function<void(
 }
 
 } // namespace
+
+std::string followLinks(const std::string& path)
+{
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(p.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+            return p;
+        const std::string link(buffer, static_cast<std::size_t>(n));
+        const std::size_t slash = p.rfind('/');
+        p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+    }
+    return p;
+}
 
 std::string lockName(const struct stat& folder, const std::string& name)
 {

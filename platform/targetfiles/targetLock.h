@@ -60,6 +60,12 @@ private:
     struct stat _old {};
 };
 
+// The file a path names once symbolic links of its last part are followed (the path itself when it
+// is no link): a writer writes through a link into the file it names, also when that file does not
+// exist yet. After 40 links (a loop) the path reached is given, which is still a link, and the
+// lock refuses it. Both writers take their target's name from here, so that they meet at one lock.
+std::string followLinks(const std::string& path);
+
 // The name of the lock of the file `name` in the folder `folder` (its stat), without the leading
 // NUL of an abstract socket address.
 std::string lockName(const struct stat& folder, const std::string& name);

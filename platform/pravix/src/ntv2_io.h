@@ -123,10 +123,6 @@ private:
 std::chrono::milliseconds lockWait();
 void setLockWait(std::chrono::milliseconds wait);
 
-// The file a path names once symbolic links of its last part are followed (the path itself when
-// it is no link); a link to a missing file gives the missing file's path.
-std::string followLinks(const std::string& path);
-
 // Writes the canonical binary or ASCII layout of `file` to an open target and commits it.
 bool writeBinary(TargetFile& out, const GridFile& file, NodeProvider& provider, Error& error);
 bool writeAscii(TargetFile& out, const GridFile& file, NodeProvider& provider, Error& error);

@@ -411,32 +411,12 @@ std::chrono::milliseconds g_lockWait{10000};
 std::chrono::milliseconds lockWait() { return g_lockWait; }
 void setLockWait(std::chrono::milliseconds wait) { g_lockWait = wait; }
 
-std::string followLinks(const std::string& path)
-{
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return p;
-        std::vector<char> buffer(4096);
-        ssize_t n = ::readlink(p.c_str(), buffer.data(), buffer.size());
-        if (n <= 0 || size_t(n) >= buffer.size())
-            return p;
-        std::string link(buffer.data(), size_t(n));
-        size_t slash = p.find_last_of('/');
-        if (link[0] != '/' && slash != std::string::npos)
-            link = p.substr(0, slash + 1) + link;
-        p = link;
-    }
-    return p; // a loop of links: left as a link, which open() refuses
-}
-
 bool TargetFile::open(const std::string& target, Error& error)
 {
     if (target.empty())
         return error.set(Code::FileEmptyName);
     _cTarget = target;
-    _cReal = followLinks(target);
+    _cReal = targetfiles::followLinks(target);
     size_t slash = _cReal.find_last_of('/');
     _cFolder = slash == std::string::npos ? std::string() : _cReal.substr(0, slash + 1);
     struct stat st {};
