@@ -330,10 +330,10 @@ struct ShapeFirstPassMemory {
     // One index entry as the walk through the index sees it.
     struct Entry {
         enum State : std::uint8_t {
-            IntoHeader, // points before the first record: a row of zeros
             Alone,      // its record overlaps no other entry's: decided when the walk reads it
             Held,       // its record may overlap another entry's, and this entry holds it
-            NotHeld,    // ... and another entry holds it, or its bytes are no record of this file
+            NotHeld,    // ... and another entry holds it, or its bytes are no record of this file, or
+                        // it points into the file header: a row of zeros
         };
         std::uint64_t at = 0;         // offset of the record header
         std::uint64_t reach = 0;      // end of the bytes its record reaches (an upper bound until read)
@@ -519,7 +519,7 @@ public:
             if (i > _entries.size())
                 return _stop;
             const IndexEntry& e = _entries[i - 1];
-            if (e.state == IndexEntry::IntoHeader || e.state == IndexEntry::NotHeld)
+            if (e.state == IndexEntry::NotHeld)
                 return ZeroRow;
             const std::uint64_t length = 2 * std::uint64_t(e.words);
             if (!readRecord(e.at, length, record))
@@ -551,7 +551,7 @@ public:
         _p = found.contentAt + found.length; // the next record follows the content directly
         if (words == 0)
             return ZeroRow;
-        if (!readContent(found, header, record))
+        if (!readRecord(found.contentAt - 8, found.length, record)) // the header again, from the window
             return Broken;
         return Record;
     }
@@ -574,18 +574,6 @@ private:
         return _main.readAt(at, record.data(), size) >= size;
     }
 
-    // The content of the record found behind its header, read into record; false when the file
-    // cuts it short.
-    bool readContent(const FoundRecord& found, const std::uint8_t* header, std::vector<std::uint8_t>& record)
-    {
-        const std::uint64_t length = found.length >= 4 ? found.length : 0;
-        if (found.contentAt + length > _realSize)
-            return false;
-        record.resize(8 + length);
-        std::memcpy(record.data(), header, 8);
-        return _main.readAt(found.contentAt, record.data() + 8, length) >= length;
-    }
-
     // The entries up to the first that ends the walk; answers what the position after them answers.
     // Where the walk would fail (a record header or content cut short, a length that fits neither
     // claim), the survey stops, so that the walk fails there after the records before it.
@@ -601,7 +589,7 @@ private:
             if (e.at >= _fileLength)
                 return End;
             if (e.at < 100) {
-                e.state = IndexEntry::IntoHeader;
+                e.state = IndexEntry::NotHeld;
                 _entries.push_back(e);
                 continue;
             }
