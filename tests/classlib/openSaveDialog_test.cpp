@@ -2,6 +2,7 @@
 // names typed into its name field key by key.
 #include "classlib/openSaveDialog.h"
 #include "platform/gui/messageBox.h"
+#include "tests/common/fileDialogTyping.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -23,24 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Types into the name field of the file or folder dialog that is open, key by key, and presses
-// Return; dialog is that dialog (null when none is open).
-void tippeEin(const std::string& text, QFileDialog*& dialog)
-{
-    dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->clear();
-    for (const QChar ch : QString::fromStdString(text)) {
-        QTest::keyClicks(edit, QString(ch));
-        QTest::qWait(2); // the dialog follows each key (completion)
-    }
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTest::qWait(50);
-}
 
 class OpenSaveDialogTest : public ::testing::Test {
 protected:
@@ -183,7 +166,7 @@ TEST_F(OpenSaveDialogTest, ATypedNameIsTheFileChosenOrRefusedWithTheDialogLeftOp
         std::string shown;
         SetFileDialogDriver([&](FileDialogView& v) {
             QFileDialog* dialog = nullptr;
-            tippeEin(c.typed, dialog);
+            typeIntoFileDialog(c.typed, dialog);
             shown = v.Directory();
             if (v.IsOpen())
                 v.Reject();
@@ -209,7 +192,7 @@ namespace {
 void tippe(const std::string& text, bool& offen)
 {
     QFileDialog* dialog = nullptr;
-    tippeEin(text, dialog);
+    typeIntoFileDialog(text, dialog);
     ASSERT_NE(dialog, nullptr);
     offen = dialog->isVisible();
     if (offen)

@@ -23,6 +23,7 @@
 #include <QApplication>
 
 #include <gtest/gtest.h>
+#include "tests/common/fileDialogTyping.h"
 #include "tests/common/freshProcess.h"
 #include "tests/common/require.h"
 
@@ -226,25 +227,18 @@ TEST_F(DialogTest, AFolderTypedIntoTheFolderDialogIsTheFolderChosen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         SetFileDialogDriver([&](FileDialogView&) {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            for (const QChar ch : QString::fromStdString(c.typed)) {
-                QTest::keyClicks(edit, QString(ch));
-                QTest::qWait(5); // the dialog follows each key (completion, selection)
-            }
-            // A refusal may come as a box of the dialog's own; whatever stays open is cancelled.
-            QTimer::singleShot(300, dialog, [dialog] {
-                if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != dialog)
-                    box->close();
-                QTimer::singleShot(100, dialog, [dialog] {
-                    if (dialog->isVisible())
-                        dialog->reject();
+            QFileDialog* typedInto = nullptr;
+            typeIntoFileDialog(c.typed, typedInto, [](QFileDialog* dialog) {
+                // A refusal may come as a box of the dialog's own; whatever stays open is cancelled.
+                QTimer::singleShot(300, dialog, [dialog] {
+                    if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != dialog)
+                        box->close();
+                    QTimer::singleShot(100, dialog, [dialog] {
+                        if (dialog->isVisible())
+                            dialog->reject();
+                    });
                 });
             });
-            QTest::keyClick(edit, Qt::Key_Return);
         });
         StandardFolderDialog dialog(nullptr, "Ordner", folder);
         const bool shown = dialog.Show();
