@@ -85,6 +85,25 @@ bool splitTempName(const char* name, std::string& random, std::string& check)
     return true;
 }
 
+// Links an anonymous temporary file (fd) into the folder under a name of the rule; that path, or
+// empty when it cannot be named.
+std::string nameForCommit(const std::string& folder, int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::string();
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = tempPath(folder, tempRandom(), st.st_ino);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::string();
+}
+
 } // namespace
 
 void sweepStale(const std::string& folder)
@@ -153,23 +172,6 @@ int createLocked(const std::string& folder, std::string& named)
     }
     errno = EEXIST;
     return -1;
-}
-
-std::string nameForCommit(const std::string& folder, int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::string();
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = tempPath(folder, tempRandom(), st.st_ino);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
-            return name;
-        if (errno != EEXIST)
-            break;
-    }
-    return std::string();
 }
 
 Placed renameIntoPlace(int fd, std::string& named, const std::string& folder, const std::string& real)

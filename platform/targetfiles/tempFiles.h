@@ -24,14 +24,10 @@ namespace targetfiles {
 void sweepStale(const std::string& folder);
 
 // A new temporary file in the folder, mode 0600, locked; its descriptor, or -1 (errno set). It is
-// anonymous where the file system allows it (named stays empty: nameForCommit() gives it a name once
-// its data are complete); else named is its path (until its inode is known it has a name without
+// anonymous where the file system allows it (named stays empty: renameIntoPlace() gives it a name
+// once its data are complete); else named is its path (until its inode is known it has a name without
 // its check, which no sweep takes).
 int createLocked(const std::string& folder, std::string& named);
-
-// Links an anonymous temporary file (fd) into the folder under a name of the rule; that path, or
-// empty when it cannot be named.
-std::string nameForCommit(const std::string& folder, int fd);
 
 // Puts a complete temporary file (fd, its data and mode synced) in place of the file real: an
 // anonymous one (named empty) gets its name first; then the rename, then a sync of the folder. Once

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QStyle>
