@@ -5,6 +5,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/messageBox.h"
 #include "platform/gui/window.h"
+#include "platform/sys/files.h"
 #include "pravix.h"
 
 #include <clocale>
@@ -52,6 +53,9 @@ std::string zeitText(const std::tm& t)
 
 void appStart(App& app, const StartSchritte& s)
 {
+    // A save that waits for another writer of its file keeps the windows alive meanwhile.
+    SetWhileFileLockWaits(ProcessPendingMessages);
+
     // 1. Data folders and settings file; the folder step has shown its own box.
     if (!s.getPfade()) {
         ApplicationExec(EXECWHILEEVENT);

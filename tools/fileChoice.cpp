@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,13 +98,19 @@ bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>&
         fehler = std::strerror(errno);
         return false;
     }
+    // The lock a writer holds: a write lock, which only a process that may write the file can take
+    // (a read lock, which any reader can take, does not make the file busy).
+    struct flock held {};
+    held.l_type = F_WRLCK;
+    held.l_whence = SEEK_SET;
     bool ok = true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::fcntl(fd, F_OFD_GETLK, &held) != 0) {
+        ok = false;
+        fehler = std::strerror(errno);
+    } else if (held.l_type == F_WRLCK) {
         ok = false;
         const std::string gesperrt = fensterText(texte, kGesperrt);
-        fehler = (errno == EWOULDBLOCK && !gesperrt.empty() && gesperrt != "-") ? gesperrt : std::strerror(errno);
-    } else {
-        ::flock(fd, LOCK_UN);
+        fehler = !gesperrt.empty() && gesperrt != "-" ? gesperrt : std::strerror(EWOULDBLOCK);
     }
     ::close(fd);
     return ok;

@@ -80,9 +80,11 @@ WahlPruefung pruefeZielDatei(const DateiFeld& feld, const std::string& path, con
 bool istProtokollDatei(const std::string& path);
 
 // The exclusive-write test of an existing file: opened for writing without creating or truncating
-// it, then locked (flock LOCK_EX | LOCK_NB) and closed at once; the file is not changed. FALSE with
-// the description of the failure: the system's text, or window text 24 when another program
-// holds a lock on the file. A path that does not exist passes and nothing is created.
+// it, asked whether another program holds a write lock on it (as our writers do while they write
+// it; only a process that may write the file can hold one) and closed at once; the file is not
+// changed. FALSE with the description of the failure: the system's text, or window text 24 when
+// another program holds a write lock on the file. A path that does not exist passes and nothing
+// is created.
 bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>& texte, std::string& fehler);
 
 // The whole choice: busy guard, replace question, dialog, check, outcome, end. feldText and

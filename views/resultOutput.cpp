@@ -18,6 +18,12 @@ bool speichereErgebnisText(const std::string& path, const std::vector<std::strin
             fehler = "The file is in use by another program.";
         else if (LastWriteFault() == WriteFault::WriteProtected)
             fehler = "The file is write-protected.";
+        else if (LastWriteFault() == WriteFault::LinkRefused)
+            fehler = "The file is reached through another user's symbolic link in a shared folder; the link is not followed.";
+        else if (LastWriteFault() == WriteFault::Damaged)
+            fehler = LastKeptCopy().empty()
+                         ? "The file could not be written over completely, and its old content could not be kept."
+                         : "The file could not be written over completely; its old content is kept in \"" + LastKeptCopy() + "\".";
         else
             fehler = errno != 0 ? std::strerror(errno) : "The file cannot be written.";
         return false;

@@ -1,9 +1,7 @@
 // Files, folders, drives and the user of the process.
 #include "platform/sys/files.h"
 #include "platform/sys/asciiCase.h"
-#include "platform/targetfiles/accessRules.h"
-#include "platform/targetfiles/targetLock.h"
-#include "platform/targetfiles/tempFiles.h"
+#include "platform/targetfiles/replacement.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,6 +92,13 @@ bool writeAll(int fd, const char* data, size_t size)
 
 std::atomic<long long> g_lockWaitMs{10000};
 thread_local WriteFault t_fault = WriteFault::None;
+thread_local std::string t_keptCopy;
+
+std::function<void()>& whileLockWaits()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 bool fail(WriteFault fault)
 {
@@ -101,64 +106,64 @@ bool fail(WriteFault fault)
     return false;
 }
 
-// The writer's lock on its target (platform/targetfiles/targetLock.h), with its failure recorded as
-// the thread's write fault.
-bool lockTarget(targetfiles::TargetLock& lock, const std::string& real)
+bool fail(targetfiles::Fault fault, const targetfiles::Replacement& replacement)
 {
-    switch (lock.take(real, std::chrono::milliseconds(g_lockWaitMs.load()))) {
-    case targetfiles::LockResult::Locked:
+    switch (fault) {
+    case targetfiles::Fault::None:
         return true;
-    case targetfiles::LockResult::InUse:
+    case targetfiles::Fault::InUse:
         return fail(WriteFault::InUse);
-    case targetfiles::LockResult::WriteProtected:
+    case targetfiles::Fault::WriteProtected:
         return fail(WriteFault::WriteProtected);
-    case targetfiles::LockResult::NotWritable:
-    case targetfiles::LockResult::Failed:
+    case targetfiles::Fault::LinkRefused:
+        return fail(WriteFault::LinkRefused);
+    case targetfiles::Fault::Damaged:
+        t_keptCopy = replacement.keptCopy();
+        return fail(WriteFault::Damaged);
+    case targetfiles::Fault::NotAFile:
+    case targetfiles::Fault::NotWritable:
+    case targetfiles::Fault::LockFailed:
+    case targetfiles::Fault::WriteFailed:
+    case targetfiles::Fault::NotReplaced:
         break;
     }
     return fail(WriteFault::Failed);
 }
 
-// Writes the pieces to a temporary file beside the locked target and renames it into place. The
-// temporary file is made with mode 0600 and locked (platform/targetfiles/tempFiles.h); it is
-// anonymous until it is complete (a killed writer leaves nothing) where the file system allows, else
-// it has a name without its check (which no sweep takes) only until it is locked and its inode is
-// known. Once the data are written (writing clears a set-group-ID bit) it gets what the old file had
-// (platform/targetfiles/accessRules.h) and the mode bits; with sourceMode (a copy) only the old
-// file's owner and group, and the source's mode bits. The file is synced before the rename and the
-// folder after it, so neither a crash nor a power loss leaves a truncated or an old file where
-// success was reported; once the rename is done the new file is in place, and a folder that cannot
-// be synced then does not make the write fail.
-bool replaceFile(const std::string& target, const targetfiles::TargetLock& lock, std::initializer_list<FilePiece> pieces,
-                 const struct timespec* mtime, const mode_t* sourceMode)
+// What a replace does between taking the target and putting the new content in place.
+enum class Fill { Write, Skip, Fail };
+
+// One replace of the file at path (platform/targetfiles/replacement.h): the target is taken (the
+// program's windows are served while another writer holds it), `fill` writes the new content into
+// the new file or says there is nothing to write (then the old file stays and the result is TRUE),
+// and the new content is put in place.
+bool replaceFile(const std::string& path, const std::function<Fill(targetfiles::Replacement&)>& fill,
+                 const targetfiles::Replacement::Finish& finish = {})
 {
-    const std::string folder = folderOf(target);
-    targetfiles::sweepStale(folder);
-    std::string named;
-    const int fd = targetfiles::createLocked(folder, named);
-    if (fd < 0)
+    t_fault = WriteFault::None;
+    t_keptCopy.clear();
+    targetfiles::Replacement replacement;
+    const targetfiles::Fault begun =
+        replacement.begin(path, std::chrono::milliseconds(g_lockWaitMs.load()), whileLockWaits());
+    if (begun != targetfiles::Fault::None)
+        return fail(begun, replacement);
+    switch (fill(replacement)) {
+    case Fill::Write:
+        break;
+    case Fill::Skip:
+        return true;
+    case Fill::Fail:
         return fail(WriteFault::Failed);
-    bool ok = true;
+    }
+    return fail(replacement.commit(finish), replacement);
+}
+
+Fill writePieces(int fd, std::initializer_list<FilePiece> pieces)
+{
     for (const FilePiece& piece : pieces)
-        ok = ok && writeAll(fd, static_cast<const char*>(piece.data), piece.size);
-    if (ok) {
-        if (sourceMode != nullptr) {
-            if (lock.existed())
-                targetfiles::keepOwner(fd, lock.old());
-            ok = ::fchmod(fd, *sourceMode) == 0;
-        } else {
-            ok = targetfiles::giveAccess(fd, lock, folder);
-        }
-    }
-    if (ok && mtime != nullptr) {
-        struct timespec times[2] = {*mtime, *mtime};
-        ok = ::futimens(fd, times) == 0;
-    }
-    ok = ok && ::fsync(fd) == 0 && targetfiles::renameIntoPlace(fd, named, folder, target) == targetfiles::Placed::Done;
-    if (!named.empty())
-        ::unlink(named.c_str());
-    ::close(fd);
-    return ok || fail(WriteFault::Failed);
+        if (!writeAll(fd, static_cast<const char*>(piece.data), piece.size))
+            return Fill::Fail;
+    return Fill::Write;
 }
 
 bool readFd(int fd, std::string& content)
@@ -277,9 +282,7 @@ std::int64_t LocalDateOf(std::int64_t time)
 bool CopyFileA(const std::string& source, const std::string& target, bool failIfExists)
 {
     t_fault = WriteFault::None;
-    if (failIfExists && ::access(target.c_str(), F_OK) == 0)
-        return fail(WriteFault::Failed);
-    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(WriteFault::Failed);
     struct stat st {};
@@ -288,12 +291,18 @@ bool CopyFileA(const std::string& source, const std::string& target, bool failIf
     ::close(fd);
     if (!ok)
         return fail(WriteFault::Failed);
-    const std::string real = targetfiles::followLinks(target);
-    targetfiles::TargetLock lock;
-    if (!lockTarget(lock, real))
-        return false;
-    const mode_t mode = st.st_mode & 07777;
-    return replaceFile(real, lock, {{data.data(), data.size()}}, &st.st_mtim, &mode);
+    targetfiles::Replacement::Finish finish;
+    finish.mtime = &st.st_mtim;
+    finish.newFileMode = st.st_mode & 0777;
+    return replaceFile(
+        target,
+        [&](targetfiles::Replacement& r) {
+            // Decided under the lock: a file another writer made meanwhile counts.
+            if (failIfExists && r.existed())
+                return Fill::Fail;
+            return writePieces(r.fd(), {{data.data(), data.size()}});
+        },
+        finish);
 }
 
 bool readWholeFile(const std::string& path, std::string& content, bool& exists)
@@ -315,31 +324,26 @@ bool readWholeFile(const std::string& path, std::string& content, bool& exists)
 
 bool rewriteFile(const std::string& path, const std::function<bool(std::string& content)>& change)
 {
-    t_fault = WriteFault::None;
-    const std::string real = targetfiles::followLinks(path);
-    targetfiles::TargetLock lock;
-    if (!lockTarget(lock, real))
-        return false;
-    std::string content;
-    if (lock.existed()) {
-        int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        const bool read = fd >= 0 && readFd(fd, content);
-        if (fd >= 0)
-            ::close(fd);
-        if (!read)
-            return fail(WriteFault::Failed);
-    }
-    if (!change(content))
-        return true;
-    return replaceFile(real, lock, {{content.data(), content.size()}}, nullptr, nullptr);
+    return replaceFile(path, [&](targetfiles::Replacement& r) {
+        std::string content;
+        if (r.existed()) {
+            // Through the locked file, not by its name again.
+            const int old = r.readOld();
+            const bool read = old >= 0 && readFd(old, content);
+            if (old >= 0)
+                ::close(old);
+            if (!read)
+                return Fill::Fail;
+        }
+        if (!change(content))
+            return Fill::Skip;
+        return writePieces(r.fd(), {{content.data(), content.size()}});
+    });
 }
 
 bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces)
 {
-    t_fault = WriteFault::None;
-    const std::string real = targetfiles::followLinks(path);
-    targetfiles::TargetLock lock;
-    return lockTarget(lock, real) && replaceFile(real, lock, pieces, nullptr, nullptr);
+    return replaceFile(path, [pieces](targetfiles::Replacement& r) { return writePieces(r.fd(), pieces); });
 }
 
 bool writeWholeFile(const std::string& path, const std::string& content)
@@ -354,14 +358,17 @@ bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& co
 
 void createEmptyIfMissing(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
-        writeWholeFile(path, std::string());
+    // Decided under the lock: a file another writer finished meanwhile stays as it is.
+    replaceFile(path, [](targetfiles::Replacement& r) { return r.existed() ? Fill::Skip : Fill::Write; });
 }
 
 WriteFault LastWriteFault() { return t_fault; }
 
 void SetFileLockWait(std::chrono::milliseconds wait) { g_lockWaitMs = wait.count(); }
+
+void SetWhileFileLockWaits(std::function<void()> hook) { whileLockWaits() = std::move(hook); }
+
+std::string LastKeptCopy() { return t_keptCopy; }
 
 std::string GetUserNameA()
 {

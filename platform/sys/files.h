@@ -50,38 +50,41 @@ bool GetFileModTime(const std::string& path, std::int64_t& mtime);
 // Local calendar day of a time, as year * 10000 + month * 100 + day.
 std::int64_t LocalDateOf(std::int64_t time);
 
-// Every writer below replaces its file the same way, by the rules of platform/targetfiles (the
-// engine's writer keeps them too). It holds the file's lock from before the old content is read
-// (where it is read) until the new one is in place: writers of the same file, in this process or
-// another, follow one another and none loses what another wrote, while writers of other files, new
-// files in the same folder among them, never wait for each other. A lock another program holds on
-// the file is waited for up to the lock wait, then the write fails as "in use". An existing file
-// must be writable for the process; it is never read to be replaced. The new content goes to a
-// temporary file beside the file a symbolic link names (the link is kept), made with mode 0600 and
-// anonymous where the file system allows; it gets a name (".mvk~" and fourteen letters or digits
-// that only a file of ours has, see platform/targetfiles/tempFiles.h) only to be renamed into place.
-// Temporary files that writers now gone left in the folder an hour or more ago are removed; no
-// other file is, whatever its name. The file keeps its owner and group (where permitted), its
-// extended attributes and ACL (as far as the process may set them; where the ACL cannot go with it,
-// its group bits are narrowed so that no one gains access), and its mode bits, set-group-ID bit
-// included; a new file gets what any new file of its folder gets (the folder's default ACL, else
-// 0666 less the umask). The data are synced before the rename and the
-// folder after it, so a reader sees the old file or the new one, never part of one. A write that
-// fails leaves the old file as it was; once the new file is in place the write succeeds.
+// Every writer below replaces its file by the one replace of platform/targetfiles (the engine's
+// writer uses it too; its README gives the rules). In short: the path's links are followed only
+// where the system would follow them for this process; the writer holds the file's lock from before
+// the old content is read (where it is read, through the lock) until the new content is in place, so
+// writers of one file follow one another and none loses what another wrote, while writers of other
+// files never wait for each other and no one who may not write there can hold a writer up; the new
+// content goes to a private file beside the target and is renamed into place, keeping the file's
+// owner, group, ACL, attributes and mode bits (a new file gets what any new file of its folder
+// gets); where a rename would change what the user sees (the owner or group cannot be kept, or the
+// file has further links) the complete new content is written into the file itself instead, its
+// old content kept aside until that has worked. A write that fails leaves the old file as it was
+// (or, where it was written over in part and could not be put back, says where its old content is
+// kept); once the new content is in place the write succeeds.
 
 // Why the last write of this thread failed.
 enum class WriteFault {
     None,
     InUse,          // another writer or program held the file for the whole lock wait
     WriteProtected, // the file exists and may not be written by the process
+    LinkRefused,    // reached through a link the system would not follow (another user's, in a shared folder)
+    Damaged,        // written over in part and not put back: the old content is in LastKeptCopy()
     Failed,         // another fault (folder not writable, disk full, not a file, ...)
 };
 WriteFault LastWriteFault();
+// After WriteFault::Damaged: where the old content of the file is kept (empty when it was lost).
+std::string LastKeptCopy();
 // How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
+// Called between the tries while a writer waits for a lock (the program serves its windows there).
+void SetWhileFileLockWaits(std::function<void()> hook);
 
-// Copies a file completely or not at all; the copy keeps the source's modification time and mode.
-// An existing target is replaced unless failIfExists.
+// Copies a file completely or not at all; the copy keeps the source's modification time (where the
+// process may set it). An existing target keeps its access as any replaced file does; a new one
+// gets what a new file made with the source's permission bits gets in its folder (as cp does). An
+// existing target is replaced unless failIfExists (decided under the target's lock).
 bool CopyFileA(const std::string& source, const std::string& target, bool failIfExists);
 
 // Reads a whole file. FALSE when it cannot be read; exists tells whether it is there at all.
@@ -97,7 +100,8 @@ struct FilePiece {
 };
 bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces);
 // For a writer whose content could not be made: a file that does not exist yet is created empty, so
-// that the caller sees nothing was written; an existing file (or the file a link names) is left whole.
+// that the caller sees nothing was written; an existing file (or the file a link names) is left whole
+// (decided under the file's lock, so a file another writer finished meanwhile stays).
 void createEmptyIfMissing(const std::string& path);
 // Read-modify-write of a whole file under its lock: change gets the old content (empty for a new
 // file) and makes the new one; when change returns false nothing is written and the result is TRUE.

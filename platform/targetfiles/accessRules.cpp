@@ -1,11 +1,11 @@
 #include "platform/targetfiles/accessRules.h"
-#include "platform/targetfiles/targetLock.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -20,7 +20,9 @@ constexpr char kCapabilities[] = "security.capability";
 // permissions and a 32-bit id, all little-endian.
 constexpr std::uint32_t kAclVersion = 2;
 constexpr std::uint16_t kAclUserObj = 0x01;
+constexpr std::uint16_t kAclUser = 0x02;
 constexpr std::uint16_t kAclGroupObj = 0x04;
+constexpr std::uint16_t kAclGroup = 0x08;
 constexpr std::uint16_t kAclMask = 0x10;
 constexpr std::uint16_t kAclOther = 0x20;
 
@@ -54,6 +56,40 @@ std::uint32_t little(const std::string& bytes, std::size_t at, int size)
     return value;
 }
 
+bool wellFormed(const std::string& acl)
+{
+    return acl.size() >= 4 && (acl.size() - 4) % 8 == 0 && little(acl, 0, 4) == kAclVersion;
+}
+
+// Calls f(tag, permissions) for each entry of a well-formed ACL.
+template <class F>
+void eachEntry(const std::string& acl, F f)
+{
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
+        f(static_cast<std::uint16_t>(little(acl, at, 2)), static_cast<int>(little(acl, at + 2, 2) & 07));
+}
+
+int maskOf(const std::string& acl)
+{
+    int mask = 07;
+    eachEntry(acl, [&mask](std::uint16_t tag, int permissions) {
+        if (tag == kAclMask)
+            mask = permissions;
+    });
+    return mask;
+}
+
+// What an ACL of a file says, where it can be read.
+enum class AclState { Absent, Present, Unknown };
+AclState readAcl(int fd, std::string& acl)
+{
+    if (readSized(acl, [fd](char* data, std::size_t size) { return ::fgetxattr(fd, kAccessAcl, data, size); }))
+        return wellFormed(acl) ? AclState::Present : AclState::Unknown;
+    if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)
+        return AclState::Absent;
+    return AclState::Unknown;
+}
+
 // The process's umask, read without changing it (setting it, even for a moment, would change the
 // mode of a file another thread creates then). Where the kernel does not tell it, 077: a new file
 // is then readable by its owner only, never wider than the user may want.
@@ -83,23 +119,21 @@ mode_t processUmask()
     return 077;
 }
 
-// Mode bits for a file whose access ACL (acl) was lost: the group bits no wider than what the ACL
-// gave the owning group; no group bits when the ACL cannot be read.
-mode_t narrowedToAcl(mode_t mode, const std::string& acl)
+// Mode bits for a file that loses the old file's ACL (acl): the group and other bits no wider than
+// what every entry of the ACL gave anyone but the owner (named users and groups and the owning group
+// within the mask, others), so that an entry that kept someone out still keeps them out.
+mode_t narrowedToEveryEntry(mode_t mode, const std::string& acl)
 {
-    int group = -1;
-    int mask = -1;
-    if (acl.size() >= 4 && (acl.size() - 4) % 8 == 0 && little(acl, 0, 4) == kAclVersion)
-        for (std::size_t at = 4; at < acl.size(); at += 8) {
-            const std::uint32_t tag = little(acl, at, 2);
-            const int permissions = static_cast<int>(little(acl, at + 2, 2) & 07);
-            if (tag == kAclGroupObj)
-                group = permissions;
-            else if (tag == kAclMask)
-                mask = permissions;
-        }
-    const int allowed = group < 0 ? 0 : mask < 0 ? group : (group & mask);
-    return (mode & ~mode_t(0070)) | (mode & static_cast<mode_t>(allowed << 3));
+    const int mask = maskOf(acl);
+    int allowed = 07;
+    eachEntry(acl, [&allowed, mask](std::uint16_t tag, int permissions) {
+        if (tag == kAclUser || tag == kAclGroupObj || tag == kAclGroup)
+            allowed &= permissions & mask;
+        else if (tag == kAclOther)
+            allowed &= permissions;
+    });
+    const mode_t keep = static_cast<mode_t>(allowed << 3 | allowed);
+    return (mode & ~mode_t(0077)) | (mode & keep);
 }
 
 // The access ACL a file created with `mode` gets from its folder's default ACL (both as the kernel
@@ -108,11 +142,10 @@ mode_t narrowedToAcl(mode_t mode, const std::string& acl)
 // cannot be read.
 std::string aclForNewFile(const std::string& defaultAcl, mode_t mode)
 {
-    if (defaultAcl.size() < 4 || (defaultAcl.size() - 4) % 8 != 0 || little(defaultAcl, 0, 4) != kAclVersion)
+    if (!wellFormed(defaultAcl))
         return {};
     bool hasMask = false;
-    for (std::size_t at = 4; at < defaultAcl.size(); at += 8)
-        hasMask = hasMask || little(defaultAcl, at, 2) == kAclMask;
+    eachEntry(defaultAcl, [&hasMask](std::uint16_t tag, int) { hasMask = hasMask || tag == kAclMask; });
     std::string acl = defaultAcl;
     for (std::size_t at = 4; at < acl.size(); at += 8) {
         const std::uint32_t tag = little(acl, at, 2);
@@ -130,77 +163,105 @@ std::string aclForNewFile(const std::string& defaultAcl, mode_t mode)
     return acl;
 }
 
-// What any program's new file in the folder gets: where the folder has a default ACL, the access
-// ACL the kernel makes from it for mode 0666 (the umask does not count then); else 0666 less the
-// umask.
-bool newFileAccess(int fd, const std::string& folder)
+// The mode bits an ACL stands for (owner, mask or owning group, others), for where it cannot be set.
+mode_t modeOfAcl(const std::string& acl)
 {
-    const std::string path = folder.empty() ? std::string(".") : folder;
-    std::string defaultAcl;
-    if (readSized(defaultAcl, [&path](char* data, std::size_t size) {
-            return ::getxattr(path.c_str(), kDefaultAcl, data, size);
-        }) &&
-        !defaultAcl.empty()) {
-        const std::string acl = aclForNewFile(defaultAcl, 0666);
-        // Setting the access ACL sets the mode bits with it.
-        if (!acl.empty() && ::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) == 0)
-            return true;
-    }
-    return ::fchmod(fd, 0666 & ~processUmask()) == 0;
-}
-
-// Gives the new file (newFd) what the old one (oldFd, of state old) had: owner and group, every
-// extended attribute the process can read there and set here (the access ACL among them, never a
-// file capability), then the old mode bits, narrowed in the group bits to what the old ACL gave
-// the owning group where that ACL cannot be carried.
-bool keepAccess(int newFd, int oldFd, const struct stat& old)
-{
-    mode_t mode = old.st_mode & 07777;
-    keepOwner(newFd, old);
-    std::string names;
-    bool oldHasAcl = false;
-    bool aclCarried = false;
-    std::string acl;
-    if (readSized(names, [oldFd](char* list, std::size_t size) { return ::flistxattr(oldFd, list, size); })) {
-        for (std::size_t at = 0; at < names.size();) {
-            const std::string name = names.c_str() + at;
-            at += name.size() + 1;
-            if (name.empty() || name == kCapabilities)
-                continue;
-            const bool isAcl = name == kAccessAcl;
-            oldHasAcl = oldHasAcl || isAcl;
-            std::string value;
-            if (!readSized(value, [oldFd, &name](char* data, std::size_t size) {
-                    return ::fgetxattr(oldFd, name.c_str(), data, size);
-                }))
-                continue;
-            if (isAcl)
-                acl = value;
-            if (::fsetxattr(newFd, name.c_str(), value.data(), value.size(), 0) == 0)
-                aclCarried = aclCarried || isAcl;
-        }
-    }
-    // What the new file inherited from a default ACL of the folder, where the old file's own ACL did
-    // not take its place: it would give named users access the old file did not give them.
-    if (!aclCarried)
-        (void)::fremovexattr(newFd, kAccessAcl);
-    if (oldHasAcl && !aclCarried)
-        mode = narrowedToAcl(mode, acl);
-    return ::fchmod(newFd, mode) == 0;
+    int owner = 0;
+    int group = 0;
+    int other = 0;
+    bool hasMask = false;
+    eachEntry(acl, [&](std::uint16_t tag, int permissions) {
+        if (tag == kAclUserObj)
+            owner = permissions;
+        else if (tag == kAclMask) {
+            group = permissions;
+            hasMask = true;
+        } else if (tag == kAclGroupObj && !hasMask)
+            group = permissions;
+        else if (tag == kAclOther)
+            other = permissions;
+    });
+    return static_cast<mode_t>(owner << 6 | group << 3 | other);
 }
 
 } // namespace
 
-void keepOwner(int newFd, const struct stat& old)
+bool takeOwner(int newFd, const struct stat& old) { return ::fchown(newFd, old.st_uid, old.st_gid) == 0; }
+
+bool keepAccess(int newFd, int oldFd, const struct stat& old)
 {
-    if (::fchown(newFd, old.st_uid, old.st_gid) != 0 && ::fchown(newFd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // not permitted: the writer's own user and group
+    mode_t mode = old.st_mode & 07777;
+    std::string acl;
+    const AclState oldAcl = readAcl(oldFd, acl);
+    // The other attributes, as far as they can be listed, read and set.
+    std::string names;
+    if (readSized(names, [oldFd](char* list, std::size_t size) { return ::flistxattr(oldFd, list, size); })) {
+        for (std::size_t at = 0; at < names.size();) {
+            const std::string name = names.c_str() + at;
+            at += name.size() + 1;
+            if (name.empty() || name == kCapabilities || name == kAccessAcl)
+                continue;
+            std::string value;
+            if (readSized(value, [oldFd, &name](char* data, std::size_t size) {
+                    return ::fgetxattr(oldFd, name.c_str(), data, size);
+                }))
+                (void)::fsetxattr(newFd, name.c_str(), value.data(), value.size(), 0);
+        }
     }
+    const bool carried = oldAcl == AclState::Present && ::fsetxattr(newFd, kAccessAcl, acl.data(), acl.size(), 0) == 0;
+    // What the new file took from a default ACL of the folder, where the old file's own ACL did not
+    // take its place: it would give named users access the old file did not give them.
+    bool inheritedGone = carried;
+    if (!carried)
+        inheritedGone = ::fremovexattr(newFd, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP ||
+                        errno == EOPNOTSUPP;
+    if (oldAcl == AclState::Unknown)
+        mode &= ~mode_t(0077);
+    else if (oldAcl == AclState::Present && !carried)
+        mode = narrowedToEveryEntry(mode, acl);
+    if (!inheritedGone)
+        mode &= ~mode_t(0070); // the mask then keeps every entry of the inherited ACL out
+    return ::fchmod(newFd, mode) == 0;
 }
 
-bool giveAccess(int fd, const TargetLock& lock, const std::string& folder)
+bool newFileAccess(int fd, int folder, mode_t requested)
 {
-    return lock.existed() ? keepAccess(fd, lock.fd(), lock.old()) : newFileAccess(fd, folder);
+    requested &= 0777;
+    std::string defaultAcl;
+    if (readSized(defaultAcl, [folder](char* data, std::size_t size) {
+            return ::fgetxattr(folder, kDefaultAcl, data, size);
+        }) &&
+        !defaultAcl.empty()) {
+        const std::string acl = aclForNewFile(defaultAcl, requested);
+        if (!acl.empty()) {
+            // Setting the access ACL sets the mode bits with it; where it cannot be set, the bits it
+            // stands for (its named users and groups lose access, no one gains it).
+            if (::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) == 0)
+                return true;
+            return ::fchmod(fd, modeOfAcl(acl)) == 0;
+        }
+    }
+    return ::fchmod(fd, requested & ~processUmask()) == 0;
+}
+
+bool folderGroupWrites(int folder, const struct stat& folderState)
+{
+    std::string acl;
+    switch (readAcl(folder, acl)) {
+    case AclState::Absent:
+        return (folderState.st_mode & S_IWGRP) != 0;
+    case AclState::Present: {
+        int group = 0;
+        eachEntry(acl, [&group](std::uint16_t tag, int permissions) {
+            if (tag == kAclGroupObj)
+                group = permissions;
+        });
+        return (group & maskOf(acl) & 02) != 0;
+    }
+    case AclState::Unknown:
+        break;
+    }
+    return false;
 }
 
 } // namespace targetfiles

@@ -1,36 +1,36 @@
 // What a new file takes over, so that writing a file changes no one's access to it: a replaced
 // file's owner and group, extended attributes (the POSIX ACL among them) and mode bits; a new file
-// what any program's new file in that folder gets.
+// what any program's new file in that folder gets. The rules are in README.md ("Access").
 #pragma once
 
-#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace targetfiles {
 
-class TargetLock;
+// Gives the new file (newFd) the old file's owner and group; false where the process may not
+// (the new file must then not take the old one's place: the file would change hands).
+bool takeOwner(int newFd, const struct stat& old);
 
-// The owner and group of the old file on the new one, where the process may give them (else it
-// keeps the writer's user, and the group where only the owner cannot be given).
-void keepOwner(int newFd, const struct stat& old);
+// Gives the new file (newFd, born private, its owner already given by takeOwner(), its data
+// written: writing drops set-ID bits and file capabilities) what the old file (oldFd, of state
+// old) had: every extended attribute the process can read there and set here, the access ACL
+// ("system.posix_acl_access") among them, never a file capability ("security.capability"); then
+// the old mode bits. Fails closed: where the old ACL cannot be read, or cannot be set here, or an
+// ACL the new file took from its folder's default ACL cannot be removed, the group and other bits
+// give no more than every entry of the old ACL gave (none, where it cannot be read). False when
+// the mode bits cannot be set.
+bool keepAccess(int newFd, int oldFd, const struct stat& old);
 
-// Gives the new file (fd, born private, its data written: writing drops set-ID bits and file
-// capabilities) its access, by the target's lock (folder: the target's folder as a path prefix,
-// empty for the current folder, else ending in "/").
-// - A target that existed: what the old file had, owner and group as keepOwner(), then every
-//   extended attribute the process can read there and set here, the access ACL
-//   ("system.posix_acl_access") among them, and last the old mode bits. File capabilities
-//   ("security.capability") are never carried; an attribute the process may not read or set
-//   (trusted.* or security.* without privilege, user.* of a file it may not read) is left out. An
-//   access ACL the new file got from its folder's default ACL is removed unless the old file's own
-//   ACL took its place. When the old file's ACL cannot be carried, the group bits are narrowed to
-//   what that ACL gave the owning group (its entry and the mask), so that no one gets more access
-//   than before.
-// - A new target: where the folder has a default ACL, the access ACL the kernel makes from it for
-//   a file created with mode 0666 (the umask does not count then); else 0666 less the umask (read
-//   from /proc/self/status, never set; 077 where the kernel does not tell it).
-// False when the mode bits cannot be set.
-bool giveAccess(int fd, const TargetLock& lock, const std::string& folder);
+// Gives a new target (fd) what a file made in the folder with mode `requested` gets: where the
+// folder has a default ACL, the access ACL the kernel makes from it (the umask does not count
+// then); else `requested` less the umask (read from /proc/self/status, never set; 077 where the
+// kernel does not tell it). The folder's default ACL is read through `folder` where that is open
+// for reading. False when the mode cannot be set.
+bool newFileAccess(int fd, int folder, mode_t requested);
+
+// Whether the folder (its state) lets its owning group write: the group bits, or, where the folder
+// has an ACL, its owning-group entry within the mask. False where the ACL cannot be read.
+bool folderGroupWrites(int folder, const struct stat& folderState);
 
 } // namespace targetfiles

@@ -5,14 +5,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace targetfiles {
@@ -23,10 +26,10 @@ constexpr size_t kTempMarkerLength = sizeof kTempMarker - 1;
 constexpr size_t kTempRandom = 8;
 constexpr size_t kTempCheck = 6;
 constexpr std::time_t kTempStaleSeconds = 3600;
+constexpr char kLockSuffix[] = ".lock";
+constexpr size_t kLockHex = 40;
 
 bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-std::string dirPath(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
 
 // The check characters of a temporary file's name: FNV-1a (64 bits) of "morvaskel temporary ", the
 // random part, a blank and the inode number in decimal, written in base 36 from its lowest digit.
@@ -62,10 +65,7 @@ std::string tempRandom()
     return text;
 }
 
-std::string tempPath(const std::string& folder, const std::string& random, ino_t inode)
-{
-    return folder + kTempMarker + random + tempCheck(random, inode);
-}
+std::string tempName(const std::string& random, ino_t inode) { return kTempMarker + random + tempCheck(random, inode); }
 
 // Splits a name of the temporary files' form into its random part and its check.
 bool splitTempName(const char* name, std::string& random, std::string& check)
@@ -85,63 +85,128 @@ bool splitTempName(const char* name, std::string& random, std::string& check)
     return true;
 }
 
-// Links an anonymous temporary file (fd) into the folder under a name of the rule; that path, or
-// empty when it cannot be named.
-std::string nameForCommit(const std::string& folder, int fd)
+bool isLockFileName(const char* name)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::string();
+    const size_t length = std::strlen(name);
+    if (length != kTempMarkerLength + kLockHex + sizeof kLockSuffix - 1 ||
+        std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
+        std::strcmp(name + kTempMarkerLength + kLockHex, kLockSuffix) != 0)
+        return false;
+    for (size_t i = kTempMarkerLength; i < kTempMarkerLength + kLockHex; ++i)
+        if (std::isdigit(static_cast<unsigned char>(name[i])) == 0 && (name[i] < 'a' || name[i] > 'f'))
+            return false;
+    return true;
+}
+
+// Links an anonymous file into the folder under `name`: directly where the kernel lets the process
+// (it does for files the process opened itself since Linux 6.10, and always with the right to read
+// and search everything), else through the process's own open file in /proc.
+bool linkAnonymous(int fd, int folder, const std::string& name)
+{
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = tempPath(folder, tempRandom(), st.st_ino);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
-            return name;
-        if (errno != EEXIST)
-            break;
-    }
-    return std::string();
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A folder as it is known to the sweep: device, inode and time of birth (0 where the file system
+// does not tell it).
+using FolderKey = std::tuple<dev_t, ino_t, long long, long long>;
+bool folderKey(int folder, FolderKey& key)
+{
+    struct statx stx {};
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx) != 0)
+        return false;
+    const bool born = (stx.stx_mask & STATX_BTIME) != 0;
+    key = FolderKey(makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino, born ? stx.stx_btime.tv_sec : 0,
+                    born ? stx.stx_btime.tv_nsec : 0);
+    return true;
+}
+
+// Whether the folder is swept already in this run; marks it swept.
+bool sweptBefore(int folder)
+{
+    static std::mutex guard;
+    static std::set<FolderKey> swept;
+    FolderKey key;
+    if (!folderKey(folder, key))
+        return false;
+    std::lock_guard<std::mutex> lock(guard);
+    return !swept.insert(key).second;
+}
+
+// Removes a stale temporary file `name` by the rule of the header.
+void sweepTemporary(int folder, const char* name, const std::string& random, const std::string& check,
+                    std::time_t now)
+{
+    struct stat named {};
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return;
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    struct stat again {};
+    if (::fstat(fd, &opened) == 0 && sameInode(opened, named) && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
+        opened.st_uid == ::geteuid() && tempCheck(random, opened.st_ino) == check &&
+        now - opened.st_mtime >= kTempStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(opened, again))
+        ::unlinkat(folder, name, 0);
+    ::close(fd);
+}
+
+// Removes a lock file of ours that no writer holds, as its holder would: locked, still that file,
+// removed, let go.
+void sweepLockFile(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::fcntl(fd, F_OFD_SETLK, &lock) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameInode(held, named))
+        ::unlinkat(folder, name, 0);
+    ::close(fd);
 }
 
 } // namespace
 
-void sweepStale(const std::string& folder)
+void sweepStale(int folder)
 {
-    DIR* dir = ::opendir(dirPath(folder).c_str());
-    if (dir == nullptr)
+    if (sweptBefore(folder))
         return;
-    const uid_t user = ::geteuid();
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return;
+    }
     const std::time_t now = std::time(nullptr);
     std::string random;
     std::string check;
     while (struct dirent* e = ::readdir(dir)) {
-        if (!splitTempName(e->d_name, random, check))
-            continue;
-        const std::string path = folder + e->d_name;
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-            continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        struct stat again {};
-        if (::fstat(fd, &opened) == 0 && sameInode(opened, named) && S_ISREG(opened.st_mode) &&
-            opened.st_nlink == 1 && opened.st_uid == user && tempCheck(random, opened.st_ino) == check &&
-            now - opened.st_mtime >= kTempStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(path.c_str(), &again) == 0 && sameInode(opened, again))
-            ::unlink(path.c_str());
-        ::close(fd);
+        if (splitTempName(e->d_name, random, check))
+            sweepTemporary(folder, e->d_name, random, check, now);
+        else if (isLockFileName(e->d_name))
+            sweepLockFile(folder, e->d_name);
     }
     ::closedir(dir);
 }
 
-int createLocked(const std::string& folder, std::string& named)
+int createLocked(int folder, std::string& named)
 {
     named.clear();
 #ifdef O_TMPFILE
-    int fd = ::open(dirPath(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return fd;
@@ -151,8 +216,8 @@ int createLocked(const std::string& folder, std::string& named)
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string random = tempRandom();
-        const std::string pending = folder + kTempMarker + random;
-        const int made = ::open(pending.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        const std::string pending = kTempMarker + random;
+        const int made = ::openat(folder, pending.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (made < 0) {
             if (errno == EEXIST)
                 continue;
@@ -160,37 +225,57 @@ int createLocked(const std::string& folder, std::string& named)
         }
         struct stat st {};
         if (::flock(made, LOCK_EX | LOCK_NB) != 0 || ::fstat(made, &st) != 0 ||
-            ::rename(pending.c_str(), tempPath(folder, random, st.st_ino).c_str()) != 0) {
+            ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino).c_str()) != 0) {
             const int saved = errno;
-            ::unlink(pending.c_str());
+            ::unlinkat(folder, pending.c_str(), 0);
             ::close(made);
             errno = saved;
             return -1;
         }
-        named = tempPath(folder, random, st.st_ino);
+        named = tempName(random, st.st_ino);
         return made;
     }
     errno = EEXIST;
     return -1;
 }
 
-Placed renameIntoPlace(int fd, std::string& named, const std::string& folder, const std::string& real)
+bool nameForRename(int fd, int folder, std::string& named)
 {
-    if (named.empty()) {
-        named = nameForCommit(folder, fd);
-        if (named.empty())
-            return Placed::NotNamed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = tempName(tempRandom(), st.st_ino);
+        if (linkAnonymous(fd, folder, name)) {
+            named = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
     }
-    if (::rename(named.c_str(), real.c_str()) != 0)
-        return Placed::NotRenamed;
+    return false;
+}
+
+std::string nameFree(int fd, int folder, const std::string& wanted)
+{
+    for (int n = 0; n < 100; ++n) {
+        const std::string name = n == 0 ? wanted : wanted + "." + std::to_string(n);
+        if (linkAnonymous(fd, folder, name))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+bool renameIntoPlace(int folder, std::string& named, const std::string& name)
+{
+    if (::renameat(folder, named.c_str(), folder, name.c_str()) != 0)
+        return false;
     named.clear();
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(dirPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return Placed::Done;
+    // The rename itself reaches the disk with the folder (where the folder is open for reading).
+    (void)::fsync(folder);
+    return true;
 }
 
 } // namespace targetfiles

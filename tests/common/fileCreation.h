@@ -1,9 +1,10 @@
-// Watches and steers how the code under test makes files: it can refuse anonymous files (O_TMPFILE)
-// as file systems without them do, so that a writer takes its named way; it records the mode bits a
-// new file has at the moment it comes into being (before anyone could change them); and it counts
+// Watches and steers how the code under test makes files (through open() and openat()): it can
+// refuse anonymous files (O_TMPFILE) as file systems without them do, so that a writer takes its
+// named way; it records the mode bits a new file has at the moment it comes into being (before
+// anyone could change them); and it counts
 // the calls that change the process's umask; and it can refuse to set a file's access ACL, as a
 // file system without ACLs does. Include it in exactly one source file of a test executable: it
-// defines open(), umask() and fsetxattr() for that executable (calls are passed on to the C
+// defines open(), openat(), umask() and fsetxattr() for that executable (calls are passed on to the C
 // library's functions). Further source files of the executable that only use its switches define
 // MVK_TESTS_HOOKS_ONLY before they include it.
 #ifndef MVK_TESTS_FILE_CREATION_H
@@ -77,30 +78,55 @@ inline std::atomic<bool>& aclCannotBeSet()
 
 #ifndef MVK_TESTS_HOOKS_ONLY
 
-extern "C" int open(const char* path, int flags, ...)
+namespace filecreation {
+
+// What open() and openat() share: refuses an anonymous file while noAnonymousFiles() is on, and
+// records the mode of a file made anonymous or with O_EXCL.
+template <class Open>
+int watched(int flags, unsigned mode, Open open)
 {
     const bool anonymous = (flags & O_TMPFILE) == O_TMPFILE;
-    unsigned mode = 0;
-    if (anonymous || (flags & O_CREAT) != 0) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, unsigned);
-        va_end(args);
-    }
-    if (anonymous && filecreation::noAnonymousFiles()) {
+    if (anonymous && noAnonymousFiles()) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    using Fn = int (*)(const char*, int, ...);
-    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "open"));
-    const int fd = real(path, flags, mode);
+    const int fd = open(mode);
     if (fd >= 0 && (anonymous || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))) {
         struct stat st {};
-        std::lock_guard<std::mutex> guard(filecreation::lock());
-        if (filecreation::recording() && ::fstat(fd, &st) == 0)
-            filecreation::births().push_back(st.st_mode & 07777);
+        std::lock_guard<std::mutex> guard(lock());
+        if (recording() && ::fstat(fd, &st) == 0)
+            births().push_back(st.st_mode & 07777);
     }
     return fd;
+}
+
+inline unsigned modeArgument(int flags, va_list args)
+{
+    return (flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT) != 0 ? va_arg(args, unsigned) : 0;
+}
+
+} // namespace filecreation
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const unsigned mode = filecreation::modeArgument(flags, args);
+    va_end(args);
+    using Fn = int (*)(const char*, int, ...);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "open"));
+    return filecreation::watched(flags, mode, [&](unsigned m) { return real(path, flags, m); });
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const unsigned mode = filecreation::modeArgument(flags, args);
+    va_end(args);
+    using Fn = int (*)(int, const char*, int, ...);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "openat"));
+    return filecreation::watched(flags, mode, [&](unsigned m) { return real(folder, path, flags, m); });
 }
 
 extern "C" mode_t umask(mode_t mask) noexcept

@@ -15,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A child process that holds an exclusive lock on a file or a folder until the holder is destroyed
-// (or the test process ends, also when a test fails half-way).
+// A child process that holds a file or a folder locked until the holder is destroyed (or the test
+// process ends, also when a test fails half-way): a file opened for writing, with a write lock on
+// it (as a writer that may write it holds it) and an exclusive flock (as a writer holds its own
+// temporary file); a folder with an exclusive flock.
 class LockHolder {
 public:
     explicit LockHolder(const std::string& path)
@@ -30,7 +32,12 @@ public:
             int fd = ::open(path.c_str(), O_RDWR);
             if (fd < 0 && errno == EISDIR)
                 fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
+            struct flock write {};
+            write.l_type = F_WRLCK;
+            write.l_whence = SEEK_SET;
+            const bool folder = fd >= 0 && ::fcntl(fd, F_GETFL) >= 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+            const char ok =
+                fd >= 0 && ::flock(fd, LOCK_EX) == 0 && (folder || ::fcntl(fd, F_OFD_SETLKW, &write) == 0) ? '1' : '0';
             (void)!::write(ready[1], &ok, 1);
             for (;;)
                 ::pause();
@@ -70,5 +77,19 @@ inline std::vector<std::string> namesIn(const std::string& folder)
     for (const auto& e : std::filesystem::directory_iterator(folder))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names in a folder, sorted, but the writers' lock files (".mvk~" + 40 hexadecimal digits +
+// ".lock"), which a writer killed there leaves and the next writer of its file takes away.
+inline std::vector<std::string> namesButLockFiles(const std::string& folder)
+{
+    std::vector<std::string> names = namesIn(folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& name) {
+                                   return name.size() == 50 && name.rfind(".mvk~", 0) == 0 &&
+                                          name.compare(45, 5, ".lock") == 0;
+                               }),
+                names.end());
     return names;
 }

@@ -1,6 +1,7 @@
-// Records the order of fsync() and rename() calls made by the code under test, so a test can check
-// that data are synced before a rename and the folder after it. Include it in exactly one source
-// file of a test executable: it defines fsync and rename for that executable (calls are passed on
+// Records the order of fsync() and rename() (or renameat()) calls made by the code under test, so a
+// test can check that data are synced before a rename and the folder after it; and can make a
+// write (pwrite) fail, as a disk that fills up. Include it in exactly one source file of a test
+// executable: it defines fsync, rename, renameat and pwrite for that executable (calls are passed on
 // to the C library's functions). Further source files of the executable that only use its hooks
 // define MVK_TESTS_HOOKS_ONLY before they include it.
 #ifndef MVK_TESTS_SYNC_RECORDER_H
@@ -98,6 +99,28 @@ inline void (*&beforeRename())()
     return hook;
 }
 
+// When set to n > 0, the n-th pwrite() from now on fails with ENOSPC; while pwritesStayFailing()
+// is true, so does every one after it.
+inline std::atomic<int>& failPwrite()
+{
+    static std::atomic<int> countdown{0};
+    return countdown;
+}
+inline std::atomic<bool>& pwritesStayFailing()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+
+inline void recordRename(const char* to)
+{
+    if (beforeRename() != nullptr)
+        beforeRename()();
+    std::string name = to;
+    size_t slash = name.find_last_of('/');
+    record("rename(" + (slash == std::string::npos ? name : name.substr(slash + 1)) + ")");
+}
+
 } // namespace syncrecorder
 
 #ifndef MVK_TESTS_HOOKS_ONLY
@@ -126,14 +149,38 @@ extern "C" int fsync(int fd)
 
 extern "C" int rename(const char* from, const char* to) noexcept
 {
-    if (syncrecorder::beforeRename() != nullptr)
-        syncrecorder::beforeRename()();
-    std::string name = to;
-    size_t slash = name.find_last_of('/');
-    syncrecorder::record("rename(" + (slash == std::string::npos ? name : name.substr(slash + 1)) + ")");
+    syncrecorder::recordRename(to);
     using Fn = int (*)(const char*, const char*);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "rename"));
     return real(from, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
+{
+    syncrecorder::recordRename(to);
+    using Fn = int (*)(int, const char*, int, const char*);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "renameat"));
+    return real(fromFolder, from, toFolder, to);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at)
+{
+    static std::atomic<bool> tripped{false};
+    int left = syncrecorder::failPwrite().load();
+    while (left > 0 && !syncrecorder::failPwrite().compare_exchange_weak(left, left - 1)) {
+    }
+    const bool fails = left == 1;
+    if (!syncrecorder::pwritesStayFailing())
+        tripped = false;
+    else if (fails)
+        tripped = true;
+    if (fails || tripped) {
+        errno = ENOSPC;
+        return -1;
+    }
+    using Fn = ssize_t (*)(int, const void*, size_t, off_t);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "pwrite"));
+    return real(fd, data, size, at);
 }
 
 #endif // MVK_TESTS_HOOKS_ONLY

@@ -8,6 +8,7 @@
 #include "foundation/iniFunc.h"
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/targetLock.h"
 #include "tempDir.h"
 #include "twoWriters.h"
 #include "../common/fileCreation.h"
@@ -131,8 +132,8 @@ TEST(IniSafeWrite, TwoProcessesWritingTheFileKeepEveryKeyAndReadersSeeWholeFiles
 }
 
 // A writer killed when its data are written and not yet renamed leaves the old file and no
-// temporary file; temporary files that killed writers of earlier versions left go with the next
-// write in the folder, while one a live writer holds and the user's own files stay.
+// temporary file; its lock file goes with the next write of the file; files named like temporary
+// files of earlier versions tell nothing about who made them and stay, as the user's own files do.
 TEST(IniSafeWrite, KilledWriterLeavesTheOldFileAndNoTemporaryFile)
 {
     TempDir dir;
@@ -149,7 +150,7 @@ TEST(IniSafeWrite, KilledWriterLeavesTheOldFileAndNoTemporaryFile)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not stopped";
     EXPECT_EQ(readFile(f), "[Config]\nGradient=015\n");
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"m.ini"});
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{targetfiles::lockFileName("m.ini"), "m.ini"}));
 
     // Names of earlier versions' temporary files tell nothing about a file: they stay.
     for (const char* name : {".mvk_tmp_Ab12Cd", ".mvkAb3xY9", ".mvkLive01", ".mvk_tmp_Ab12Cd.txt", ".mvk12345", "notes"})
@@ -266,7 +267,7 @@ std::string leaveTemporary(const Writer& writer, const TempDir& dir, KilledAt ki
         return {};
     std::vector<std::string> left;
     for (const std::string& name : namesIn(dir.path()))
-        if (std::find(before.begin(), before.end(), name) == before.end())
+        if (std::find(before.begin(), before.end(), name) == before.end() && name != targetfiles::lockFileName("t.dat"))
             left.push_back(name);
     return left.size() == 1 ? left[0] : std::string();
 }
@@ -340,8 +341,10 @@ TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
         LockHolder holder(dir / locked);
         ASSERT_TRUE(holder.holding());
         std::vector<std::string> expected = namesIn(dir.path());
+        // The lock file the killed writers left goes with the next write of their file.
         for (const std::string& name : stale)
             expected.erase(std::find(expected.begin(), expected.end(), name));
+        expected.erase(std::find(expected.begin(), expected.end(), targetfiles::lockFileName("t.dat")));
         expected.push_back("t.dat");
         std::sort(expected.begin(), expected.end());
 
@@ -377,7 +380,7 @@ TEST(TemporaryFiles, MadePrivateWithTheUmaskLeftAlone)
                 filecreation::noAnonymousFiles() = false;
                 EXPECT_TRUE(privateWritten && newWritten);
                 EXPECT_EQ(filecreation::umaskChanges().load(), 0) << "the process umask was changed";
-                EXPECT_EQ(births.size(), 2u);
+                EXPECT_EQ(births.size(), 4u) << "a new file and a lock file for each write";
                 for (unsigned mode : births)
                     EXPECT_EQ(mode, 0600u) << std::oct << mode;
                 struct stat st {};

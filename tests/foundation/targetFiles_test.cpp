@@ -276,9 +276,8 @@ TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
             }
 }
 
-// A lock's name holds the SHA-256 of the file's name (the standard's test values; lengths at the
-// edges of its padding; a message of many blocks) and fits an abstract socket address for any
-// folder and name.
+// A lock file's name holds the SHA-256 of the file's name (the standard's test values; lengths at
+// the edges of its padding; a message of many blocks) and has one length for any name.
 TEST(TargetLocks, LockNamesHashTheFileNameWithSha256)
 {
     const std::pair<std::string, const char*> known[] = {
@@ -296,12 +295,11 @@ TEST(TargetLocks, LockNamesHashTheFileNameWithSha256)
     };
     for (const auto& [text, hash] : known)
         EXPECT_EQ(targetfiles::sha256Hex(text), hash) << text.size() << " bytes";
-    struct stat folder {};
-    folder.st_dev = static_cast<dev_t>(-1);
-    folder.st_ino = static_cast<ino_t>(-1);
-    const std::string name = targetfiles::lockName(folder, std::string(255, 'n'));
-    EXPECT_EQ(name, "mvk/ffffffffffffffff/ffffffffffffffff/" + targetfiles::sha256Hex(std::string(255, 'n')));
-    EXPECT_LE(name.size(), sizeof(sockaddr_un::sun_path) - 1);
+    for (const std::string& file : {std::string("a"), std::string(255, 'n')}) {
+        const std::string name = targetfiles::lockFileName(file);
+        EXPECT_EQ(name, ".mvk~" + targetfiles::sha256Hex(file).substr(0, 40) + ".lock");
+        EXPECT_EQ(name.size(), 50u) << "a file name of any length has a lock file name the file system takes";
+    }
 }
 
 namespace {
@@ -436,24 +434,46 @@ TEST(AccessRules, AReplacedFileKeepsItsAclAndAttributes)
     }
 }
 
-// Where the ACL cannot be set on the new file, its group bits give the owning group no more than the
-// ACL did (its entry within the mask); the other bits, and the other attributes, stay. An ACL the
-// new file took from the folder's default ACL (a user the old file did not name may write) does not
-// stay in its place.
+// Where the ACL cannot be set on the new file, its group and other bits give no more than every
+// entry of the ACL gave (named users and groups and the owning group within the mask, others), so
+// that an entry that kept a user or a group out still keeps them out; the owner's bits and the other
+// attributes stay. An ACL the new file took from the folder's default ACL (a user the old file did
+// not name may write) does not stay in its place.
 TEST(AccessRules, WhereTheAclCannotGoAlongTheModeGivesNoOneMoreAccess)
 {
     TempDir dir;
     MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs and user attributes on the file system of " + dir.path());
+    constexpr std::uint16_t kNamedGroup = 0x08;
     struct Case {
         const char* what;
-        std::uint16_t group, mask;
+        std::string acl;
         mode_t expected;
     };
     const Case cases[] = {
-        {"group r--, mask rw-", 4, 6, 0644},
-        {"group rw-, mask r--", 6, 4, 0644},
-        {"group rwx, mask rwx", 7, 7, 0674},
-        {"group ---, mask rw-", 0, 6, 0604},
+        {"named user rw-, group r--, mask rw-, others r--",
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 4, kNoId}, {kMask, 6, kNoId}, {kOthers, 4, kNoId}}),
+         0644},
+        {"named user rw-, group rw-, mask r--, others r--",
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 6, kNoId}, {kMask, 4, kNoId}, {kOthers, 4, kNoId}}),
+         0644},
+        {"named user rw-, group rwx, mask rwx, others r--",
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 7, kNoId}, {kMask, 7, kNoId}, {kOthers, 4, kNoId}}),
+         0644},
+        {"named user rw-, group ---, mask rw-, others r--",
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 0, kNoId}, {kMask, 6, kNoId}, {kOthers, 4, kNoId}}),
+         0600},
+        {"named user kept out, group r--, mask r--, others r--",
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 0, kNamedUserId}, {kOwningGroup, 4, kNoId}, {kMask, 4, kNoId}, {kOthers, 4, kNoId}}),
+         0600},
+        {"named group kept out, group r--, mask r--, others r--",
+         aclOf({{kOwner, 6, kNoId}, {kOwningGroup, 4, kNoId}, {kNamedGroup, 0, kGroupId}, {kMask, 4, kNoId}, {kOthers, 4, kNoId}}),
+         0600},
+        {"named user r--, group rw-, mask rw-, others rw-",
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 4, kNamedUserId}, {kOwningGroup, 6, kNoId}, {kMask, 6, kNoId}, {kOthers, 6, kNoId}}),
+         0644},
+        {"named user rw-, group rw-, mask rw-, others rw-",
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 6, kNoId}, {kMask, 6, kNoId}, {kOthers, 6, kNoId}}),
+         0666},
     };
     const std::string folderAcl = aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kOtherUserId}, {kOwningGroup, 7, kNoId},
                                          {kMask, 7, kNoId}, {kOthers, 7, kNoId}});
@@ -466,9 +486,7 @@ TEST(AccessRules, WhereTheAclCannotGoAlongTheModeGivesNoOneMoreAccess)
                 }
                 const std::string file = dir / "narrowed.dat";
                 writeFile(file, "old");
-                ASSERT_TRUE(setAttribute(file, kAccessAcl,
-                                         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, c.group, kNoId},
-                                                {kMask, c.mask, kNoId}, {kOthers, 4, kNoId}})));
+                ASSERT_TRUE(setAttribute(file, kAccessAcl, c.acl));
                 ASSERT_TRUE(setAttribute(file, "user.origin", "survey 2024"));
                 filecreation::aclCannotBeSet() = true;
                 const Outcome outcome = writer.write(file, "new");

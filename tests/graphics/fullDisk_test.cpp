@@ -122,7 +122,8 @@ void killNow() { ::raise(SIGKILL); }
 } // namespace
 
 // A save killed before it has written anything, or when all its bytes are written and not yet
-// renamed into place, leaves the old file whole and nothing beside it.
+// renamed into place, leaves the old file whole and nothing beside it but its lock file, which the
+// next save takes away.
 TEST(PictureWriters, KilledSaveLeavesTheOldFileWhole)
 {
     QTemporaryDir tmp;
@@ -151,9 +152,10 @@ TEST(PictureWriters, KilledSaveLeavesTheOldFileWhole)
             ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
             const std::string kept = contentOf(file);
             EXPECT_TRUE(kept == "old picture") << "the old file was not kept: " << kept.size() << " bytes";
-            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture"});
+            EXPECT_EQ(namesButLockFiles(folder), std::vector<std::string>{"picture"});
             ASSERT_TRUE(writer.write(file, picture));
             EXPECT_TRUE(contentOf(file) == bytesOf(writer.encode(picture)));
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture"}) << "the lock file was left";
         }
 }
 

@@ -141,29 +141,43 @@ TEST_F(SafeWrites, ConcurrentImportsIntoOneTargetLoseNothing)
         }
 }
 
-// While one writer holds the target, another waits for it; the lock another program takes to test
-// the target for writing (flock on the file) is seen by the writer, and the writer's own lock by it.
+// While someone who may write the target holds a write lock on it (as a writer does), the writer
+// waits for it; a reader's locks (a read lock, an flock: anyone who may read the file can take
+// them) do not hold it up. While it writes, the writer holds a write lock on the target that others
+// see.
 TEST_F(SafeWrites, WriterWaitsForALockOnTheTargetAndHoldsOneWhileWriting)
 {
     const std::string target = dir / "target.gsb";
     writeBytes(target, "old");
-    int fd = ::open(target.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fd); // the lock belongs to the parent's open file, which the child shares
-        ::_exit(convntvbin2gridexport(nested.c_str(), target.c_str(), 1) != 0 ? 0 : 1);
+    struct flock lock {};
+    lock.l_whence = SEEK_SET;
+    for (const bool byWriter : {true, false}) {
+        SCOPED_TRACE(byWriter ? "a write lock of a writer" : "a reader's read lock and flock");
+        writeBytes(target, "old");
+        const int fd = ::open(target.c_str(), byWriter ? O_RDWR : O_RDONLY);
+        ASSERT_GE(fd, 0);
+        lock.l_type = byWriter ? F_WRLCK : F_RDLCK;
+        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        if (!byWriter) {
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        }
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fd); // the lock belongs to the parent's open file, which the child shares
+            ::_exit(convntvbin2gridexport(nested.c_str(), target.c_str(), 1) != 0 ? 0 : 1);
+        }
+        ::usleep(300000);
+        if (byWriter) {
+            EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the writer did not wait for the lock";
+            EXPECT_EQ(readBytes(target), "old");
+        }
+        ::close(fd);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(gridNames(target), "PARENT1 ");
     }
-    ::usleep(300000);
-    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the writer did not wait for the lock";
-    EXPECT_EQ(readBytes(target), "old");
-    ::close(fd);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(gridNames(target), "PARENT1 ");
 
     // During a write (seen from the event hook) the target is locked for others.
     static std::string s_target;
@@ -173,7 +187,10 @@ TEST_F(SafeWrites, WriterWaitsForALockOnTheTargetAndHoldsOneWhileWriting)
     pravix_seteventhook(
         [](void*) {
             int other = ::open(s_target.c_str(), O_RDONLY);
-            s_lockedDuringWrite = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
+            struct flock held {};
+            held.l_type = F_WRLCK;
+            held.l_whence = SEEK_SET;
+            s_lockedDuringWrite = other >= 0 && ::fcntl(other, F_OFD_GETLK, &held) == 0 && held.l_type == F_WRLCK;
             ::close(other);
         },
         nullptr);

@@ -152,10 +152,24 @@ TEST_F(FileChoiceTest, TargetTestAgainstLockedFileAndMissingFile)
     EXPECT_TRUE(pruefeZielDatei(*f, dir / "old.gsb", texte).lAngenommen);
     EXPECT_EQ(readFile(dir / "old.gsb"), "content");
 
-    // Held with an exclusive lock by another open file description: refused with the clear text.
-    int fd = ::open((dir / "old.gsb").c_str(), O_RDONLY);
+    // A reader's locks (a read lock, an flock, which anyone who may read the file can take) do not
+    // make it busy.
+    int reader = ::open((dir / "old.gsb").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &lock), 0);
+    ASSERT_EQ(::flock(reader, LOCK_EX), 0);
+    EXPECT_TRUE(pruefeZielDatei(*f, dir / "old.gsb", texte).lAngenommen);
+    ::close(reader);
+
+    // Held with a write lock by another open file description, as a writer holds it: refused with
+    // the clear text.
+    int fd = ::open((dir / "old.gsb").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
     WahlPruefung locked = pruefeZielDatei(*f, dir / "old.gsb", texte);
     EXPECT_FALSE(locked.lAngenommen);
     EXPECT_EQ(locked.nBox, 1);

@@ -20,7 +20,7 @@ namespace pravix {
 enum class Code : int {
     None = 0,
     FileOpen = 100, FileRead, FileWrite, FileRename, SameFile, FileTooShort, FileEmptyName, FileLock,
-    FileReadOnly, FileInUse,
+    FileReadOnly, FileInUse, FileLinkRefused, FileDamaged, FileDamagedLost,
     BinaryByteOrder = 200, BinaryKey, BinaryNumOrec, BinaryNumSrec, BinaryNumFile, BinaryGsType,
     BinaryTruncated, BinaryIsAscii,
     AsciiKey = 300, AsciiValue, AsciiNode, AsciiMissing, AsciiTrailing, AsciiIsBinary, AsciiString, AsciiLongLine, AsciiNodesMissing,
@@ -135,6 +135,9 @@ private:
 class FileSource final : public ByteSource {
 public:
     static std::unique_ptr<FileSource> open(const std::string& path, Error& error);
+    // Reads an ordinary file through a descriptor it takes over (closed with the source); `shown`
+    // names the file in the error.
+    static std::unique_ptr<FileSource> adopt(int fd, const std::string& shown, Error& error);
     ~FileSource() override;
     uint64_t size() const override { return _nSize; }
     bool read(uint64_t offset, void* buffer, size_t length) override;

@@ -25,15 +25,19 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, Error& err
         error.set(Code::FileEmptyName);
         return nullptr;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block
+    return adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), path, error); // a FIFO must not block
+}
+
+std::unique_ptr<FileSource> FileSource::adopt(int fd, const std::string& shown, Error& error)
+{
     if (fd < 0) {
-        error.set(Code::FileOpen, path);
+        error.set(Code::FileOpen, shown);
         return nullptr;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error.set(Code::FileOpen, path);
+        error.set(Code::FileOpen, shown);
         return nullptr;
     }
     return std::unique_ptr<FileSource>(new FileSource(fd, uint64_t(st.st_size)));

@@ -3,7 +3,7 @@
 #define PRAVIX_NTV2_IO_H
 
 #include "ntv2.h"
-#include "platform/targetfiles/targetLock.h"
+#include "platform/targetfiles/replacement.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,32 +56,24 @@ inline void store32(unsigned char* p, uint32_t v)
     p[3] = uint8_t(v >> 24);
 }
 
-// Target written through a temporary file beside the real file (a symbolic link is followed) and
-// renamed into place by commit(). open() first takes the target's lock
-// (platform/targetfiles/targetLock.h): writers of this file, in this process or another, follow
-// one another, so a writer that waited reads what the previous one committed, while writers of
-// other files, new ones in the same folder among them, never wait for each other. Hold the
-// TargetFile from before the target is read until the end of a read-modify-write. An existing
-// target must be writable for the process (a write-protected one is refused); a lock another
-// program holds is waited for up to lockWait(), then the target is reported in use.
-// The temporary file is made with mode 0600, anonymous where the file system allows it (nothing is
-// left behind by a killed process), and gets a name (.mvk~ + 14 characters that only a file of ours
-// has, see platform/targetfiles/tempFiles.h) only to be renamed; a named temporary of a writer now
-// gone is cleared by a write in that folder an hour later, and no other file is, whatever its name.
-// The new file keeps an existing target's owner and group (where permitted), extended attributes and
-// ACL (platform/targetfiles/accessRules.h) and permission bits; a new target gets what any new file
-// of its folder gets (its default ACL, else 0666 less the umask); these are set once the data are
-// written, since writing clears a set-group-ID bit.
-// commit() syncs the file, renames and syncs the folder (once the rename is done, the write has
-// succeeded). While a large file is written, a helper thread syncs what is written so far every
-// kSyncStep bytes, so the file system commits the new blocks while the rest is made and the sync in
-// commit() has little left to do; a failed helper sync fails commit(). The destructor removes the
-// temporary file when commit() was not reached and releases the lock.
+// Target written as a whole, by the one replace every writer of the program uses
+// (platform/targetfiles/replacement.h; its README gives the rules): open() walks the target's path
+// (a link is followed only where the system would follow it), takes its lock and makes the new
+// file; commit() puts the new content in place, and until then the old target is as it was. Hold
+// the TargetFile from before the target is read (readOld()) until the end of a read-modify-write:
+// writers of this file, in this process or another, follow one another, while writers of other
+// files never wait for each other. A lock held elsewhere is waited for up to lockWait() while the
+// event loop is served, then the target is reported in use.
+// While a large file is written, a helper thread syncs what is written so far every kSyncStep
+// bytes, so the file system commits the new blocks while the rest is made and the sync in commit()
+// has little left to do; a failed helper sync fails commit(). The destructor drops the new file when
+// commit() was not reached and releases the lock.
 class TargetFile {
 public:
     bool open(const std::string& target, Error& error);
-    // The file the target names (the target itself unless it is a symbolic link).
-    const std::string& realPath() const { return _cReal; }
+    // A descriptor of the old target for reading, through the lock (the caller closes it); -1 for a
+    // new target or one the process may not read.
+    int readOld() const { return _oReplace.readOld(); }
     bool write(const void* data, size_t length, Error& error);
     // Room for `length` bytes in the write buffer (flushing first when needed); advance() then
     // takes the bytes actually filled in. length must not exceed kBufferSize.
@@ -97,21 +89,17 @@ public:
     ~TargetFile();
 
 private:
-    bool lock(Error& error);
-    bool createTemp(Error& error);
     bool flush(Error& error);
+    bool failed(targetfiles::Fault fault, Error& error) const;
     void syncSoFar();   // starts a sync of the file in a helper thread unless one still runs
     void waitForSync(); // until that sync is done
     static constexpr off_t kSyncStep = off_t(32) << 20;
     std::string _cTarget; // as given, for the texts
-    std::string _cReal;   // the file replaced
-    std::string _cFolder; // its folder, with a trailing slash (empty: current folder)
-    std::string _cTemp;   // name of the temporary file while it has one
-    int _nFd = -1;        // the temporary file, locked
-    targetfiles::TargetLock _oLock;
+    targetfiles::Replacement _oReplace;
+    int _nFd = -1; // the new file (the replacement's)
     std::vector<char> _aBuffer;
     size_t _nUsed = 0;
-    off_t _nWritten = 0;   // bytes written to the temporary file so far
+    off_t _nWritten = 0;   // bytes written to the new file so far
     off_t _nWriteBack = 0; // bytes handed to the disk's write-back so far
     off_t _nSynced = 0;    // bytes written when the last helper sync started
     std::thread _oSyncer;

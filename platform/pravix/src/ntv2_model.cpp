@@ -416,50 +416,40 @@ bool TargetFile::open(const std::string& target, Error& error)
     if (target.empty())
         return error.set(Code::FileEmptyName);
     _cTarget = target;
-    _cReal = targetfiles::followLinks(target);
-    size_t slash = _cReal.find_last_of('/');
-    _cFolder = slash == std::string::npos ? std::string() : _cReal.substr(0, slash + 1);
-    struct stat st {};
-    if (::lstat(_cReal.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        return error.set(Code::FileWrite, _cTarget);
-    if (!lock(error))
-        return false;
-    // The files of writers now gone, and nothing else (platform/targetfiles/tempFiles.h).
-    targetfiles::sweepStale(_cFolder);
-    if (!createTemp(error))
-        return false;
+    // The event loop is served while another writer of the file holds it.
+    const targetfiles::Fault fault = _oReplace.begin(target, g_lockWait, [] { pulse(); });
+    if (fault != targetfiles::Fault::None)
+        return failed(fault, error);
+    _nFd = _oReplace.fd();
     _aBuffer.resize(kBufferSize);
     _nUsed = 0;
     return true;
 }
 
-bool TargetFile::lock(Error& error)
+bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
 {
-    // The event loop is served while another writer of the file holds it.
-    switch (_oLock.take(_cReal, g_lockWait, [] { pulse(); })) {
-    case targetfiles::LockResult::Locked:
+    switch (fault) {
+    case targetfiles::Fault::None:
         return true;
-    case targetfiles::LockResult::InUse:
+    case targetfiles::Fault::InUse:
         return error.set(Code::FileInUse, _cTarget);
-    case targetfiles::LockResult::WriteProtected:
+    case targetfiles::Fault::WriteProtected:
         return error.set(Code::FileReadOnly, _cTarget);
-    case targetfiles::LockResult::NotWritable:
-        return error.set(Code::FileWrite, _cTarget);
-    case targetfiles::LockResult::Failed:
+    case targetfiles::Fault::LinkRefused:
+        return error.set(Code::FileLinkRefused, _cTarget);
+    case targetfiles::Fault::LockFailed:
+        return error.set(Code::FileLock, _cTarget);
+    case targetfiles::Fault::NotReplaced:
+        return error.set(Code::FileRename, _cTarget);
+    case targetfiles::Fault::Damaged:
+        return _oReplace.keptCopy().empty() ? error.set(Code::FileDamagedLost, _cTarget)
+                                            : error.set(Code::FileDamaged, _cTarget, _oReplace.keptCopy());
+    case targetfiles::Fault::NotAFile:
+    case targetfiles::Fault::NotWritable:
+    case targetfiles::Fault::WriteFailed:
         break;
     }
-    return error.set(Code::FileLock, _cTarget);
-}
-
-bool TargetFile::createTemp(Error& error)
-{
-    // Mode 0600 from the start, so that no other user can open it before its bits are set, and
-    // locked at once. Anonymous where the file system allows it (it gets a name only at commit());
-    // else under a name without its check, which no sweep takes, until its inode is known.
-    _nFd = targetfiles::createLocked(_cFolder, _cTemp);
-    if (_nFd < 0)
-        return error.set(Code::FileWrite, _cTarget);
-    return true;
+    return error.set(Code::FileWrite, _cTarget);
 }
 
 bool TargetFile::flush(Error& error)
@@ -551,35 +541,20 @@ bool TargetFile::restart(Error& error)
 
 bool TargetFile::commit(Error& error)
 {
-    // The data reach the disk before the rename can: a power loss never leaves an empty file in
-    // place of the old one. The helper's sync is waited for before its result is looked at.
+    // The helper's sync is waited for before its result is looked at; the replacement then gives
+    // the file its access, syncs it and puts it in place.
     const bool flushed = flush(error);
     waitForSync();
     if (!flushed || _bSyncFailed.load())
         return error.set(Code::FileWrite, _cTarget);
-    // Its access: what the old file had (owner and group, attributes and ACL, the permission bits),
-    // or, for a new target, what any new file of its folder gets.
-    if (!targetfiles::giveAccess(_nFd, _oLock, _cFolder) || ::fsync(_nFd) != 0)
-        return error.set(Code::FileWrite, _cTarget);
-    switch (targetfiles::renameIntoPlace(_nFd, _cTemp, _cFolder, _cReal)) {
-    case targetfiles::Placed::Done:
-        return true;
-    case targetfiles::Placed::NotNamed:
-        return error.set(Code::FileWrite, _cTarget);
-    case targetfiles::Placed::NotRenamed:
-        break;
-    }
-    return error.set(Code::FileRename, _cTarget);
+    _nFd = -1;
+    return failed(_oReplace.commit(), error);
 }
 
 TargetFile::~TargetFile()
 {
     waitForSync();
-    if (!_cTemp.empty())
-        ::unlink(_cTemp.c_str());
-    if (_nFd >= 0)
-        ::close(_nFd);
-    _oLock.release();
+    _oReplace.abandon();
 }
 
 } // namespace pravix

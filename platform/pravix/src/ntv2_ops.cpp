@@ -289,7 +289,7 @@ bool importGrid(const std::string& source, const std::string& target, unsigned g
     TargetFile output;
     if (!output.open(target, error))
         return false;
-    auto receiver = FileSource::open(output.realPath(), error);
+    auto receiver = FileSource::adopt(output.readOld(), target, error);
     if (!receiver)
         return false;
     GridFile targetFile;

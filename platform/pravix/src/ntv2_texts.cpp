@@ -33,6 +33,18 @@ const ErrorEntry kErrors[] = {
     {Code::FileReadOnly, "Die Zieldatei \"{1}\" ist schreibgeschützt.", "The target file \"{1}\" is write-protected."},
     {Code::FileInUse, "Die Zieldatei \"{1}\" wird von einem anderen Programm benutzt.",
      "The target file \"{1}\" is in use by another program."},
+    {Code::FileLinkRefused,
+     "Die Zieldatei \"{1}\" wird über eine symbolische Verknüpfung eines anderen Benutzers in einem gemeinsamen Ordner "
+     "erreicht; der Verknüpfung wird nicht gefolgt.",
+     "The target file \"{1}\" is reached through another user's symbolic link in a shared folder; the link is not "
+     "followed."},
+    {Code::FileDamaged,
+     "Die Zieldatei \"{1}\" konnte nicht vollständig überschrieben werden; ihr alter Inhalt ist in \"{2}\" erhalten.",
+     "The target file \"{1}\" could not be written over completely; its old content is kept in \"{2}\"."},
+    {Code::FileDamagedLost,
+     "Die Zieldatei \"{1}\" konnte nicht vollständig überschrieben werden, und ihr alter Inhalt konnte nicht erhalten "
+     "werden.",
+     "The target file \"{1}\" could not be written over completely, and its old content could not be kept."},
     {Code::BinaryByteOrder, "Keine binäre NTv2-Datei: NUM_OREC ist weder als Little- noch als Big-Endian 11.",
      "Not a binary NTv2 file: NUM_OREC is 11 neither little-endian nor big-endian."},
     {Code::BinaryKey, "Ungültiger Satz in der binären NTv2-Datei: {1} erwartet, gefunden {2}.",

@@ -1,5 +1,6 @@
 // The metafile canvas writes its file as a whole: a canvas killed while it writes leaves the old file
-// and no temporary file beside it, and the next canvas replaces the file.
+// and no temporary file beside it, and the next canvas replaces the file (and takes away the lock
+// file the killed one left).
 #include "graphics/canvases/gEnhMetaFile.h"
 #include "graphics/graphics.h"
 #include "platform/sys/files.h"
@@ -55,7 +56,7 @@ TEST(MetafileSafeWrite, KilledCanvasLeavesTheOldFileAndNoTemporaryFile)
     std::string after;
     ASSERT_TRUE(readWholeFile(file, after, exists));
     EXPECT_EQ(after, before);
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"m.emf"});
+    EXPECT_EQ(namesButLockFiles(dir), std::vector<std::string>{"m.emf"});
 
     drawMetafile(file, 20000);
     ASSERT_TRUE(readWholeFile(file, after, exists));

@@ -1,0 +1,98 @@
+// One replace of a whole file, the way every writer of the program replaces one (the engine's
+// TargetFile and the whole-file writer of platform/sys use this object and nothing else of the
+// library). The rules, and why they are as they are, are in README.md.
+//
+//   Replacement r;
+//   if (r.begin(path, wait) != Fault::None) ...   // path walked, target locked, new file made
+//   int old = r.readOld();                          // where the old content is needed
+//   write(r.fd(), ...);                             // the new content, from the start
+//   if (r.commit() != Fault::None) ...              // the new content takes the old one's place
+//
+// Until commit() succeeds the old file is as it was; the destructor drops an unfinished new file
+// and lets the target go.
+#pragma once
+
+#include "platform/targetfiles/targetLock.h"
+#include "platform/targetfiles/targetPath.h"
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+namespace targetfiles {
+
+enum class Fault {
+    None,
+    InUse,          // another writer, or a program that may write the file, held it for the whole wait
+    WriteProtected, // the file exists and the process may not write it
+    LinkRefused,    // a link in the last place that the system would not follow for this process
+    NotAFile,       // the target names a folder, a device, a pipe, ...
+    NotWritable,    // the folder cannot be reached, or no new file can be made in it
+    LockFailed,     // no lock could be taken for another reason
+    WriteFailed,    // the new content could not be written or made safe: the old file is as it was
+    NotReplaced,    // the new file could not take the old one's place: the old file is as it was
+    Damaged,        // the file could not be written over completely and its old content could not
+                    // be put back: that content is kept in keptCopy() (empty where even that failed)
+};
+
+class Replacement {
+public:
+    Replacement() = default;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement() { abandon(); }
+
+    // Walks the path (links followed only where the system follows them), takes the target's lock
+    // (waiting up to `wait`, calling whileWaiting between the tries) and makes the new file.
+    Fault begin(const std::string& target, std::chrono::milliseconds wait,
+                const std::function<void()>& whileWaiting = {});
+
+    // Whether the target existed when it was locked, and its state then.
+    bool existed() const { return _oLock.existed(); }
+    const struct stat& old() const { return _oLock.old(); }
+    // A new descriptor of the old file, read through the lock (not by its name again); the caller
+    // closes it. -1 for a new target or where the process may not read the file.
+    int readOld() const;
+
+    // The new file: its content goes here, from offset 0.
+    int fd() const { return _nFd; }
+
+    struct Finish {
+        const struct timespec* mtime = nullptr; // the new file's modification time (else now)
+        mode_t newFileMode = 0666;              // asked for a new target (as open() would be asked)
+    };
+    // Puts the new content in place (see README.md, "Putting the new file in place").
+    Fault commit(const Finish& finish);
+    Fault commit() { return commit(Finish()); }
+
+    // After Fault::Damaged: where the old content is kept.
+    const std::string& keptCopy() const { return _cKept; }
+
+    // Drops the new file and lets the target go (also what the destructor does).
+    void abandon();
+
+private:
+    Fault placeByRename(const Finish& finish);
+    Fault writeInPlace(const Finish& finish);
+    bool makeNewFile();
+    bool finishNewFile(int fd, const Finish& finish);
+    bool nameNewFile(const Finish& finish);
+    std::string keepOldContent(int copy, const std::string& named);
+
+    TargetPath _oPath;
+    TargetLock _oLock;
+    int _nFd = -1;           // the new file, locked
+    std::string _cNamed;     // its name in its folder while it has one
+    int _nTempFolder = -1;   // its folder where that is not the target's (a write in place)
+    std::string _cTempShown; // that folder as a path, for texts
+    bool _bInPlace = false;  // written into the old file at commit rather than renamed over it
+    std::string _cKept;
+};
+
+// The folder for the new content of a file written in place whose own folder takes no new file:
+// $TMPDIR where it names a folder, else /tmp.
+std::string folderElsewhere();
+
+} // namespace targetfiles

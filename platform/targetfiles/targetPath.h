@@ -1,0 +1,65 @@
+// The way from a path to the file a writer replaces: the folder that holds it, opened once, and the
+// file's name there. Every later step of a write (lock, temporary file, rename, sync) works on that
+// folder's descriptor, so a folder renamed or swapped for a link while the writer waits cannot move
+// the write elsewhere.
+//
+// The path is walked one name at a time, as the kernel walks it: "." and ".." as the file system
+// has them, a symbolic link replaced by what it names (an absolute one from the root), at most 40
+// links. A link in the last place (the file itself, or the last place of what a link names) is
+// followed only where the system follows it for a process that guards itself: not in a folder that
+// everyone may write and only owners may delete from (sticky and writable by others, as /tmp),
+// unless the link belongs to the writer or to the folder's owner. Elsewhere the walk refuses the
+// link, whatever the system's own setting, so that no other user can steer a save through a link
+// planted in a shared folder.
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+
+namespace targetfiles {
+
+enum class Walk {
+    Done,
+    LinkRefused,   // a link in the last place that the rule above refuses
+    NotAFile,      // the path names a folder ("", "/", ".", "..", a trailing "/")
+    NoFolder,      // a folder on the way is missing or is no folder
+    TooManyLinks,  // more than 40 links (a loop)
+    NoAccess,      // a folder on the way may not be searched
+    Failed,        // another fault of the file system
+};
+
+class TargetPath {
+public:
+    TargetPath() = default;
+    TargetPath(const TargetPath&) = delete;
+    TargetPath& operator=(const TargetPath&) = delete;
+    ~TargetPath() { close(); }
+
+    Walk walk(const std::string& path);
+    void close();
+
+    // The folder, open for reading where the process may read it (else for lookups only, O_PATH),
+    // and its state when it was reached.
+    int folder() const { return _nFolder; }
+    bool folderReadable() const { return _bReadable; }
+    const struct stat& folderState() const { return _folder; }
+    // The file's name in it (what the last link named, where the path ends in links).
+    const std::string& name() const { return _cName; }
+    // The folder as a path with "/" at its end (for texts; never used to reach the folder again).
+    const std::string& shownFolder() const { return _cShown; }
+
+private:
+    void done(int folder, const struct stat& state, const std::string& name, const std::string& shown);
+    int _nFolder = -1;
+    bool _bReadable = false;
+    struct stat _folder {};
+    std::string _cName;
+    std::string _cShown;
+};
+
+// Whether the system follows a link (its state) met in the last place in a folder (its state) for
+// this process: anywhere but in a sticky folder others may write, there only a link of the
+// process's user or of the folder's owner.
+bool followsLink(const struct stat& folder, const struct stat& link);
+
+} // namespace targetfiles
