@@ -6,6 +6,7 @@
 #include "graphics/imageBmp.h"
 #include "graphics/imageGif.h"
 #include "tests/common/fileLocks.h"
+#include "tests/common/freshProcess.h"
 #include "tests/common/ordinaryUser.h"
 #include "tests/common/processMemory.h"
 #include "tests/common/require.h"
@@ -234,10 +235,16 @@ TEST(PictureWriters, AFileTheUserMayWriteButNotReadIsReplaced)
 
 // Without memory for the new picture's bytes the save fails, an old file stays whole and a new one
 // is left with length 0. Run in a child whose address space is capped a little above what it
-// already uses (the address sanitizer reserves far more than any cap, so not under it).
+// already uses (the address sanitizer reserves far more than any cap, so not under it), forked from
+// a fresh run of the test program: memory that earlier tests left free in the heap would otherwise
+// lie under the cap and hold the picture.
 #if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
 TEST(PictureWriters, NoMemoryForThePictureKeepsTheOldFile)
 {
+    if (!freshrun::inFreshRun("MVK_PICTURE_MEMORY_RUN")) {
+        freshrun::runThisTestInAFreshProcess("MVK_PICTURE_MEMORY_RUN");
+        return;
+    }
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const std::string folder = tmp.path().toStdString();
