@@ -271,6 +271,11 @@ TEST(ShapeFirstPass, HostileFilesTable)
         {"type 2 is null", build(with(1, [](Record& r) { r.content[0] = 2; })), false, true, 3},
         {"negative length", build(with(1, [](Record& r) { r.headerWords = -2; })), false, false, 0},
         {"length 0x7fffffff words", build(with(1, [](Record& r) { r.headerWords = 0x7fffffff; })), false, false, 0},
+        {"length 0x80000002 words", build(with(1, [](Record& r) { r.headerWords = std::int32_t(0x80000002u); })), false, false, 0},
+        {"header length 0x80000002 words, good index length", build(with(1, [](Record& r) { r.headerWords = std::int32_t(0x80000002u); })), true, true, 3},
+        {"index length 0x80000002 words, good header length", build(with(1, [](Record& r) { r.indexWords = std::int32_t(0x80000002u); })), true, true, 3},
+        {"both lengths 0x80000002 words", build(with(1, [](Record& r) { r.indexWords = r.headerWords = std::int32_t(0x80000002u); })), true, false, 0},
+        {"index offset 0x80000032 words (100 bytes when doubled in 32 bits)", withEntry(build(poly), 1, std::int32_t(0x80000032u), std::nullopt), true, true, 1},
         {"negative header length, good index length", build(with(1, [](Record& r) { r.headerWords = -2; })), true, true, 3},
         {"oversize index length, good header length", build(with(1, [](Record& r) { r.indexWords = 0x7ffffff0; })), true, true, 3},
         {"both lengths oversize", build(with(1, [](Record& r) { r.indexWords = 0x7ffffff0; r.headerWords = -7; })), true, false, 0},
@@ -532,7 +537,13 @@ TEST(ShapeFirstPass, TheLengthTakenThroughAnIndex)
         {"header one word long", changed(1, words + 1, words), 1, words},
         {"header four words long", changed(1, words + 4, words), 1, words},
         {"entry length -1", changed(1, words, -1), 1, words},
+        // Entry lengths around the one whose double first wraps in 32 bits (0x80000000 words: 0, then
+        // 2, 4 and 6 bytes): in the file's own terms they reach gigabytes past its end.
         {"entry length 0x7fffffff", changed(1, words, 0x7fffffff), 1, words},
+        {"entry length 0x80000000", changed(1, words, std::int32_t(0x80000000u)), 1, words},
+        {"entry length 0x80000001", changed(1, words, std::int32_t(0x80000001u)), 1, words},
+        {"entry length 0x80000002", changed(1, words, std::int32_t(0x80000002u)), 1, words},
+        {"entry length 0x80000003", changed(1, words, std::int32_t(0x80000003u)), 1, words},
         // Spare bytes behind record 2: the entry's length ends exactly at record 3, one word before
         // it, or one word inside it.
         {"entry ends at the next record", changed(1, words, words + 4, true), 1, words + 4},
