@@ -315,7 +315,6 @@ bool ShapeFile::readFileHeader()
     _r8ViewYMin = _r8FileYMin = le64f(h + 44);
     _r8ViewXMax = _r8FileXMax = le64f(h + 52);
     _r8ViewYMax = _r8FileYMax = le64f(h + 60);
-    _nHeaderKind = normaliseType(le32(h + 32));
     // Written as "not smaller" so that a box with a not-a-number corner is refused too.
     return _r8FileXMin < _r8FileXMax && _r8FileYMin < _r8FileYMax;
 }
@@ -332,12 +331,11 @@ struct ShapeFirstPassMemory {
         enum State : std::uint8_t {
             Alone,      // its record overlaps no other entry's: decided when the walk reads it
             Held,       // its record may overlap another entry's, and this entry holds it
-            NotHeld,    // ... and another entry holds it, or its bytes are no record of this file, or
-                        // it points into the file header: a row of zeros
+            NotHeld,    // ... and another entry holds it, or it points into the file header: a
+                        // row of zeros
         };
         std::uint64_t at = 0;         // offset of the record header
         std::uint64_t reach = 0;      // end of the bytes its record reaches (an upper bound until read)
-        std::uint32_t indexWords = 0; // content length of the entry, in words
         std::uint32_t words = 0;      // content length taken, in words
         std::uint32_t rank = 0;       // place in its overlap group, by offset
         std::int32_t number = 0;      // from the record header, once read
@@ -403,47 +401,53 @@ struct FoundRecord {
     std::uint64_t length = 0;
 };
 
-// Whether a content of the given length whose first bytes are `have` bytes at c can be a record of a
-// file of the given kind, and how many of its bytes the record reaches (need): its type, and for a
-// shape the bytes up to the end of its X and Y, never beyond its length. A record is a null record (a
-// type that is no shape, or a content too short for what its type needs), or a shape whose counts fit
-// its length, or the record header's own length (ownLength, 0 when that does not fit the declared
-// file length: an entry length that cuts the points of an intact record leaves its row, which no
-// drawer can draw), and whose kind is the file's (any when that is null), or of another kind when the
-// entry and the record header agree on its length: a file that mixes kinds is read whole, while bytes
-// inside a record, which hold a small number at the place of a type now and then, are not read as a
-// shape.
-bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length, std::uint64_t ownLength,
-                  std::uint32_t fileKind, bool lengthsAgree, bool& shape, std::uint64_t& need)
+// The row of a record from its content, the one reading of a record in both walks: the type (a
+// content too short for what its type needs counts as a null record), the box, the part count and
+// where the data part lies. Reads none of the content past its length or its first 40 bytes.
+ShapeFigEntry recordRow(const FoundRecord& found, const std::uint8_t* c)
 {
-    shape = false;
-    need = std::min<std::uint64_t>(length, 4);
-    if (length < 4)
-        return true; // too short for a type: a null record
-    if (have < std::min<std::uint64_t>(length, 44))
-        return false; // the file no longer holds it
-    const std::uint32_t kind = normaliseType(le32(c));
-    if (kind == kNull || length < minContent(kind))
-        return true;
-    if (fileKind != kNull && kind != fileKind && !lengthsAgree)
-        return false;
-    if (kind == kPoint) {
-        need = 20;
+    ShapeFigEntry row{found.number, kNull, 0, 0, 0, 0, 0, 0, ShapeFile::kNoColor, 0};
+    if (found.length < 4)
+        return row;
+    row.type = normaliseType(le32(c));
+    if (row.type != kNull && found.length < minContent(row.type))
+        row.type = kNull;
+    if (row.type == kNull)
+        return row;
+    if (row.type == kPoint) {
+        row.xmin = row.xmax = le64f(c + 4);
+        row.ymin = row.ymax = le64f(c + 12);
     } else {
-        const std::int64_t first = le32(c + 36); // multipoints: points; the others: parts
-        const std::int64_t points = kind == kMultiPoint ? 0 : le32(c + 40);
-        if (first < 0 || points < 0)
-            return false;
-        if (kind == kMultiPoint)
-            need = 40 + 16 * std::uint64_t(first);
-        else
-            need = 44 + (kind == kMultiPatch ? 8 : 4) * std::uint64_t(first) + 16 * std::uint64_t(points);
+        row.xmin = le64f(c + 4);
+        row.ymin = le64f(c + 12);
+        row.xmax = le64f(c + 20);
+        row.ymax = le64f(c + 28);
+        if (row.type != kMultiPoint)
+            row.partCount = std::uint32_t(le32(c + 36));
     }
-    if (need > length && need > ownLength)
-        return false;
-    need = std::min(need, length);
-    shape = true;
-    return true;
+    const std::uint32_t start = dataStart(row.type);
+    row.dataOffset = found.contentAt + start;
+    row.dataLength = std::uint32_t(found.length - start);
+    return row;
+}
+
+// How many content bytes of a record whose row is given the reader reads: a null record its type
+// (no more than its length); a shape whose counts fit its length the bytes up to the end of its X and
+// Y; any other shape its type, box and counts, since no drawer or coordinate query reads on.
+std::uint64_t recordReach(const ShapeFigEntry& row, const std::uint8_t* c, std::uint64_t length)
+{
+    if (row.type == kNull)
+        return std::min<std::uint64_t>(length, 4);
+    if (row.type == kPoint)
+        return minContent(kPoint);
+    const std::int64_t first = le32(c + 36); // multipoints: points; the others: parts
+    const std::int64_t points = row.type == kMultiPoint ? 0 : le32(c + 40);
+    if (first < 0 || points < 0)
+        return minContent(row.type);
+    const std::uint64_t need = row.type == kMultiPoint
+                                   ? 40 + 16 * std::uint64_t(first)
+                                   : 44 + (row.type == kMultiPatch ? 8 : 4) * std::uint64_t(first) + 16 * std::uint64_t(points);
+    return need <= length ? need : minContent(row.type);
 }
 
 // The walk over the records: through the index when there is one, else from record to record in the
@@ -452,22 +456,24 @@ bool recordOfFile(const std::uint8_t* c, std::size_t have, std::uint64_t length,
 // header's when that fits (in 64 bits: no length wraps into one that fits). A record that fits
 // neither, or whose header or content the file cuts short, fails the walk there; a record of length
 // 0 is a row of zeros. An entry at or beyond the declared length ends the walk; one that points into
-// the file header is a row of zeros. A record of a type that is no shape (0, 2, 4, ...) or too short
-// for its type is a null row with its record number.
+// the file header is a row of zeros. Both walks read a record the same way (recordRow): a record of
+// a type that is no shape (0, 2, 4, ...) or too short for its type is a null row with its record
+// number; a shape keeps its number, type and box whatever the file's kind, and one whose counts do
+// not fit its length is a row that no drawer or coordinate query reads past that length.
 //
 // Through an index, the order of the entries says nothing about the place of a record: editors
-// append a record that grew at the end of the main file and move its entry there. An entry is a row
-// of zeros (record number 0) when the bytes it points at cannot be a record of this file (see
-// recordOfFile), so that an index of another file, or entries that repeat one record, never give
-// another record's data, bytes from the middle of one read as a shape, or data of another kind.
-// A record reaches over its header and the content bytes its type and counts need for X and Y (a
-// null record: its type), never beyond its length; a record that ends where the next begins shares
-// no byte with it. Where the records of several entries share a byte, the entries are taken one by
-// one, a shape before a null record, then the entry whose position is nearest its record number
-// (records are numbered from 1, some writers from 0), then the earlier entry, and an entry whose
-// record shares a byte with one taken already is a row of zeros. Records that share no byte are all
-// taken, whatever their numbers and order: an entry length longer than the record hides none of the
-// records behind it, and its drawer uses the counts.
+// append a record that grew at the end of the main file and move its entry there. An entry reads
+// the bytes at its place as the walk without an index reads a record there, whatever they are,
+// unless its record shares a byte with the record of another entry. A record reaches over its header
+// and the content bytes the reader reads of it (recordReach): its type, box and counts, and its X
+// and Y when its counts fit its length; a record that ends where the next begins shares no byte with
+// it. Where the records of several entries share a byte (entries that repeat one record, an entry
+// inside another's record), the entries are taken one by one, a shape before a null record, then the
+// entry whose position is nearest its record number (records are numbered from 1, some writers from
+// 0), then the earlier entry, and an entry whose record shares a byte with one taken already is a row
+// of zeros: no two rows hold the same bytes. Records that share no byte are all taken, whatever their
+// numbers and order: an entry length longer than the record hides none of the records behind it,
+// and its drawer uses the counts.
 //
 // Every record is read once: before the walk, the survey reads only the index entries and finds the
 // groups of entries whose records may share a byte (with the length taken as the reach); the record
@@ -478,9 +484,9 @@ class RecordWalk {
 public:
     enum Step { Record, ZeroRow, End, Broken };
 
-    RecordWalk(ShapeBytes& main, std::uint64_t fileLength, std::uint32_t fileKind, ShapeFirstPassMemory& memory)
-        : _bytes(main), _main(main), _realSize(main.size()), _fileLength(fileLength), _fileKind(fileKind),
-          _memory(memory), _entries(memory.entries)
+    RecordWalk(ShapeBytes& main, std::uint64_t fileLength, ShapeFirstPassMemory& memory)
+        : _bytes(main), _main(main), _realSize(main.size()), _fileLength(fileLength), _memory(memory),
+          _entries(memory.entries)
     {
     }
 
@@ -525,16 +531,7 @@ public:
             if (!readRecord(e.at, length, record))
                 return Broken; // the file was cut since the survey
             found = FoundRecord{be32(record.data()), e.at + 8, length};
-            if (length == 0)
-                return ZeroRow;
-            bool shape = false;
-            std::uint64_t need = 0;
-            const std::uint32_t headerWords = std::uint32_t(be32(record.data() + 4));
-            if (e.state == IndexEntry::Alone &&
-                !recordOfFile(record.data() + 8, record.size() - 8, length, ownLength(e.at, headerWords), _fileKind,
-                              e.indexWords == headerWords, shape, need))
-                return ZeroRow;
-            return Record;
+            return length == 0 ? ZeroRow : Record;
         }
         if (_p >= _fileLength)
             return End;
@@ -560,8 +557,6 @@ private:
     // Whether a record whose header is at `at` with a content of `words` words ends within the
     // declared file length.
     bool fits(std::uint64_t at, std::uint32_t words) const { return at + 8 + 2 * std::uint64_t(words) <= _fileLength; }
-    // The length in bytes of a record header's own claim when it fits the declared file length, else 0.
-    std::uint64_t ownLength(std::uint64_t at, std::uint32_t words) const { return fits(at, words) ? 2 * std::uint64_t(words) : 0; }
 
     // The header at `at` of a record of the given content length and, when it is at least 4 bytes
     // long, its content, read into record in one; false when the file cuts them short.
@@ -585,7 +580,7 @@ private:
                 return End; // the index ends (a cut last entry ends it too)
             IndexEntry e;
             e.at = 2 * std::uint64_t(std::uint32_t(be32(entry)));
-            e.indexWords = std::uint32_t(be32(entry + 4));
+            const std::uint32_t indexWords = std::uint32_t(be32(entry + 4));
             if (e.at >= _fileLength)
                 return End;
             if (e.at < 100) {
@@ -597,8 +592,8 @@ private:
                 return End; // no byte of a record header there
             if (e.at + 8 > _realSize)
                 return Broken;
-            if (fits(e.at, e.indexWords)) {
-                e.words = e.indexWords; // the entry's length, or the header's when they agree
+            if (fits(e.at, indexWords)) {
+                e.words = indexWords; // the entry's length, or the header's when they agree
             } else {
                 std::uint8_t header[8]; // read alone: such entries are rare and lie anywhere
                 if (_bytes.readAt(e.at, header, 8) < 8)
@@ -617,10 +612,10 @@ private:
     }
 
     // The entries byOffset[from, to), whose records may overlap in a chain: each record is read far
-    // enough to know what it is and how far it reaches, then the entries are taken in the order of
-    // the class comment, each unless its record shares a byte with one taken already. The records
-    // taken share no byte, so among those that start before a record's end only the last can reach
-    // into it: a tree over the ranks by offset answers that one.
+    // enough to know what it is and how far it reaches, as the walk reads it (recordRow), then the
+    // entries are taken in the order of the class comment, each unless its record shares a byte with
+    // one taken already. The records taken share no byte, so among those that start before a
+    // record's end only the last can reach into it: a tree over the ranks by offset answers that one.
     void settleGroup(std::size_t from, std::size_t to)
     {
         const std::uint32_t* order = _memory.byOffset.data();
@@ -634,15 +629,13 @@ private:
             e.state = IndexEntry::NotHeld;
             std::uint8_t head[kHead];
             const std::size_t got = _main.readAt(e.at, head, kHead, last - e.at);
-            if (got < 8)
-                continue;
-            e.number = be32(head);
-            std::uint64_t need = 0;
-            const std::uint32_t headerWords = std::uint32_t(be32(head + 4));
-            if (!recordOfFile(head + 8, got - 8, 2 * std::uint64_t(e.words), ownLength(e.at, headerWords), _fileKind,
-                              e.indexWords == headerWords, e.shape, need))
-                continue;
-            e.reach = e.at + 8 + need;
+            const std::uint64_t length = 2 * std::uint64_t(e.words);
+            if (got < 8 + std::min<std::uint64_t>(length, kHead - 8))
+                continue; // the file was cut since the survey began: a row of zeros
+            const ShapeFigEntry row = recordRow(FoundRecord{be32(head), e.at + 8, length}, head + 8);
+            e.number = row.recordNumber;
+            e.shape = row.type != kNull;
+            e.reach = e.at + 8 + recordReach(row, head + 8, length);
             priority[candidates++] = order[r];
         }
         std::sort(priority, priority + candidates, [&](std::uint32_t a, std::uint32_t b) {
@@ -681,42 +674,12 @@ private:
     WindowedReader _main;
     const std::uint64_t _realSize;
     const std::uint64_t _fileLength;
-    const std::uint32_t _fileKind;
     ShapeFirstPassMemory& _memory;
     std::vector<IndexEntry>& _entries;
     bool _hasIndex = false;
     std::uint64_t _p = 100;
     Step _stop = End; // what the position after the last entry surveyed answers
 };
-
-// The row of a record from its content: the type (a content too short for what its type needs counts
-// as a null record), the box, the part count and where the data part lies.
-ShapeFigEntry checkedRow(const FoundRecord& found, const std::uint8_t* c)
-{
-    ShapeFigEntry row{found.number, kNull, 0, 0, 0, 0, 0, 0, ShapeFile::kNoColor, 0};
-    if (found.length < 4)
-        return row;
-    row.type = normaliseType(le32(c));
-    if (row.type != kNull && found.length < minContent(row.type))
-        row.type = kNull;
-    if (row.type == kNull)
-        return row;
-    if (row.type == kPoint) {
-        row.xmin = row.xmax = le64f(c + 4);
-        row.ymin = row.ymax = le64f(c + 12);
-    } else {
-        row.xmin = le64f(c + 4);
-        row.ymin = le64f(c + 12);
-        row.xmax = le64f(c + 20);
-        row.ymax = le64f(c + 28);
-        if (row.type != kMultiPoint)
-            row.partCount = std::uint32_t(le32(c + 36));
-    }
-    const std::uint32_t start = dataStart(row.type);
-    row.dataOffset = found.contentAt + start;
-    row.dataLength = std::uint32_t(found.length - start);
-    return row;
-}
 
 } // namespace
 
@@ -753,7 +716,7 @@ ShapeBytes* ShapeFile::indexForWalk(std::unique_ptr<ShapeBytes>& own) const
 bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, ShapeFirstPassMemory& memory)
 {
     std::vector<ShapeFigEntry>& table = memory.rows;
-    RecordWalk walk(*_pFile, _nFileLength, _nHeaderKind, memory);
+    RecordWalk walk(*_pFile, _nFileLength, memory);
     if (index)
         walk.survey(*index, capacity);
     for (std::uint64_t i = 1; i <= capacity; ++i) {
@@ -768,7 +731,7 @@ bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw
             continue;
         }
         const std::uint8_t* content = _aRecord.data() + 8; // behind the record header
-        ShapeFigEntry row = checkedRow(found, content);
+        ShapeFigEntry row = recordRow(found, content);
         if (row.type != kNull)
             drawFirst(row, i, content, draw);
         table.push_back(row);

@@ -164,7 +164,6 @@ private:
     static bool readPartCoords(const std::uint8_t* data, std::size_t size, bool multiPatch, ShapeCoords& coords);
 
     std::unique_ptr<ShapeBytes> _pIndex; // given index bytes (tests); else the file beside the main file
-    std::uint32_t _nHeaderKind = 0;      // the header's shape type, normalised: the kind the index is checked against
     std::vector<std::uint8_t> _aRecord;  // the one record being read
     std::vector<POINT> _aPoints;         // device points of the record being drawn
     std::vector<int> _aCounts;           // point counts of the parts being drawn

@@ -5,17 +5,18 @@ null records, so that an independent reader can be compared with ours record by 
 
 It also writes index variants ("idx-*.shp" and ".shx"): files whose index lists the records in
 another order, with other lengths or other record numbers than the writer's, or points elsewhere,
-and files whose record headers say other lengths than their index or whose records have types that
-are no shape. Beside each, "idx-*.json" tells per position what the reader must answer: the record
-as pyshp reads it through the index and the main file ("intact"), or a null row ("null": a record of
-a type that is no shape, or an entry that points into the file header, at bytes that are no record
-of this file, or at a record another entry holds), and the record number wherever it is known
-("numbers": the record header's, or 0 for an entry that holds no record).
+and files whose record headers say other lengths than their index, whose records have types that
+are no shape or another kind than the file's, or whose counts reach past their length. Beside each,
+"idx-*.json" tells per position what the reader must answer (see expected): the row ("rows": record
+number, type and, for a shape, box), the coordinates of the positions whose X and Y lie within the
+length taken, as pyshp reads them through the index and the main file ("intact"), and the positions
+of shapes that have no coordinates ("cut").
 
 With "--corpus FOLDER" it writes the same variants, made from smaller files, as fuzz inputs: the main
 file, the index, "SHX" and the number of index entries in one byte.
 """
 import json
+import math
 import os
 import shutil
 import struct
@@ -91,22 +92,12 @@ def with_entries(index, listed):
     return out_index
 
 
-def starts(main):
-    """Record header offsets of the main file, walked from record to record."""
-    found, at = [], 100
-    while at + 8 <= len(main):
-        found.append(at)
-        at += 8 + 2 * struct.unpack(">i", main[at + 4:at + 8])[0]
-    return found
-
-
 def with_header_words(main, index, positions, change):
-    """Record headers of the given positions with their length changed (the index stays right); the
-    records start where they started (walking the damaged file by its headers would not find them)."""
+    """Record headers of the given positions with their length changed (the index stays right)."""
     damaged = bytearray(main)
     for offset, words in (entries(index)[k] for k in positions):
         struct.pack_into(">i", damaged, offset * 2 + 4, change(words))
-    return damaged, index, starts(main)
+    return damaged, index
 
 
 def with_types(main, index, types):
@@ -115,6 +106,27 @@ def with_types(main, index, types):
     for k, shape_type in types.items():
         struct.pack_into("<i", main, entries(index)[k][0] * 2 + 8, shape_type)
     return main, index
+
+
+def with_entry_words(index, change):
+    """Entries of the given positions (a dict) with their length changed."""
+    listed = entries(index)
+    for k, words in change.items():
+        listed[k][1] = words(listed[k][1])
+    return with_entries(index, listed)
+
+
+def with_points_past(main, index, positions):
+    """Records of the given positions whose point count says one point more than the record holds."""
+    main = bytearray(main)
+    for k in positions:
+        at = entries(index)[k][0] * 2
+        struct.pack_into("<i", main, at + 8 + 40, struct.unpack("<i", main[at + 8 + 40:at + 8 + 44])[0] + 1)
+    return main, index
+
+
+def signed(words):
+    return words - (1 << 32) if words >= 1 << 31 else words
 
 
 def grown(main, index, position, shape_type, points):
@@ -175,6 +187,19 @@ def variants(small):
     made["headers-long-4"] = with_header_words(main, index, range(len(listed)), lambda w: w + 4)
     made["entry-zero"] = (main, with_entries(index, listed[:count // 2] + [[0, 0]] + listed[count // 2 + 1:]))
     made["types-2-4"] = with_types(main, index, {2: 2, 6: 4})
+    # Records of type 4 whose entry length differs from their header's: one word less, one more.
+    main_4, _ = with_types(main, index, {2: 4, 6: 4})
+    made["types-4-lengths"] = (main_4, with_entry_words(index, {2: lambda w: w - 1, 6: lambda w: w + 1}))
+    # Records of the polyline file retyped to a polygon, a point and a multipoint, their entries one
+    # word longer than their record headers say; the same with the record headers one word longer.
+    retyped, _ = with_types(main, index, {2: 5, 5: 1, 8: 8})
+    made["retyped-long"] = (retyped, with_entry_words(index, {k: lambda w: w + 1 for k in (2, 5, 8)}))
+    made["retyped-header-long"] = with_header_words(retyped, index, [2, 5, 8], lambda w: w + 1)
+    # Polylines whose point count reaches one point past their length.
+    made["points-past"] = with_points_past(main, index, [2, 5, 8])
+    # Entry lengths that wrap when doubled in 32 bits, and their neighbours: the record header's length.
+    wrapping = dict(zip((1, 2, 3, 5, 6, 7), (0x7FFFFFFF, 0x80000000, 0x80000001, 0x80000002, 0x80000003, 0xFFFFFFFF)))
+    made["entry-wrap"] = (main, with_entry_words(index, {k: lambda w, v=v: signed(v) for k, v in wrapping.items()}))
     # Entry lengths 4 words short of the end of the points, whose record headers hold them whole.
     made["entries-cut"] = (main, with_entries(index, [[o, w - 4 if w > 6 else w] for o, w in listed]))
     main_zm, index_zm = read(zm)
@@ -229,14 +254,28 @@ def walk_end(main, index):
 
 
 def xy_bytes(main, at):
-    """How many content bytes a reader of X and Y needs of the record at the offset."""
+    """How many content bytes a reader of X and Y needs of the record at the offset; None when a
+    count is negative."""
     kind = shapefile_kind(struct.unpack("<i", main[at + 8:at + 12])[0])
     if kind == 1:
         return 20
     if kind == 8:
-        return 40 + 16 * struct.unpack("<i", main[at + 44:at + 48])[0]
+        points = struct.unpack("<i", main[at + 44:at + 48])[0]
+        return None if points < 0 else 40 + 16 * points
     parts, points = struct.unpack("<2i", main[at + 44:at + 52])
+    if parts < 0 or points < 0:
+        return None
     return 44 + (8 if kind == 31 else 4) * parts + 16 * points
+
+
+def starts_ascend(main, at):
+    """Whether the part starts of a polyline, polygon or multipatch at the offset ascend from 0
+    within its point count (with one part, its start is not looked at)."""
+    parts, points = struct.unpack("<2i", main[at + 44:at + 52])
+    if parts < 2:
+        return True
+    begins = struct.unpack("<%di" % parts, main[at + 52:at + 52 + 4 * parts])
+    return begins[0] == 0 and all(a <= b for a, b in zip(begins, begins[1:])) and begins[-1] <= points
 
 
 def shapefile_kind(shape_type):
@@ -247,66 +286,104 @@ def shapefile_kind(shape_type):
 least_content = {1: 20, 8: 40, 3: 44, 5: 44, 31: 44}
 
 
-def expected(name, main, index, record_starts):
+def reading(main, at, length):
+    """The record at a record header offset with a content length taken, as the reader reads it with
+    or without an index: its number, its type (0 for a type that is no shape or a length too short
+    for its type's box and counts), its box, how many content bytes it reaches (a null record: its
+    type; a shape whose counts fit the length: up to the end of its X and Y; any other shape: its
+    type, box and counts) and whether its coordinates can be read within the length (its X and Y lie
+    within it, its part starts ascend)."""
+    number = struct.unpack(">i", main[at:at + 4])[0]
+    kind = shapefile_kind(struct.unpack("<i", main[at + 8:at + 12])[0]) if length >= 4 else 0
+    if kind not in least_content or length < least_content[kind]:
+        return {"number": number, "type": 0}, min(length, 4), False
+    c = at + 8
+    if kind == 1:
+        x, y = struct.unpack("<2d", main[c + 4:c + 20])
+        box = [x, y, x, y]
+    else:
+        box = list(struct.unpack("<4d", main[c + 4:c + 36]))
+    row = {"number": number, "type": kind}
+    if all(math.isfinite(v) for v in box):
+        row["box"] = box
+    need = xy_bytes(main, at)
+    readable = need is not None and need <= length and (kind in (1, 8) or starts_ascend(main, at))
+    return row, need if need is not None and need <= length else least_content[kind], readable
+
+
+def held(main, listed, declared):
+    """Per index entry (those the walk reaches), the length its record is taken with, or None for an
+    entry that holds no record: one into the file header, or one whose record shares a byte with
+    the record of an entry taken before it. Entries whose records may share a byte (by their
+    lengths) are taken one by one: a shape before a null record, then the entry whose position is
+    nearest its record number, then the earlier entry."""
+    lengths = [None if offset * 2 < 100 else 2 * taken_words(main, offset * 2, words, declared)
+               for offset, words in listed]
+    order = sorted((k for k in range(len(listed)) if lengths[k] is not None), key=lambda k: (listed[k][0], k))
+    taken = list(lengths)
+    group, end = [], 0
+    for k in order + [None]:
+        at = None if k is None else listed[k][0] * 2
+        if k is None or (group and at >= end):
+            if len(group) > 1:
+                records = []
+                for g in group:
+                    g_at = listed[g][0] * 2
+                    row, reach, _ = reading(main, g_at, lengths[g])
+                    key = (row["type"] == 0, abs(row["number"] - (g + 1)), g)
+                    records.append((key, g, g_at, g_at + 8 + reach))
+                kept = []
+                for _, g, begin, stop in sorted(records):
+                    if any(begin < b_stop and b_begin < stop for b_begin, b_stop in kept):
+                        taken[g] = None
+                    else:
+                        kept.append((begin, stop))
+            group, end = [], 0
+        if k is not None:
+            group.append(k)
+            end = max(end, at + 8 + lengths[k])
+    return taken
+
+
+def expected(name, main, index):
     """What each position must read (see walk_end for where the walk ends or fails, taken_words for
-    the length a record is taken with). An entry holds the record of the main file that starts where
-    it points when no other entry holds it (of several entries on one record, the one whose
-    position is nearest the record number, the first on a tie). Such a record reads as pyshp reads
-    that position through the index and the main file when it is a shape whose X and Y lie within
-    the length taken; as a null row with its number when its type is no shape or the length is too
-    short for the type's box and counts; as a row of its number and type that has no coordinates when
-    the length taken cuts its points and its record header's own length holds them ("cut"); as a row of
-    zeros when its length is 0 or cuts its points and the header's length does not hold them either.
-    An entry into the file header or at a record another entry holds is a row of zeros; one at
-    bytes inside a record is a null row (its number is whatever the bytes there say)."""
+    the length a record is taken with, held for the entries that hold no record): an entry that
+    holds no record, or a record of length 0, is a row of zeros; any other entry reads its record
+    as the reader reads it at that place without an index ("rows", see reading): a null row with
+    its number, or a shape with its number, type and box whatever the file's kind. A shape whose
+    coordinates can be read reads them as pyshp reads that position through the index and the main
+    file ("intact"); one whose counts or part starts do not fit has no coordinates ("cut")."""
     declared = declared_length(main)
-    listed = entries(index)
     count, fails = walk_end(main, index)
-    holder = {}
-    for k, (offset, _) in enumerate(listed[:count]):
-        at = offset * 2
-        if at in record_starts:
-            key = (abs(struct.unpack(">i", main[at:at + 4])[0] - (k + 1)), k)
-            holder[at] = min(holder.get(at, key), key)
+    listed = entries(index)[:0 if fails else count]
+    lengths = held(main, listed, declared)
     reader = shapefile.Reader(shp=open(os.path.join(out, name + ".shp"), "rb"),
                               shx=open(os.path.join(out, name + ".shx"), "rb"))
-    count = 0 if fails else count
-    answer = {"positions": count, "intact": {}, "null": [], "numbers": {}, "cut": {}}
-    for k, (offset, words) in enumerate(listed[:count]):
-        at = offset * 2
-        if at not in record_starts:
-            answer["null"].append(k)
-            if at < 100:
-                answer["numbers"][str(k)] = 0
+    answer = {"positions": len(listed), "rows": {}, "intact": {}, "cut": []}
+    for k, (offset, _) in enumerate(listed):
+        if lengths[k] is None or lengths[k] == 0:
+            answer["rows"][str(k)] = {"number": 0, "type": 0}
             continue
-        number = struct.unpack(">i", main[at:at + 4])[0]
-        length = 2 * taken_words(main, at, words, declared)
-        kind = shapefile_kind(struct.unpack("<i", main[at + 8:at + 12])[0]) if length >= 4 else 0
-        cut = kind in least_content and length >= least_content[kind] and length < xy_bytes(main, at)
-        header_words = struct.unpack(">I", main[at + 4:at + 8])[0]
-        own = 2 * header_words if at + 8 + 2 * header_words <= declared else 0
-        if holder[at][1] != k or length == 0 or (cut and own < xy_bytes(main, at)):
-            answer["null"].append(k)
-            answer["numbers"][str(k)] = 0
+        row, _, readable = reading(main, offset * 2, lengths[k])
+        answer["rows"][str(k)] = row
+        if row["type"] == 0:
             continue
-        answer["numbers"][str(k)] = number
-        if cut:
-            answer["cut"][str(k)] = kind
-            continue
-        if kind not in least_content or length < least_content[kind]:
-            answer["null"].append(k)
+        if not readable:
+            answer["cut"].append(k)
             continue
         shape = reader.shape(k)
-        answer["intact"][str(k)] = {"type": shapefile_kind(shape.shapeType), "parts": list(shape.parts),
-                                    "points": [[p[0], p[1]] for p in shape.points]}
+        points = [[p[0], p[1]] for p in shape.points]
+        if shapefile_kind(shape.shapeType) != row["type"] or not all(math.isfinite(v) for p in points for v in p):
+            continue # garbage pyshp reads otherwise, or coordinates JSON cannot hold
+        answer["intact"][str(k)] = {"parts": list(getattr(shape, "parts", [])), "points": points}
     reader.shp.close()
     reader.shx.close()
     with open(os.path.join(out, name + ".json"), "w") as f:
-        json.dump(answer, f)
+        json.dump(answer, f, allow_nan=False)
 
 
 for variant, made in variants(corpus).items():
-    main, index = made[:2]
+    main, index = made
     name = "idx-" + variant
     if corpus:
         with open(os.path.join(sys.argv[2], "index-" + variant), "wb") as f:
@@ -316,7 +393,7 @@ for variant, made in variants(corpus).items():
         f.write(main)
     with open(os.path.join(out, name + ".shx"), "wb") as f:
         f.write(index)
-    expected(name, main, index, set(made[2] if len(made) > 2 else starts(main)))
+    expected(name, main, index)
 
 if corpus:
     shutil.rmtree(out)

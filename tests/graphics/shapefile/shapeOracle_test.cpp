@@ -121,11 +121,17 @@ bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, 
 
 } // namespace
 
+// Besides the files of one kind, two index variants of the fixture generator whose records 3, 6 and
+// 9 are retyped to a polygon, a point and a multipoint in a file of polylines, their entries or their
+// record headers one word longer than the record: shpdump reads them through the index as we do.
 TEST(ShapeOracle, RecordsAgreeWithShpdump)
 {
     if (!haveOracle(MVK_SHPDUMP, "shpdump") || !haveFixtures() || !haveRealFiles())
         return;
-    for (const std::string& path : filesToCheck()) {
+    std::vector<std::string> files = filesToCheck();
+    for (const char* variant : {"retyped-long", "retyped-header-long"})
+        files.push_back(fixtureFolder() + "/idx-" + variant + ".shp");
+    for (const std::string& path : files) {
         std::string out;
         ASSERT_TRUE(runTool(MVK_SHPDUMP, {"-precision", "17", QString::fromStdString(path)}, out)) << path;
         const Dump dump = parseDump(out);
@@ -235,12 +241,18 @@ TEST(ShapeOracle, CountBoxAndTypesAgreeWithOgrinfo)
 // way shapelib's writer does it), swapped and reversed, an index length 1000 words too long, records
 // numbered from 0 with index lengths without the M values, the index of another file, all entries
 // on one record, record headers with damaged lengths (2 words, -1, one word less, one and four words
-// more, all four words more) under a right index, a middle entry of 0, records of types 2 and 4, and
-// entry lengths that cut the points the record headers hold.
-// Every position holding a shape of the main file reads as pyshp reads that position through the
-// index and the main file; every other position is a null row, with the record number where the
-// generator knows it. (Another file's index whose entry fits neither length within the file fails
-// the pass: no positions.)
+// more, all four words more) under a right index, a middle entry of 0, records of types 2 and 4 (and
+// of type 4 whose entry length is one word less or more than its header's), entry lengths that cut
+// the points the record headers hold, records retyped to another kind than the file's whose entries
+// or headers say one word more, point counts one point past the record, and entry lengths that wrap
+// when doubled in 32 bits (0x80000000 to 0x80000003) with their neighbours 0x7fffffff and -1.
+// Every position reads what the generator's expected() says: its record number, type and box, as the
+// walk without an index reads a record at that place (a row of zeros only for an entry into the file
+// header or one whose record shares bytes with a record another entry holds); the coordinates of
+// every shape whose counts fit the length taken as pyshp reads that position through the index and
+// the main file, and none (type -1) for the others. A search by record number finds the first position
+// that carries it. (Another file's index whose entry fits neither length within the file fails the
+// pass: no positions.)
 TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
 {
     if (!haveFixtures())
@@ -248,17 +260,17 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
     for (const char* variant :
          {"grown", "swapped", "reversed", "inflated", "from-zero", "foreign", "foreign-points", "foreign-points-whole",
           "one-record", "header-2", "header-minus-1", "header-short", "header-long", "header-long-4", "headers-long-4",
-          "entry-zero", "types-2-4", "entries-cut"}) {
+          "entry-zero", "types-2-4", "types-4-lengths", "entries-cut", "retyped-long", "retyped-header-long",
+          "points-past", "entry-wrap"}) {
         const std::string stem = fixtureFolder() + "/idx-" + variant;
         QFile file(QString::fromStdString(stem + ".json"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << stem;
         const QJsonObject expected = QJsonDocument::fromJson(file.readAll()).object();
+        const int positions = expected.value("positions").toInt();
+        const QJsonObject rows = expected.value("rows").toObject();
         const QJsonObject intact = expected.value("intact").toObject();
-        const QJsonArray nulls = expected.value("null").toArray();
-        const QJsonObject numbers = expected.value("numbers").toObject();
-        const QJsonObject cut = expected.value("cut").toObject();
-        ASSERT_EQ(std::size_t(intact.size() + nulls.size() + cut.size()), std::size_t(expected.value("positions").toInt()))
-            << stem;
+        const QJsonArray cut = expected.value("cut").toArray();
+        ASSERT_EQ(rows.size(), positions) << stem;
 
         TestMemoryDevice device(10, 10);
         Graphics g(&device);
@@ -266,38 +278,44 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
         std::uint32_t count = 0;
         ShapeBox box;
         g.getShapeFileBox("f", count, box);
-        EXPECT_EQ(int(count), expected.value("positions").toInt()) << stem;
-        if (int(count) != expected.value("positions").toInt())
+        EXPECT_EQ(int(count), positions) << stem;
+        if (int(count) != positions)
             continue;
-        for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+        std::map<std::int32_t, std::uint32_t> firstWithNumber;
+        for (int k = 0; k < positions; ++k) {
+            const std::uint32_t position = std::uint32_t(k) + 1;
+            const std::string where = stem + " position " + std::to_string(position);
+            const QJsonObject row = rows.value(QString::number(k)).toObject();
             std::int32_t number = -1;
             int type = -2;
             std::uint32_t parts = 0;
             ShapeBox recordBox;
-            g.getShapeFigBoxRec("f", it.key().toInt() + 1, number, type, recordBox, parts);
-            EXPECT_EQ(number, it.value().toInt()) << stem << " position " << it.key().toInt() + 1;
-        }
-        for (const QJsonValue& position : nulls) {
-            std::int32_t number = 0;
-            int type = -2;
-            std::uint32_t parts = 0;
-            ShapeBox recordBox;
-            g.getShapeFigBoxRec("f", position.toInt() + 1, number, type, recordBox, parts);
-            EXPECT_EQ(type, 0) << stem << " position " << position.toInt() + 1;
-        }
-        // A row whose entry length cuts its points keeps its record's number, type and box; no drawer
-        // and no coordinate query reads past the length taken.
-        for (auto it = cut.begin(); it != cut.end(); ++it) {
-            const int position = it.key().toInt() + 1;
-            std::int32_t number = 0;
-            int type = -2;
-            std::uint32_t parts = 0;
-            ShapeBox recordBox;
             g.getShapeFigBoxRec("f", position, number, type, recordBox, parts);
-            EXPECT_EQ(type, it.value().toInt()) << stem << " position " << position;
+            EXPECT_EQ(number, row.value("number").toInt()) << where;
+            EXPECT_EQ(type, row.value("type").toInt()) << where;
+            const QJsonArray b = row.value("box").toArray();
+            if (type != 0 && !b.isEmpty()) {
+                ASSERT_TRUE(recordBox) << where;
+                EXPECT_EQ((*recordBox)[0], (ShapeXY{b[0].toDouble(), b[1].toDouble()})) << where;
+                EXPECT_EQ((*recordBox)[1], (ShapeXY{b[2].toDouble(), b[3].toDouble()})) << where;
+            }
+            firstWithNumber.emplace(row.value("number").toInt(), position);
+        }
+        for (const auto& [number, position] : firstWithNumber) {
+            std::uint32_t found = 0, parts = 0;
+            int type = -2;
+            ShapeBox recordBox;
+            g.getShapeFigBoxId("f", number, found, type, recordBox, parts);
+            EXPECT_EQ(found, position) << stem << " record number " << number;
+        }
+        // A shape whose counts do not fit the length taken has no coordinates: no drawer and no
+        // coordinate query reads past that length.
+        for (const QJsonValue& k : cut) {
+            std::int32_t number = 0;
+            int type = -2;
             ShapeCoords coords;
-            g.getShapeFigCoordRec("f", position, number, type, coords);
-            EXPECT_EQ(type, -1) << stem << " position " << position;
+            g.getShapeFigCoordRec("f", k.toInt() + 1, number, type, coords);
+            EXPECT_EQ(type, -1) << stem << " position " << k.toInt() + 1;
         }
         for (auto it = intact.begin(); it != intact.end(); ++it) {
             const int position = it.key().toInt() + 1;
@@ -307,9 +325,7 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
             int type = -2;
             ShapeCoords coords;
             g.getShapeFigCoordRec("f", position, number, type, coords);
-            EXPECT_EQ(type, shape.value("type").toInt()) << where;
-            if (type != shape.value("type").toInt())
-                continue;
+            EXPECT_EQ(type, rows.value(it.key()).toObject().value("type").toInt()) << where;
             // pyshp's points, cut into parts at its part starts (points and multipoints: one group).
             const QJsonArray points = shape.value("points").toArray();
             std::vector<int> cuts;

@@ -151,14 +151,6 @@ std::vector<Record> polygonsM(int n, int first = 1)
     }
     return r;
 }
-// The main file header's shape type set to type.
-Files withHeaderType(Files f, std::int32_t type)
-{
-    for (int i = 0; i < 4; ++i)
-        f.main[32 + std::size_t(i)] = std::uint8_t(std::uint32_t(type) >> (8 * i));
-    return f;
-}
-
 // Bytes that count the reads asked of them and the bytes they gave.
 struct ReadCount {
     std::size_t calls = 0;
@@ -271,6 +263,11 @@ TEST(ShapeFirstPass, HostileFilesTable)
         {"type 2 is null", build(with(1, [](Record& r) { r.content[0] = 2; })), false, true, 3},
         {"negative length", build(with(1, [](Record& r) { r.headerWords = -2; })), false, false, 0},
         {"length 0x7fffffff words", build(with(1, [](Record& r) { r.headerWords = 0x7fffffff; })), false, false, 0},
+        {"length 0x80000002 words", build(with(1, [](Record& r) { r.headerWords = std::int32_t(0x80000002u); })), false, false, 0},
+        {"header length 0x80000002 words, good index length", build(with(1, [](Record& r) { r.headerWords = std::int32_t(0x80000002u); })), true, true, 3},
+        {"index length 0x80000002 words, good header length", build(with(1, [](Record& r) { r.indexWords = std::int32_t(0x80000002u); })), true, true, 3},
+        {"both lengths 0x80000002 words", build(with(1, [](Record& r) { r.indexWords = r.headerWords = std::int32_t(0x80000002u); })), true, false, 0},
+        {"index offset 0x80000032 words (100 bytes when doubled in 32 bits)", withEntry(build(poly), 1, std::int32_t(0x80000032u), std::nullopt), true, true, 1},
         {"negative header length, good index length", build(with(1, [](Record& r) { r.headerWords = -2; })), true, true, 3},
         {"oversize index length, good header length", build(with(1, [](Record& r) { r.indexWords = 0x7ffffff0; })), true, true, 3},
         {"both lengths oversize", build(with(1, [](Record& r) { r.indexWords = 0x7ffffff0; r.headerWords = -7; })), true, false, 0},
@@ -332,9 +329,9 @@ TEST(ShapeFirstPass, HostileFilesTable)
 
 // Through an index every record the main file holds is read, whatever the order of the entries, their
 // lengths, the record headers' lengths and the record numbers; an entry is a row of zeros only when
-// its bytes are no record of this file (a place inside another record, another kind's data, counts
-// that fit neither length), when it points into the file header, or when another entry
-// holds its record. A record of a type that is no shape is a null row with its number.
+// it points into the file header, or when its record shares a byte with the record another entry
+// holds. Any other entry reads the bytes at its place as a record: of a type that is no shape, a
+// null row with its number; a shape of any kind, a row with its number, type and box.
 TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
 {
     const auto poly = threePolygons();
@@ -403,11 +400,11 @@ TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
         // The first entry is at its place, but its length (preferred when it fits) cuts the polygon short.
         {"index of another file", Files{good.main, build({{1, pointContent(1, 2)}, {2, pointContent(3, 4)}, {3, pointContent(5, 6)}}).index},
          {0, 0, 0}, {1, 0, 0}},
-        {"record 2's counts reach past its length", build(counts), {5, 0, 5}, {1, 0, 3}},
-        // A shape of another kind than the file's is believed when the entry agrees on its length.
-        {"a point in a file of polygons", build(mixed), {5, 1, 5}, {1, 2, 3}},
-        {"a point in a file of polygons, another length", withEntry(build(mixed), 1, std::nullopt, 12), {5, 0, 5}, {1, 0, 3}},
-        {"a point in a file of no kind, another length", withHeaderType(withEntry(build(mixed), 1, std::nullopt, 12), 0), {5, 1, 5}, {1, 2, 3}},
+        {"record 2's counts reach past its length", build(counts), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
+        // A shape of another kind than the file's, whether or not the entry agrees on its length; its
+        // entry 2 words longer reaches into record 3's header, which the point's bytes do not.
+        {"a point in a file of polygons", build(mixed), {5, 1, 5}, {1, 2, 3}, {10, 25, 90}},
+        {"a point in a file of polygons, another length", withEntry(build(mixed), 1, std::nullopt, 12), {5, 1, 5}, {1, 2, 3}, {10, 25, 90}},
     };
     for (const Case& c : cases) {
         auto file = fileOf(c.files, true);
@@ -532,7 +529,13 @@ TEST(ShapeFirstPass, TheLengthTakenThroughAnIndex)
         {"header one word long", changed(1, words + 1, words), 1, words},
         {"header four words long", changed(1, words + 4, words), 1, words},
         {"entry length -1", changed(1, words, -1), 1, words},
+        // Entry lengths around the one whose double first wraps in 32 bits (0x80000000 words: 0, then
+        // 2, 4 and 6 bytes): in the file's own terms they reach gigabytes past its end.
         {"entry length 0x7fffffff", changed(1, words, 0x7fffffff), 1, words},
+        {"entry length 0x80000000", changed(1, words, std::int32_t(0x80000000u)), 1, words},
+        {"entry length 0x80000001", changed(1, words, std::int32_t(0x80000001u)), 1, words},
+        {"entry length 0x80000002", changed(1, words, std::int32_t(0x80000002u)), 1, words},
+        {"entry length 0x80000003", changed(1, words, std::int32_t(0x80000003u)), 1, words},
         // Spare bytes behind record 2: the entry's length ends exactly at record 3, one word before
         // it, or one word inside it.
         {"entry ends at the next record", changed(1, words, words + 4, true), 1, words + 4},
@@ -560,6 +563,103 @@ TEST(ShapeFirstPass, TheLengthTakenThroughAnIndex)
             EXPECT_EQ(row.dataLength, 2u * std::uint32_t(taken) - 36) << c.what << " row " << r;
         }
         EXPECT_TRUE(file->paintShapeFigures()) << c.what; // the later pass reads every data part
+    }
+}
+
+// One reading of a record in both walks: the record 2 of each case, between two polygons of a file
+// of polygons, gives the same row through the index as without it: its record number, type, box and
+// part count, its coordinates or none where its counts do not fit its length, and a search by its
+// number finds it. An entry length one word longer than the record header's (the index walk takes it,
+// the walk without index the header's) changes none of it; nor does a type of another kind than the
+// file's. A type that is no shape is a null row with its number (colour none), never a row of zeros.
+TEST(ShapeFirstPass, BothWalksReadARecordAlike)
+{
+    const Bytes triangle = threePolygons()[1].content; // (20, 20) (30, 20) (30, 30) (20, 20)
+    auto with = [](Bytes b, std::size_t at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + std::size_t(i)] = std::uint8_t(std::uint32_t(v) >> (8 * i));
+        return b;
+    };
+    const std::vector<std::vector<ShapeXY>> triangleParts = {{{20, 20}, {30, 20}, {30, 30}, {20, 20}}};
+    const Bytes polyline = partsContent(3, {0, 2}, {{21, 22}, {23, 24}, {25, 26}, {27, 28}, {29, 30}});
+    const Bytes multiPoint = multiPointContent({{40, 41}, {42, 43}});
+    struct Case {
+        const char* what;
+        Bytes content;
+        std::optional<std::int32_t> longerEntry; // the entry's length this many words more
+        int type;
+        std::optional<std::array<ShapeXY, 2>> box;
+        std::uint32_t parts;
+        int coordsType; // the type the coordinate query answers: -1 where the counts do not fit
+    } cases[] = {
+        {"a polygon", triangle, {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, 5},
+        {"a polygon, its entry one word longer", triangle, 1, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, 5},
+        {"a point in a file of polygons", pointContent(25, 26), {}, 1, std::array<ShapeXY, 2>{ShapeXY{25, 26}, ShapeXY{25, 26}}, 0, 1},
+        {"a point M, its entry one word longer", pointContent(25, 26, 21), 1, 1, std::array<ShapeXY, 2>{ShapeXY{25, 26}, ShapeXY{25, 26}}, 0, 1},
+        {"a polyline in a file of polygons", polyline, {}, 3, std::array<ShapeXY, 2>{ShapeXY{21, 22}, ShapeXY{29, 30}}, 2, 3},
+        {"a polyline, its entry one word longer", polyline, 1, 3, std::array<ShapeXY, 2>{ShapeXY{21, 22}, ShapeXY{29, 30}}, 2, 3},
+        {"a multipoint, its entry one word longer", multiPoint, 1, 8, std::array<ShapeXY, 2>{ShapeXY{40, 41}, ShapeXY{42, 43}}, 0, 8},
+        {"the polygon retyped to a polyline, its entry one word longer", with(triangle, 0, 13), 1, 3, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, 3},
+        // Counts that reach past the length: 64 points, one point more than the record holds, a
+        // negative point count, part starts that descend.
+        {"a polygon of 64 points in a record of 4", with(triangle, 40, 64), {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, -1},
+        {"a polygon of 64 points, its entry one word longer", with(triangle, 40, 64), 1, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, -1},
+        {"a polygon one point past its length", with(triangle, 40, 5), {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, -1},
+        {"a polygon of -1 points", with(triangle, 40, -1), {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, -1},
+        {"a polyline whose part starts descend, retyped", with(with(polyline, 0, 15), 44, 3), {}, 5, std::array<ShapeXY, 2>{ShapeXY{21, 22}, ShapeXY{29, 30}}, 2, -1},
+        {"a multipoint of 3 points in a record of 2", with(multiPoint, 36, 3), {}, 8, std::array<ShapeXY, 2>{ShapeXY{40, 41}, ShapeXY{42, 43}}, 0, -1},
+        // Types that are no shape, and a content too short for its type.
+        {"type 4", with(triangle, 0, 4), {}, 0, std::nullopt, 0, 0},
+        {"type 4, its entry one word longer", with(triangle, 0, 4), 1, 0, std::nullopt, 0, 0},
+        {"type 4, its entry one word shorter", with(triangle, 0, 4), -1, 0, std::nullopt, 0, 0},
+        {"type 2, its entry one word longer", with(triangle, 0, 2), 1, 0, std::nullopt, 0, 0},
+        {"a polygon cut to its box", cut(triangle, 40), {}, 0, std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Record> records = threePolygons();
+        records[1].content = c.content;
+        if (c.longerEntry)
+            records[1].indexWords = std::int32_t(c.content.size() / 2) + *c.longerEntry;
+        const Files files = build(records);
+        std::optional<ShapeCoords> withoutIndex;
+        for (const bool withIndex : {false, true}) {
+            const std::string what = std::string(c.what) + (withIndex ? ", with the index" : ", without the index");
+            auto file = fileOf(files, withIndex);
+            ASSERT_TRUE(file->readFileHeader()) << what;
+            ASSERT_TRUE(file->runShapeFirst(false)) << what;
+            ASSERT_EQ(file->_nFigCount, 3u) << what;
+            EXPECT_EQ(file->figTable()[0].xmax, 10) << what; // its neighbours are read whole
+            EXPECT_EQ(file->figTable()[2].xmax, 90) << what;
+            EXPECT_EQ(file->figTable()[1].color, ShapeFile::kNoColor) << what; // no row of zeros
+            std::int32_t number = 0;
+            int type = -2;
+            std::uint32_t parts = 99;
+            ShapeBox box;
+            file->getShapeFigBoxRec(2, number, type, box, parts);
+            EXPECT_EQ(number, 2) << what;
+            EXPECT_EQ(type, c.type) << what;
+            EXPECT_EQ(box, c.box) << what;
+            EXPECT_EQ(parts, c.parts) << what;
+            std::uint32_t position = 0;
+            file->getShapeFigBoxId(2, position, type, box, parts);
+            EXPECT_EQ(position, 2u) << what;
+            EXPECT_EQ(type, c.type) << what;
+            ShapeCoords coords;
+            file->getShapeFigCoordRec(2, number, type, coords);
+            EXPECT_EQ(type, c.coordsType) << what;
+            EXPECT_EQ(coords.kind == ShapeCoords::None, c.coordsType <= 0) << what;
+            if (c.content == triangle) {
+                EXPECT_EQ(coords.parts, triangleParts) << what;
+            }
+            if (!withoutIndex) {
+                withoutIndex = coords;
+                continue;
+            }
+            EXPECT_EQ(coords.kind, withoutIndex->kind) << what;
+            EXPECT_EQ(coords.point, withoutIndex->point) << what;
+            EXPECT_EQ(coords.rows, withoutIndex->rows) << what;
+            EXPECT_EQ(coords.parts, withoutIndex->parts) << what;
+        }
     }
 }
 
@@ -628,7 +728,7 @@ Files pointFiles(int n)
 // memory another test left free in the heap counts; the sanitizer build reserves too much of it).
 TEST(ShapeFirstPass, AnIndexTakesItsMemoryWithTheTable)
 {
-    const int n = 800000; // rows of 64 bytes: 51 MB; with what the walk keeps per entry: about 93 MB
+    const int n = 800000; // rows of 64 bytes: 51 MB; with what the walk keeps per entry: about 86 MB
     if (freshrun::inFreshRun("MVK_SHAPE_CAPPED_RUN")) {
         ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); // every large block mapped on its own, given back when freed
         ShapeFile::setFreeMemorySource([] { return std::uint64_t(1) << 40; }); // capped by the file alone
