@@ -299,10 +299,10 @@ ListenBild listenBild(DlgFenOut& d)
     return a;
 }
 
-// The dialog grows by 19 pixels per row less one, in mode 1 by 43 more for the two radio buttons;
-// the buttons keep the distance from the bottom edge that they have in the dialog without rows;
-// check box i stands at 19 i - 18 from the top, the GIF radio button at 19 x rows + 6, the BMP one
-// 19 pixels lower. With one, two and three rows in modes 0 and 1.
+// The dialog grows by 19 pixels per row less one, in mode 1 by 43 more for the two radio buttons
+// (and in modes 0, 2 and 3 by no more); the buttons keep the distance from the bottom edge that
+// they have in the dialog without rows; check box i stands at 19 i - 18 from the top, the GIF radio
+// button at 19 x rows + 6, the BMP one 19 pixels lower. With one, two and three rows in each mode.
 TEST_F(OutputDialogRun, TheListGrowsTheDialogAtTheTopByItsRows)
 {
     ListenBild leer;
@@ -314,20 +314,24 @@ TEST_F(OutputDialogRun, TheListGrowsTheDialogAtTheTopByItsRows)
     });
     ASSERT_TRUE(gesehen);
     ASSERT_EQ(leer.aKnopfUnten.size(), 3u);
-    // Rows: the growth in mode 0 and in mode 1, the GIF radio button's top.
+    // Rows: the growth in modes 0 to 3, the GIF radio button's top.
     const struct {
-        int zeilen, wachstum0, wachstum1, gifOben;
-    } faelle[] = {{1, 18, 61, 25}, {2, 37, 80, 44}, {3, 56, 99, 63}};
-    std::vector<std::unique_ptr<TestErgebnis>> fenster; // the main window is the first row
+        int zeilen, wachstum[4], gifOben;
+    } faelle[] = {{1, {18, 61, 18, 18}, 25}, {2, {37, 80, 37, 37}, 44}, {3, {56, 99, 56, 56}, 63}};
+    const char* befehle[] = {"PRODRUCKFEN", "PROSPEICHFEN", "PRODRUCKERG", "PROSPEICHERG"};
+    // Windows with a result: modes 0 and 1 list the main window before them, modes 2 and 3 only them.
+    std::vector<std::unique_ptr<TestErgebnis>> fenster;
     for (const auto& f : faelle) {
-        for (int modus : {0, 1}) {
+        for (int modus : {0, 1, 2, 3}) {
             SCOPED_TRACE("mode " + std::to_string(modus) + ", " + std::to_string(f.zeilen) + " rows");
+            if (modus == 2)
+                fenster.push_back(std::make_unique<TestErgebnis>("R" + std::to_string(f.zeilen), "mvk_R", "a result"));
             ListenBild a;
-            oeffne(modus == 0 ? "PRODRUCKFEN" : "PROSPEICHFEN", [&](DlgFenOut& d) {
+            oeffne(befehle[modus], [&](DlgFenOut& d) {
                 EXPECT_EQ(static_cast<int>(d.eintraege().size()), f.zeilen);
                 a = listenBild(d);
             });
-            EXPECT_EQ(a.nHoehe, leer.nHoehe + (modus == 0 ? f.wachstum0 : f.wachstum1));
+            EXPECT_EQ(a.nHoehe, leer.nHoehe + f.wachstum[modus]);
             EXPECT_EQ(a.aKnopfUnten, leer.aKnopfUnten);
             std::vector<int> boxen;
             for (int i = 1; i <= f.zeilen; ++i)
@@ -335,7 +339,6 @@ TEST_F(OutputDialogRun, TheListGrowsTheDialogAtTheTopByItsRows)
             EXPECT_EQ(a.aBoxOben, boxen);
             EXPECT_EQ(a.aRadioOben, modus == 1 ? (std::vector<int>{f.gifOben, f.gifOben + 19}) : std::vector<int>{});
         }
-        fenster.push_back(std::make_unique<TestErgebnis>("R" + std::to_string(f.zeilen), "mvk_R", ""));
     }
 }
 
