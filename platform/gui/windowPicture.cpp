@@ -64,6 +64,61 @@ bool sameContent(const QImage& a, const QImage& b)
     return true;
 }
 
+// The screens of the desktop the widget is on, each with its place on that desktop.
+QList<QScreen*> desktopScreens(const QWidget* w) { return w->screen()->virtualSiblings(); }
+
+// What a screen shows of an area of the desktop that lies on it (desktop pixels). Only the part on
+// the screen can be taken from it: beyond its edges the screen has no pixels to give.
+QImage shownOn(QScreen* screen, const QRect& area)
+{
+    const QRect g = screen->geometry();
+    return screen->grabWindow(0, area.x() - g.x(), area.y() - g.y(), area.width(), area.height()).toImage();
+}
+
+// The window's caption strip as the layer draws it where no frame is taken from the screen: the
+// highlight colour with the window's title at its left end.
+void drawCaptionStrip(QPainter& p, const QWidget* w, const QRect& strip)
+{
+    const QPalette pal = w->palette();
+    p.fillRect(strip, pal.color(QPalette::Highlight));
+    p.setPen(pal.color(QPalette::HighlightedText));
+    p.setFont(w->font());
+    p.drawText(strip.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
+}
+
+// The whole framed window: what the screens show of the frame's area, and where they show nothing
+// of it (a window partly off the screen) the window's own picture in its place -- its client area
+// as it draws it, the frame around it in the colour of the caption strip with the title in the part
+// above the client area.
+QImage framedPicture(QWidget* w)
+{
+    const QRect frame = outerGeometry(w);
+    if (frame.isEmpty())
+        return {};
+    QImage img(frame.size(), QImage::Format_RGB32);
+    img.fill(w->palette().color(QPalette::Highlight));
+    QPainter p(&img);
+    QRegion unseen(frame);
+    for (QScreen* s : desktopScreens(w))
+        unseen -= s->geometry();
+    if (!unseen.isEmpty()) {
+        const QRect body = QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).translated(-frame.topLeft());
+        drawCaptionStrip(p, w, QRect(0, 0, img.width(), body.top()));
+        p.drawImage(body.topLeft(), grabbed(w, w->rect()));
+    }
+    bool shown = true;
+    for (QScreen* s : desktopScreens(w)) {
+        const QRect part = frame & s->geometry();
+        if (part.isEmpty())
+            continue;
+        const QImage onScreen = shownOn(s, part);
+        shown = shown && !onScreen.isNull();
+        p.drawImage(part.topLeft() - frame.topLeft(), onScreen);
+    }
+    p.end();
+    return shown ? img : QImage();
+}
+
 } // namespace
 
 bool WaitForWindowOnScreen(const Window& window, int ms)
@@ -75,11 +130,20 @@ bool WaitForWindowOnScreen(const Window& window, int ms)
     clock.start();
     for (;;) {
         if (w->isVisible() && w->screen() != nullptr) {
-            const QPoint at = w->mapToGlobal(QPoint(0, 0));
-            const QImage own = grabbed(w, w->rect());
-            const QImage shown =
-                w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
-            if (sameContent(own, shown))
+            // Only where a screen shows the client area can it be compared: a window partly off
+            // the screen is on top when every part of it that a screen shows is its own (and one
+            // wholly off every screen has nothing that another window could cover).
+            const QRect client(w->mapToGlobal(QPoint(0, 0)), w->size());
+            bool shownOwn = true;
+            for (QScreen* s : desktopScreens(w)) {
+                const QRect part = client & s->geometry();
+                if (!part.isEmpty() &&
+                    !sameContent(grabbed(w, part.translated(-client.topLeft())), shownOn(s, part))) {
+                    shownOwn = false;
+                    break;
+                }
+            }
+            if (shownOwn)
                 return true;
         }
         if (clock.elapsed() >= ms)
@@ -103,8 +167,7 @@ bool WindowPicture(const Window& window, bool wholeWindow, PixelBuffer& picture)
         const QRect client = window.Record() != nullptr ? window.Record()->clientRect() : w->rect();
         img = grabbed(w, client);
     } else if (fromScreen(w)) {
-        const QRect frame = outerGeometry(w);
-        img = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+        img = framedPicture(w);
     }
     if (wholeWindow && img.isNull()) {
         const QImage body = grabbed(w, w->rect());
@@ -116,11 +179,7 @@ bool WindowPicture(const Window& window, bool wholeWindow, PixelBuffer& picture)
             const int strip = fm.height() + 10;
             img = QImage(body.width(), body.height() + strip, QImage::Format_RGB32);
             QPainter p(&img);
-            const QPalette pal = w->palette();
-            p.fillRect(QRect(0, 0, img.width(), strip), pal.color(QPalette::Highlight));
-            p.setPen(pal.color(QPalette::HighlightedText));
-            p.setFont(w->font());
-            p.drawText(QRect(6, 0, img.width() - 12, strip), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
+            drawCaptionStrip(p, w, QRect(0, 0, img.width(), strip));
             p.drawImage(0, strip, body);
         }
     }

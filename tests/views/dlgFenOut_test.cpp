@@ -1,9 +1,11 @@
 // The output dialog from the shell's output commands: the rows it lists, saving results (a map as
 // a 1000 x 1000 BMP file, a result text byte for byte), saving window pictures as GIF and BMP
 // files that an independent decoder reads, printing a 150-line result to a PDF file with the page
-// count the page arithmetic predicts, in both orientations.
+// count the page arithmetic predicts, in both orientations. Under a window manager: each saved
+// window picture shows its own window, also where the window lies partly off the screen.
 #include "platform/gui/window_qt.h"
 #include "tests/shell/shellFixture.h"
+#include "graphics/windows/gChildAppWindow.h"
 #include "tests/common/require.h"
 
 #include "platform/gui/controls.h"
@@ -18,6 +20,7 @@
 
 #include "pravix.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -299,10 +302,10 @@ ListenBild listenBild(DlgFenOut& d)
     return a;
 }
 
-// The dialog grows by 19 pixels per row less one, in mode 1 by 43 more for the two radio buttons;
-// the buttons keep the distance from the bottom edge that they have in the dialog without rows;
-// check box i stands at 19 i - 18 from the top, the GIF radio button at 19 x rows + 6, the BMP one
-// 19 pixels lower. With one, two and three rows in modes 0 and 1.
+// The dialog grows by 19 pixels per row less one, in mode 1 by 43 more for the two radio buttons
+// (and in modes 0, 2 and 3 by no more); the buttons keep the distance from the bottom edge that
+// they have in the dialog without rows; check box i stands at 19 i - 18 from the top, the GIF radio
+// button at 19 x rows + 6, the BMP one 19 pixels lower. With one, two and three rows in each mode.
 TEST_F(OutputDialogRun, TheListGrowsTheDialogAtTheTopByItsRows)
 {
     ListenBild leer;
@@ -314,20 +317,24 @@ TEST_F(OutputDialogRun, TheListGrowsTheDialogAtTheTopByItsRows)
     });
     ASSERT_TRUE(gesehen);
     ASSERT_EQ(leer.aKnopfUnten.size(), 3u);
-    // Rows: the growth in mode 0 and in mode 1, the GIF radio button's top.
+    // Rows: the growth in modes 0 to 3, the GIF radio button's top.
     const struct {
-        int zeilen, wachstum0, wachstum1, gifOben;
-    } faelle[] = {{1, 18, 61, 25}, {2, 37, 80, 44}, {3, 56, 99, 63}};
-    std::vector<std::unique_ptr<TestErgebnis>> fenster; // the main window is the first row
+        int zeilen, wachstum[4], gifOben;
+    } faelle[] = {{1, {18, 61, 18, 18}, 25}, {2, {37, 80, 37, 37}, 44}, {3, {56, 99, 56, 56}, 63}};
+    const char* befehle[] = {"PRODRUCKFEN", "PROSPEICHFEN", "PRODRUCKERG", "PROSPEICHERG"};
+    // Windows with a result: modes 0 and 1 list the main window before them, modes 2 and 3 only them.
+    std::vector<std::unique_ptr<TestErgebnis>> fenster;
     for (const auto& f : faelle) {
-        for (int modus : {0, 1}) {
+        for (int modus : {0, 1, 2, 3}) {
             SCOPED_TRACE("mode " + std::to_string(modus) + ", " + std::to_string(f.zeilen) + " rows");
+            if (modus == 2)
+                fenster.push_back(std::make_unique<TestErgebnis>("R" + std::to_string(f.zeilen), "mvk_R", "a result"));
             ListenBild a;
-            oeffne(modus == 0 ? "PRODRUCKFEN" : "PROSPEICHFEN", [&](DlgFenOut& d) {
+            oeffne(befehle[modus], [&](DlgFenOut& d) {
                 EXPECT_EQ(static_cast<int>(d.eintraege().size()), f.zeilen);
                 a = listenBild(d);
             });
-            EXPECT_EQ(a.nHoehe, leer.nHoehe + (modus == 0 ? f.wachstum0 : f.wachstum1));
+            EXPECT_EQ(a.nHoehe, leer.nHoehe + f.wachstum[modus]);
             EXPECT_EQ(a.aKnopfUnten, leer.aKnopfUnten);
             std::vector<int> boxen;
             for (int i = 1; i <= f.zeilen; ++i)
@@ -335,7 +342,6 @@ TEST_F(OutputDialogRun, TheListGrowsTheDialogAtTheTopByItsRows)
             EXPECT_EQ(a.aBoxOben, boxen);
             EXPECT_EQ(a.aRadioOben, modus == 1 ? (std::vector<int>{f.gifOben, f.gifOben + 19}) : std::vector<int>{});
         }
-        fenster.push_back(std::make_unique<TestErgebnis>("R" + std::to_string(f.zeilen), "mvk_R", ""));
     }
 }
 
@@ -703,7 +709,9 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
 
 // A ticked window that the window manager never brings on top (held while the output runs) beside
 // one that lies on top already: the one is saved or printed, the other is not, no picture of the
-// window over it is taken in its place, and the run is reported as failed.
+// window over it is taken in its place, and the run is reported as failed. Both windows on the
+// screen, and both partly off its right edge, where the covered one is covered as far as the
+// screen shows it.
 TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderAWindowManager)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -715,10 +723,6 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
     // where the output dialog stands).
     TestErgebnis unten("UNTEN", "mvk_Unten", "under\r\nunder\r\nunder\r\n");
     TestErgebnis oben("OBEN", "mvk_Oben", "over\r\n");
-    for (TestErgebnis* f : {&unten, &oben}) {
-        f->fenster()->Origin(POINT{900, 60});
-        ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*f->fenster())));
-    }
     auto obenAuf = [&] {
         oben.fenster()->ToTop();
         ASSERT_TRUE(WaitForWindowOnScreen(*oben.fenster())) << "the upper window never came on top";
@@ -733,33 +737,233 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
         halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), 20000);
     };
 
-    obenAuf();
-    ordner = aus.path();
-    ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
-        d.radios()[1]->Pressed(true); // BMP
-        beideAnkreuzen(d);
-    });
-    halt.reset();
-    EXPECT_EQ(sounds.back(), "SystemHand");
-    EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(19));
-    const QImage bild(QString::fromStdString(ordner + "mvk_Oben.bmp"));
-    EXPECT_EQ(bild.size(), wholeWin::frameNow(widgetOf(*oben.fenster())).outer.size());
-    EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));
+    for (const int links : {900, 1100}) {
+        SCOPED_TRACE(links == 900 ? "on the screen" : "partly off the right edge");
+        for (TestErgebnis* f : {&unten, &oben}) {
+            f->fenster()->Origin(POINT{links, 60});
+            ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*f->fenster())));
+        }
+        const wholeWin::Frame rahmen = wholeWin::frameNow(widgetOf(*oben.fenster()));
+        ASSERT_EQ(rahmen.outer.right() >= widgetOf(*oben.fenster())->screen()->geometry().right(), links == 1100);
+        obenAuf();
+        ordner = aus.path() + std::to_string(links) + "/";
+        std::filesystem::create_directories(ordner);
+        ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
+            d.radios()[1]->Pressed(true); // BMP
+            beideAnkreuzen(d);
+        });
+        halt.reset();
+        EXPECT_EQ(sounds.back(), "SystemHand");
+        EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(19));
+        const QImage bild(QString::fromStdString(ordner + "mvk_Oben.bmp"));
+        EXPECT_EQ(bild.size(), rahmen.outer.size());
+        EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));
 
-    // The window manager raised the lower window once it went on; the upper one goes on top again.
-    QTest::qWait(300);
-    obenAuf();
-    const std::string pdf = aus.path() + "windows.pdf";
-    SetPrinterSetupDriver([&](PrintingDevice& d) {
-        d.PdfFile(pdf);
-        return true;
-    });
-    ausgeben("PRODRUCKFEN", beideAnkreuzen);
-    halt.reset();
-    EXPECT_EQ(sounds.back(), "SystemHand");
-    EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(1));
-    const QStringList seiten = pdfSeiten(pdf);
-    ASSERT_EQ(seiten.size(), 1);
-    EXPECT_TRUE(seiten[0].contains("Result OBEN"));
-    EXPECT_FALSE(seiten[0].contains("Result UNTEN"));
+        // The window manager raised the lower window once it went on; the upper one goes on top again.
+        QTest::qWait(300);
+        obenAuf();
+        const std::string pdf = ordner + "windows.pdf";
+        SetPrinterSetupDriver([&](PrintingDevice& d) {
+            d.PdfFile(pdf);
+            return true;
+        });
+        ausgeben("PRODRUCKFEN", beideAnkreuzen);
+        halt.reset();
+        EXPECT_EQ(sounds.back(), "SystemHand");
+        EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(1));
+        const QStringList seiten = pdfSeiten(pdf);
+        ASSERT_EQ(seiten.size(), 1);
+        EXPECT_TRUE(seiten[0].contains("Result OBEN"));
+        EXPECT_FALSE(seiten[0].contains("Result UNTEN"));
+        QTest::qWait(300); // the window manager catches up with what it was held from
+    }
+}
+
+namespace {
+
+// A map view as the program's map views are: a window of its own that shows the sub-grid map of
+// the nested sample file on its backing bitmap, registered as a graphic view.
+class SchirmKarte : public GChildAppWindow, public WerkzeugFenster, public GrafikAnsicht {
+public:
+    SchirmKarte() : GChildAppWindow(nullptr), _lauf(KartenArt::Gitter)
+    {
+        GitterArray a;
+        std::string err;
+        EXPECT_TRUE(ladeGitterArray(sample("nested.gsb"), true, a, err)) << err;
+        _lauf.setGitter(a);
+        _lauf.setDatei(sample("nested.gsb"));
+        Caption("Map GITTER");
+        Size(SIZE{360, 300});
+        Show();
+        state.goWinShell->registerChild(this, "GITTER", 1, "mvk_Grids", 2);
+    }
+    ~SchirmKarte() override { state.goWinShell->removeChild(this); }
+    Window* fenster() override { return this; }
+    Window* ansichtFenster() override { return this; }
+    bool isPainted() const override { return _lauf.isPainted(); }
+    void paintAuf(Graphics& g) override { zeichne(g); }
+    void paint() override
+    {
+        if (zeichne(*_oGraphics))
+            ++paints;
+    }
+    void butBeenden() override {}
+    int paints = 0;
+
+private:
+    bool zeichne(Graphics& g)
+    {
+        KartenFenster f(_lauf);
+        f.lSichtbar = IsVisible();
+        f.texte = {"Map", "", "", "", "grids", "meshes"};
+        return kartenPaint(f, g).lGezeichnet;
+    }
+    KartenLauf _lauf;
+};
+
+// Moves a framed top-level window so that the window manager's frame has its top left corner at
+// `ecke` in screen pixels, as the X server has it.
+bool rahmenNach(QWidget* w, QPoint ecke)
+{
+    for (int i = 0; i < 6; ++i) {
+        const wholeWin::Frame f = wholeWin::waitForFrame(w);
+        if (f.isNull())
+            return false;
+        if (f.outer.topLeft() == ecke)
+            return true;
+        w->move(w->pos() + ecke - f.outer.topLeft());
+    }
+    return wholeWin::waitForFrame(w).outer.topLeft() == ecke;
+}
+
+} // namespace
+
+// A map window partly outside the screen (its caption above it, off the right, the left or the
+// bottom edge; and at each of the top and right edges exactly, one pixel off and one pixel inside)
+// lies on top where the screen shows it: it is saved beside a result window on the screen, and the
+// run is reported as done. Its picture is the whole framed window: what the screen shows of it
+// comes from the screen (the window manager's frame, the map), what the screen cannot show is the
+// window's own picture in its place -- the map's own pixels where its client area lies off the
+// screen, the caption strip with the window's title, left-aligned, where the frame does -- and no
+// part of it is black.
+TEST_F(OutputDialogRun, AWindowPartlyOffTheScreenIsSavedWithItsOwnPictureThereUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_output_xvfb)";
+    TestErgebnis ergebnis("ERGEBNIS", "mvk_Analyse", "a result\r\n");
+    ergebnis.fenster()->Origin(POINT{40, 60});
+    ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*ergebnis.fenster())));
+    SchirmKarte karte; // registered last: raised last, it stays on top after each run
+    QWidget* w = widgetOf(karte);
+    QElapsedTimer uhr;
+    uhr.start();
+    while (karte.paints == 0 && uhr.elapsed() < 5000)
+        QTest::qWait(20);
+    ASSERT_GE(karte.paints, 1) << "the map was never drawn";
+    ASSERT_TRUE(rahmenNach(w, QPoint(300, 200)));
+    const wholeWin::Frame erst = wholeWin::frameNow(w);
+    ASSERT_TRUE(erst.hasCaption());
+    const int ueberClient = erst.client.top() - erst.outer.top(); // caption and border above the client area
+    const QRect schirm = w->screen()->geometry();
+    const int rechts = schirm.right() + 1 - erst.outer.width(); // the frame's right edge on the screen's
+    const QRgb streifen = w->palette().color(QPalette::Highlight).rgb();
+
+    const struct {
+        const char* name;
+        QPoint ecke; // the frame's top left corner
+    } faelle[] = {
+        {"on the screen", {300, 200}},
+        {"caption above the screen", {300, -ueberClient}},
+        {"top edge exactly at the screen's", {300, 0}},
+        {"one pixel above the screen", {300, -1}},
+        {"one pixel inside the top edge", {300, 1}},
+        {"120 pixels off the right edge", {rechts + 120, 200}},
+        {"right edge exactly at the screen's", {rechts, 200}},
+        {"one pixel off the right edge", {rechts + 1, 200}},
+        {"one pixel inside the right edge", {rechts - 1, 200}},
+        {"80 pixels off the left edge", {-80, 200}},
+        {"60 pixels below the screen", {300, schirm.bottom() + 1 - erst.outer.height() + 60}},
+    };
+    ordner = aus.path();
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        ASSERT_TRUE(rahmenNach(w, fall.ecke)) << "the window manager did not place the frame there";
+        for (const char* n : {"mvk_Analyse.bmp", "mvk_Grids.bmp"})
+            std::filesystem::remove(ordner + n);
+        const size_t vorher = sounds.size();
+        ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
+            ASSERT_EQ(d.radios().size(), 2u);
+            d.radios()[1]->Pressed(true); // BMP: the pixels as taken
+            for (size_t i = 0; i < d.eintraege().size(); ++i)
+                d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
+        });
+        // Both windows saved, the run reported as done, no failure text.
+        EXPECT_EQ(std::vector<std::string>(sounds.begin() + static_cast<long>(vorher), sounds.end()),
+                  std::vector<std::string>{"SystemAsterisk"});
+        EXPECT_EQ(state.goDlgMsg->getErfolg(), shell->spr(18));
+        EXPECT_TRUE(std::filesystem::exists(ordner + "mvk_Analyse.bmp"));
+        // The success box at the top left of the screen goes, so that the screen shows the window
+        // as it did when it was saved.
+        state.goDlgMsg->hideErfolg();
+        state.goDlgMsg->hideFehler();
+        QTest::qWait(200);
+        const QImage bild =
+            QImage(QString::fromStdString(ordner + "mvk_Grids.bmp")).convertToFormat(QImage::Format_RGB32);
+        if (bild.isNull()) {
+            ADD_FAILURE() << "the map window was not saved";
+            continue;
+        }
+        const wholeWin::Frame r = wholeWin::frameNow(w);
+        ASSERT_EQ(r.outer.topLeft(), fall.ecke);
+        if (bild.size() != r.outer.size()) {
+            ADD_FAILURE() << "a picture of " << bild.width() << "x" << bild.height() << " of a frame of "
+                          << r.outer.width() << "x" << r.outer.height();
+            continue;
+        }
+        // What a person sees: the screen where it shows the window, the window's own content where
+        // the client area is off the screen, the caption strip where the frame is.
+        const QImage eigen = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage gezeigt = w->screen()
+                                   ->grabWindow(0, r.outer.x() - schirm.x(), r.outer.y() - schirm.y(),
+                                                r.outer.width(), r.outer.height())
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_RGB32);
+        int anders = 0, ausserhalb = 0, schwarz = 0, rahmenAusserhalb = 0, rahmenStreifen = 0;
+        QRect titel; // the title's letters in the off-screen caption
+        for (int y = 0; y < bild.height(); ++y)
+            for (int x = 0; x < bild.width(); ++x) {
+                const QPoint p = r.outer.topLeft() + QPoint(x, y);
+                const QRgb b = bild.pixel(x, y) & 0xffffff;
+                if (schirm.contains(p)) {
+                    anders += b != (gezeigt.pixel(x, y) & 0xffffff) ? 1 : 0;
+                    continue;
+                }
+                ++ausserhalb;
+                schwarz += b == 0 ? 1 : 0;
+                if (r.client.contains(p)) {
+                    const QPoint c = p - r.client.topLeft();
+                    anders += b != (eigen.pixel(c) & 0xffffff) ? 1 : 0;
+                } else {
+                    ++rahmenAusserhalb;
+                    if (b == (streifen & 0xffffff))
+                        ++rahmenStreifen;
+                    else if (y < ueberClient)
+                        titel |= QRect(x, y, 1, 1);
+                }
+            }
+        EXPECT_LT(anders, 8) << "pixels that show neither the screen nor the window's own content";
+        EXPECT_EQ(schwarz, 0) << "black where the screen cannot show the window (" << ausserhalb << " pixels off it)";
+        EXPECT_GE(rahmenStreifen, rahmenAusserhalb * 8 / 10) << "the frame off the screen is not the caption strip";
+        if (fall.ecke.y() == -ueberClient) {
+            // The whole caption off the screen: the strip with the title in it, at its left end.
+            ASSERT_FALSE(titel.isNull()) << "no title in the caption strip";
+            EXPECT_GE(titel.left(), 2);
+            EXPECT_LE(titel.left(), 14);
+            EXPECT_LT(titel.right(), bild.width() / 2);
+            EXPECT_NEAR(titel.center().y(), ueberClient / 2, 3);
+            behalte(ordner + "mvk_Grids.bmp", "saved_window_caption_above_the_screen.bmp");
+        }
+        if (fall.ecke.x() == rechts + 120)
+            behalte(ordner + "mvk_Grids.bmp", "saved_window_off_the_right_edge.bmp");
+    }
 }
