@@ -77,6 +77,10 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
     _folder = folderState;
     _cName = name;
     _cLockName = lockFileName(name);
+    // What is no ordinary file is refused before anything is made beside it.
+    struct stat target {};
+    if (::fstatat(folder, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(target.st_mode))
+        return LockResult::NotAFile;
     const Clock::time_point deadline = Clock::now() + wait;
     for (;;) {
         LockResult fault = LockResult::Failed;

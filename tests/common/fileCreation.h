@@ -3,8 +3,9 @@
 // named way; it records the mode bits a new file has at the moment it comes into being (before
 // anyone could change them); and it counts
 // the calls that change the process's umask; and it can refuse to set a file's access ACL, as a
-// file system without ACLs does. Include it in exactly one source file of a test executable: it
-// defines open(), openat(), umask() and fsetxattr() for that executable (calls are passed on to the C
+// file system without ACLs does, or to read, list or remove attributes. Include it in exactly one source file of a test executable: it
+// defines open(), openat(), umask(), fsetxattr(), fgetxattr(), flistxattr() and fremovexattr()
+// for that executable (calls are passed on to the C
 // library's functions). Further source files of the executable that only use its switches define
 // MVK_TESTS_HOOKS_ONLY before they include it.
 #ifndef MVK_TESTS_FILE_CREATION_H
@@ -69,6 +70,25 @@ inline std::atomic<int>& umaskChanges()
 
 // While true, setting "system.posix_acl_access" through fsetxattr() fails with EOPNOTSUPP.
 inline std::atomic<bool>& aclCannotBeSet()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+
+// While true, reading "system.posix_acl_access" through fgetxattr() fails with EIO (an ACL that
+// cannot be read); listing a file's attributes through flistxattr() fails with EIO; removing
+// "system.posix_acl_access" through fremovexattr() fails with EIO.
+inline std::atomic<bool>& aclCannotBeRead()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+inline std::atomic<bool>& attributesCannotBeListed()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+inline std::atomic<bool>& aclCannotBeRemoved()
 {
     static std::atomic<bool> on{false};
     return on;
@@ -148,6 +168,39 @@ extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t siz
     using Fn = int (*)(int, const char*, const void*, size_t, int);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fsetxattr"));
     return real(fd, name, value, size, flags);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) noexcept
+{
+    if (filecreation::aclCannotBeRead() && std::strcmp(name, "system.posix_acl_access") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    using Fn = ssize_t (*)(int, const char*, void*, size_t);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fgetxattr"));
+    return real(fd, name, value, size);
+}
+
+extern "C" ssize_t flistxattr(int fd, char* list, size_t size) noexcept
+{
+    if (filecreation::attributesCannotBeListed()) {
+        errno = EIO;
+        return -1;
+    }
+    using Fn = ssize_t (*)(int, char*, size_t);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "flistxattr"));
+    return real(fd, list, size);
+}
+
+extern "C" int fremovexattr(int fd, const char* name) noexcept
+{
+    if (filecreation::aclCannotBeRemoved() && std::strcmp(name, "system.posix_acl_access") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    using Fn = int (*)(int, const char*);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fremovexattr"));
+    return real(fd, name);
 }
 
 #endif // MVK_TESTS_HOOKS_ONLY

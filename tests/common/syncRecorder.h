@@ -99,8 +99,8 @@ inline void (*&beforeRename())()
     return hook;
 }
 
-// When set to n > 0, the n-th pwrite() from now on fails with ENOSPC; while pwritesStayFailing()
-// is true, so does every one after it.
+// When set to n > 0, the n-th pwrite() from now on fails with ENOSPC; where pwritesStayFailing()
+// is true then, so does every one after it, until failPwrite() is set again (0: none fails).
 inline std::atomic<int>& failPwrite()
 {
     static std::atomic<int> countdown{0};
@@ -165,16 +165,12 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 
 extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at)
 {
-    static std::atomic<bool> tripped{false};
+    // The countdown; below 0 once it has run out with pwritesStayFailing() on.
     int left = syncrecorder::failPwrite().load();
-    while (left > 0 && !syncrecorder::failPwrite().compare_exchange_weak(left, left - 1)) {
+    while (left > 0 &&
+           !syncrecorder::failPwrite().compare_exchange_weak(left, left == 1 && syncrecorder::pwritesStayFailing() ? -1 : left - 1)) {
     }
-    const bool fails = left == 1;
-    if (!syncrecorder::pwritesStayFailing())
-        tripped = false;
-    else if (fails)
-        tripped = true;
-    if (fails || tripped) {
+    if (left == 1 || left < 0) {
         errno = ENOSPC;
         return -1;
     }

@@ -248,9 +248,9 @@ enum class KilledAt { BeforeTheSync, BeforeTheRename };
 
 // Leaves in the folder the temporary file of a writer killed there; answers its name ("" when none
 // was left).
-std::string leaveTemporary(const Writer& writer, const TempDir& dir, KilledAt killedAt = KilledAt::BeforeTheSync)
+std::string leaveTemporary(const Writer& writer, const std::string& folder, KilledAt killedAt = KilledAt::BeforeTheSync)
 {
-    const std::vector<std::string> before = namesIn(dir.path());
+    const std::vector<std::string> before = namesIn(folder);
     const pid_t child = ::fork();
     if (child == 0) {
         if (killedAt == KilledAt::BeforeTheSync) {
@@ -259,17 +259,22 @@ std::string leaveTemporary(const Writer& writer, const TempDir& dir, KilledAt ki
         } else {
             syncrecorder::beforeRename() = [] { ::raise(SIGKILL); };
         }
-        writer.write(dir / "t.dat", "new picture");
+        writer.write(folder + "t.dat", "new picture");
         ::_exit(0);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
         return {};
     std::vector<std::string> left;
-    for (const std::string& name : namesIn(dir.path()))
+    for (const std::string& name : namesIn(folder))
         if (std::find(before.begin(), before.end(), name) == before.end() && name != targetfiles::lockFileName("t.dat"))
             left.push_back(name);
     return left.size() == 1 ? left[0] : std::string();
+}
+
+std::string leaveTemporary(const Writer& writer, const TempDir& dir, KilledAt killedAt = KilledAt::BeforeTheSync)
+{
+    return leaveTemporary(writer, dir.path(), killedAt);
 }
 
 // Sets a file's modification time that many seconds back from now.
@@ -488,5 +493,30 @@ TEST(TemporaryFiles, AWriterHoldsItsAnonymousTemporaryLocked)
         syncrecorder::beforeFileSync() = nullptr;
         EXPECT_TRUE(written);
         EXPECT_EQ(g_otherLockRefused, 1) << "-1: no anonymous temporary file found; 0: it was not locked";
+    }
+}
+
+// A folder is swept once in a run: a leftover left there after its first write stays through later
+// writes of the run; a new folder in the place of a removed one (its inode maybe reused) is swept at
+// its first write.
+TEST(TemporaryFiles, AFolderIsSweptOnceInARun)
+{
+    TempDir dir;
+    const std::string folder = dir / "work/";
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "a new folder in the place of the first" : "the first folder");
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string before = leaveTemporary(kWriters[0], folder);
+        ASSERT_FALSE(before.empty());
+        makeOld(folder + before);
+        ASSERT_EQ(kWriters[1].write(folder + "first.dat", "first"), Outcome::Written);
+        EXPECT_FALSE(std::filesystem::exists(folder + before)) << "not swept at the folder's first write";
+        const std::string after = leaveTemporary(kWriters[1], folder);
+        ASSERT_FALSE(after.empty());
+        makeOld(folder + after);
+        for (const Writer& writer : kWriters)
+            ASSERT_EQ(writer.write(folder + "t.dat", "later"), Outcome::Written);
+        EXPECT_TRUE(std::filesystem::exists(folder + after)) << "swept again in the same run";
     }
 }

@@ -28,13 +28,19 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <pwd.h>
 #include <initializer_list>
 #include <string>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -49,23 +55,6 @@ namespace {
 
 using namespace twowriters;
 
-// Both writers' lock wait, for a scope.
-class LockWait {
-public:
-    explicit LockWait(std::chrono::milliseconds wait)
-    {
-        SetFileLockWait(wait);
-        pravix::setLockWait(wait);
-    }
-    ~LockWait()
-    {
-        SetFileLockWait(10s);
-        pravix::setLockWait(10s);
-    }
-    LockWait(const LockWait&) = delete;
-    LockWait& operator=(const LockWait&) = delete;
-};
-
 // While a writer holds its target with its data written (the hook before its sync), it waits this
 // long; when g_heldPipe is open it first says so there.
 std::atomic<int> g_holdMs{0};
@@ -77,14 +66,6 @@ void holdTarget()
         g_heldPipe = -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(g_holdMs.load()));
-}
-
-int exitCodeOf(pid_t child)
-{
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 std::vector<std::string> linesOf(const std::string& text)
@@ -606,4 +587,419 @@ TEST(WriteWithoutReading, AFileTheUserMayWriteButNotReadIsReplaced)
         ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
         EXPECT_EQ(readFile(file), "new");
     }
+}
+
+namespace {
+
+// A write of `file` by the whole-file writer in another process (as the user `become` makes it,
+// where given), held with its data written for holdMs or until the holder is destroyed.
+class HeldWrite {
+public:
+    HeldWrite(const std::string& file, const std::function<bool()>& become = {}, int holdMs = 60000)
+    {
+        int held[2];
+        if (::pipe(held) != 0)
+            return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (become && !become())
+                ::_exit(1);
+            g_heldPipe = held[1];
+            g_holdMs = holdMs;
+            syncrecorder::beforeFileSync() = &holdTarget;
+            ::_exit(writeWholeFile(file, "held") ? 0 : 1);
+        }
+        char said = 0;
+        _held = _pid > 0 && ::read(held[0], &said, 1) == 1;
+        ::close(held[0]);
+        ::close(held[1]);
+    }
+    ~HeldWrite()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    bool held() const { return _held; }
+    // Waits for the write to end; whether it was written.
+    bool finish()
+    {
+        const int code = exitCodeOf(_pid);
+        _pid = -1;
+        return code == 0;
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _held = false;
+};
+
+// Turns the process into that user and group with those further groups (as root).
+bool becomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
+{
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+} // namespace
+
+// Someone who may not write a folder can hold up no write in it: not root's file that user may read
+// (by a read lock or an flock on it), nor root's file in a folder that user may not even enter (by
+// the name the writers' locks once had, which anyone could take); nor can that user make or open a
+// lock file there. Both writers write at once.
+TEST(TargetLocks, NoOneWhoMayNotWriteTheFolderHoldsAWriterUp)
+{
+    OrdinaryUser nobody;
+    MVK_REQUIRE(::geteuid() == 0 && nobody.ready(), "root and an ordinary user (\"nobody\")");
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string open = dir / "open";
+    const std::string closed = dir / "closed";
+    ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
+    const std::string readable = open + "/shared.gsb";
+    const std::string secret = closed + "/secret.gsb";
+    writeFile(readable, "old");
+    writeFile(secret, "old");
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const struct passwd* pw = ::getpwnam("nobody");
+        if (pw == nullptr || !becomeUser(pw->pw_uid, pw->pw_gid, {}))
+            ::_exit(1);
+        std::string what;
+        // The reader's locks on the file it may read.
+        const int fd = ::open(readable.c_str(), O_RDONLY);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        what += fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'L' : '-';
+        // The old name locks, for both files (the closed folder's numbers are there to see).
+        std::vector<int> sockets;
+        for (const std::string& folder : {open, closed}) {
+            struct stat st {};
+            ::stat(folder.c_str(), &st);
+            char prefix[64];
+            std::snprintf(prefix, sizeof prefix, "mvk/%llx/%llx/", static_cast<unsigned long long>(st.st_dev),
+                          static_cast<unsigned long long>(st.st_ino));
+            const std::string name =
+                prefix + targetfiles::sha256Hex(folder == open ? "shared.gsb" : "secret.gsb");
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            what += ::bind(s, reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 'N' : '-';
+            sockets.push_back(s);
+        }
+        // A lock file of its own, and the target opened for writing: refused.
+        const std::string lockFile = open + "/" + targetfiles::lockFileName("shared.gsb");
+        what += ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0666) < 0 ? 'x' : 'C';
+        what += ::open(readable.c_str(), O_RDWR) < 0 ? 'x' : 'W';
+        (void)!::write(ready[1], what.data(), what.size());
+        ::pause();
+        ::_exit(0);
+    }
+    char what[6] = {};
+    ASSERT_EQ(::read(ready[0], what, 5), 5);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(std::string(what), "LNNxx") << "L: reader's locks, N: old name locks, x: refused";
+    {
+        LockWait wait(3s);
+        for (const Writer& writer : kWriters)
+            for (const std::string& file : {readable, secret}) {
+                SCOPED_TRACE(std::string(writer.name) + ", " + file);
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(writer.write(file, "root's new content"), Outcome::Written);
+                EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "the writer was held up";
+                EXPECT_EQ(readFile(file), "root's new content");
+            }
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(namesIn(open), std::vector<std::string>{"shared.gsb"});
+    EXPECT_EQ(namesIn(closed), std::vector<std::string>{"secret.gsb"});
+}
+
+// The lock file a writer holds beside its target opens to those who may write the folder and to no
+// one else: its owner; the folder's group where the folder lets its group write (by its bits, or by
+// its ACL's owning-group entry within the mask); others where the folder lets others write. A folder
+// that is sticky and writable by others gets none; one that is only sticky, or only writable by
+// others, gets one.
+TEST(TargetLocks, ALockFileOpensOnlyToThoseWhoMayWriteTheFolder)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give the folder a group");
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        std::string folderAcl; // empty: none
+        int lockMode;          // -1: no lock file
+    };
+    const Case cases[] = {
+        {"rwxr-xr-x", 0755, "", 0600},
+        {"rwxrwxr-x", 0775, "", 0660},
+        {"rwxr-xrwx", 0757, "", 0606},
+        {"rwxrwxrwx", 0777, "", 0666},
+        {"rwxrwxrwt", 01777, "", -1},
+        {"rwxrwxr-t", 01775, "", 0660},
+        {"rwxr-xrwt", 01757, "", -1},
+        {"ACL: group r-x, mask rwx",
+         0775,
+         aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kNamedUserId}, {kOwningGroup, 5, kNoId}, {kMask, 7, kNoId},
+                {kOthers, 5, kNoId}}),
+         0600},
+        {"ACL: group rwx, mask rwx",
+         0775,
+         aclOf({{kOwner, 7, kNoId}, {kNamedUser, 5, kNamedUserId}, {kOwningGroup, 7, kNoId}, {kMask, 7, kNoId},
+                {kOthers, 5, kNoId}}),
+         0660},
+    };
+    static std::string s_lockFile;
+    static int s_seenMode;
+    static gid_t s_seenGroup;
+    for (const Case& c : cases)
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(writer.name) + ", folder " + c.what);
+            TempDir dir;
+            if (!c.folderAcl.empty()) {
+                MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs on the file system of " + dir.path());
+            }
+            ASSERT_EQ(::chown(dir.path().c_str(), 0, kGroupId), 0);
+            ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
+            if (!c.folderAcl.empty()) {
+                ASSERT_TRUE(setAttribute(dir.path(), kAccessAcl, c.folderAcl));
+            }
+            s_lockFile = dir / targetfiles::lockFileName("grid.gsb");
+            s_seenMode = -2;
+            syncrecorder::beforeFileSync() = [] {
+                struct stat st {};
+                s_seenMode = ::lstat(s_lockFile.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+                s_seenGroup = st.st_gid;
+            };
+            const Outcome outcome = writer.write(dir / "grid.gsb", "new");
+            syncrecorder::beforeFileSync() = nullptr;
+            EXPECT_EQ(outcome, Outcome::Written);
+            EXPECT_EQ(s_seenMode, c.lockMode) << std::oct << s_seenMode;
+            if (c.lockMode >= 0 && (c.lockMode & 0060) != 0) {
+                EXPECT_EQ(s_seenGroup, kGroupId) << "the lock file's group is not the folder's";
+            }
+            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
+        }
+}
+
+// In a folder a group shares (2770), two of its members write one new file: the second waits for
+// the first and then finds the file in use; a file of another name is written at once.
+TEST(TargetLocks, MembersOfAGroupWritingOneFileInTheirFolderMeet)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to become the group's members");
+    TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, kGroupId), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+    const std::string file = dir / "shared.gsb";
+    HeldWrite first(file, [] { return becomeUser(kNamedUserId, kNamedUserId, {kGroupId}); });
+    ASSERT_TRUE(first.held());
+    const int result = runAsUser(kGroupMemberId, kGroupMemberId, {kGroupId}, [&]() -> int {
+        SetFileLockWait(300ms);
+        const auto start = std::chrono::steady_clock::now();
+        const bool sameWritten = writeWholeFile(file, "second");
+        const bool waited = std::chrono::steady_clock::now() - start >= 300ms;
+        if (sameWritten || LastWriteFault() != WriteFault::InUse || !waited)
+            return 1;
+        return writeWholeFile(dir / "other.gsb", "second") ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << "1 the second writer of the file did not wait and find it in use, 2 another file not written";
+}
+
+// A writer of a file holds no file of the same name in another folder.
+TEST(TargetLocks, AFileOfTheSameNameInAnotherFolderIsNotHeld)
+{
+    TempDir first;
+    TempDir second;
+    for (const bool exists : {false, true})
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(writer.name) + (exists ? ", existing files" : ", new files"));
+            if (exists) {
+                writeFile(first / "grid.gsb", "old");
+                writeFile(second / "grid.gsb", "old");
+            }
+            pravix::Error error;
+            pravix::TargetFile holds;
+            ASSERT_TRUE(holds.open(first / "grid.gsb", error));
+            LockWait wait(2s);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(writer.write(second / "grid.gsb", "new"), Outcome::Written);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        }
+}
+
+// A target another program replaces while its writer waits for the lock on it: the writer takes
+// the file now there, and the new file gets that file's mode, not the one the old file had.
+TEST(TargetLocks, ATargetReplacedWhileItsWriterWaitsKeepsTheReplacingFilesMode)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        LockHolder holder(file);
+        ASSERT_TRUE(holder.holding());
+        LockWait wait(5s);
+        Outcome outcome = Outcome::Failed;
+        std::thread waiting([&] { outcome = writer.write(file, "new"); });
+        std::this_thread::sleep_for(300ms);
+        writeFile(dir / "replacing", "replacing");
+        ASSERT_EQ(::chmod((dir / "replacing").c_str(), 0600), 0);
+        ASSERT_EQ(::rename((dir / "replacing").c_str(), file.c_str()), 0);
+        holder.release();
+        waiting.join();
+        EXPECT_EQ(outcome, Outcome::Written);
+        EXPECT_EQ(readFile(file), "new");
+        EXPECT_EQ(modeOf(file), 0600u) << std::oct << modeOf(file);
+    }
+}
+
+// Where the old file's access cannot be carried whole, the new file gives no one more than the old
+// one gave: an ACL that cannot be read leaves the group and others nothing; attributes that cannot
+// be listed still let the ACL go along (an entry that keeps a user out stays); an ACL the new file
+// took from its folder's default ACL that cannot be removed is closed by its mask (a user it names
+// may not write, as the old file did not let that user).
+TEST(AccessRules, WhereTheOldAccessCannotBeReadOrUndoneNoOneGetsMore)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0); // the users below reach the file
+    MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs and user attributes on the file system of " + dir.path());
+    const bool root = ::geteuid() == 0;
+    const std::string keepsOut = aclOf({{kOwner, 6, kNoId}, {kNamedUser, 0, kNamedUserId}, {kOwningGroup, 4, kNoId},
+                                        {kMask, 4, kNoId}, {kOthers, 4, kNoId}});
+    const std::string folderAcl = aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kNamedUserId}, {kOwningGroup, 7, kNoId},
+                                         {kMask, 7, kNoId}, {kOthers, 5, kNoId}});
+    struct Case {
+        const char* what;
+        std::atomic<bool>& (*fault)();
+        std::string oldAcl; // empty: none
+        bool folderHasAcl;
+        mode_t expectedMode;
+        std::string expectedAcl;
+        bool namedUserReads; // as the old file let that user (through others)
+    };
+    const Case cases[] = {
+        {"the ACL cannot be read", &filecreation::aclCannotBeRead, keepsOut, false, 0600, "(none)", false},
+        {"the attributes cannot be listed", &filecreation::attributesCannotBeListed, keepsOut, false, 0644, keepsOut,
+         false},
+        // The folder's default ACL lets the named user write; with the mask closed the kernel gives
+        // that user what others get, as the old file did.
+        {"an inherited ACL cannot be removed", &filecreation::aclCannotBeRemoved, "", true, 0604, "(inherited)", true},
+    };
+    for (const Case& c : cases)
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
+            const std::string file = dir / "grid.gsb";
+            writeFile(file, "old");
+            ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+            if (!c.oldAcl.empty()) {
+                ASSERT_TRUE(setAttribute(file, kAccessAcl, c.oldAcl));
+            }
+            if (c.folderHasAcl) {
+                ASSERT_TRUE(setAttribute(dir.path(), kDefaultAcl, folderAcl));
+            }
+            c.fault() = true;
+            const Outcome outcome = writer.write(file, "new");
+            c.fault() = false;
+            (void)::removexattr(dir.path().c_str(), kDefaultAcl);
+            ASSERT_EQ(outcome, Outcome::Written);
+            EXPECT_EQ(readFile(file), "new");
+            EXPECT_EQ(modeOf(file), c.expectedMode) << std::oct << modeOf(file);
+            if (c.expectedAcl != "(inherited)") {
+                EXPECT_TRUE(attribute(file, kAccessAcl) == c.expectedAcl) << "another ACL";
+            }
+            if (root) {
+                EXPECT_EQ(mayOpen(kNamedUserId, kNamedUserId, file, O_RDONLY), c.namedUserReads ? 1 : 0);
+                EXPECT_EQ(mayOpen(kNamedUserId, kNamedUserId, file, O_WRONLY), 0) << "the named user may write it";
+            }
+            ::unlink(file.c_str());
+        }
+}
+
+// What depends on the file being there is decided under its lock: while another writer makes the
+// file, the writer that creates an empty file where none is waits and then leaves the other's file
+// whole, and a copy that may not replace a file waits and then fails. The program's windows are
+// served while they wait.
+TEST(WholeFileWriter, WhatDependsOnTheFileBeingThereIsDecidedUnderItsLock)
+{
+    TempDir dir;
+    writeFile(dir / "source", "the copy");
+    int served = 0;
+    SetWhileFileLockWaits([&served] { ++served; });
+    LockWait wait(10s);
+    {
+        HeldWrite other(dir / "picture.gif", {}, 400);
+        ASSERT_TRUE(other.held());
+        createEmptyIfMissing(dir / "picture.gif");
+        EXPECT_TRUE(other.finish());
+        EXPECT_EQ(readFile(dir / "picture.gif"), "held") << "a file another writer made was emptied";
+    }
+    EXPECT_GT(served, 0) << "the windows were not served while the writer waited";
+    {
+        HeldWrite other(dir / "copy", {}, 400);
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(CopyFileA(dir / "source", dir / "copy", true));
+        EXPECT_TRUE(other.finish());
+        EXPECT_EQ(readFile(dir / "copy"), "held");
+    }
+    SetWhileFileLockWaits({});
+    createEmptyIfMissing(dir / "new.gif");
+    EXPECT_TRUE(PathIsFile(dir / "new.gif"));
+    EXPECT_EQ(readFile(dir / "new.gif"), "");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"copy", "new.gif", "picture.gif", "source"}));
+}
+
+// A new copy gets what a file made with the source's permission bits gets in its folder, the umask
+// counting (as cp does), and the source's time; an existing copy keeps its own access, its ACL among
+// them.
+TEST(WholeFileWriter, ACopyAsksForTheSourcesBitsAsANewFileAndAnExistingOneKeepsItsAccess)
+{
+    TempDir dir;
+    MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs and user attributes on the file system of " + dir.path());
+    struct Case {
+        mode_t source, umask, expected;
+    };
+    const Case cases[] = {{0644, 077, 0600}, {0640, 022, 0640}, {0666, 002, 0664}, {0755, 022, 0755}};
+    const mode_t saved = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " / umask " + std::to_string(c.umask));
+        writeFile(dir / "source", "data");
+        ASSERT_EQ(::chmod((dir / "source").c_str(), c.source), 0);
+        const struct timespec times[2] = {{1590969600, 0}, {1590969600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "source").c_str(), times, 0), 0);
+        ::umask(c.umask);
+        const bool copied = CopyFileA(dir / "source", dir / "copy", false);
+        ::umask(022);
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(modeOf(dir / "copy"), c.expected) << std::oct << modeOf(dir / "copy");
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "copy").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, 1590969600);
+        ::unlink((dir / "copy").c_str());
+    }
+    ::umask(saved);
+    writeFile(dir / "copy", "old");
+    const std::string acl = aclOf({{kOwner, 6, kNoId}, {kNamedUser, 4, kNamedUserId}, {kOwningGroup, 0, kNoId},
+                                   {kMask, 4, kNoId}, {kOthers, 0, kNoId}});
+    ASSERT_TRUE(setAttribute(dir / "copy", kAccessAcl, acl));
+    ASSERT_EQ(::chmod((dir / "source").c_str(), 0644), 0);
+    ASSERT_TRUE(CopyFileA(dir / "source", dir / "copy", false));
+    EXPECT_EQ(readFile(dir / "copy"), "data");
+    EXPECT_TRUE(attribute(dir / "copy", kAccessAcl) == acl) << "the copy's ACL was dropped";
+    EXPECT_EQ(modeOf(dir / "copy"), 0640u) << std::oct << modeOf(dir / "copy");
 }

@@ -5,9 +5,37 @@
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 
+#include <chrono>
 #include <string>
+#include <sys/wait.h>
 
 namespace twowriters {
+
+// Both writers' lock wait, for a scope.
+class LockWait {
+public:
+    explicit LockWait(std::chrono::milliseconds wait)
+    {
+        SetFileLockWait(wait);
+        pravix::setLockWait(wait);
+    }
+    ~LockWait()
+    {
+        SetFileLockWait(std::chrono::seconds(10));
+        pravix::setLockWait(std::chrono::seconds(10));
+    }
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+};
+
+// The exit code of a child process, -1 when it did not exit.
+inline int exitCodeOf(pid_t child)
+{
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 enum class Outcome { Written, InUse, Failed };
 

@@ -1,0 +1,232 @@
+// How the writers reach their target: a symbolic link is followed only where the system follows it
+// for a process that guards itself (never another user's link in a sticky folder others may
+// write), whatever the system's own setting; a folder swapped for a link while a writer is held does
+// not move the write out of the folder it took; what is no ordinary file (a folder, a pipe, a
+// device) is refused without being opened for writing.
+#define MVK_TESTS_HOOKS_ONLY
+#include "../common/syncRecorder.h"
+#undef MVK_TESTS_HOOKS_ONLY
+
+#include "ntv2_io.h"
+#include "platform/sys/files.h"
+#include "tempDir.h"
+#include "twoWriters.h"
+#include "../common/fileLocks.h"
+#include "../common/ordinaryUser.h"
+#include "../common/require.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace twowriters;
+
+constexpr uid_t kOtherUser = 4545;
+constexpr char kProtectedSymlinks[] = "/proc/sys/fs/protected_symlinks";
+
+// Both writers, with what the engine's writer says where it fails.
+struct Written {
+    Outcome outcome;
+    std::string text; // the engine's error text, or the whole-file writer's fault
+};
+Written writeWith(bool engine, const std::string& target, const std::string& content)
+{
+    if (engine) {
+        pravix::Error error;
+        pravix::TargetFile out;
+        if (out.open(target, error) && out.write(content.data(), content.size(), error) && out.commit(error))
+            return {Outcome::Written, ""};
+        return {Outcome::Failed, pravix::errorText(error, pravix::Language::English)};
+    }
+    if (writeWholeFile(target, content))
+        return {Outcome::Written, ""};
+    return {Outcome::Failed, LastWriteFault() == WriteFault::LinkRefused ? "link refused"
+                             : LastWriteFault() == WriteFault::WriteProtected ? "write-protected"
+                                                                             : "failed"};
+}
+
+std::string readSetting()
+{
+    std::ifstream in(kProtectedSymlinks);
+    std::string value;
+    in >> value;
+    return value;
+}
+
+bool writeSetting(const std::string& value)
+{
+    std::ofstream out(kProtectedSymlinks);
+    out << value << '\n';
+    out.close();
+    return out.good() && readSetting() == value;
+}
+
+// The system's setting for links in sticky folders, set for a scope where the process may set it.
+class SymlinkSetting {
+public:
+    explicit SymlinkSetting(const std::string& value) : _cOld(readSetting())
+    {
+        _bSet = _cOld == value || writeSetting(value);
+    }
+    ~SymlinkSetting()
+    {
+        if (!_cOld.empty() && readSetting() != _cOld)
+            writeSetting(_cOld);
+    }
+    SymlinkSetting(const SymlinkSetting&) = delete;
+    SymlinkSetting& operator=(const SymlinkSetting&) = delete;
+    bool set() const { return _bSet; }
+
+private:
+    std::string _cOld;
+    bool _bSet = false;
+};
+
+// A symbolic link made as that user (its owner).
+void linkAs(uid_t owner, const std::string& target, const std::string& link)
+{
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0) << link;
+}
+
+} // namespace
+
+// Root saves through links. Another user's link in a sticky folder others may write is refused
+// (the file it names stays as it was), also as the second link of a chain; root's own link there is
+// followed, as is a link of the folder's owner, and a link of another user in a folder that is only
+// sticky or only writable by others; a chain of two links is followed to its end. The same with the
+// system's setting off and on.
+TEST(TargetPaths, ALinkIsFollowedOnlyWhereTheSystemWould)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give links to other users");
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool chain; // root's link in a private folder names the link
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link, folder rwxrwxrwt", 01777, 0, kOtherUser, false, false},
+        {"another user's link, reached through root's link", 01777, 0, kOtherUser, true, false},
+        {"root's link, folder rwxrwxrwt", 01777, 0, 0, false, true},
+        {"the folder owner's link, folder rwxrwxrwt", 01777, kOtherUser, kOtherUser, false, true},
+        {"another user's link, folder rwxrwx--t", 01770, 0, kOtherUser, false, true},
+        {"another user's link, folder rwxrwxrwx", 0777, 0, kOtherUser, false, true},
+        {"root's link to root's link", 0755, 0, 0, true, true},
+    };
+    const std::string before = readSetting();
+    for (const std::string setting : {"0", "1"}) {
+        SymlinkSetting system(setting);
+        if (!system.set()) {
+            // The rule does not depend on the setting; a system that does not let it be changed is
+            // tested with the setting it has.
+            if (setting != before)
+                continue;
+        }
+        for (const Case& c : cases)
+            for (const bool engine : {false, true}) {
+                SCOPED_TRACE(std::string(engine ? "engine's writer, " : "whole-file writer, ") + c.what +
+                             ", protected_symlinks " + readSetting());
+                TempDir dir;
+                ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+                const std::string privateFolder = dir / "private";
+                const std::string shared = dir / "shared";
+                ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+                ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+                ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+                ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+                const std::string named = privateFolder + "/data.gsb";
+                writeFile(named, "root's old data");
+                linkAs(c.linkOwner, named, shared + "/out.gsb");
+                std::string target = shared + "/out.gsb";
+                if (c.chain) {
+                    linkAs(0, target, privateFolder + "/first.gsb");
+                    target = privateFolder + "/first.gsb";
+                }
+                const Written written = writeWith(engine, target, "the save");
+                if (c.followed) {
+                    EXPECT_EQ(written.outcome, Outcome::Written) << written.text;
+                    EXPECT_EQ(readFile(named), "the save");
+                } else {
+                    EXPECT_EQ(written.outcome, Outcome::Failed);
+                    EXPECT_EQ(readFile(named), "root's old data");
+                    EXPECT_EQ(written.text, engine ? "The target file \"" + target +
+                                                         "\" is reached through another user's symbolic link in a "
+                                                         "shared folder; the link is not followed."
+                                                   : "link refused");
+                }
+                struct stat st {};
+                EXPECT_EQ(::lstat((shared + "/out.gsb").c_str(), &st), 0);
+                EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link did not stay a link";
+            }
+    }
+}
+
+// The target's folder is renamed and a link to another folder put in its place while the writer is
+// held with its data written (as another user who owns the folder could): the file goes into the
+// folder the writer took, and the other folder stays as it was.
+TEST(TargetPaths, AFolderSwappedWhileItsWriterIsHeldKeepsTheWriteInTheFolderItTook)
+{
+    static std::string s_project;
+    static std::string s_elsewhere;
+    for (const bool exists : {false, true})
+        for (const bool engine : {false, true}) {
+            SCOPED_TRACE(std::string(engine ? "engine's writer" : "whole-file writer") +
+                         (exists ? ", existing file" : ", new file"));
+            TempDir dir;
+            s_project = dir / "project";
+            s_elsewhere = dir / "elsewhere";
+            ASSERT_EQ(::mkdir(s_project.c_str(), 0777), 0);
+            ASSERT_EQ(::mkdir(s_elsewhere.c_str(), 0700), 0);
+            writeFile(s_elsewhere + "/grid.gsb", "elsewhere's own");
+            if (exists)
+                writeFile(s_project + "/grid.gsb", "old");
+            syncrecorder::beforeFileSync() = [] {
+                syncrecorder::beforeFileSync() = nullptr;
+                ::rename(s_project.c_str(), (s_project + ".old").c_str());
+                ::symlink(s_elsewhere.c_str(), s_project.c_str());
+            };
+            const Written written = writeWith(engine, s_project + "/grid.gsb", "new");
+            syncrecorder::beforeFileSync() = nullptr;
+            EXPECT_EQ(written.outcome, Outcome::Written) << written.text;
+            EXPECT_EQ(readFile(s_project + ".old/grid.gsb"), "new");
+            EXPECT_EQ(readFile(s_elsewhere + "/grid.gsb"), "elsewhere's own");
+            EXPECT_EQ(namesIn(s_elsewhere), std::vector<std::string>{"grid.gsb"});
+            EXPECT_EQ(namesIn(s_project + ".old"), std::vector<std::string>{"grid.gsb"});
+        }
+}
+
+// A folder, a named pipe with a reader waiting, and a device are no files to replace: each writer
+// fails (not "write-protected"), never opens them for writing (the pipe's reader never sees a writer
+// come and go), and leaves them as they were.
+TEST(TargetPaths, WhatIsNoOrdinaryFileIsRefusedUnopened)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
+    const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::symlink("/dev/null", (dir / "device").c_str()), 0);
+    for (const std::string name : {"folder", "pipe", "device", "folder/"})
+        for (const bool engine : {false, true}) {
+            SCOPED_TRACE(std::string(engine ? "engine's writer, " : "whole-file writer, ") + name);
+            const Written written = writeWith(engine, dir / name, "data");
+            EXPECT_EQ(written.outcome, Outcome::Failed);
+            EXPECT_EQ(written.text, engine ? "The target file \"" + dir / name + "\" cannot be written." : "failed");
+            struct pollfd seen = {reader, POLLIN, 0};
+            EXPECT_EQ(::poll(&seen, 1, 0), 0) << "a writer opened the pipe";
+        }
+    ::close(reader);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"device", "folder", "pipe"}));
+    EXPECT_TRUE(namesIn(dir / "folder").empty());
+}

@@ -1,0 +1,232 @@
+// A save that a rename would turn into something else is written into the file itself: by someone
+// who may write another user's file (through the file's group or an ACL entry), who must not take
+// the file over; and into a file with further hard links, whose other names must see the new
+// content. Its new content is complete and synced first (beside the file, or in $TMPDIR where the
+// writer may not make files in the file's folder); should the write into the file fail half-way,
+// the old content is put back, and where even that fails it is kept under a name the fault reports.
+#define MVK_TESTS_HOOKS_ONLY
+#include "../common/syncRecorder.h"
+#undef MVK_TESTS_HOOKS_ONLY
+
+#include "ntv2_io.h"
+#include "platform/sys/files.h"
+#include "tempDir.h"
+#include "twoWriters.h"
+#include "../common/fileLocks.h"
+#include "../common/ordinaryUser.h"
+#include "../common/require.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace twowriters;
+
+constexpr uid_t kOwnerId = 4646;
+constexpr gid_t kOwnersGroupId = 4747;
+constexpr uid_t kWriterId = 4242;
+constexpr gid_t kWritersGroupId = 4848;
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// The stored form of an ACL: version 2, then entries (tag, permissions, id), little-endian.
+std::string aclOf(std::initializer_list<std::array<std::uint32_t, 3>> entries)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return bytes;
+}
+
+std::string acl(const std::string& path)
+{
+    char value[4096];
+    const ssize_t n = ::getxattr(path.c_str(), kAccessAcl, value, sizeof value);
+    return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
+}
+
+struct State {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+};
+State stateOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino, st.st_nlink};
+}
+
+// Whether that user may read the file, and what it reads (as root only).
+std::string readAs(uid_t uid, gid_t gid, const std::string& path)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "(no pipe)";
+    const int code = runAsUser(uid, gid, {}, [&]() -> int {
+        const std::string content = readFile(path);
+        if (::access(path.c_str(), R_OK) != 0)
+            return 1;
+        return ::write(pipeEnds[1], content.data(), content.size()) == static_cast<ssize_t>(content.size()) ? 0 : 2;
+    });
+    ::close(pipeEnds[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
+    ::close(pipeEnds[0]);
+    return code == 0 ? got : code == 1 ? std::string("(may not read)") : std::string("(failed)");
+}
+
+} // namespace
+
+// Another user who may write the owner's file, through its group or through an ACL entry, saves it
+// with both writers, where that user may make files in the folder and where not: the file stays
+// the owner's, of its group, with its mode and ACL, and the owner reads the new content; nothing is
+// left beside it nor in the writer's temporary folder.
+TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
+    struct Case {
+        const char* what;
+        mode_t mode; // before the ACL entry, where there is one
+        gid_t fileGroup;
+        std::vector<gid_t> writersGroups;
+        bool aclEntry;
+        mode_t folderMode;
+    };
+    const Case cases[] = {
+        {"through the group, folder writable for all", 0660, kOwnersGroupId, {kOwnersGroupId}, false, 0777},
+        {"through an ACL entry, folder writable for all", 0640, kOwnersGroupId, {}, true, 0777},
+        {"through the group, folder only the owner may write", 0660, kOwnersGroupId, {kOwnersGroupId}, false, 0755},
+        {"through an ACL entry, folder only the owner may write", 0640, kOwnersGroupId, {}, true, 0755},
+    };
+    for (const Case& c : cases)
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
+            TempDir dir;
+            TempDir writersTemp;
+            ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
+            ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnersGroupId), 0);
+            ASSERT_EQ(::chmod(writersTemp.path().c_str(), 0700), 0);
+            ASSERT_EQ(::chown(writersTemp.path().c_str(), kWriterId, kWritersGroupId), 0);
+            const std::string file = dir / "grid.gsb";
+            writeFile(file, "the owner's old content");
+            ASSERT_EQ(::chown(file.c_str(), kOwnerId, c.fileGroup), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+            const std::string fileAcl = aclOf({{0x01, 6, 0xFFFFFFFFu}, {0x02, 6, kWriterId}, {0x04, 4, 0xFFFFFFFFu},
+                                               {0x10, 6, 0xFFFFFFFFu}, {0x20, 0, 0xFFFFFFFFu}});
+            if (c.aclEntry) {
+                ASSERT_EQ(::setxattr(file.c_str(), kAccessAcl, fileAcl.data(), fileAcl.size(), 0), 0);
+            }
+            const State before = stateOf(file);
+            const std::string aclBefore = acl(file);
+
+            const int result = runAsUser(kWriterId, kWritersGroupId, c.writersGroups, [&]() -> int {
+                ::setenv("TMPDIR", writersTemp.path().c_str(), 1);
+                return writer.write(file, "the writer's new content") == Outcome::Written ? 0 : 1;
+            });
+            ASSERT_EQ(result, 0) << "not written";
+            const State after = stateOf(file);
+            EXPECT_EQ(after.uid, kOwnerId) << "the file changed hands";
+            EXPECT_EQ(after.gid, c.fileGroup) << "the file changed its group";
+            EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode;
+            EXPECT_EQ(after.inode, before.inode);
+            EXPECT_TRUE(acl(file) == aclBefore) << "the ACL changed";
+            EXPECT_EQ(readAs(kOwnerId, kOwnerId, file), "the writer's new content");
+            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
+            EXPECT_TRUE(namesIn(writersTemp.path()).empty());
+        }
+}
+
+// A file with a second hard link is written for both its names, by both writers, as its owner:
+// the one file keeps its inode and both links.
+TEST(WriteInPlace, AFileWithFurtherLinksIsWrittenForAllItsNames)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        writeFile(dir / "grid.gsb", "old");
+        ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "copy of grid.gsb").c_str()), 0);
+        const State before = stateOf(dir / "grid.gsb");
+        ASSERT_EQ(writer.write(dir / "grid.gsb", "new content, longer than the old"), Outcome::Written);
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "new content, longer than the old");
+        EXPECT_EQ(readFile(dir / "copy of grid.gsb"), "new content, longer than the old");
+        const State after = stateOf(dir / "grid.gsb");
+        EXPECT_EQ(after.inode, before.inode);
+        EXPECT_EQ(after.links, 2u);
+        ASSERT_EQ(writer.write(dir / "copy of grid.gsb", "short"), Outcome::Written);
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "short") << "a shorter content is cut to its length";
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"copy of grid.gsb", "grid.gsb"}));
+    }
+}
+
+// The write into the file fails half-way (a full disk): the old content is put back and the write
+// fails, nothing left beside it; where putting it back fails too, the fault says where the old
+// content is kept, and that copy holds it whole.
+TEST(WriteInPlace, AWriteThatFailsHalfWayPutsTheOldContentBackOrSaysWhereItIs)
+{
+    const std::string old = "the old content of the grid";
+    for (const bool putBackFails : {false, true})
+        for (const bool engine : {false, true}) {
+            SCOPED_TRACE(std::string(engine ? "engine's writer" : "whole-file writer") +
+                         (putBackFails ? ", putting back fails too" : ""));
+            TempDir dir;
+            writeFile(dir / "grid.gsb", old);
+            ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
+            // The old content is copied aside (the first write), then written over (the second).
+            syncrecorder::failPwrite() = 2;
+            syncrecorder::pwritesStayFailing() = putBackFails;
+            std::string kept;
+            std::string text;
+            bool written = false;
+            if (engine) {
+                pravix::Error error;
+                pravix::TargetFile out;
+                const std::string content = "new";
+                written = out.open(dir / "grid.gsb", error) && out.write(content.data(), content.size(), error) &&
+                          out.commit(error);
+                text = pravix::errorText(error, pravix::Language::English);
+                if (error.code == pravix::Code::FileDamaged)
+                    kept = error.arg2;
+            } else {
+                written = writeWholeFile(dir / "grid.gsb", std::string("new"));
+                kept = LastKeptCopy();
+                EXPECT_EQ(LastWriteFault(), putBackFails ? WriteFault::Damaged : WriteFault::Failed);
+            }
+            syncrecorder::failPwrite() = 0;
+            syncrecorder::pwritesStayFailing() = false;
+            EXPECT_FALSE(written);
+            if (!putBackFails) {
+                EXPECT_EQ(readFile(dir / "grid.gsb"), old);
+                EXPECT_EQ(readFile(dir / "link.gsb"), old);
+                EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "link.gsb"}));
+                continue;
+            }
+            EXPECT_EQ(kept, dir / "grid.gsb.old");
+            EXPECT_EQ(readFile(dir / "grid.gsb.old"), old);
+            if (engine) {
+                EXPECT_NE(text.find("its old content is kept in \"" + dir / "grid.gsb.old\""), std::string::npos) << text;
+            }
+            EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "grid.gsb.old", "link.gsb"}));
+        }
+}
