@@ -1003,3 +1003,30 @@ TEST(WholeFileWriter, ACopyAsksForTheSourcesBitsAsANewFileAndAnExistingOneKeepsI
     EXPECT_TRUE(attribute(dir / "copy", kAccessAcl) == acl) << "the copy's ACL was dropped";
     EXPECT_EQ(modeOf(dir / "copy"), 0640u) << std::oct << modeOf(dir / "copy");
 }
+
+// A read-modify-write reads the old content through the lock it holds, not by the file's name again:
+// the file's folder renamed while the writer waits for another writer does not stop it, and the
+// change lands in the file in the renamed folder.
+TEST(WholeFileWriter, AReadModifyWriteReadsTheFileThroughItsLock)
+{
+    TempDir dir;
+    const std::string folder = dir / "settings";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    writeFile(folder + "/m.ini", "first\n");
+    LockHolder holder(folder + "/m.ini");
+    ASSERT_TRUE(holder.holding());
+    LockWait wait(5s);
+    bool written = false;
+    std::thread writing([&] {
+        written = rewriteFile(folder + "/m.ini", [](std::string& content) {
+            content += "second\n";
+            return true;
+        });
+    });
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".moved").c_str()), 0);
+    holder.release();
+    writing.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readFile(folder + ".moved/m.ini"), "first\nsecond\n");
+}

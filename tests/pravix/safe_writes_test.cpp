@@ -141,6 +141,31 @@ TEST_F(SafeWrites, ConcurrentImportsIntoOneTargetLoseNothing)
         }
 }
 
+// An import reads the target through the lock it holds, not by its name again: the target's folder
+// renamed while the import waits for another writer does not stop it, and the grid arrives in the
+// file in the renamed folder.
+TEST_F(SafeWrites, AnImportReadsTheTargetThroughItsLock)
+{
+    const std::string folder = dir / "project";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string target = folder + "/target.gsb";
+    writeBytes(target, oneGrid("BASE", 0, 0));
+    writeBytes(dir / "new.gsb", oneGrid("NEW", 10, 10));
+    LockHolder holder(target);
+    ASSERT_TRUE(holder.holding());
+    int32_t imported = 0;
+    std::thread importing([&] {
+        uint16_t number = 0;
+        imported = convntvbin2gridimport((dir / "new.gsb").c_str(), target.c_str(), 1, &number, 1);
+    });
+    ::usleep(300000);
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".moved").c_str()), 0);
+    holder.release();
+    importing.join();
+    EXPECT_NE(imported, 0) << lastError();
+    EXPECT_EQ(gridNames(folder + ".moved/target.gsb"), "BASE NEW ");
+}
+
 // While someone who may write the target holds a write lock on it (as a writer does), the writer
 // waits for it; a reader's locks (a read lock, an flock: anyone who may read the file can take
 // them) do not hold it up. While it writes, the writer holds a write lock on the target that others
