@@ -341,6 +341,36 @@ TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
     EXPECT_EQ(feld("SLEANALYSEDATEI"), "/x/a,b.gsb");
 }
 
+// A key typed into a bounds field at the start, in the middle or at the end of its text: where the
+// filter takes the key away, the caret stays where the key was typed; a comma it turns into a point
+// leaves the caret after the point; a key it lets pass, after that key. The caret never jumps to
+// the end of the text.
+TEST_F(ToolsWindow, KeysTheBoundsFilterTakesOrChangesLeaveTheCaretWhereTheyWereTyped)
+{
+    SingleLineEdit* e = tools->edit("SLEEXTRACTWEST");
+    QWidget* w = widgetFromHwnd(e->Handle());
+    const struct {
+        int caret; // in "12.5"
+        char key;
+        const char* text;
+        int caretAfter;
+    } faelle[] = {
+        {0, 'x', "12.5", 0},  {0, '-', "-12.5", 1}, // start: the first character's rule
+        {1, 'x', "12.5", 1},  {2, 'x', "12.5", 2},  {2, ',', "12..5", 3}, {3, ',', "12.5", 3},
+        {3, '7', "12.75", 4}, // middle
+        {4, 'x', "12.5", 4},  {4, '7', "12.57", 5}, // end
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string("\"12.5\" at ") + std::to_string(f.caret) + " + " + f.key);
+        setze("SLEEXTRACTWEST", "12.5");
+        e->SetFocus();
+        e->CaretPosition(f.caret);
+        QTest::keyClick(w, f.key);
+        EXPECT_EQ(feld("SLEEXTRACTWEST"), f.text);
+        EXPECT_EQ(e->CaretPosition(), f.caretAfter);
+    }
+}
+
 // The user leaves a bounds field by moving the focus to the next one (Tab, a click): a text that
 // is neither empty nor blank is cleaned up, a caption word becomes 0.0; leaving any other field
 // changes nothing. A run switches the panel off, which takes the focus from the field that has it;
