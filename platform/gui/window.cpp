@@ -636,8 +636,18 @@ void Window::ToTop()
 
 void Window::SetFocus()
 {
-    if (QWidget* w = widgetOf(*this))
-        w->setFocus(Qt::OtherFocusReason);
+    QWidget* w = widgetOf(*this);
+    if (w == nullptr)
+        return;
+    // A control of this window that has the keyboard, or gets it when its top-level window becomes
+    // active, keeps it: the window has the keyboard already. A click into a control of an inactive
+    // window gives that control the focus before the window manager's activation arrives, and the
+    // shell gives the tools window the keyboard on every activation; the keys belong to the control
+    // the user clicked, not to the panel around it.
+    const QWidget* inner = w->window()->focusWidget();
+    if (inner != nullptr && inner != w && w->isAncestorOf(inner) && inner->isVisible() && inner->isEnabled())
+        return;
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 bool Window::HasFocus() const

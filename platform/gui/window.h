@@ -308,6 +308,8 @@ class Window
     // Handles a pending expose of the window now and shows its surface at once.
     void Update();
     void ToTop();
+    // The keyboard to this window; a control of the window that has it (or gets it when the window
+    // becomes active) keeps it.
     void SetFocus();
     bool HasFocus() const;
 

@@ -324,3 +324,53 @@ TEST_F(OpenSaveDialogTest, TheDetailListShowsSizesTypesAndDatesWhole)
     for (int column = 0; column < 4; ++column)
         EXPECT_EQ(list.header()->sectionResizeMode(column), QHeaderView::Interactive) << column;
 }
+
+// A person who widens the dialog wants to read longer names: the width the list gains goes to the
+// name column, and the size, type and date columns keep theirs; narrowed again, the name column
+// gives the width back.
+TEST_F(OpenSaveDialogTest, WideningTheDialogWidensTheNameColumnOnly)
+{
+    std::ofstream(folder / "grid.gsb") << std::string(560, 'x');
+    bool seen = false;
+    SetFileDialogDriver([&](FileDialogView& v) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        dialog->setViewMode(QFileDialog::Detail);
+        QHeaderView* header = list->header();
+        auto breiten = [&] {
+            std::vector<int> b;
+            for (int column = 0; column < header->count(); ++column)
+                b.push_back(header->isSectionHidden(column) ? -1 : header->sectionSize(column));
+            return b;
+        };
+        dialog->resize(600, 400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 5000));
+        QTest::qWait(50);
+        const std::vector<int> schmal = breiten();
+        const int listeSchmal = list->viewport()->width();
+        ASSERT_GE(schmal.size(), 4u);
+
+        dialog->resize(900, 400);
+        (void)QTest::qWaitFor([&] { return breiten() != schmal; }, 2000);
+        QTest::qWait(50);
+        const std::vector<int> breit = breiten();
+        const int zuwachs = list->viewport()->width() - listeSchmal;
+        ASSERT_GT(zuwachs, 100) << "the list did not grow with the dialog";
+        EXPECT_EQ(breit[0], schmal[0] + zuwachs) << "the name column";
+        for (size_t column = 1; column < breit.size(); ++column)
+            EXPECT_EQ(breit[column], schmal[column]) << "column " << column;
+
+        dialog->resize(600, 400);
+        (void)QTest::qWaitFor([&] { return breiten() != breit; }, 2000);
+        QTest::qWait(50);
+        EXPECT_EQ(breiten(), schmal);
+        seen = true;
+        v.Reject();
+    });
+    OpenSaveDialog dialog(nullptr, start(), true);
+    dialog.SetFilter({"*.*"}, {"Alle"}, 1);
+    EXPECT_FALSE(dialog.Show());
+    EXPECT_TRUE(seen);
+}

@@ -1,6 +1,7 @@
 // Window records: events reach the right methods, messages, timers, geometry, surfaces.
 #include "tests/common/showWatch.h"
 #include "platform/gdi/windowSurface_qt.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_qt.h"
@@ -467,6 +468,52 @@ TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
     pump();
     EXPECT_GE(top.activations, 1);
     EXPECT_EQ(child.activations, 0);
+}
+
+// A window that gives a panel of its the keyboard whenever it becomes active (as the shell does
+// with the tools window): a control of the panel that the user clicked while the window was
+// inactive keeps the keys, since the click put the focus there before the activation came; a panel
+// without such a control takes the keyboard itself.
+TEST_F(WindowTest, TheKeyboardGivenToAWindowStaysWithTheControlOfItThatHasIt)
+{
+    struct Top : TopAppWindow
+    {
+        Window* panel = nullptr;
+        void Activate(Event&) override
+        {
+            if (panel != nullptr)
+                panel->SetFocus();
+        }
+    } top;
+    ChildAppWindow panel(&top);
+    panel.Size(SIZE{300, 100});
+    SingleLineEdit a(&panel, 1, POINT{10, 10}, SIZE{100, 24});
+    SingleLineEdit b(&panel, 2, POINT{10, 50}, SIZE{100, 24});
+    top.panel = &panel;
+    top.Size(SIZE{400, 200});
+    top.Show();
+    panel.Show();
+    TopAppWindow other;
+    other.Show();
+    QWidget* topWidget = widgetFromHwnd(top.Handle());
+    QWidget* otherWidget = widgetFromHwnd(other.Handle());
+    auto activate = [&](QWidget* w) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        pump();
+    };
+
+    activate(topWidget);
+    EXPECT_EQ(QApplication::focusWidget(), widgetFromHwnd(panel.Handle())); // no control had it
+    for (SingleLineEdit* clicked : {&b, &a}) {
+        activate(otherWidget);
+        widgetFromHwnd(clicked->Handle())->setFocus(Qt::MouseFocusReason); // a click, the window inactive
+        EXPECT_FALSE(clicked->HasFocus());
+        activate(topWidget);
+        EXPECT_TRUE(clicked->HasFocus()) << clicked->ControlID();
+    }
+    panel.SetFocus(); // while a control of the panel has the keyboard
+    EXPECT_TRUE(a.HasFocus());
 }
 
 } // namespace

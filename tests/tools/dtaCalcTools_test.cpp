@@ -1,6 +1,9 @@
 // The tools window itself: its form, the start order of its start buttons, the enabled set during
 // a run, the bounds fields, the reset, the stops, the language and the file choices through its
 // buttons and the file dialog.
+#include "tests/common/realInput.h"
+#include "tests/common/require.h"
+#include "tests/common/wholeWindow.h"
 #include "tests/tools/toolsTestSupport.h"
 #include "tests/tools/toolsWindowFixture.h"
 #include "tools/toolsWindowData.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 #include <gmock/gmock.h>
 
@@ -337,6 +341,36 @@ TEST_F(ToolsWindow, BoundsFieldsFilterKeysAndNormaliseOnFocusLoss)
     EXPECT_EQ(feld("SLEANALYSEDATEI"), "/x/a,b.gsb");
 }
 
+// A key typed into a bounds field at the start, in the middle or at the end of its text: where the
+// filter takes the key away, the caret stays where the key was typed; a comma it turns into a point
+// leaves the caret after the point; a key it lets pass, after that key. The caret never jumps to
+// the end of the text.
+TEST_F(ToolsWindow, KeysTheBoundsFilterTakesOrChangesLeaveTheCaretWhereTheyWereTyped)
+{
+    SingleLineEdit* e = tools->edit("SLEEXTRACTWEST");
+    QWidget* w = widgetFromHwnd(e->Handle());
+    const struct {
+        int caret; // in "12.5"
+        char key;
+        const char* text;
+        int caretAfter;
+    } faelle[] = {
+        {0, 'x', "12.5", 0},  {0, '-', "-12.5", 1}, // start: the first character's rule
+        {1, 'x', "12.5", 1},  {2, 'x', "12.5", 2},  {2, ',', "12..5", 3}, {3, ',', "12.5", 3},
+        {3, '7', "12.75", 4}, // middle
+        {4, 'x', "12.5", 4},  {4, '7', "12.57", 5}, // end
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string("\"12.5\" at ") + std::to_string(f.caret) + " + " + f.key);
+        setze("SLEEXTRACTWEST", "12.5");
+        e->SetFocus();
+        e->CaretPosition(f.caret);
+        QTest::keyClick(w, f.key);
+        EXPECT_EQ(feld("SLEEXTRACTWEST"), f.text);
+        EXPECT_EQ(e->CaretPosition(), f.caretAfter);
+    }
+}
+
 // The user leaves a bounds field by moving the focus to the next one (Tab, a click): a text that
 // is neither empty nor blank is cleaned up, a caption word becomes 0.0; leaving any other field
 // changes nothing. A run switches the panel off, which takes the focus from the field that has it;
@@ -562,4 +596,73 @@ TEST_F(ToolsWindow, ExitButtonClosesTheShellWithItsWindows)
     EXPECT_EQ(log, (std::vector<std::string>{"closed GITTER", "closed ANALYSE"}));
     EXPECT_FALSE(tools->IsValid());
     EXPECT_EQ(state.goDtaCalcTools, nullptr);
+}
+
+// After a refused start the operation window is in front and has the keyboard; the user clicks back
+// into the field the message is about (a bounds field, a sub-grid number field) and types: the keys
+// reach that field. Clicks and keys come through the X server as a user's do, under twm: the click
+// activates the shell only after it has put the focus into the field, and the tools window, which
+// the shell gives the keyboard when it becomes active, must leave it there.
+TEST_F(ToolsWindow, KeysReachTheFieldClickedAfterARefusedStartUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R tools_keyboard_xvfb)";
+    MVK_REQUIRE(mvkHaveProgram("xdotool"), "xdotool");
+    QWidget* shellFenster = widgetFromHwnd(shell->Handle());
+    shellFenster->move(10, 30);
+    ASSERT_TRUE(wholeWin::waitForFrame(shellFenster)) << "no frame from the window manager";
+    const int rechts = wholeWin::frameNow(shellFenster).outer.right() + 40;
+    auto mitte = [&](const char* name) {
+        QWidget* w = widgetFromHwnd(tools->control(name)->Handle());
+        return w->mapToGlobal(w->rect().center());
+    };
+
+    // A run of each operation first, its window kept beside the shell.
+    setze("SLEEXTRACTAKTDATEI", "/a/src.gsb");
+    setze("SLEEXTRACTNEWDATEI", "/a/dst.gsb");
+    setze("SLEEXTRACTWEST", "10");
+    setze("SLEEXTRACTEAST", "12");
+    setze("SLEEXTRACTNORTH", "48");
+    setze("SLEEXTRACTSOUTH", "46");
+    setze("SLEEXPORTQUELLDATEI", "/a/q.gsb");
+    setze("SLEEXPORTZIELDATEI", "/a/z.gsb");
+    int y = 60;
+    for (const char* start : {"BUTEXTRACTSTART", "BUTEXPORTSTART"}) {
+        tools->button(start)->Click();
+        ASSERT_EQ(log.back().rfind("run ", 0), 0u) << log.back();
+        QWidget* w = widgetFromHwnd(fenster.back()->fenster()->Handle());
+        w->move(rechts, y);
+        y += 300;
+        ASSERT_TRUE(wholeWin::waitForFrame(w));
+    }
+    shellFenster->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shellFenster));
+
+    const struct {
+        const char* feld;
+        const char* start;
+        const char* getippt;
+    } faelle[] = {{"SLEEXTRACTNORTH", "BUTEXTRACTSTART", "49"}, {"SLEEXPORTGITTER", "BUTEXPORTSTART", "2"}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.feld);
+        setze(f.feld, ""); // a north bound of 0 lies south of the south bound; sub-grid number 0
+        const size_t toene = sounds.size();
+        ASSERT_TRUE(xClick(mitte(f.start)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.size() > toene; }, 5000)) << "no message";
+        EXPECT_EQ(sounds.back(), "SystemHand");
+        // The start brought the operation window to the top, and with it the keyboard.
+        QWidget* offen = nullptr;
+        for (const auto& ff : fenster)
+            if (ff->daten().cStart == std::string(f.start))
+                offen = widgetFromHwnd(ff->fenster()->Handle());
+        ASSERT_NE(offen, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(offen));
+
+        ASSERT_TRUE(xClick(mitte(f.feld)));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shellFenster));
+        ASSERT_TRUE(xType(QString::fromLatin1(f.getippt)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return feld(f.feld) == f.getippt; }, 3000))
+            << "the field holds \"" << feld(f.feld) << "\"";
+        EXPECT_TRUE(tools->edit(f.feld)->HasFocus());
+    }
 }

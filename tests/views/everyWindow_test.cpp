@@ -6,6 +6,7 @@
 // shown whole: every control inside the client area, every text inside its control. A picture of
 // each, frame included, is kept in build/tests/views/artifacts/windows/<language>/. Also: paths typed
 // into the tools window's file dialogs with the pointer inside the dialog.
+#include "tests/common/realInput.h"
 #include "tests/common/require.h"
 #include "tests/common/wholeWindow.h"
 #include "tests/views/viewsWindowFixture.h"
@@ -20,7 +21,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest-spi.h>
@@ -355,23 +355,6 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
         EXPECT_TRUE(wholeWin::frameNow(&mit).isNull()); // hidden: no frame to look at
     }
 }
-
-namespace {
-
-// Runs xdotool, which sends keys through the X server as a keyboard would, to the window that has
-// the focus; the dialog follows every key while they come.
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted(5000))
-        return false;
-    while (p.state() != QProcess::NotRunning)
-        QTest::qWait(10);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-} // namespace
 
 // A full path typed into the file dialogs of the tools window (an NTv2 file choice and a target
 // choice) with the pointer resting inside the dialog, where the name field's completion list opens:
