@@ -1,0 +1,62 @@
+// What a small write costs in a large folder: the settings writer's read-modify-write and a picture
+// written as a whole, each in a folder of 100,000 files against the same write in a folder of 10
+// (goal: a write in the large folder costs no more than 1.25 x the one in the small folder: the
+// writer lists a folder for leftovers once in a run, not at every write), in wall time, the writes'
+// syncs included.
+#include "platform/sys/files.h"
+
+#include "pairedRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A folder of `files` small files, removed with the benchmark.
+class Folder {
+public:
+    explicit Folder(int files)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mvk_bench_XXXXXX").string();
+        _path = ::mkdtemp(pattern.data());
+        _path += "/";
+        for (int i = 0; i < files; ++i)
+            std::ofstream(_path + "file" + std::to_string(i) + ".gsb") << i;
+    }
+    ~Folder() { std::filesystem::remove_all(_path); }
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+void BM_WritesInALargeFolder(benchmark::State& state)
+{
+    static const Folder large(100000);
+    static const Folder small(10);
+    const std::string picture(64 * 1024, 'p');
+    const auto writes = [&picture](const std::string& folder) {
+        return pairs::Side{[&picture, folder] {
+            for (int i = 0; i < 20; ++i) {
+                rewriteFile(folder + "morvaskel.ini", [i](std::string& content) {
+                    content = "[Config]\nRun=" + std::to_string(i) + "\n";
+                    return true;
+                });
+                writeWholeFile(folder + "map.bmp", picture);
+            }
+        }};
+    };
+    pairs::Options options;
+    options.clock = pairs::Clock::Wall;
+    pairs::comparePairs(state, "20 settings writes and 20 pictures: folder of 100,000 files / folder of 10", 1.25,
+                        "at most 1.25 x", writes(large.path()), writes(small.path()), options);
+}
+BENCHMARK(BM_WritesInALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) { return pairs::runPairedBenchmarks(argc, argv); }
