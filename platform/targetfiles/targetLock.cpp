@@ -23,7 +23,7 @@ Locking lockForWriting(int fd)
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    for (;;) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
             return Locking::Locked;
         if (errno == EINTR)
@@ -41,6 +41,7 @@ Locking lockForWriting(int fd)
             return Locking::ReadersOnly;
         // released meanwhile: again
     }
+    return Locking::Busy;
 }
 
 // The mode of a lock file in the folder: read and write for the owner, and for the folder's group

@@ -196,8 +196,7 @@ bool loadBinaryMemory(const void* data, size_t length, LoadedFile& loaded, Error
 bool loadAsciiMemory(std::string_view text, LoadedFile& loaded, Error& error);
 
 // ---------------------------------------------------------------------------------------------
-// Writing. Both writers lock the target, write a temporary file beside it and rename it into place
-// (see TargetFile in ntv2_io.h).
+// Writing. Both writers replace the target through TargetFile (ntv2_io.h).
 class NodeProvider {
 public:
     virtual ~NodeProvider() = default;
