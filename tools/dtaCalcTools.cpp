@@ -285,6 +285,7 @@ LRESULT DtaCalcTools::Dispatch(Event& event)
 
 void DtaCalcTools::Destroy()
 {
+    _oProtoFenster.reset();
     _aDateiFelder.clear();
     _aTexte.clear();
     DtaCalcTools_VO::Destroy();
@@ -368,8 +369,17 @@ void DtaCalcTools::schreibeProto(const std::string& text)
 
 void DtaCalcTools::butEditProtoDatei()
 {
-    if (!zeigeProtokoll(ProtokollAnzeige::standard()))
+    const auto fenster = [this](const std::string& file) { return zeigeProtokollFenster(file); };
+    if (!zeigeProtokoll(ProtokollAnzeige::standard(fenster)))
         fehler(fensterText(_aTexte, 19));
+}
+
+bool DtaCalcTools::zeigeProtokollFenster(const std::string& file)
+{
+    // A window the user has closed is gone: the next showing makes a new one.
+    if (!_oProtoFenster || !_oProtoFenster->IsValid())
+        _oProtoFenster = std::make_unique<TextFileBox>();
+    return _oProtoFenster->zeige(file, ersetzeErstes(fensterText(_aTexte, 27), file));
 }
 
 // ---- Plain buttons ----

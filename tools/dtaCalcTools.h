@@ -3,6 +3,7 @@
 // DTACALCTOOLS_VO (the 72 controls of the layout "dtaCalcTools_vo").
 #pragma once
 
+#include "classlib/textFileBox.h"
 #include "graphics/windows/gDataWindow.h"
 #include "shell/werkzeugFenster.h"
 #include "tools/fileChoice.h"
@@ -152,6 +153,8 @@ public:
 
     // ---- Fields ----
     const std::vector<std::string>& aTexte() const { return _aTexte; }
+    // The window that shows the protocol file when no program of the system does; null before.
+    TextFileBox* protokollFenster() const { return _oProtoFenster.get(); }
 
 private:
     void befehle();
@@ -162,9 +165,12 @@ private:
     void fehler(const std::string& text);
     void hinweis(const std::string& text);
     void setzeText(Control* c, const std::string& text);
+    // Shows the protocol file in the program's own window (window text 27 as its caption).
+    bool zeigeProtokollFenster(const std::string& file);
 
     std::vector<Control*> _aDateiFelder; // SLEANALYSEDATEI, SLEGITTERDATEI, SLEPOLYDATEI
     std::vector<std::string> _aTexte;
     Protokoll _oProtokoll;
+    std::unique_ptr<TextFileBox> _oProtoFenster;
     bool _lAus = false;   // the panel is switched off for a run
 };

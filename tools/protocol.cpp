@@ -4,6 +4,7 @@
 #include "foundation/iniFunc.h"
 #include "foundation/programState.h"
 #include "foundation/settings.h"
+#include "platform/gui/shellOpen.h"
 
 #include <cerrno>
 #include <cstring>
@@ -118,7 +119,7 @@ std::vector<std::string> viewerArgumente(const std::string& setting)
     return args;
 }
 
-ProtokollAnzeige ProtokollAnzeige::standard()
+ProtokollAnzeige ProtokollAnzeige::standard(std::function<bool(const std::string& file)> fenster)
 {
     ProtokollAnzeige a;
     a.starte = [](const std::string& program, const std::vector<std::string>& args) {
@@ -143,7 +144,8 @@ ProtokollAnzeige ProtokollAnzeige::standard()
         }
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     };
-    a.oeffne = [a](const std::string& file) { return a.starte("xdg-open", {file}); };
+    a.oeffne = [](const std::string& file) { return DesktopOpen(file); };
+    a.zeige = std::move(fenster);
     return a;
 }
 
@@ -167,5 +169,7 @@ bool zeigeProtokoll(const ProtokollAnzeige& anzeige)
                 return true;
         }
     }
-    return anzeige.oeffne && anzeige.oeffne(path);
+    if (anzeige.oeffne && anzeige.oeffne(path))
+        return true;
+    return anzeige.zeige && anzeige.zeige(path);
 }

@@ -40,16 +40,20 @@ private:
 bool schreibeProtoGemeldet(Protokoll& protokoll, const std::string& text, const std::vector<std::string>& toolsTexte,
                            const std::function<void(const std::string&)>& meldungFehler);
 
-// Showing the protocol file in a viewer. The viewer program is started with the program and the
-// file as separate arguments, never through a shell command line.
+// Showing the protocol file: in a viewer program, with the desktop's program for it, or in a window
+// of this program. The viewer program is started with the program and the file as separate
+// arguments, never through a shell command line.
 struct ProtokollAnzeige {
     // Starts a program with its arguments; TRUE when it could be started.
     std::function<bool(const std::string& program, const std::vector<std::string>& args)> starte;
     // Opens a file with the desktop's default application; TRUE on success.
     std::function<bool(const std::string& file)> oeffne;
+    // Shows the file in a window of this program; TRUE when the window shows it.
+    std::function<bool(const std::string& file)> zeige;
 
-    // The standard ways: posix_spawnp for programs, "xdg-open" for the desktop.
-    static ProtokollAnzeige standard();
+    // The standard ways: posix_spawnp for programs, the desktop's "open" (DesktopOpen) for the file,
+    // and the given window of the program.
+    static ProtokollAnzeige standard(std::function<bool(const std::string& file)> fenster = {});
 };
 
 // Splits a viewer setting ("TextEditor") into program and arguments at blanks, keeping text in
@@ -58,6 +62,8 @@ std::vector<std::string> viewerArgumente(const std::string& setting);
 
 // Shows the protocol file: the viewer of the "TextEditor" setting (section "Config" of the user
 // settings file) when it is set and can be started, else the desktop's default application for the
-// file (this system has no standard plain text editor to try in between).
+// file, else the program's own window (a machine may have neither a viewer nor a desktop opener;
+// this system has no standard plain text editor to try in between). Each way that is missing or
+// fails hands on to the next.
 // FALSE when the file does not exist or no way succeeded: the caller reports window text 19.
 bool zeigeProtokoll(const ProtokollAnzeige& anzeige);

@@ -144,6 +144,54 @@ TEST_F(ProtocolTest, ViewerChain)
     EXPECT_EQ(started[0], program + "|" + Protokoll::pfad());
 }
 
+// Viewer, desktop, the program's window: each way that is missing or fails hands on to the next,
+// and the first that succeeds ends the chain.
+TEST_F(ProtocolTest, EachWayThatFailsHandsOnToTheNext)
+{
+    enum Weg { Fehlt, Scheitert, Gelingt };
+    struct Fall {
+        Weg viewer, desktop, fenster;
+        std::vector<std::string> versucht;
+        bool ergebnis;
+    };
+    const Fall faelle[] = {
+        {Gelingt, Gelingt, Gelingt, {"viewer"}, true},
+        {Scheitert, Gelingt, Gelingt, {"viewer", "desktop"}, true},
+        {Scheitert, Scheitert, Gelingt, {"viewer", "desktop", "window"}, true},
+        {Scheitert, Scheitert, Scheitert, {"viewer", "desktop", "window"}, false},
+        {Fehlt, Scheitert, Gelingt, {"desktop", "window"}, true},
+        {Fehlt, Fehlt, Gelingt, {"window"}, true},
+        {Scheitert, Fehlt, Fehlt, {"viewer"}, false},
+    };
+    Protokoll p;
+    ASSERT_TRUE(p.schreibe("x"));
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::PrintToString(f.versucht));
+        ASSERT_TRUE(writeIniString("Config", "TextEditor", f.viewer == Fehlt ? "" : "viewer -r", userIniFile()));
+        std::vector<std::string> versucht;
+        ProtokollAnzeige a;
+        a.starte = [&](const std::string& program, const std::vector<std::string>& args) {
+            EXPECT_EQ(program, "viewer");
+            EXPECT_EQ(args, (std::vector<std::string>{"-r", Protokoll::pfad()}));
+            versucht.push_back("viewer");
+            return f.viewer == Gelingt;
+        };
+        const auto weg = [&](Weg w, const char* name) -> std::function<bool(const std::string&)> {
+            if (w == Fehlt)
+                return {};
+            return [&versucht, w, name](const std::string& file) {
+                EXPECT_EQ(file, Protokoll::pfad());
+                versucht.push_back(name);
+                return w == Gelingt;
+            };
+        };
+        a.oeffne = weg(f.desktop, "desktop");
+        a.zeige = weg(f.fenster, "window");
+        EXPECT_EQ(zeigeProtokoll(a), f.ergebnis);
+        EXPECT_EQ(versucht, f.versucht);
+    }
+}
+
 TEST_F(ProtocolTest, StandardStartReportsAProgramThatCannotRun)
 {
     ProtokollAnzeige a = ProtokollAnzeige::standard();

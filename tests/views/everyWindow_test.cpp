@@ -2,10 +2,11 @@
 // ctest test views_every_window_xvfb), in German and in English: the shell with the tools window,
 // the message service's error, success and notice boxes, the modal error, warning, question and
 // information boxes, the shell's dialogs, the six operation dialogs with their results, the output
-// dialog in its four modes and the three maps. Each must be framed by the window manager and
-// shown whole: every control inside the client area, every text inside its control. A picture of
-// each, frame included, is kept in build/tests/views/artifacts/windows/<language>/. Also: paths typed
-// into the tools window's file dialogs with the pointer inside the dialog.
+// dialog in its four modes, the three maps and the window that shows the protocol file. Each must
+// be framed by the window manager and shown whole: every control inside the client area, every text
+// inside its control. A picture of each, frame included, is kept in
+// build/tests/views/artifacts/windows/<language>/. Also: paths typed into the tools window's file
+// dialogs with the pointer inside the dialog.
 #include "tests/common/realInput.h"
 #include "tests/common/require.h"
 #include "tests/common/wholeWindow.h"
@@ -220,8 +221,15 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
         dialog("output_save_windows", [&] { shell->Commands().Call("PROSPEICHFEN"); });
         dialog("output_print_results", [&] { shell->Commands().Call("PRODRUCKERG"); });
         dialog("output_save_results", [&] { shell->Commands().Call("PROSPEICHERG"); });
+
+        // The protocol file in the program's own window (the desktop cannot show it here).
+        SetDesktopOpenHandler([](const std::string&) { return false; });
+        shell->Commands().Call("PRODATEIBEARBPROTO");
+        ASSERT_NE(tools->protokollFenster(), nullptr);
+        pruefe(widgetFromHwnd(tools->protokollFenster()->Handle()), "protocol_file");
+        tools->protokollFenster()->EndWindow();
     }
-    EXPECT_EQ(gesehen, 2 * (1 + 9 + 3 + 4 + 8));
+    EXPECT_EQ(gesehen, 2 * (1 + 9 + 3 + 4 + 8 + 1));
     std::string liste;
     for (const std::string& m : maengel)
         liste += m + "\n";

@@ -34,7 +34,7 @@ TEST(LanguageKeys, ToolsWindow)
         if (description)
             expectKey("DTACALCTOOLS_CONTROL", c.name + "_D");
     }
-    expectTexts("DTACALCTOOLS", 26);
+    expectTexts("DTACALCTOOLS", 27);
 }
 
 TEST(LanguageKeys, DialogsViewsAndOutput)

@@ -1,0 +1,77 @@
+#include "classlib/textFileBox.h"
+
+#include "foundation/resources.h"
+#include "foundation/windowPlacement.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Size of the client area at the first showing.
+constexpr SIZE kStartGroesse{640, 480};
+
+bool leseDatei(const std::string& file, std::string& text)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    text = std::move(data);
+    return true;
+}
+
+} // namespace
+
+TextFileBox::TextFileBox() : ChildAppWindow(nullptr)
+{
+    IcoAppVo icon;
+    if (icon.isValid())
+        SetIconData(icon.data());
+    // The font of the program's result fields, which write most of what such a file holds.
+    ChangeFont(Font("Arial", 8, true));
+    _oText = std::make_unique<MultiLineEdit>(this, TEXTFILEBOX_TEXT_ID, POINT{0, 0}, kStartGroesse);
+    _oText->ReadOnly(true);
+    CanvasSize(kStartGroesse);
+    _oText->Show();
+}
+
+TextFileBox::~TextFileBox() { TextFileBox::Destroy(); }
+
+bool TextFileBox::zeige(const std::string& file, const std::string& caption)
+{
+    std::string text;
+    if (!IsValid() || !leseDatei(file, text))
+        return false;
+    _cDatei = file;
+    Caption(caption);
+    _oText->TextValue(text);
+    if (!_lGezeigt) {
+        fenAufFenZentrieren(Handle());
+        _lGezeigt = true;
+    }
+    Show();
+    if (IsIconic())
+        Restore();
+    ToTop();
+    _oText->SetFocus();
+    return true;
+}
+
+void TextFileBox::Resize(Event& event)
+{
+    ChildAppWindow::Resize(event);
+    if (!_oText)
+        return;
+    const RECT r = CanvasArea();
+    _oText->Origin(POINT{0, 0});
+    _oText->Size(SIZE{r.right - r.left, r.bottom - r.top});
+}
+
+void TextFileBox::Destroy()
+{
+    _oText.reset();
+    ChildAppWindow::Destroy();
+}

@@ -1,0 +1,35 @@
+// TextFileBox: a window of its own that shows a text file read-only in a scrollable text field that
+// fills the window, with the program's icon and the caption its owner gives. The program's way of
+// showing a text file when no program of the system can.
+#pragma once
+
+#include "platform/gui/controls.h"
+#include "platform/gui/window.h"
+
+#include <memory>
+#include <string>
+
+class TextFileBox : public ChildAppWindow {
+public:
+    TextFileBox();
+    ~TextFileBox() override;
+
+    // Reads the file (UTF-8 text, any line ends), shows it from its first line under the caption and
+    // brings the window to the top. The first showing centres the window on the screen. FALSE, with
+    // the window left as it was, when the file cannot be read.
+    bool zeige(const std::string& file, const std::string& caption);
+
+    const std::string& datei() const { return _cDatei; }
+    MultiLineEdit* textControl() const { return _oText.get(); }
+
+    void Resize(Event& event) override;
+    void Destroy() override;
+
+private:
+    std::string _cDatei;
+    bool _lGezeigt = false;
+    std::unique_ptr<MultiLineEdit> _oText;
+};
+
+// Control id of the text field.
+constexpr int TEXTFILEBOX_TEXT_ID = 100;

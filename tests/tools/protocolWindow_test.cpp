@@ -1,0 +1,95 @@
+// Showing the protocol file through the tools window's button: the user's viewer, the desktop's
+// program, and the program's own window when neither is there.
+#include "tests/tools/toolsTestSupport.h"
+#include "tests/tools/toolsWindowFixture.h"
+#include "tools/windowText.h"
+
+#include "foundation/iniFunc.h"
+#include "foundation/settings.h"
+#include "platform/gui/handle_qt.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QWidget>
+
+namespace {
+
+using ToolsProtocolView = ToolsWindowTest;
+
+QPlainTextEdit* feldVon(TextFileBox* box)
+{
+    return qobject_cast<QPlainTextEdit*>(widgetFromHwnd(box->textControl()->Handle()));
+}
+
+// Neither a viewer nor the desktop can show the file: the program's window shows it, read-only,
+// from its first line, the field filling the window and scrolling through a long file.
+TEST_F(ToolsProtocolView, WithoutViewerAndDesktopTheProgramsWindowShowsTheFile)
+{
+    ASSERT_TRUE(writeIniString("Config", "TextEditor", "mvk-no-such-viewer-program -r", userIniFile()));
+    SetDesktopOpenHandler([this](const std::string& target) {
+        opened.push_back(target);
+        return false;
+    });
+    std::string text = "Gewählt: /daten/ä.gsb\r\n\r\n\r\n";
+    for (int n = 1; n <= 200; ++n)
+        text += "Zeile " + std::to_string(n) + "\r\n";
+    writeFile(Protokoll::pfad(), text);
+
+    tools->button("BUTEDITPROTODATEI")->Click();
+    EXPECT_EQ(opened, (std::vector<std::string>{Protokoll::pfad()}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(state.goDlgMsg->statusFehler()); // no error box
+    TextFileBox* box = tools->protokollFenster();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsVisible());
+    EXPECT_EQ(box->Caption(), "Protocol file " + Protokoll::pfad());
+    EXPECT_EQ(box->textControl()->TextValue(), text);
+    QPlainTextEdit* feld = feldVon(box);
+    ASSERT_NE(feld, nullptr);
+    EXPECT_TRUE(feld->isVisible());
+    EXPECT_TRUE(feld->isReadOnly());
+    EXPECT_EQ(feld->geometry(), widgetFromHwnd(box->Handle())->contentsRect());
+    EXPECT_EQ(feld->verticalScrollBar()->value(), 0);
+    EXPECT_GT(feld->verticalScrollBar()->maximum(), 0);
+    // The line a person sees at the top of the field.
+    EXPECT_EQ(feld->cursorForPosition(QPoint(2, 2)).block().text().toStdString(), "Gewählt: /daten/ä.gsb");
+
+    // The window follows a new size.
+    box->CanvasSize(SIZE{300, 200});
+    ProcessPendingMessages();
+    EXPECT_EQ(feld->geometry(), widgetFromHwnd(box->Handle())->contentsRect());
+    EXPECT_EQ(feld->size(), QSize(300, 200));
+
+    // Showing again reads the file anew into the same window; closed, the next showing makes a
+    // new one.
+    writeFile(Protokoll::pfad(), "neu\r\n");
+    tools->button("BUTEDITPROTODATEI")->Click();
+    EXPECT_EQ(tools->protokollFenster(), box);
+    EXPECT_EQ(box->textControl()->TextValue(), "neu\r\n");
+    ASSERT_TRUE(box->EndWindow());
+    ProcessPendingMessages();
+    tools->button("BUTEDITPROTODATEI")->Click();
+    ASSERT_NE(tools->protokollFenster(), nullptr);
+    EXPECT_TRUE(tools->protokollFenster()->IsVisible());
+    EXPECT_EQ(tools->protokollFenster()->textControl()->TextValue(), "neu\r\n");
+    EXPECT_FALSE(state.goDlgMsg->statusFehler()); // no error box
+}
+
+// The desktop shows the file: no window of the program. No file: window text 19, and no window.
+TEST_F(ToolsProtocolView, TheDesktopComesFirstAndAMissingFileIsReported)
+{
+    writeFile(Protokoll::pfad(), "x\r\n");
+    tools->button("BUTEDITPROTODATEI")->Click();
+    EXPECT_EQ(opened, (std::vector<std::string>{Protokoll::pfad()}));
+    EXPECT_EQ(tools->protokollFenster(), nullptr);
+
+    ::unlink(Protokoll::pfad().c_str());
+    SetDesktopOpenHandler([](const std::string&) { return false; });
+    tools->button("BUTEDITPROTODATEI")->Click();
+    EXPECT_EQ(tools->protokollFenster(), nullptr);
+    EXPECT_TRUE(state.goDlgMsg->statusFehler());
+    EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 19));
+}
+
+} // namespace
