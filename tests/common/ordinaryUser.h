@@ -17,6 +17,28 @@
 #include <string>
 #include <vector>
 
+// Runs body in a forked child as that user, group and further groups (the process must be root; with
+// become false, as the process's own user); its result (0 to 254) is the exit code, -1 when the
+// child died or could not become that user.
+inline int runAsUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::function<int()>& body,
+                     bool become = true)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (become && (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
+                       ::setuid(0) == 0))
+            ::_exit(255);
+        ::umask(022);
+        ::_exit(body() & 0xFF);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 class OrdinaryUser {
 public:
     OrdinaryUser()
@@ -59,20 +81,7 @@ public:
     // could not become the user.
     int run(const std::function<int()>& body) const
     {
-        const pid_t child = ::fork();
-        if (child < 0)
-            return -1;
-        if (child == 0) {
-            if (::getuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setgid(_gid) != 0 || ::setuid(_uid) != 0 || ::setuid(0) == 0))
-                ::_exit(255);
-            ::umask(022);
-            ::_exit(body() & 0xFF);
-        }
-        int status = 0;
-        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-            return -1;
-        return WEXITSTATUS(status);
+        return runAsUser(_uid, _gid, {}, body, ::getuid() == 0);
     }
 
 private:
@@ -81,23 +90,3 @@ private:
     gid_t _gid = 0;
     bool _ready = false;
 };
-
-// Runs body in a forked child as that user, group and further groups (the process must be root); its
-// result (0 to 254) is the exit code, -1 when the child died or could not become that user.
-inline int runAsUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
-            ::setuid(0) == 0)
-            ::_exit(255);
-        ::umask(022);
-        ::_exit(body() & 0xFF);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
-}

@@ -16,6 +16,7 @@
 #include "platform/sys/files.h"
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/targetLock.h"
+#include "posixAcl.h"
 #include "tempDir.h"
 #include "twoWriters.h"
 #include "../common/fileLocks.h"
@@ -285,53 +286,11 @@ TEST(TargetLocks, LockNamesHashTheFileNameWithSha256)
 
 namespace {
 
-// The stored form of a POSIX ACL: version 2, then entries (tag, permissions, id), little-endian, in
-// the order the kernel wants: owner, named users, owning group, named groups, mask, others.
-struct AclEntry {
-    std::uint16_t tag;
-    std::uint16_t permissions;
-    std::uint32_t id;
-};
-constexpr std::uint16_t kOwner = 0x01, kNamedUser = 0x02, kOwningGroup = 0x04, kMask = 0x10, kOthers = 0x20;
-constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-constexpr char kDefaultAcl[] = "system.posix_acl_default";
-constexpr char kCapabilities[] = "security.capability";
-
 // The users and group of the access checks (root gives them files; no account is needed).
 constexpr uid_t kNamedUserId = 4242;
 constexpr uid_t kGroupMemberId = 4343;
 constexpr gid_t kGroupId = 4444;
 constexpr uid_t kOtherUserId = 4545;
-
-std::string aclOf(std::initializer_list<AclEntry> entries)
-{
-    std::string bytes;
-    const auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    put(2, 4);
-    for (const AclEntry& e : entries) {
-        put(e.tag, 2);
-        put(e.permissions, 2);
-        put(e.id, 4);
-    }
-    return bytes;
-}
-
-bool setAttribute(const std::string& path, const char* name, const std::string& value)
-{
-    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
-}
-
-// The attribute's value, or "(none)".
-std::string attribute(const std::string& path, const char* name)
-{
-    char value[4096];
-    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
-    return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
-}
 
 mode_t modeOf(const std::string& path)
 {
@@ -424,7 +383,6 @@ TEST(AccessRules, WhereTheAclCannotGoAlongTheModeGivesNoOneMoreAccess)
 {
     TempDir dir;
     MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs and user attributes on the file system of " + dir.path());
-    constexpr std::uint16_t kNamedGroup = 0x08;
     struct Case {
         const char* what;
         std::string acl;

@@ -10,6 +10,7 @@
 
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "posixAcl.h"
 #include "tempDir.h"
 #include "twoWriters.h"
 #include "../common/fileLocks.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -36,32 +36,6 @@ constexpr uid_t kOwnerId = 4646;
 constexpr gid_t kOwnersGroupId = 4747;
 constexpr uid_t kWriterId = 4242;
 constexpr gid_t kWritersGroupId = 4848;
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-
-// The stored form of an ACL: version 2, then entries (tag, permissions, id), little-endian.
-std::string aclOf(std::initializer_list<std::array<std::uint32_t, 3>> entries)
-{
-    std::string bytes;
-    const auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    put(2, 4);
-    for (const auto& e : entries) {
-        put(e[0], 2);
-        put(e[1], 2);
-        put(e[2], 4);
-    }
-    return bytes;
-}
-
-std::string acl(const std::string& path)
-{
-    char value[4096];
-    const ssize_t n = ::getxattr(path.c_str(), kAccessAcl, value, sizeof value);
-    return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
-}
-
 struct State {
     uid_t uid = 0;
     gid_t gid = 0;
@@ -133,13 +107,13 @@ TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
             writeFile(file, "the owner's old content");
             ASSERT_EQ(::chown(file.c_str(), kOwnerId, c.fileGroup), 0);
             ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-            const std::string fileAcl = aclOf({{0x01, 6, 0xFFFFFFFFu}, {0x02, 6, kWriterId}, {0x04, 4, 0xFFFFFFFFu},
-                                               {0x10, 6, 0xFFFFFFFFu}, {0x20, 0, 0xFFFFFFFFu}});
+            const std::string fileAcl = aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kWriterId}, {kOwningGroup, 4, kNoId},
+                                               {kMask, 6, kNoId}, {kOthers, 0, kNoId}});
             if (c.aclEntry) {
                 ASSERT_EQ(::setxattr(file.c_str(), kAccessAcl, fileAcl.data(), fileAcl.size(), 0), 0);
             }
             const State before = stateOf(file);
-            const std::string aclBefore = acl(file);
+            const std::string aclBefore = attribute(file, kAccessAcl);
 
             const int result = runAsUser(kWriterId, kWritersGroupId, c.writersGroups, [&]() -> int {
                 ::setenv("TMPDIR", writersTemp.path().c_str(), 1);
@@ -151,7 +125,7 @@ TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
             EXPECT_EQ(after.gid, c.fileGroup) << "the file changed its group";
             EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode;
             EXPECT_EQ(after.inode, before.inode);
-            EXPECT_TRUE(acl(file) == aclBefore) << "the ACL changed";
+            EXPECT_TRUE(attribute(file, kAccessAcl) == aclBefore) << "the ACL changed";
             EXPECT_EQ(readAs(kOwnerId, kOwnerId, file), "the writer's new content");
             EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
             EXPECT_TRUE(namesIn(writersTemp.path()).empty());
