@@ -198,6 +198,17 @@ void tippe(const std::string& text, bool& offen)
         dialog->reject();
 }
 
+// The open file dialog (dialog) and its file list, switched to the detail view; null when either is
+// missing.
+QTreeView* detailList(QFileDialog*& dialog)
+{
+    dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    QTreeView* list = dialog != nullptr ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+    if (list != nullptr)
+        dialog->setViewMode(QFileDialog::Detail);
+    return list;
+}
+
 } // namespace
 
 // Names typed that are not one acceptable choice -- several names, each of which would do alone,
@@ -281,11 +292,9 @@ TEST_F(OpenSaveDialogTest, TheDetailListShowsSizesTypesAndDatesWhole)
     std::ofstream(folder / "notes.txt") << "text";
     bool seen = false;
     SetFileDialogDriver([&](FileDialogView& v) {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QFileDialog* dialog = nullptr;
+        QTreeView* list = detailList(dialog);
         ASSERT_NE(list, nullptr);
-        dialog->setViewMode(QFileDialog::Detail);
         dialog->resize(600, 400);
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 5; }, 5000));
         QTest::qWait(50);
@@ -333,11 +342,9 @@ TEST_F(OpenSaveDialogTest, WideningTheDialogWidensTheNameColumnOnly)
     std::ofstream(folder / "grid.gsb") << std::string(560, 'x');
     bool seen = false;
     SetFileDialogDriver([&](FileDialogView& v) {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QFileDialog* dialog = nullptr;
+        QTreeView* list = detailList(dialog);
         ASSERT_NE(list, nullptr);
-        dialog->setViewMode(QFileDialog::Detail);
         QHeaderView* header = list->header();
         auto breiten = [&] {
             std::vector<int> b;
