@@ -2,6 +2,7 @@
 #include "tools/fileChoice.h"
 
 #include "foundation/fileFunc.h"
+#include "platform/sys/files.h"
 #include "tools/ntv2Lesen.h"
 #include "tools/protocol.h"
 
@@ -98,22 +99,13 @@ bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>&
         fehler = std::strerror(errno);
         return false;
     }
-    // The lock a writer holds: a write lock, which only a process that may write the file can take
-    // (a read lock, which any reader can take, does not make the file busy).
-    struct flock held {};
-    held.l_type = F_WRLCK;
-    held.l_whence = SEEK_SET;
-    bool ok = true;
-    if (::fcntl(fd, F_OFD_GETLK, &held) != 0) {
-        ok = false;
-        fehler = std::strerror(errno);
-    } else if (held.l_type == F_WRLCK) {
-        ok = false;
+    const bool held = FileHeldByAWriter(fd);
+    ::close(fd);
+    if (held) {
         const std::string gesperrt = fensterText(texte, kGesperrt);
         fehler = !gesperrt.empty() && gesperrt != "-" ? gesperrt : std::strerror(EWOULDBLOCK);
     }
-    ::close(fd);
-    return ok;
+    return !held;
 }
 
 WahlPruefung pruefeNtv2Datei(const DateiFeld& feld, const std::string& path, const std::vector<std::string>& texte)

@@ -370,6 +370,8 @@ void SetWhileFileLockWaits(std::function<void()> hook) { whileLockWaits() = std:
 
 std::string LastKeptCopy() { return t_keptCopy; }
 
+bool FileHeldByAWriter(int fd) { return targetfiles::writeLockHeld(fd) == targetfiles::Holder::Writer; }
+
 std::string GetUserNameA()
 {
     struct passwd pw {};

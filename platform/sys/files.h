@@ -80,6 +80,9 @@ std::string LastKeptCopy();
 void SetFileLockWait(std::chrono::milliseconds wait);
 // Called between the tries while a writer waits for a lock (the program serves its windows there).
 void SetWhileFileLockWaits(std::function<void()> hook);
+// Whether another open file holds the lock a writer holds on the file it writes (a write lock on
+// the open file fd; only a process that may write the file can take one, readers' locks do not count).
+bool FileHeldByAWriter(int fd);
 
 // Copies a file completely or not at all; the copy keeps the source's modification time (where the
 // process may set it). An existing target keeps its access as any replaced file does; a new one

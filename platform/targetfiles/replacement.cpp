@@ -90,8 +90,8 @@ off_t sizeOf(int fd)
 
 int openFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-} // namespace
-
+// The folder for the new content of a file written in place whose own folder takes no new file:
+// $TMPDIR where it names a folder, else /tmp.
 std::string folderElsewhere()
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -100,6 +100,8 @@ std::string folderElsewhere()
         folder += '/';
     return folder;
 }
+
+} // namespace
 
 Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wait,
                          const std::function<void()>& whileWaiting)
@@ -225,7 +227,7 @@ Fault Replacement::writeInPlace(const Finish& finish)
     const off_t oldSize = sizeOf(target);
     if (newSize < 0 || oldSize < 0 || ::fsync(_nFd) != 0 || !_oLock.readable())
         return Fault::WriteFailed;
-    const int folder = _nTempFolder >= 0 ? _nTempFolder : _oPath.folder();
+    const int folder = newFileFolder();
     std::string named;
     const int copy = createLocked(folder, named);
     if (copy < 0)
@@ -263,32 +265,22 @@ Fault Replacement::writeInPlace(const Finish& finish)
 // (".1", ".2", ... behind it where that is taken); the path, or empty where it cannot be named.
 std::string Replacement::keepOldContent(int copy, const std::string& named)
 {
-    const int folder = _nTempFolder >= 0 ? _nTempFolder : _oPath.folder();
-    const std::string shown = _nTempFolder >= 0 ? _cTempShown : _oPath.shownFolder();
     std::string wanted = _oPath.name() + ".old";
     if (wanted.size() > 240)
         wanted = ".mvk~" + sha256Hex(_oPath.name()).substr(0, 40) + ".old";
-    if (!named.empty()) {
-        for (int n = 0; n < 100; ++n) {
-            const std::string name = n == 0 ? wanted : wanted + "." + std::to_string(n);
-            if (::linkat(folder, named.c_str(), folder, name.c_str(), 0) == 0) {
-                ::unlinkat(folder, named.c_str(), 0);
-                return shown + name;
-            }
-            if (errno != EEXIST)
-                return {};
-        }
+    const std::string name = nameFree(copy, newFileFolder(), named, wanted);
+    if (name.empty())
         return {};
-    }
-    const std::string name = nameFree(copy, folder, wanted);
-    return name.empty() ? std::string() : shown + name;
+    if (!named.empty())
+        ::unlinkat(newFileFolder(), named.c_str(), 0);
+    return (_nTempFolder >= 0 ? _cTempShown : _oPath.shownFolder()) + name;
 }
 
 void Replacement::abandon()
 {
     if (_nFd >= 0) {
         if (!_cNamed.empty())
-            ::unlinkat(_nTempFolder >= 0 ? _nTempFolder : _oPath.folder(), _cNamed.c_str(), 0);
+            ::unlinkat(newFileFolder(), _cNamed.c_str(), 0);
         ::close(_nFd);
     }
     _nFd = -1;

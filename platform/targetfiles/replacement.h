@@ -80,6 +80,8 @@ private:
     bool finishNewFile(int fd, const Finish& finish);
     bool nameNewFile(const Finish& finish);
     std::string keepOldContent(int copy, const std::string& named);
+    // The folder the new file (and a write in place's copy of the old content) is made in.
+    int newFileFolder() const { return _nTempFolder >= 0 ? _nTempFolder : _oPath.folder(); }
 
     TargetPath _oPath;
     TargetLock _oLock;
@@ -90,9 +92,5 @@ private:
     bool _bInPlace = false;  // written into the old file at commit rather than renamed over it
     std::string _cKept;
 };
-
-// The folder for the new content of a file written in place whose own folder takes no new file:
-// $TMPDIR where it names a folder, else /tmp.
-std::string folderElsewhere();
 
 } // namespace targetfiles

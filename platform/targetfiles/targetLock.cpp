@@ -30,16 +30,16 @@ Locking lockForWriting(int fd)
             continue;
         if (errno != EAGAIN && errno != EACCES)
             return Locking::Error;
-        struct flock held {};
-        held.l_type = F_WRLCK;
-        held.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_GETLK, &held) != 0)
-            return Locking::Error;
-        if (held.l_type == F_WRLCK)
+        switch (writeLockHeld(fd)) {
+        case Holder::Writer:
             return Locking::Busy;
-        if (held.l_type == F_RDLCK)
+        case Holder::Readers:
             return Locking::ReadersOnly;
-        // released meanwhile: again
+        case Holder::Unknown:
+            return Locking::Error;
+        case Holder::None: // released meanwhile: again
+            break;
+        }
     }
     return Locking::Busy;
 }
@@ -62,12 +62,14 @@ mode_t lockFileMode(int folder, const struct stat& folderState)
 
 std::string lockFileName(const std::string& name) { return ".mvk~" + sha256Hex(name).substr(0, 40) + ".lock"; }
 
-bool writeLockedElsewhere(int fd)
+Holder writeLockHeld(int fd)
 {
     struct flock held {};
     held.l_type = F_WRLCK;
     held.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_GETLK, &held) == 0 && held.l_type == F_WRLCK;
+    if (::fcntl(fd, F_OFD_GETLK, &held) != 0)
+        return Holder::Unknown;
+    return held.l_type == F_WRLCK ? Holder::Writer : held.l_type == F_RDLCK ? Holder::Readers : Holder::None;
 }
 
 LockResult TargetLock::take(int folder, const struct stat& folderState, const std::string& name,

@@ -1,25 +1,7 @@
-// The lock a writer holds on the file it replaces, from before it reads the old content (where it
-// reads it) until the new content is in place. Writers of one file follow one another; writers of
-// different files, also of new files in one folder, never wait for each other; and no one who may
-// not write there can hold a writer up. The rules and the reasons are in README.md ("The lock").
-//
-// Two locks, always taken in this order:
-// 1. The name lock: a lock file beside the target, ".mvk~" + 40 hexadecimal digits of the SHA-256
-//    of the file's name + ".lock", locked for writing (an open file description lock, F_OFD_SETLK)
-//    and removed by its holder when the write is done, while still locked; a later writer reuses
-//    and removes one that a writer now gone left. It is made readable and writable only for those
-//    who may write the folder (the owner; the folder's group where the folder lets its group write;
-//    others where it lets others write), so that no one else can open it, let alone lock it. A
-//    folder that everyone may write and only owners may delete from (sticky, as /tmp) gets no lock
-//    file: anyone there could make one first. Nor does a folder the writer may not write (it then
-//    writes an existing file in place).
-// 2. The file lock, on an existing file: the file, opened for writing (also the test that the
-//    process may write it; never before it is known to be an ordinary file), locked for writing
-//    with an open file description lock. Only someone who may write the file can hold such a lock;
-//    a read lock (which anyone who may read the file can take) does not stop the writer. It is
-//    re-checked to still be the file of that name once it is held; the old file's state is read
-//    then.
-// A lock held elsewhere is waited for, both together up to the given wait; then the file is in use.
+// The lock a writer holds on the file it replaces, from before it reads the old content until the
+// new content is in place: first the lock file beside the target (where the folder takes one), then
+// a write lock on the file itself (where it exists), waited for together up to the given wait. Who
+// can hold them, and why, is in README.md ("The lock").
 #pragma once
 
 #include <chrono>
@@ -77,7 +59,10 @@ private:
 // The name of the lock file of the file `name`.
 std::string lockFileName(const std::string& name);
 
-// Whether someone holds a write lock (a writer's lock) on the open file fd; read locks do not count.
-bool writeLockedElsewhere(int fd);
+// Who else holds a lock on the whole open file fd that would keep a writer's lock out: a writer (a
+// write lock, which only a process that may write the file can take), only readers (read locks),
+// no one; Unknown where the system cannot tell.
+enum class Holder { None, Writer, Readers, Unknown };
+Holder writeLockHeld(int fd);
 
 } // namespace targetfiles

@@ -256,11 +256,12 @@ bool nameForRename(int fd, int folder, std::string& named)
     return false;
 }
 
-std::string nameFree(int fd, int folder, const std::string& wanted)
+std::string nameFree(int fd, int folder, const std::string& named, const std::string& wanted)
 {
     for (int n = 0; n < 100; ++n) {
         const std::string name = n == 0 ? wanted : wanted + "." + std::to_string(n);
-        if (linkAnonymous(fd, folder, name))
+        if (named.empty() ? linkAnonymous(fd, folder, name)
+                          : ::linkat(folder, named.c_str(), folder, name.c_str(), 0) == 0)
             return name;
         if (errno != EEXIST)
             break;

@@ -35,9 +35,10 @@ int createLocked(int folder, std::string& named);
 // it cannot be named (then the caller copies it into a named one).
 bool nameForRename(int fd, int folder, std::string& named);
 
-// Gives an anonymous file (fd) the name `wanted` in the folder, or, where that is taken, `wanted`
-// with ".1", ".2", ... behind it; the name given, or empty.
-std::string nameFree(int fd, int folder, const std::string& wanted);
+// Gives a file (fd; `named` its name in the folder where it has one, else empty) the further name
+// `wanted` in the folder, or, where that is taken, `wanted` with ".1", ".2", ... behind it; the
+// name given, or empty.
+std::string nameFree(int fd, int folder, const std::string& named, const std::string& wanted);
 
 // Puts a complete temporary file (named, its data and access synced) in place of `name` in the
 // folder: the rename, then a sync of the folder. Once the rename is done the file is in place

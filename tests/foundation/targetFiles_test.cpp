@@ -38,6 +38,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -68,6 +69,60 @@ void holdTarget()
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(g_holdMs.load()));
 }
+
+// A write of `file` by the whole-file writer in another process (as the user `become` makes it,
+// where given), held with its data written for holdMs or until the holder is destroyed.
+class HeldWrite {
+public:
+    HeldWrite(const std::string& file, const std::function<bool()>& become = {}, int holdMs = 60000)
+    {
+        int held[2];
+        if (::pipe(held) != 0)
+            return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (become && !become())
+                ::_exit(1);
+            g_heldPipe = held[1];
+            g_holdMs = holdMs;
+            syncrecorder::beforeFileSync() = &holdTarget;
+            ::_exit(writeWholeFile(file, "held") ? 0 : 1);
+        }
+        char said = 0;
+        _held = _pid > 0 && ::read(held[0], &said, 1) == 1;
+        ::close(held[0]);
+        ::close(held[1]);
+    }
+    ~HeldWrite()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    bool held() const { return _held; }
+    // Waits for the write to end; whether it was written.
+    bool finish()
+    {
+        const int code = exitCodeOf(_pid);
+        _pid = -1;
+        return code == 0;
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _held = false;
+};
+
+// Turns the process into that user and group with those further groups (as root).
+bool becomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
+{
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -217,36 +272,19 @@ TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
                 if (exists)
                     writeFile(file, "old");
                 pravix::TargetFile engineHolds;
-                pid_t holder = -1;
+                std::unique_ptr<HeldWrite> otherProcessHolds;
                 if (holderInProcess) {
                     pravix::Error error;
                     ASSERT_TRUE(engineHolds.open(file, error));
                 } else {
-                    int held[2];
-                    ASSERT_EQ(::pipe(held), 0);
-                    holder = ::fork();
-                    ASSERT_GE(holder, 0);
-                    if (holder == 0) {
-                        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                        g_heldPipe = held[1];
-                        g_holdMs = 20000;
-                        syncrecorder::beforeFileSync() = &holdTarget;
-                        writeWholeFile(file, "holder");
-                        ::_exit(0);
-                    }
-                    char said = 0;
-                    ASSERT_EQ(::read(held[0], &said, 1), 1) << "the holder did not take the file";
-                    ::close(held[0]);
-                    ::close(held[1]);
+                    otherProcessHolds = std::make_unique<HeldWrite>(file);
+                    ASSERT_TRUE(otherProcessHolds->held()) << "the holder did not take the file";
                 }
                 LockWait wait(kWait);
                 const auto start = std::chrono::steady_clock::now();
                 const Outcome outcome = writer.write(file, "waiter");
                 const auto took = std::chrono::steady_clock::now() - start;
-                if (holder > 0) {
-                    ::kill(holder, SIGKILL);
-                    ::waitpid(holder, nullptr, 0);
-                }
+                otherProcessHolds.reset();
                 EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
                 EXPECT_GE(took, kWait);
                 EXPECT_LT(took, 10s) << "the writer did not give up";
@@ -547,62 +585,6 @@ TEST(WriteWithoutReading, AFileTheUserMayWriteButNotReadIsReplaced)
     }
 }
 
-namespace {
-
-// A write of `file` by the whole-file writer in another process (as the user `become` makes it,
-// where given), held with its data written for holdMs or until the holder is destroyed.
-class HeldWrite {
-public:
-    HeldWrite(const std::string& file, const std::function<bool()>& become = {}, int holdMs = 60000)
-    {
-        int held[2];
-        if (::pipe(held) != 0)
-            return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (become && !become())
-                ::_exit(1);
-            g_heldPipe = held[1];
-            g_holdMs = holdMs;
-            syncrecorder::beforeFileSync() = &holdTarget;
-            ::_exit(writeWholeFile(file, "held") ? 0 : 1);
-        }
-        char said = 0;
-        _held = _pid > 0 && ::read(held[0], &said, 1) == 1;
-        ::close(held[0]);
-        ::close(held[1]);
-    }
-    ~HeldWrite()
-    {
-        if (_pid > 0) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-    }
-    HeldWrite(const HeldWrite&) = delete;
-    HeldWrite& operator=(const HeldWrite&) = delete;
-    bool held() const { return _held; }
-    // Waits for the write to end; whether it was written.
-    bool finish()
-    {
-        const int code = exitCodeOf(_pid);
-        _pid = -1;
-        return code == 0;
-    }
-
-private:
-    pid_t _pid = -1;
-    bool _held = false;
-};
-
-// Turns the process into that user and group with those further groups (as root).
-bool becomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
-{
-    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
-}
-
-} // namespace
 
 // Someone who may not write a folder can hold up no write in it: not root's file that user may read
 // (by a read lock or an flock on it), nor root's file in a folder that user may not even enter (by

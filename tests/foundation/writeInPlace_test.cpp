@@ -57,9 +57,9 @@ std::string readAs(uid_t uid, gid_t gid, const std::string& path)
     if (::pipe(pipeEnds) != 0)
         return "(no pipe)";
     const int code = runAsUser(uid, gid, {}, [&]() -> int {
-        const std::string content = readFile(path);
         if (::access(path.c_str(), R_OK) != 0)
             return 1;
+        const std::string content = readFile(path);
         return ::write(pipeEnds[1], content.data(), content.size()) == static_cast<ssize_t>(content.size()) ? 0 : 2;
     });
     ::close(pipeEnds[1]);
