@@ -2,26 +2,12 @@
 
 #include "foundation/resources.h"
 #include "foundation/windowPlacement.h"
-
-#include <fstream>
-#include <iterator>
+#include "platform/sys/files.h"
 
 namespace {
 
 // Size of the client area at the first showing.
 constexpr SIZE kStartGroesse{640, 480};
-
-bool leseDatei(const std::string& file, std::string& text)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
-    text = std::move(data);
-    return true;
-}
 
 } // namespace
 
@@ -43,9 +29,9 @@ TextFileBox::~TextFileBox() { TextFileBox::Destroy(); }
 bool TextFileBox::zeige(const std::string& file, const std::string& caption)
 {
     std::string text;
-    if (!IsValid() || !leseDatei(file, text))
+    bool exists = false;
+    if (!IsValid() || !readWholeFile(file, text, exists))
         return false;
-    _cDatei = file;
     Caption(caption);
     _oText->TextValue(text);
     if (!_lGezeigt) {

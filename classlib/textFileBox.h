@@ -19,14 +19,12 @@ public:
     // the window left as it was, when the file cannot be read.
     bool zeige(const std::string& file, const std::string& caption);
 
-    const std::string& datei() const { return _cDatei; }
     MultiLineEdit* textControl() const { return _oText.get(); }
 
     void Resize(Event& event) override;
     void Destroy() override;
 
 private:
-    std::string _cDatei;
     bool _lGezeigt = false;
     std::unique_ptr<MultiLineEdit> _oText;
 };

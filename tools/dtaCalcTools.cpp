@@ -293,10 +293,7 @@ void DtaCalcTools::Destroy()
 
 void DtaCalcTools::setzeText(Control* c, const std::string& text)
 {
-    const bool vorher = _lSetzt;
-    _lSetzt = true;
-    c->TextValue(text);
-    _lSetzt = vorher;
+    alsProgramm([&] { c->TextValue(text); });
 }
 
 // ---- The panel around a run ----

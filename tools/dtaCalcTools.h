@@ -78,6 +78,20 @@ public:
     std::string sleExtractSouth(const std::string& value) { return setzeFeld("SLEEXTRACTSOUTH", value); }
 
 protected:
+    // Runs write as the program, not the user: the keystroke filter leaves what it writes alone.
+    template <class Write>
+    auto alsProgramm(Write write)
+    {
+        const bool vorher = _lSetzt;
+        _lSetzt = true;
+        struct Zurueck {
+            bool& setzt;
+            bool vorher;
+            ~Zurueck() { setzt = vorher; }
+        } zurueck{_lSetzt, vorher};
+        return write();
+    }
+
     bool _lSetzt = false; // the program sets a field's text, not the user (no keystroke filter)
     std::vector<Control*> _aControls;
     std::vector<FormArt> _aArten; // the kind of each control, in id order
@@ -88,11 +102,7 @@ private:
     // Writes a field as the program, through FieldPut.
     std::string setzeFeld(const char* name, const std::string& value)
     {
-        const bool vorher = _lSetzt;
-        _lSetzt = true;
-        const std::string geschrieben = FieldPut(name, value);
-        _lSetzt = vorher;
-        return geschrieben;
+        return alsProgramm([&] { return FieldPut(name, value); });
     }
 };
 

@@ -169,7 +169,8 @@ bool zeigeProtokoll(const ProtokollAnzeige& anzeige)
                 return true;
         }
     }
-    if (anzeige.oeffne && anzeige.oeffne(path))
+    // The plain viewer that is always there: the program's own window; then the desktop's way.
+    if (anzeige.zeige && anzeige.zeige(path))
         return true;
-    return anzeige.zeige && anzeige.zeige(path);
+    return anzeige.oeffne && anzeige.oeffne(path);
 }

@@ -61,9 +61,9 @@ struct ProtokollAnzeige {
 std::vector<std::string> viewerArgumente(const std::string& setting);
 
 // Shows the protocol file: the viewer of the "TextEditor" setting (section "Config" of the user
-// settings file) when it is set and can be started, else the desktop's default application for the
-// file, else the program's own window (a machine may have neither a viewer nor a desktop opener;
-// this system has no standard plain text editor to try in between). Each way that is missing or
-// fails hands on to the next.
+// settings file) when it is set and can be started, else the program's own window (the plain text
+// viewer that is always there, where the system has none of its own), else the desktop's default
+// application for the file (which may only say it was started). Each way that is missing or fails
+// hands on to the next.
 // FALSE when the file does not exist or no way succeeded: the caller reports window text 19.
 bool zeigeProtokoll(const ProtokollAnzeige& anzeige);

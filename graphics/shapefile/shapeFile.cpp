@@ -329,7 +329,7 @@ struct ShapeFirstPassMemory {
     // One index entry as the walk through the index sees it.
     struct Entry {
         enum State : std::uint8_t {
-            Alone,      // its record overlaps no other entry's: decided when the walk reads it
+            Alone,      // its record overlaps no other entry's: the walk reads it
             Held,       // its record may overlap another entry's, and this entry holds it
             NotHeld,    // ... and another entry holds it, or it points into the file header: a
                         // row of zeros
@@ -471,7 +471,7 @@ std::uint64_t recordReach(const ShapeFigEntry& row, const std::uint8_t* c, std::
 // inside another's record), the entries are taken one by one, a shape before a null record, then the
 // entry whose position is nearest its record number (records are numbered from 1, some writers from
 // 0), then the earlier entry, and an entry whose record shares a byte with one taken already is a row
-// of zeros: no two rows hold the same bytes. Records that share no byte are all taken, whatever their
+// of zeros: no two rows read the same bytes. Records that share no byte are all taken, whatever their
 // numbers and order: an entry length longer than the record hides none of the records behind it,
 // and its drawer uses the counts.
 //

@@ -3,6 +3,7 @@
 // which synthetic toolkit events skip. For tests on a real X server (xvfb-run).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -10,15 +11,22 @@
 #include <QTest>
 
 // Runs xdotool with the arguments; the toolkit handles its events while it runs. True when it ran
-// and ended well.
+// and ended well within 30 s (a hung one is killed).
 inline bool xdotool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForStarted(5000))
         return false;
-    while (p.state() != QProcess::NotRunning)
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() != QProcess::NotRunning && clock.elapsed() < 30000)
         QTest::qWait(10);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

@@ -470,7 +470,7 @@ TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
     EXPECT_EQ(child.activations, 0);
 }
 
-// A window that gives a panel of its the keyboard whenever it becomes active (as the shell does
+// A window that gives a panel of its own the keyboard whenever it becomes active (as the shell does
 // with the tools window): a control of the panel that the user clicked while the window was
 // inactive keeps the keys, since the click put the focus there before the activation came; a panel
 // without such a control takes the keyboard itself.

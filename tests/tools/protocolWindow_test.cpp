@@ -1,5 +1,5 @@
-// Showing the protocol file through the tools window's button: the user's viewer, the desktop's
-// program, and the program's own window when neither is there.
+// Showing the protocol file through the tools window's button: the user's viewer, else the program's
+// own window (before the desktop's program, which may only say it was started).
 #include "tests/tools/toolsTestSupport.h"
 #include "tests/tools/toolsWindowFixture.h"
 #include "tools/windowText.h"
@@ -22,9 +22,9 @@ QPlainTextEdit* feldVon(TextFileBox* box)
     return qobject_cast<QPlainTextEdit*>(widgetFromHwnd(box->textControl()->Handle()));
 }
 
-// Neither a viewer nor the desktop can show the file: the program's window shows it, read-only,
-// from its first line, the field filling the window and scrolling through a long file.
-TEST_F(ToolsProtocolView, WithoutViewerAndDesktopTheProgramsWindowShowsTheFile)
+// The viewer cannot be started: the program's window shows the file, read-only, from its first
+// line, the field filling the window and scrolling through a long file; the desktop is not asked.
+TEST_F(ToolsProtocolView, WithoutAViewerTheProgramsWindowShowsTheFile)
 {
     ASSERT_TRUE(writeIniString("Config", "TextEditor", "mvk-no-such-viewer-program -r", userIniFile()));
     SetDesktopOpenHandler([this](const std::string& target) {
@@ -37,7 +37,7 @@ TEST_F(ToolsProtocolView, WithoutViewerAndDesktopTheProgramsWindowShowsTheFile)
     writeFile(Protokoll::pfad(), text);
 
     tools->button("BUTEDITPROTODATEI")->Click();
-    EXPECT_EQ(opened, (std::vector<std::string>{Protokoll::pfad()}));
+    EXPECT_TRUE(opened.empty()) << "the desktop was asked";
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(state.goDlgMsg->statusFehler()); // no error box
     TextFileBox* box = tools->protokollFenster();
@@ -76,18 +76,21 @@ TEST_F(ToolsProtocolView, WithoutViewerAndDesktopTheProgramsWindowShowsTheFile)
     EXPECT_FALSE(state.goDlgMsg->statusFehler()); // no error box
 }
 
-// The desktop shows the file: no window of the program. No file: window text 19, and no window.
-TEST_F(ToolsProtocolView, TheDesktopComesFirstAndAMissingFileIsReported)
+// The program's window comes before the desktop, which is not asked. No file: window text 19, and
+// no window.
+TEST_F(ToolsProtocolView, TheProgramsWindowComesBeforeTheDesktopAndAMissingFileIsReported)
 {
     writeFile(Protokoll::pfad(), "x\r\n");
     tools->button("BUTEDITPROTODATEI")->Click();
-    EXPECT_EQ(opened, (std::vector<std::string>{Protokoll::pfad()}));
-    EXPECT_EQ(tools->protokollFenster(), nullptr);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_NE(tools->protokollFenster(), nullptr);
+    EXPECT_EQ(tools->protokollFenster()->textControl()->TextValue(), "x\r\n");
+    ASSERT_TRUE(tools->protokollFenster()->EndWindow());
+    ProcessPendingMessages();
 
     ::unlink(Protokoll::pfad().c_str());
-    SetDesktopOpenHandler([](const std::string&) { return false; });
     tools->button("BUTEDITPROTODATEI")->Click();
-    EXPECT_EQ(tools->protokollFenster(), nullptr);
+    EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(state.goDlgMsg->statusFehler());
     EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 19));
 }

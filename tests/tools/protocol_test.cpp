@@ -113,7 +113,7 @@ TEST_F(ProtocolTest, ViewerChain)
 
     Protokoll p;
     ASSERT_TRUE(p.schreibe("x"));
-    // No viewer setting: the desktop's default application.
+    // No viewer setting and no window of the program: the desktop's default application.
     EXPECT_TRUE(zeigeProtokoll(a));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], "open|" + Protokoll::pfad());
@@ -144,7 +144,7 @@ TEST_F(ProtocolTest, ViewerChain)
     EXPECT_EQ(started[0], program + "|" + Protokoll::pfad());
 }
 
-// Viewer, desktop, the program's window: each way that is missing or fails hands on to the next,
+// Viewer, the program's window, desktop: each way that is missing or fails hands on to the next,
 // and the first that succeeds ends the chain.
 TEST_F(ProtocolTest, EachWayThatFailsHandsOnToTheNext)
 {
@@ -156,11 +156,11 @@ TEST_F(ProtocolTest, EachWayThatFailsHandsOnToTheNext)
     };
     const Fall faelle[] = {
         {Gelingt, Gelingt, Gelingt, {"viewer"}, true},
-        {Scheitert, Gelingt, Gelingt, {"viewer", "desktop"}, true},
-        {Scheitert, Scheitert, Gelingt, {"viewer", "desktop", "window"}, true},
-        {Scheitert, Scheitert, Scheitert, {"viewer", "desktop", "window"}, false},
-        {Fehlt, Scheitert, Gelingt, {"desktop", "window"}, true},
-        {Fehlt, Fehlt, Gelingt, {"window"}, true},
+        {Scheitert, Gelingt, Gelingt, {"viewer", "window"}, true},
+        {Scheitert, Gelingt, Scheitert, {"viewer", "window", "desktop"}, true},
+        {Scheitert, Scheitert, Scheitert, {"viewer", "window", "desktop"}, false},
+        {Fehlt, Scheitert, Gelingt, {"window"}, true},
+        {Fehlt, Gelingt, Fehlt, {"desktop"}, true},
         {Scheitert, Fehlt, Fehlt, {"viewer"}, false},
     };
     Protokoll p;

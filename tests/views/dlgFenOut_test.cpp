@@ -41,6 +41,17 @@ namespace {
 
 std::string sample(const std::string& name) { return std::string(MVK_SOURCE_DIR) + "/resources/samples/" + name; }
 
+// The grids of the nested sample file, loaded into a map run; and the texts the test maps draw.
+void ladeNested(KartenLauf& lauf)
+{
+    GitterArray a;
+    std::string err;
+    EXPECT_TRUE(ladeGitterArray(sample("nested.gsb"), true, a, err)) << err;
+    lauf.setGitter(a);
+    lauf.setDatei(sample("nested.gsb"));
+}
+const std::vector<std::string> kKartenTexte = {"Map", "", "", "", "grids", "meshes"};
+
 // A map view as the output dialog sees it: a registered window that draws its map on any context.
 class TestAnsicht : public WerkzeugFenster, public GrafikAnsicht {
 public:
@@ -50,13 +61,8 @@ public:
         _window->Caption("Map " + id);
         _window->Size(SIZE{400, 400});
         _window->Show();
-        if (laden) {
-            GitterArray a;
-            std::string err;
-            EXPECT_TRUE(ladeGitterArray(sample("nested.gsb"), true, a, err)) << err;
-            _lauf.setGitter(a);
-            _lauf.setDatei(sample("nested.gsb"));
-        }
+        if (laden)
+            ladeNested(_lauf);
         state.goWinShell->registerChild(this, id, 1, name, 2);
     }
     ~TestAnsicht() override { state.goWinShell->removeChild(this); }
@@ -66,7 +72,7 @@ public:
     void paintAuf(Graphics& g) override
     {
         KartenFenster f(_lauf);
-        f.texte = {"Map", "", "", "", "grids", "meshes"};
+        f.texte = kKartenTexte;
         kartenPaint(f, g);
         ++paints;
     }
@@ -787,11 +793,7 @@ class SchirmKarte : public GChildAppWindow, public WerkzeugFenster, public Grafi
 public:
     SchirmKarte() : GChildAppWindow(nullptr), _lauf(KartenArt::Gitter)
     {
-        GitterArray a;
-        std::string err;
-        EXPECT_TRUE(ladeGitterArray(sample("nested.gsb"), true, a, err)) << err;
-        _lauf.setGitter(a);
-        _lauf.setDatei(sample("nested.gsb"));
+        ladeNested(_lauf);
         Caption("Map GITTER");
         Size(SIZE{360, 300});
         Show();
@@ -815,7 +817,7 @@ private:
     {
         KartenFenster f(_lauf);
         f.lSichtbar = IsVisible();
-        f.texte = {"Map", "", "", "", "grids", "meshes"};
+        f.texte = kKartenTexte;
         return kartenPaint(f, g).lGezeichnet;
     }
     KartenLauf _lauf;

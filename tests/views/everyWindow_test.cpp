@@ -414,7 +414,7 @@ TEST_F(EveryWindow, PathsTypedWithThePointerInsideTheFileDialogsAreChosenUnderAW
             for (int versuch = 0; versuch < 3 && !getippt; ++versuch) {
                 edit->setFocus();
                 edit->selectAll();
-                getippt = xdotool({"type", "--delay", "25", QString::fromStdString(f.getippt)}) &&
+                getippt = xType(QString::fromStdString(f.getippt)) &&
                           QTest::qWaitFor([&] { return edit->text().toStdString() == f.getippt; }, 3000);
             }
             getippt = getippt && xdotool({"key", "Return"});

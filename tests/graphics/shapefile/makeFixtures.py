@@ -374,7 +374,9 @@ def expected(name, main, index):
         shape = reader.shape(k)
         points = [[p[0], p[1]] for p in shape.points]
         if shapefile_kind(shape.shapeType) != row["type"] or not all(math.isfinite(v) for p in points for v in p):
-            continue # garbage pyshp reads otherwise, or coordinates JSON cannot hold
+            # Every record the walk reads whole must be judged by pyshp: a variant where pyshp reads
+            # another kind, or coordinates JSON cannot hold, needs a decision, not a silent skip.
+            raise SystemExit("%s: record %d cannot be judged by pyshp" % (name, k))
         answer["intact"][str(k)] = {"parts": list(getattr(shape, "parts", [])), "points": points}
     reader.shp.close()
     reader.shx.close()

@@ -614,6 +614,10 @@ TEST(ShapeFirstPass, BothWalksReadARecordAlike)
         {"type 4, its entry one word shorter", with(triangle, 0, 4), -1, 0, std::nullopt, 0, 0},
         {"type 2, its entry one word longer", with(triangle, 0, 2), 1, 0, std::nullopt, 0, 0},
         {"a polygon cut to its box", cut(triangle, 40), {}, 0, std::nullopt, 0, 0},
+        // The least content a type needs, exactly and one word short: its counts, a point's Y.
+        {"a polygon cut one word short of its counts", cut(triangle, 42), {}, 0, std::nullopt, 0, 0},
+        {"a polygon cut to its counts", cut(triangle, 44), {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, -1},
+        {"a point cut one word short of its Y", cut(pointContent(25, 26), 18), {}, 0, std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {
         std::vector<Record> records = threePolygons();
