@@ -24,6 +24,15 @@ bool speichereErgebnisText(const std::string& path, const std::vector<std::strin
             fehler = LastKeptCopy().empty()
                          ? "The file could not be written over completely, and its old content could not be kept."
                          : "The file could not be written over completely; its old content is kept in \"" + LastKeptCopy() + "\".";
+        else if (LastWriteFault() == WriteFault::NoOldCopy)
+            fehler = "The file is not written over because no copy of its old content can be made: " + LastFaultDetail() +
+                     ". The file is unchanged.";
+        else if (LastWriteFault() == WriteFault::ForeignFile)
+            fehler = "The file belongs to the user " + LastFaultDetail() +
+                     " and lies in a folder where anyone may make files; it is not written over.";
+        else if (LastWriteFault() == WriteFault::LockBlocked)
+            fehler = "The file cannot be locked: " + LastFaultDetail() +
+                     " stands where its lock file belongs; no writer holds it and it cannot be removed.";
         else
             fehler = errno != 0 ? std::strerror(errno) : "The file cannot be written.";
         return false;

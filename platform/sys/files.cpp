@@ -93,6 +93,7 @@ bool writeAll(int fd, const char* data, size_t size)
 std::atomic<long long> g_lockWaitMs{10000};
 thread_local WriteFault t_fault = WriteFault::None;
 thread_local std::string t_keptCopy;
+thread_local std::string t_detail;
 
 std::function<void()>& whileLockWaits()
 {
@@ -100,26 +101,47 @@ std::function<void()>& whileLockWaits()
     return hook;
 }
 
-bool fail(WriteFault fault)
+// Records the outcome of a write as this thread's last one: fault, kept copy and detail together,
+// once the write is over (a save started while this one waited for a lock has recorded its own by
+// then, and is overwritten).
+bool report(WriteFault fault, const targetfiles::Replacement* replacement = nullptr)
 {
     t_fault = fault;
-    return false;
+    t_keptCopy = fault == WriteFault::Damaged && replacement != nullptr ? replacement->keptCopy() : std::string();
+    t_detail = replacement != nullptr ? replacement->detail() : std::string();
+    return fault == WriteFault::None;
 }
 
-bool fail(targetfiles::Fault fault, const targetfiles::Replacement& replacement)
+bool fail(WriteFault fault) { return report(fault); }
+
+bool report(targetfiles::Fault fault, const targetfiles::Replacement& replacement)
 {
+    WriteFault write = WriteFault::Failed;
     switch (fault) {
     case targetfiles::Fault::None:
-        return true;
+        write = WriteFault::None;
+        break;
     case targetfiles::Fault::InUse:
-        return fail(WriteFault::InUse);
+        write = WriteFault::InUse;
+        break;
     case targetfiles::Fault::WriteProtected:
-        return fail(WriteFault::WriteProtected);
+        write = WriteFault::WriteProtected;
+        break;
     case targetfiles::Fault::LinkRefused:
-        return fail(WriteFault::LinkRefused);
+        write = WriteFault::LinkRefused;
+        break;
     case targetfiles::Fault::Damaged:
-        t_keptCopy = replacement.keptCopy();
-        return fail(WriteFault::Damaged);
+        write = WriteFault::Damaged;
+        break;
+    case targetfiles::Fault::NoOldCopy:
+        write = WriteFault::NoOldCopy;
+        break;
+    case targetfiles::Fault::ForeignFile:
+        write = WriteFault::ForeignFile;
+        break;
+    case targetfiles::Fault::LockBlocked:
+        write = WriteFault::LockBlocked;
+        break;
     case targetfiles::Fault::NotAFile:
     case targetfiles::Fault::NotWritable:
     case targetfiles::Fault::LockFailed:
@@ -127,7 +149,7 @@ bool fail(targetfiles::Fault fault, const targetfiles::Replacement& replacement)
     case targetfiles::Fault::NotReplaced:
         break;
     }
-    return fail(WriteFault::Failed);
+    return report(write, &replacement);
 }
 
 // What a replace does between taking the target and putting the new content in place.
@@ -140,22 +162,20 @@ enum class Fill { Write, Skip, Fail };
 bool replaceFile(const std::string& path, const std::function<Fill(targetfiles::Replacement&)>& fill,
                  const targetfiles::Replacement::Finish& finish = {})
 {
-    t_fault = WriteFault::None;
-    t_keptCopy.clear();
     targetfiles::Replacement replacement;
     const targetfiles::Fault begun =
         replacement.begin(path, std::chrono::milliseconds(g_lockWaitMs.load()), whileLockWaits());
     if (begun != targetfiles::Fault::None)
-        return fail(begun, replacement);
+        return report(begun, replacement);
     switch (fill(replacement)) {
     case Fill::Write:
         break;
     case Fill::Skip:
-        return true;
+        return report(WriteFault::None);
     case Fill::Fail:
         return fail(WriteFault::Failed);
     }
-    return fail(replacement.commit(finish), replacement);
+    return report(replacement.commit(finish), replacement);
 }
 
 Fill writePieces(int fd, std::initializer_list<FilePiece> pieces)
@@ -369,6 +389,8 @@ void SetFileLockWait(std::chrono::milliseconds wait) { g_lockWaitMs = wait.count
 void SetWhileFileLockWaits(std::function<void()> hook) { whileLockWaits() = std::move(hook); }
 
 std::string LastKeptCopy() { return t_keptCopy; }
+
+std::string LastFaultDetail() { return t_detail; }
 
 bool FileHeldByAWriter(int fd) { return targetfiles::writeLockHeld(fd) == targetfiles::Holder::Writer; }
 

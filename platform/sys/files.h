@@ -71,11 +71,18 @@ enum class WriteFault {
     WriteProtected, // the file exists and may not be written by the process
     LinkRefused,    // reached through a link the system would not follow (another user's, in a shared folder)
     Damaged,        // written over in part and not put back: the old content is in LastKeptCopy()
+    NoOldCopy,      // a write in place refused, the file untouched: no copy of its old content could be
+                    // made (LastFaultDetail(): where, and why)
+    ForeignFile,    // another user's file in a folder where anyone may make files (LastFaultDetail(): whose)
+    LockBlocked,    // something no writer holds stands at the lock file's name and cannot be taken
+                    // over or put aside (LastFaultDetail(): what and whose)
     Failed,         // another fault (folder not writable, disk full, not a file, ...)
 };
 WriteFault LastWriteFault();
 // After WriteFault::Damaged: where the old content of the file is kept (empty when it was lost).
 std::string LastKeptCopy();
+// After NoOldCopy, ForeignFile and LockBlocked: what stands in the way.
+std::string LastFaultDetail();
 // How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
 // Called between the tries while a writer waits for a lock (the program serves its windows there).

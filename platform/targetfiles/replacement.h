@@ -35,6 +35,12 @@ enum class Fault {
     NotReplaced,    // the new file could not take the old one's place: the old file is as it was
     Damaged,        // the file could not be written over completely and its old content could not
                     // be put back: that content is kept in keptCopy() (empty where even that failed)
+    NoOldCopy,      // a write in place was refused before the file was touched: no copy of the old
+                    // content could be made (detail(): where, and why)
+    ForeignFile,    // an existing target in a folder where anyone may make files belongs to another
+                    // user (detail(): whose it is)
+    LockBlocked,    // something no writer holds stands at the lock file's name and cannot be taken
+                    // over or put aside (detail(): what and whose it is)
 };
 
 class Replacement {
@@ -69,6 +75,8 @@ public:
 
     // After Fault::Damaged: where the old content is kept.
     const std::string& keptCopy() const { return _cKept; }
+    // After NoOldCopy, ForeignFile and LockBlocked: what stands in the way, for the fault's text.
+    const std::string& detail() const { return _cDetail; }
 
     // Drops the new file and lets the target go (also what the destructor does).
     void abandon();
@@ -91,6 +99,7 @@ private:
     std::string _cTempShown; // that folder as a path, for texts
     bool _bInPlace = false;  // written into the old file at commit rather than renamed over it
     std::string _cKept;
+    std::string _cDetail;
 };
 
 } // namespace targetfiles

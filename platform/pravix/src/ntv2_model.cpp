@@ -444,6 +444,12 @@ bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
     case targetfiles::Fault::Damaged:
         return _oReplace.keptCopy().empty() ? error.set(Code::FileDamagedLost, _cTarget)
                                             : error.set(Code::FileDamaged, _cTarget, _oReplace.keptCopy());
+    case targetfiles::Fault::NoOldCopy:
+        return error.set(Code::FileNoOldCopy, _cTarget, _oReplace.detail());
+    case targetfiles::Fault::ForeignFile:
+        return error.set(Code::FileForeign, _cTarget, _oReplace.detail());
+    case targetfiles::Fault::LockBlocked:
+        return error.set(Code::FileLockBlocked, _cTarget, _oReplace.detail());
     case targetfiles::Fault::NotAFile:
     case targetfiles::Fault::NotWritable:
     case targetfiles::Fault::WriteFailed:

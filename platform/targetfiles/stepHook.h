@@ -1,0 +1,27 @@
+// Named points in a write, where a test can step in (kill the process, change the folder, take a
+// lock) to see what each moment leaves behind. Without a hook set, a point costs one load.
+#pragma once
+
+namespace targetfiles {
+
+enum class Step {
+    TargetOpened,     // the target is open, its lock not yet asked for
+    LockFileOpened,   // the lock file is open, its lock not yet asked for
+    Locked,           // both locks held, the old state read
+    CopyMade,         // (a write in place) the copy of the old content: its file made, nothing in it yet
+    CopyPart,         // the copy holds part of the old content
+    CopyKept,         // the copy is complete, synced and named, with its folder synced
+    ContentPart,      // the writer has put a part of the new content into its file
+    ContentWritten,   // (a write in place) the new content is written, not yet cut to its length
+    ContentCut,       // cut to its length, not yet synced
+    ContentSynced,    // the new content is synced in the file
+    CopyRemoved,      // the copy of the old content is removed: the write is done
+};
+
+using StepHook = void (*)(Step);
+// Sets (nullptr: clears) the hook; for tests only.
+void setStepHook(StepHook hook);
+// Calls the hook where one is set.
+void reachStep(Step step);
+
+} // namespace targetfiles
