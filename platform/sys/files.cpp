@@ -2,6 +2,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/asciiCase.h"
 #include "platform/targetfiles/replacement.h"
+#include "platform/targetfiles/stepHook.h"
 
 #include <algorithm>
 #include <atomic>
@@ -172,17 +173,23 @@ bool replaceFile(const std::string& path, const std::function<Fill(targetfiles::
         break;
     case Fill::Skip:
         return report(WriteFault::None);
-    case Fill::Fail:
-        return fail(WriteFault::Failed);
+    case Fill::Fail: {
+        // A file written in place is put back as it was (or, where that fails, the fault says where
+        // its old content is kept).
+        const targetfiles::Fault cancelled = replacement.cancel();
+        return cancelled == targetfiles::Fault::None ? fail(WriteFault::Failed) : report(cancelled, replacement);
+    }
     }
     return report(replacement.commit(finish), replacement);
 }
 
 Fill writePieces(int fd, std::initializer_list<FilePiece> pieces)
 {
-    for (const FilePiece& piece : pieces)
+    for (const FilePiece& piece : pieces) {
         if (!writeAll(fd, static_cast<const char*>(piece.data), piece.size))
             return Fill::Fail;
+        targetfiles::reachStep(targetfiles::Step::ContentPart);
+    }
     return Fill::Write;
 }
 

@@ -1,11 +1,13 @@
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/accessRules.h"
 #include "platform/targetfiles/sha256.h"
+#include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -51,8 +53,9 @@ Fault lockFault(LockResult result)
     return Fault::LockFailed;
 }
 
-// Copies `length` bytes from the start of one file to the start of another.
-bool copyFromStart(int from, int to, off_t length)
+// Copies `length` bytes from the start of one file to the start of another (reaching `part`, where
+// given, once the first part is written).
+bool copyFromStart(int from, int to, off_t length, const Step* part = nullptr)
 {
     std::vector<char> buffer(std::size_t(1) << 20);
     off_t at = 0;
@@ -72,6 +75,10 @@ bool copyFromStart(int from, int to, off_t length)
             done += put;
         }
         at += got;
+        if (part != nullptr) {
+            reachStep(*part);
+            part = nullptr;
+        }
     }
     return true;
 }
@@ -90,8 +97,8 @@ off_t sizeOf(int fd)
 
 int openFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-// The folder for the new content of a file written in place whose own folder takes no new file:
-// $TMPDIR where it names a folder, else /tmp.
+// The folder for the copy of the old content of a file written in place whose own folder takes no
+// new file: $TMPDIR where it names a folder, else /tmp.
 std::string folderElsewhere()
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -101,6 +108,25 @@ std::string folderElsewhere()
     return folder;
 }
 
+// The name the copy of the old content of `name` is kept under while the file is written in place:
+// the name with ".old" (nameFree() puts ".1", ".2", ... behind it where that is taken); a name too
+// long for that keeps its first part, cut where a character begins, and a hash of the whole name.
+std::string keptCopyName(const std::string& name)
+{
+    constexpr std::size_t kLongestName = 255;
+    constexpr std::size_t kRoomForNumber = 3; // ".99"
+    const std::string suffix = ".old";
+    if (name.size() + suffix.size() + kRoomForNumber <= kLongestName)
+        return name + suffix;
+    const std::string hash = "~" + sha256Hex(name).substr(0, 16);
+    std::size_t keep = kLongestName - kRoomForNumber - suffix.size() - hash.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + hash + suffix;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
 } // namespace
 
 Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wait,
@@ -108,6 +134,7 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
 {
     abandon();
     _cKept.clear();
+    _cDetail.clear();
     const Fault walked = walkFault(_oPath.walk(target));
     if (walked != Fault::None)
         return walked;
@@ -117,39 +144,99 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
         abandon();
         return locked;
     }
+    reachStep(Step::Locked);
     // The leftovers of writers now gone, and nothing else (tempFiles.h).
     sweepStale(_oPath.folder());
     if (!makeNewFile()) {
         abandon();
         return existed() ? Fault::WriteFailed : Fault::NotWritable;
     }
+    if (_bInPlace && !keepOldContent()) {
+        abandon();
+        return Fault::NoOldCopy;
+    }
     return Fault::None;
 }
 
-// The new file: beside the target, where the file it replaces can be renamed over; else (the file
-// has further links, its owner or group cannot be given to a new file, or its folder takes no new
-// file) the new content is made complete elsewhere first and then written into the file itself.
+// The new file beside the target, where the file it replaces can be renamed over. Where it cannot
+// (the file has further links, its owner or group cannot be given to a new file, or its folder
+// takes no new file), the new content goes into the file itself, and no new file is kept.
 bool Replacement::makeNewFile()
 {
     _nFd = createLocked(_oPath.folder(), _cNamed);
-    if (existed()) {
-        _bInPlace = old().st_nlink > 1 || _nFd < 0 || !takeOwner(_nFd, old());
-        if (_nFd < 0) {
-            _cTempShown = folderElsewhere();
-            _nTempFolder = openFolder(_cTempShown);
-            if (_nTempFolder < 0)
-                return false;
-            _nFd = createLocked(_nTempFolder, _cNamed);
-        }
+    _bNewFileHere = _nFd >= 0;
+    if (!existed())
+        return _nFd >= 0;
+    _bInPlace = old().st_nlink > 1 || _nFd < 0 || !takeOwner(_nFd, old());
+    if (_bInPlace && _nFd >= 0) {
+        if (!_cNamed.empty())
+            ::unlinkat(_oPath.folder(), _cNamed.c_str(), 0);
+        ::close(_nFd);
+        _nFd = -1;
+        _cNamed.clear();
     }
-    return _nFd >= 0;
+    return true;
+}
+
+// Before a file is written in place, its old content is copied into a file of its own, synced,
+// named (beside the file, or in the temporary folder where the file's folder takes no new file)
+// and its folder synced: from then until the new content is synced in the file, the old content is
+// whole in the file or in that copy, whatever happens to the process. False, with the reason in
+// detail(), where no such copy can be made; the file is then untouched.
+bool Replacement::keepOldContent()
+{
+    const auto refuse = [this](const std::string& where, int error) {
+        _cDetail = quoted(where) + " (" + std::strerror(error) + ")";
+        return false;
+    };
+    const int target = _oLock.fd();
+    _nOldSize = sizeOf(target);
+    if (!_oLock.readable())
+        return refuse(_oPath.shownFolder() + _oPath.name(), EACCES);
+    if (_nOldSize < 0 || ::lseek(target, 0, SEEK_SET) != 0)
+        return refuse(_oPath.shownFolder() + _oPath.name(), errno);
+    _cCopyShown = _oPath.shownFolder();
+    if (!_bNewFileHere) {
+        _cCopyShown = folderElsewhere();
+        _nCopyFolder = openFolder(_cCopyShown);
+        if (_nCopyFolder < 0)
+            return refuse(_cCopyShown, errno);
+    }
+    const int folder = copyFolder();
+    std::string temporary;
+    _nCopy = createLocked(folder, temporary);
+    if (_nCopy < 0)
+        return refuse(_cCopyShown, errno);
+    reachStep(Step::CopyMade);
+    const Step part = Step::CopyPart;
+    bool made = copyFromStart(target, _nCopy, _nOldSize, &part) && ::fsync(_nCopy) == 0;
+    int error = errno;
+    if (made) {
+        // The file's owner finds it as theirs where the process may give it (the mode stays 0600).
+        (void)takeOwner(_nCopy, old());
+        _cCopyName = nameFree(_nCopy, folder, temporary, keptCopyName(_oPath.name()));
+        made = !_cCopyName.empty();
+        error = errno;
+    }
+    if (!temporary.empty())
+        ::unlinkat(folder, temporary.c_str(), 0);
+    if (!made) {
+        ::close(_nCopy);
+        _nCopy = -1;
+        return refuse(_cCopyShown, error == 0 ? EEXIST : error);
+    }
+    // The name reaches the disk with its folder (where the folder can be opened for that).
+    (void)::fsync(folder);
+    reachStep(Step::CopyKept);
+    return true;
 }
 
 int Replacement::readOld() const
 {
-    if (!_oLock.existed() || !_oLock.readable())
+    const int from = _bInPlace ? _nCopy : _oLock.fd();
+    if (from < 0 || !_oLock.existed() || !_oLock.readable())
         return -1;
-    const int fd = ::fcntl(_oLock.fd(), F_DUPFD_CLOEXEC, 0);
+    const int fd = ::fcntl(from, F_DUPFD_CLOEXEC, 0);
     if (fd >= 0)
         (void)::lseek(fd, 0, SEEK_SET);
     return fd;
@@ -157,7 +244,7 @@ int Replacement::readOld() const
 
 Fault Replacement::commit(const Finish& finish)
 {
-    if (_nFd < 0)
+    if (_bInPlace ? _nCopy < 0 : _nFd < 0)
         return Fault::WriteFailed;
     const Fault placed = _bInPlace ? writeInPlace(finish) : placeByRename(finish);
     if (placed == Fault::None)
@@ -215,83 +302,95 @@ Fault Replacement::placeByRename(const Finish& finish)
     return Fault::None;
 }
 
-// The new content, complete and synced in its own file, is written over the old file through the
-// locked descriptor: the file keeps its inode, so its owner, group, access, attributes and further
-// links stay as they are. The old content is first copied aside (and synced), so that a failure
-// while the file is written over puts it back, or, where even that fails, keeps it under a name
-// that the fault reports.
+// The new content is in the file up to where the writer stopped: cut there and synced, and only
+// then is the copy of the old content removed. A step that fails puts the old content back.
 Fault Replacement::writeInPlace(const Finish& finish)
 {
     const int target = _oLock.fd();
-    const off_t newSize = sizeOf(_nFd);
-    const off_t oldSize = sizeOf(target);
-    if (newSize < 0 || oldSize < 0 || ::fsync(_nFd) != 0 || !_oLock.readable())
-        return Fault::WriteFailed;
-    const int folder = newFileFolder();
-    std::string named;
-    const int copy = createLocked(folder, named);
-    if (copy < 0)
-        return Fault::WriteFailed;
-    const auto dropCopy = [&] {
-        if (!named.empty())
-            ::unlinkat(folder, named.c_str(), 0);
-        ::close(copy);
-    };
-    if (!copyFromStart(target, copy, oldSize) || ::fsync(copy) != 0) {
-        dropCopy();
-        return Fault::WriteFailed;
-    }
-    if (!overwrite(_nFd, target, newSize)) {
-        const bool restored = overwrite(copy, target, oldSize);
-        if (restored) {
-            dropCopy();
-            return Fault::WriteFailed;
-        }
-        _cKept = keepOldContent(copy, named);
-        ::close(copy);
-        return Fault::Damaged;
-    }
-    dropCopy();
+    const off_t newSize = ::lseek(target, 0, SEEK_CUR);
+    reachStep(Step::ContentWritten);
+    if (newSize < 0 || ::ftruncate(target, newSize) != 0)
+        return putOldContentBack();
+    reachStep(Step::ContentCut);
+    if (::fsync(target) != 0)
+        return putOldContentBack();
+    reachStep(Step::ContentSynced);
     if (finish.mtime != nullptr) {
         // Only the owner may set another time than now: for anyone else the file keeps the time of
         // the write.
         const struct timespec times[2] = {*finish.mtime, *finish.mtime};
         (void)::futimens(target, times);
     }
+    dropCopy();
+    reachStep(Step::CopyRemoved);
+    _bInPlace = false;
     return Fault::None;
 }
 
-// Gives the copy of the old content a name beside where it was made: the file's name with ".old"
-// (".1", ".2", ... behind it where that is taken); the path, or empty where it cannot be named.
-std::string Replacement::keepOldContent(int copy, const std::string& named)
+// Writes the copy of the old content back over the file: WriteFailed (the file is as it was, the
+// copy removed) or, where that fails, Damaged (the copy stays, its path in keptCopy()).
+Fault Replacement::putOldContentBack()
 {
-    std::string wanted = _oPath.name() + ".old";
-    if (wanted.size() > 240)
-        wanted = ".mvk~" + sha256Hex(_oPath.name()).substr(0, 40) + ".old";
-    const std::string name = nameFree(copy, newFileFolder(), named, wanted);
-    if (name.empty())
-        return {};
-    if (!named.empty())
-        ::unlinkat(newFileFolder(), named.c_str(), 0);
-    return (_nTempFolder >= 0 ? _cTempShown : _oPath.shownFolder()) + name;
+    const int target = _oLock.fd();
+    if (!overwrite(_nCopy, target, _nOldSize)) {
+        _cKept = _cCopyShown + _cCopyName;
+        ::close(_nCopy);
+        _nCopy = -1;
+        _cCopyName.clear();
+        _bInPlace = false;
+        return Fault::Damaged;
+    }
+    // Its time too, where the process may set it (the file's owner).
+    const struct timespec times[2] = {old().st_atim, old().st_mtim};
+    (void)::futimens(target, times);
+    dropCopy();
+    _bInPlace = false;
+    return Fault::WriteFailed;
 }
 
-void Replacement::abandon()
+void Replacement::dropCopy()
 {
+    if (_nCopy < 0)
+        return;
+    if (!_cCopyName.empty())
+        ::unlinkat(copyFolder(), _cCopyName.c_str(), 0);
+    ::close(_nCopy);
+    _nCopy = -1;
+    _cCopyName.clear();
+}
+
+Fault Replacement::cancel()
+{
+    Fault result = Fault::None;
+    if (_bInPlace && _nCopy >= 0) {
+        // Untouched (no write changed its content or length since it was locked): the copy goes.
+        struct stat now {};
+        const bool untouched = ::fstat(_oLock.fd(), &now) == 0 && now.st_size == old().st_size &&
+                               now.st_ctim.tv_sec == old().st_ctim.tv_sec &&
+                               now.st_ctim.tv_nsec == old().st_ctim.tv_nsec;
+        if (untouched)
+            dropCopy();
+        else if (putOldContentBack() == Fault::Damaged)
+            result = Fault::Damaged;
+    }
+    dropCopy();
     if (_nFd >= 0) {
         if (!_cNamed.empty())
-            ::unlinkat(newFileFolder(), _cNamed.c_str(), 0);
+            ::unlinkat(_oPath.folder(), _cNamed.c_str(), 0);
         ::close(_nFd);
     }
     _nFd = -1;
     _cNamed.clear();
-    if (_nTempFolder >= 0)
-        ::close(_nTempFolder);
-    _nTempFolder = -1;
-    _cTempShown.clear();
+    if (_nCopyFolder >= 0)
+        ::close(_nCopyFolder);
+    _nCopyFolder = -1;
+    _cCopyShown.clear();
     _bInPlace = false;
+    _bNewFileHere = false;
+    _nOldSize = 0;
     _oLock.release();
     _oPath.close();
+    return result;
 }
 
 } // namespace targetfiles

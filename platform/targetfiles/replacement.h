@@ -51,19 +51,25 @@ public:
     ~Replacement() { abandon(); }
 
     // Walks the path (links followed only where the system follows them), takes the target's lock
-    // (waiting up to `wait`, calling whileWaiting between the tries) and makes the new file.
+    // (waiting up to `wait`, calling whileWaiting between the tries) and makes the file the new
+    // content goes to: a new file beside the target, or, for a write in place, the copy of the old
+    // content first (NoOldCopy where none can be made; the file is then untouched).
     Fault begin(const std::string& target, std::chrono::milliseconds wait,
                 const std::function<void()>& whileWaiting = {});
 
     // Whether the target existed when it was locked, and its state then.
     bool existed() const { return _oLock.existed(); }
     const struct stat& old() const { return _oLock.old(); }
-    // A new descriptor of the old file, read through the lock (not by its name again); the caller
-    // closes it. -1 for a new target or where the process may not read the file.
+    // A new descriptor of the old content, read through the lock (not by its name again; in a write
+    // in place, the copy of it); the caller closes it. -1 for a new target or where the process may
+    // not read the file.
     int readOld() const;
 
-    // The new file: its content goes here, from offset 0.
-    int fd() const { return _nFd; }
+    // Where the new content goes: from offset 0 and in order (write(), not pwrite() past the end),
+    // since in a write in place this is the file itself and its new length is where the writing
+    // stopped. Not to be closed.
+    int fd() const { return _bInPlace ? _oLock.fd() : _nFd; }
+    bool inPlace() const { return _bInPlace; }
 
     struct Finish {
         const struct timespec* mtime = nullptr; // the new file's modification time (else now)
@@ -73,31 +79,40 @@ public:
     Fault commit(const Finish& finish);
     Fault commit() { return commit(Finish()); }
 
+    // Gives up before commit(): drops the new file, puts a file written in place back as it was, and
+    // lets the target go. None, or Damaged where the old content could not be put back (it then
+    // stays in keptCopy()). The destructor does the same.
+    Fault cancel();
+    void abandon() { (void)cancel(); }
+
     // After Fault::Damaged: where the old content is kept.
     const std::string& keptCopy() const { return _cKept; }
     // After NoOldCopy, ForeignFile and LockBlocked: what stands in the way, for the fault's text.
     const std::string& detail() const { return _cDetail; }
 
-    // Drops the new file and lets the target go (also what the destructor does).
-    void abandon();
-
 private:
     Fault placeByRename(const Finish& finish);
     Fault writeInPlace(const Finish& finish);
     bool makeNewFile();
+    bool keepOldContent();
+    Fault putOldContentBack();
+    void dropCopy();
     bool finishNewFile(int fd, const Finish& finish);
     bool nameNewFile(const Finish& finish);
-    std::string keepOldContent(int copy, const std::string& named);
-    // The folder the new file (and a write in place's copy of the old content) is made in.
-    int newFileFolder() const { return _nTempFolder >= 0 ? _nTempFolder : _oPath.folder(); }
+    // The folder the copy of the old content is made in: the target's, or the temporary folder.
+    int copyFolder() const { return _nCopyFolder >= 0 ? _nCopyFolder : _oPath.folder(); }
 
     TargetPath _oPath;
     TargetLock _oLock;
-    int _nFd = -1;           // the new file, locked
-    std::string _cNamed;     // its name in its folder while it has one
-    int _nTempFolder = -1;   // its folder where that is not the target's (a write in place)
-    std::string _cTempShown; // that folder as a path, for texts
-    bool _bInPlace = false;  // written into the old file at commit rather than renamed over it
+    int _nFd = -1;           // the new file, locked (not in a write in place)
+    std::string _cNamed;     // its name in the target's folder while it has one
+    bool _bInPlace = false;  // the new content goes into the old file itself
+    bool _bNewFileHere = false; // the process may make files in the target's folder
+    int _nCopy = -1;         // (in place) the copy of the old content, named _cCopyName
+    std::string _cCopyName;
+    int _nCopyFolder = -1;   // its folder where that is not the target's (the temporary folder)
+    std::string _cCopyShown; // its folder as a path, for texts
+    off_t _nOldSize = 0;
     std::string _cKept;
     std::string _cDetail;
 };

@@ -202,11 +202,18 @@ void sweepStale(int folder)
     ::closedir(dir);
 }
 
+namespace {
+std::atomic<bool> g_anonymous{true};
+} // namespace
+
+void setAnonymousTemporaries(bool allowed) { g_anonymous.store(allowed); }
+
 int createLocked(int folder, std::string& named)
 {
     named.clear();
 #ifdef O_TMPFILE
-    int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = g_anonymous.load(std::memory_order_relaxed) ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+                                                         : -1;
     if (fd >= 0) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return fd;

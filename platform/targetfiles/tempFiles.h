@@ -30,6 +30,9 @@ void sweepStale(int folder);
 // once its data are complete); else named is its name (until its inode is known it has a name
 // without its check, which no sweep takes).
 int createLocked(int folder, std::string& named);
+// For tests: false makes createLocked() work as on a file system without anonymous files (NFS, CIFS,
+// most FUSE file systems).
+void setAnonymousTemporaries(bool allowed);
 
 // Gives an anonymous temporary file (fd) a name of the rule in the folder; false (errno set) when
 // it cannot be named (then the caller copies it into a named one).

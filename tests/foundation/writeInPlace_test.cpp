@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -154,12 +156,13 @@ TEST(WriteInPlace, AFileWithFurtherLinksIsWrittenForAllItsNames)
     }
 }
 
-// The write into the file fails half-way (a full disk): the old content is put back and the write
-// fails, nothing left beside it; where putting it back fails too, the fault says where the old
-// content is kept, and that copy holds it whole.
+// The write into the file fails half-way (the file may grow no further): the old content is put
+// back and the write fails, nothing left beside it; where putting it back fails too, the fault says
+// where the old content is kept, and that copy holds it whole.
 TEST(WriteInPlace, AWriteThatFailsHalfWayPutsTheOldContentBackOrSaysWhereItIs)
 {
     const std::string old = "the old content of the grid";
+    const std::string longer(10000, 'n');
     for (const bool putBackFails : {false, true})
         for (const bool engine : {false, true}) {
             SCOPED_TRACE(std::string(engine ? "engine's writer" : "whole-file writer") +
@@ -167,28 +170,38 @@ TEST(WriteInPlace, AWriteThatFailsHalfWayPutsTheOldContentBackOrSaysWhereItIs)
             TempDir dir;
             writeFile(dir / "grid.gsb", old);
             ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
-            // The old content is copied aside (the first write), then written over (the second).
-            syncrecorder::failPwrite() = 2;
+            // The file may grow to 4 KiB only: the new content stops there. The old content is
+            // copied aside (the first pwrite) and, where that fails, put back (the second).
+            struct rlimit before {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            struct rlimit small = before;
+            small.rlim_cur = 4096;
+            const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            syncrecorder::failPwrite() = putBackFails ? 2 : 0;
             syncrecorder::pwritesStayFailing() = putBackFails;
             std::string kept;
             std::string text;
             bool written = false;
             if (engine) {
                 pravix::Error error;
-                pravix::TargetFile out;
-                const std::string content = "new";
-                written = out.open(dir / "grid.gsb", error) && out.write(content.data(), content.size(), error) &&
-                          out.commit(error);
+                {
+                    pravix::TargetFile out;
+                    written = out.open(dir / "grid.gsb", error) && out.write(longer.data(), longer.size(), error) &&
+                              out.commit(error);
+                }
                 text = pravix::errorText(error, pravix::Language::English);
                 if (error.code == pravix::Code::FileDamaged)
                     kept = error.arg2;
             } else {
-                written = writeWholeFile(dir / "grid.gsb", std::string("new"));
+                written = writeWholeFile(dir / "grid.gsb", longer);
                 kept = LastKeptCopy();
                 EXPECT_EQ(LastWriteFault(), putBackFails ? WriteFault::Damaged : WriteFault::Failed);
             }
             syncrecorder::failPwrite() = 0;
             syncrecorder::pwritesStayFailing() = false;
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, oldSignal);
             EXPECT_FALSE(written);
             if (!putBackFails) {
                 EXPECT_EQ(readFile(dir / "grid.gsb"), old);
@@ -203,4 +216,63 @@ TEST(WriteInPlace, AWriteThatFailsHalfWayPutsTheOldContentBackOrSaysWhereItIs)
             }
             EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "grid.gsb.old", "link.gsb"}));
         }
+}
+
+// The copy of the old content is named after the file: a second one left behind beside the first
+// takes the next number, a name too long for ".old" keeps its beginning and a hash of the whole; a
+// write in place leaves no descriptor open.
+TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
+{
+    const std::string longName = std::string(246, 'g') + ".gsb"; // 250 bytes: no room for ".old.99"
+    struct Case {
+        std::string name;
+        std::vector<std::string> leftBehind; // copies of earlier writes, kept
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"grid.gsb", {}, "grid.gsb.old"},
+        {"grid.gsb", {"grid.gsb.old"}, "grid.gsb.old.1"},
+        {"grid.gsb", {"grid.gsb.old", "grid.gsb.old.1"}, "grid.gsb.old.2"},
+        {longName, {}, std::string(231, 'g') + "~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempDir dir;
+        writeFile(dir / c.name, "old");
+        ASSERT_EQ(::link((dir / c.name).c_str(), (dir / "link").c_str()), 0);
+        for (const std::string& name : c.leftBehind)
+            writeFile(dir / name, "kept");
+        const auto openDescriptors = [] { return namesIn("/proc/self/fd/").size(); };
+        const std::size_t open = openDescriptors();
+        syncrecorder::failPwrite() = 2; // putting back fails: the copy is kept
+        syncrecorder::pwritesStayFailing() = true;
+        struct rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        struct rlimit small = before;
+        small.rlim_cur = 16;
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        EXPECT_FALSE(writeWholeFile(dir / c.name, std::string(100, 'n')));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, oldSignal);
+        syncrecorder::failPwrite() = 0;
+        syncrecorder::pwritesStayFailing() = false;
+        EXPECT_EQ(openDescriptors(), open) << "a descriptor stayed open";
+        const std::string kept = LastKeptCopy();
+        ASSERT_EQ(kept.rfind(dir.path(), 0), 0u) << kept;
+        const std::string keptName = kept.substr(dir.path().size());
+        if (c.name == longName) {
+            EXPECT_EQ(keptName.rfind(c.expected, 0), 0u) << keptName;
+            EXPECT_EQ(keptName.size(), 231u + 17u + 4u) << keptName;
+            EXPECT_EQ(keptName.substr(keptName.size() - 4), ".old");
+        } else {
+            EXPECT_EQ(keptName, c.expected);
+        }
+        EXPECT_EQ(readFile(kept), "old");
+        for (const std::string& name : c.leftBehind)
+            EXPECT_EQ(readFile(dir / name), "kept");
+        // A successful write in place leaves nothing open either.
+        ASSERT_TRUE(writeWholeFile(dir / c.name, std::string("new")));
+        EXPECT_EQ(openDescriptors(), open) << "a descriptor stayed open";
+    }
 }

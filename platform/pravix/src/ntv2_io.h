@@ -67,7 +67,8 @@ inline void store32(unsigned char* p, uint32_t v)
 // While a large file is written, a helper thread syncs what is written so far every kSyncStep
 // bytes, so the file system commits the new blocks while the rest is made and the sync in commit()
 // has little left to do; a failed helper sync fails commit(). The destructor drops the new file when
-// commit() was not reached and releases the lock.
+// commit() was not reached (a target written in place is put back as it was; where that fails, the
+// Error given to open() says where its old content is kept) and releases the lock.
 class TargetFile {
 public:
     bool open(const std::string& target, Error& error);
@@ -95,6 +96,7 @@ private:
     void waitForSync(); // until that sync is done
     static constexpr off_t kSyncStep = off_t(32) << 20;
     std::string _cTarget; // as given, for the texts
+    Error* _pError = nullptr; // the operation's, given to open(): it outlives the TargetFile
     targetfiles::Replacement _oReplace;
     int _nFd = -1; // the new file (the replacement's)
     std::vector<char> _aBuffer;

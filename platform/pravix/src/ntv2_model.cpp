@@ -1,6 +1,7 @@
 // File model, shared validation, parent links, number formatting and the safe target file.
 #include "ntv2_io.h"
 #include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
 
 #include <algorithm>
@@ -416,6 +417,7 @@ bool TargetFile::open(const std::string& target, Error& error)
     if (target.empty())
         return error.set(Code::FileEmptyName);
     _cTarget = target;
+    _pError = &error;
     // The event loop is served while another writer of the file holds it.
     const targetfiles::Fault fault = _oReplace.begin(target, g_lockWait, [] { pulse(); });
     if (fault != targetfiles::Fault::None)
@@ -471,6 +473,7 @@ bool TargetFile::flush(Error& error)
     }
     _nUsed = 0;
     _nWritten += off_t(done);
+    targetfiles::reachStep(targetfiles::Step::ContentPart);
     // The disk starts writing what is written so far while the next part is made, so that the sync
     // before the rename waits for little more than the last part (a hint: its failure changes
     // nothing, the sync still decides).
@@ -560,7 +563,11 @@ bool TargetFile::commit(Error& error)
 TargetFile::~TargetFile()
 {
     waitForSync();
-    _oReplace.abandon();
+    // A target written in place is put back as it was; where even that fails, the operation's fault
+    // gives way to the one that says where the old content is kept.
+    const targetfiles::Fault cancelled = _oReplace.cancel();
+    if (cancelled != targetfiles::Fault::None && _pError != nullptr)
+        failed(cancelled, *_pError);
 }
 
 } // namespace pravix

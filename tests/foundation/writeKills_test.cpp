@@ -1,0 +1,261 @@
+// A write in place killed at each of its steps, by both writers: at every moment the old content is
+// whole in the file or in a named copy beside it, which no sweep takes (also an hour later) and no
+// later save takes or overwrites; on a file system without anonymous files as well. Where no such
+// copy can be made, the write is refused before the file is touched.
+#include "ntv2_io.h"
+#include "platform/sys/files.h"
+#include "platform/targetfiles/stepHook.h"
+#include "platform/targetfiles/tempFiles.h"
+#include "tempDir.h"
+#include "../common/fileLocks.h"
+#include "../common/ordinaryUser.h"
+#include "../common/require.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using targetfiles::Step;
+
+// Contents of more than one copying part (1 MiB) and more than one part of the engine's buffer.
+std::string content(char first, std::size_t size)
+{
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(first + static_cast<char>(i % 23));
+    return text;
+}
+const std::string kOld = content('a', (5u << 19) + 17); // 2.5 MiB
+const std::string kNew = content('A', (3u << 19) + 5);  // 1.5 MiB
+
+Step g_killAt = Step::Locked;
+void killAtStep(Step step)
+{
+    if (step == g_killAt)
+        ::raise(SIGKILL);
+}
+
+enum class Engine { WholeFile, Engine };
+
+// Writes kNew over the file with one of the writers: true when it reports success.
+bool save(Engine writer, const std::string& path)
+{
+    if (writer == Engine::WholeFile) {
+        const std::size_t half = kNew.size() / 2;
+        return writeWholeFile(path, {{kNew.data(), half}, {kNew.data() + half, kNew.size() - half}});
+    }
+    pravix::Error error;
+    pravix::TargetFile out;
+    return out.open(path, error) && out.write(kNew.data(), kNew.size(), error) && out.commit(error);
+}
+
+// Runs a save in a child that is killed at `step`; true when it died there.
+bool saveKilledAt(Engine writer, const std::string& path, Step step, bool anonymous)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        targetfiles::setAnonymousTemporaries(anonymous);
+        g_killAt = step;
+        targetfiles::setStepHook(&killAtStep);
+        save(writer, path);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+void ageEverythingIn(const std::string& folder)
+{
+    const struct timespec twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+    for (const std::string& name : namesIn(folder))
+        ::utimensat(AT_FDCWD, (folder + name).c_str(), twoHoursAgo, AT_SYMLINK_NOFOLLOW);
+}
+
+void sweep(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    targetfiles::sweepStale(fd);
+    ::close(fd);
+}
+
+// The names of our temporary files in the folder (".mvk~" and 14 characters).
+std::vector<std::string> temporaries(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : namesIn(folder))
+        if (name.rfind(".mvk~", 0) == 0 && name.size() == 19)
+            found.push_back(name);
+    return found;
+}
+
+} // namespace
+
+TEST(WriteKills, AtEveryStepOfAWriteInPlaceTheOldContentIsWholeInTheFileOrInANamedCopy)
+{
+    enum class File { Old, Mixed, New };
+    struct Row {
+        Step step;
+        const char* what;
+        File file;
+        bool copyKept; // grid.gsb.old holds the old content
+    };
+    const Row rows[] = {
+        {Step::Locked, "before the copy", File::Old, false},
+        {Step::CopyMade, "the copy made, empty", File::Old, false},
+        {Step::CopyPart, "during the copy", File::Old, false},
+        {Step::CopyKept, "the copy synced and named", File::Old, true},
+        {Step::ContentPart, "during the write over the file", File::Mixed, true},
+        {Step::ContentWritten, "written, before the cut (the old is longer)", File::Mixed, true},
+        {Step::ContentCut, "after the cut to length", File::New, true},
+        {Step::ContentSynced, "after the final sync", File::New, true},
+        {Step::CopyRemoved, "after the copy is removed", File::New, false},
+    };
+    for (const Engine writer : {Engine::WholeFile, Engine::Engine})
+        for (const bool anonymous : {true, false})
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer") +
+                             (anonymous ? "" : ", no anonymous files") + ", killed " + row.what);
+                TempDir dir;
+                const std::string file = dir / "grid.gsb";
+                writeFile(file, kOld);
+                // A second link: the file is written in place.
+                ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
+                ASSERT_TRUE(saveKilledAt(writer, file, row.step, anonymous)) << "the writer did not reach the step";
+
+                const std::string now = readFile(file);
+                switch (row.file) {
+                case File::Old:
+                    EXPECT_TRUE(now == kOld) << "the file is not the old one";
+                    break;
+                case File::New:
+                    EXPECT_TRUE(now == kNew) << "the file is not the new one";
+                    break;
+                case File::Mixed:
+                    EXPECT_TRUE(now != kOld && now != kNew) << "the kill came after the write, not during it";
+                    break;
+                }
+                EXPECT_TRUE(readFile(dir / "link.gsb") == now);
+                const bool copy = ::access((dir / "grid.gsb.old").c_str(), F_OK) == 0;
+                EXPECT_EQ(copy, row.copyKept);
+                if (copy) {
+                    EXPECT_TRUE(readFile(dir / "grid.gsb.old") == kOld) << "the copy is not the old content whole";
+                }
+
+                // An hour later the sweep takes what the killed writer left of its own, never the copy.
+                ageEverythingIn(dir.path());
+                sweep(dir.path());
+                EXPECT_TRUE(temporaries(dir.path()).empty());
+                EXPECT_EQ(::access((dir / "grid.gsb.old").c_str(), F_OK) == 0, row.copyKept);
+
+                // A later save neither takes nor overwrites the copy left behind.
+                ASSERT_TRUE(save(writer, file));
+                EXPECT_TRUE(readFile(file) == kNew);
+                if (copy) {
+                    EXPECT_TRUE(readFile(dir / "grid.gsb.old") == kOld);
+                }
+                std::vector<std::string> expected = {"grid.gsb", "link.gsb"};
+                if (copy)
+                    expected.insert(expected.begin() + 1, "grid.gsb.old");
+                EXPECT_EQ(namesButLockFiles(dir.path()), expected);
+            }
+}
+
+// No copy of the old content can be made: no free name, no folder that takes it, no room. The
+// write is refused before the file is touched, and the fault says why.
+TEST(WriteKills, WithoutRoomForACopyOfTheOldContentTheFileIsNotTouched)
+{
+    for (const Engine writer : {Engine::WholeFile, Engine::Engine}) {
+        SCOPED_TRACE(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer");
+        // Every name the copy could have is taken (by another user's files, say).
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, kOld);
+        ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
+        writeFile(dir / "grid.gsb.old", "someone's");
+        for (int n = 1; n < 100; ++n)
+            writeFile(dir / ("grid.gsb.old." + std::to_string(n)), "someone's");
+        if (writer == Engine::WholeFile) {
+            EXPECT_FALSE(save(writer, file));
+            EXPECT_EQ(LastWriteFault(), WriteFault::NoOldCopy);
+            EXPECT_NE(LastFaultDetail().find(dir.path()), std::string::npos) << LastFaultDetail();
+        } else {
+            pravix::Error error;
+            {
+                pravix::TargetFile out;
+                EXPECT_FALSE(out.open(file, error));
+            }
+            EXPECT_EQ(error.code, pravix::Code::FileNoOldCopy);
+            const std::string text = pravix::errorText(error, pravix::Language::English);
+            EXPECT_NE(text.find("no copy of its old content can be made"), std::string::npos) << text;
+            EXPECT_NE(text.find("The file is unchanged."), std::string::npos) << text;
+        }
+        EXPECT_TRUE(readFile(file) == kOld);
+        EXPECT_EQ(readFile(dir / "grid.gsb.old.99"), "someone's");
+        EXPECT_EQ(namesButLockFiles(dir.path()).size(), 102u);
+    }
+}
+
+// The folder takes no new file and neither does the temporary folder; or the disk is full.
+TEST(WriteKills, NoFolderOrNoRoomForTheCopyRefusesTheWrite)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user and to mount a small file system");
+    constexpr uid_t kWriter = 4242;
+    constexpr gid_t kGroup = 4747;
+    TempDir dir;
+    TempDir closedTemp;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(closedTemp.path().c_str(), 0755), 0);
+    const std::string file = dir / "grid.gsb";
+    writeFile(file, "the owner's content");
+    ASSERT_EQ(::chown(file.c_str(), 0, kGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    const int code = runAsUser(kWriter, kGroup, {kGroup}, [&]() -> int {
+        ::setenv("TMPDIR", closedTemp.path().c_str(), 1);
+        if (writeWholeFile(file, std::string("the writer's")))
+            return 1;
+        if (LastWriteFault() != WriteFault::NoOldCopy)
+            return 2;
+        return LastFaultDetail().find(closedTemp.path()) != std::string::npos ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readFile(file), "the owner's content");
+
+    // A full disk: a small file system of its own, in a mount namespace of a child.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TempDir small;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", small.path().c_str(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(10);
+        const std::string full = small / "grid.gsb";
+        writeFile(full, kOld);
+        if (::link(full.c_str(), (small / "link.gsb").c_str()) != 0)
+            ::_exit(11);
+        const bool written = writeWholeFile(full, kNew);
+        const WriteFault fault = LastWriteFault();
+        const bool unchanged = readFile(full) == kOld;
+        const std::vector<std::string> names = namesIn(small.path());
+        ::umount(small.path().c_str());
+        if (written)
+            ::_exit(1);
+        if (fault != WriteFault::NoOldCopy)
+            ::_exit(2);
+        if (!unchanged)
+            ::_exit(3);
+        ::_exit(names == std::vector<std::string>{"grid.gsb", "link.gsb"} ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10/11: set-up, 1: written, 2: another fault, 3: changed, 4: leftovers";
+}
