@@ -92,8 +92,12 @@ bool followsLink(const struct stat& folder, const struct stat& link)
 // Keeps the folder reached, opened for reading where the process may read it (a folder is synced,
 // listed and asked for its default ACL through such a descriptor).
 void TargetPath::done(int folder, bool readable, const struct stat& state, const std::string& name,
-                      const std::string& shown)
+                      const std::string& shown, const struct stat* named)
 {
+    _bNamed = named != nullptr;
+    _named = {};
+    if (named != nullptr)
+        _named = *named;
     _folder = state;
     _cName = name;
     _cShown = shown;
@@ -123,6 +127,8 @@ void TargetPath::close()
     _nFolder = -1;
     _bReadable = false;
     _folder = {};
+    _bNamed = false;
+    _named = {};
     _cName.clear();
     _cShown.clear();
 }
@@ -166,7 +172,7 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, std::str
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int error = errno;
             if (error == ENOENT && last) { // a new file
-                done(folder, readable, here, name, shown);
+                done(folder, readable, here, name, shown, nullptr);
                 return Walk::Done;
             }
             return fail(walkFault(error));
@@ -196,7 +202,7 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, std::str
             continue;
         }
         if (last) {
-            done(folder, readable, here, name, shown);
+            done(folder, readable, here, name, shown, &st);
             return Walk::Done;
         }
         if (!S_ISDIR(st.st_mode))

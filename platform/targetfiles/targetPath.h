@@ -48,15 +48,22 @@ public:
     const struct stat& folderState() const { return _folder; }
     // The file's name in it (what the last link named, where the path ends in links).
     const std::string& name() const { return _cName; }
+    // Whether the name was there when the walk reached it, and its state then (never a link: the
+    // walk follows a link); for a first look only (it may change before the file is opened).
+    bool nameExisted() const { return _bNamed; }
+    const struct stat& nameState() const { return _named; }
     // The folder as a path with "/" at its end (for texts; never used to reach the folder again).
     const std::string& shownFolder() const { return _cShown; }
 
 private:
     Walk walkNames(int folder, bool readable, struct stat here, std::string shown, std::vector<std::string>& names);
-    void done(int folder, bool readable, const struct stat& state, const std::string& name, const std::string& shown);
+    void done(int folder, bool readable, const struct stat& state, const std::string& name, const std::string& shown,
+              const struct stat* named);
     int _nFolder = -1;
     bool _bReadable = false;
     struct stat _folder {};
+    bool _bNamed = false;
+    struct stat _named {};
     std::string _cName;
     std::string _cShown;
 };

@@ -246,6 +246,8 @@ struct WalkEnd {
     ino_t inode = 0;
     ino_t openInode = 0; // what the open folder is
     int openFlags = 0;   // O_PATH where it is open for lookups only
+    bool existed = false;
+    ino_t nameInode = 0;
 };
 
 WalkEnd walkEnd(const std::string& path)
@@ -264,6 +266,8 @@ WalkEnd walkEnd(const std::string& path)
     if (::fstat(walked.folder(), &st) == 0)
         end.openInode = st.st_ino;
     end.openFlags = ::fcntl(walked.folder(), F_GETFL) & O_PATH;
+    end.existed = walked.nameExisted();
+    end.nameInode = walked.nameState().st_ino;
     return end;
 }
 
@@ -294,6 +298,7 @@ std::string walkDifference(const std::string& base, const WalkCase& c, bool asUs
     differs(direct.readable == walked.readable, "readable differs");
     differs(direct.device == walked.device && direct.inode == walked.inode, "another folder");
     differs(direct.openInode == walked.openInode && direct.openFlags == walked.openFlags, "opened differently");
+    differs(direct.existed == walked.existed && direct.nameInode == walked.nameInode, "the name's state differs");
     if (direct.result == targetfiles::Walk::Done) {
         const std::string folder = base + c.folder;
         struct stat st {};
@@ -303,6 +308,9 @@ std::string walkDifference(const std::string& base, const WalkCase& c, bool asUs
         differs(direct.shown == base + c.folder, "shown as " + direct.shown);
         differs(direct.readable == (!asUser || c.readableAsUser), "readable: " + std::to_string(direct.readable));
         differs((direct.openFlags == 0) == direct.readable, "open for reading though not readable, or the reverse");
+        struct stat named {};
+        const bool exists = ::lstat((base + c.path).c_str(), &named) == 0;
+        differs(direct.existed == exists && (!exists || named.st_ino == direct.nameInode), "the name's state is not the file's");
     }
     return difference;
 }
@@ -310,8 +318,8 @@ std::string walkDifference(const std::string& base, const WalkCase& c, bool asUs
 } // namespace
 
 // A path with no link on the way is reached in one call, a path with one name by name: both end
-// alike (result, folder, its name as shown, the name, the folder open for reading or for lookups
-// only), for ".", "..", "//", a new file, a trailing "/", a missing folder, a file on the way, a
+// alike (result, folder, its name as shown, the name and its state, the folder open for reading or
+// for lookups only), for ".", "..", "//", a new file, a trailing "/", a missing folder, a file on the way, a
 // folder that may not be searched or not read (as an ordinary user), absolute and relative.
 TEST(TargetPathRules, OneCallAndTheWalkNameByNameEndAlike)
 {
