@@ -319,8 +319,9 @@ std::string walkDifference(const std::string& base, const WalkCase& c, bool asUs
 
 // A path with no link on the way is reached in one call, a path with one name by name: both end
 // alike (result, folder, its name as shown, the name and its state, the folder open for reading or
-// for lookups only), for ".", "..", "//", a new file, a trailing "/", a missing folder, a file on the way, a
-// folder that may not be searched or not read (as an ordinary user), absolute and relative.
+// for lookups only), for "", ".", "..", "//", a new file, a trailing "/", a missing folder, a file
+// on the way, a folder that may not be searched or not read (as an ordinary user), absolute and
+// relative.
 TEST(TargetPathRules, OneCallAndTheWalkNameByNameEndAlike)
 {
     OrdinaryUser user;
@@ -348,6 +349,7 @@ TEST(TargetPathRules, OneCallAndTheWalkNameByNameEndAlike)
         {"a/.", "not a file", nullptr, "", true},
         {"a/..", "not a file", nullptr, "", true},
         {"a/b/c/file/", "not a file", nullptr, "", true},
+        {"", "not a file", nullptr, "", true},
         {"locked/file", "done", "no access", "locked/", true},
         {"searchOnly/file", "done", nullptr, "searchOnly/", false},
     };
