@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
 namespace targetfiles {
 namespace {
