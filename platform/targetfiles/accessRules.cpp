@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace targetfiles {
 namespace {
@@ -15,6 +17,34 @@ namespace {
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 constexpr char kCapabilities[] = "security.capability";
+
+// Attributes that carry access beside the POSIX ACL: an NFSv4 ACL as Linux's NFS client shows it
+// (whole, or, from NFSv4.1, its allow/deny and its audit part), as ZFS shows it, and a Rich ACL.
+constexpr const char* kAccessNames[] = {"system.nfs4_acl", "system.nfs4_dacl", "system.nfs4_sacl",
+                                        "system.nfs4_acl_xdr", "system.richacl", nullptr};
+
+AttributeCalls& calls()
+{
+    static AttributeCalls current;
+    return current;
+}
+const char* const* accessNames() { return calls().accessNames != nullptr ? calls().accessNames : kAccessNames; }
+ssize_t getAttribute(int fd, const char* name, void* value, std::size_t size)
+{
+    return calls().get != nullptr ? calls().get(fd, name, value, size) : ::fgetxattr(fd, name, value, size);
+}
+int setAttribute(int fd, const char* name, const void* value, std::size_t size)
+{
+    return calls().set != nullptr ? calls().set(fd, name, value, size, 0) : ::fsetxattr(fd, name, value, size, 0);
+}
+
+bool carriesAccess(const std::string& name)
+{
+    for (const char* const* known = accessNames(); *known != nullptr; ++known)
+        if (name == *known)
+            return true;
+    return false;
+}
 
 // The stored form of an ACL: a 32-bit version (2), then entries of a 16-bit tag, 16-bit
 // permissions and a 32-bit id, all little-endian.
@@ -88,6 +118,54 @@ AclState readAcl(int fd, std::string& acl)
     if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)
         return AclState::Absent;
     return AclState::Unknown;
+}
+
+// The attributes of a file (fd) that carry access (their names in `listed`, or, where the list
+// could not be read, each known name asked for), with their values; false where one of them, or
+// whether it is there, cannot be read.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+bool readAccessAttributes(int fd, const std::string* listed, Attributes& out)
+{
+    out.clear();
+    std::vector<std::string> names;
+    if (listed != nullptr) {
+        for (std::size_t at = 0; at < listed->size();) {
+            const std::string name = listed->c_str() + at;
+            at += name.size() + 1;
+            if (carriesAccess(name))
+                names.push_back(name);
+        }
+    } else {
+        for (const char* const* known = accessNames(); *known != nullptr; ++known)
+            names.emplace_back(*known);
+    }
+    for (const std::string& name : names) {
+        std::string value;
+        if (readSized(value, [fd, &name](char* data, std::size_t size) {
+                return getAttribute(fd, name.c_str(), data, size);
+            })) {
+            out.emplace_back(name, value);
+            continue;
+        }
+        // Only a name that was not listed may be missing.
+        if (listed == nullptr && (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool listAttributes(int fd, std::string& names)
+{
+    return readSized(names, [fd](char* list, std::size_t size) { return ::flistxattr(fd, list, size); });
+}
+
+bool setAll(int fd, const Attributes& attributes)
+{
+    for (const auto& [name, value] : attributes)
+        if (setAttribute(fd, name.c_str(), value.data(), value.size()) != 0)
+            return false;
+    return true;
 }
 
 // The process's umask, read without changing it (setting it, even for a moment, would change the
@@ -188,18 +266,33 @@ mode_t modeOfAcl(const std::string& acl)
 
 bool takeOwner(int newFd, const struct stat& old) { return ::fchown(newFd, old.st_uid, old.st_gid) == 0; }
 
+bool carryAccessAttributes(int newFd, int oldFd)
+{
+    std::string names;
+    const bool listed = listAttributes(oldFd, names);
+    if (!listed && (errno == ENOTSUP || errno == EOPNOTSUPP))
+        return true; // a file system without attributes
+    Attributes access;
+    return readAccessAttributes(oldFd, listed ? &names : nullptr, access) && setAll(newFd, access);
+}
+
+void setAttributeCallsForTests(const AttributeCalls& replaced) { calls() = replaced; }
+
 bool keepAccess(int newFd, int oldFd, const struct stat& old)
 {
     mode_t mode = old.st_mode & 07777;
     std::string acl;
     const AclState oldAcl = readAcl(oldFd, acl);
-    // The other attributes, as far as they can be listed, read and set.
+    // The other attributes, as far as they can be listed, read and set; those that carry access
+    // are set after the mode bits, and only in full.
     std::string names;
-    if (readSized(names, [oldFd](char* list, std::size_t size) { return ::flistxattr(oldFd, list, size); })) {
+    const bool listed = listAttributes(oldFd, names);
+    const bool noAttributes = !listed && (errno == ENOTSUP || errno == EOPNOTSUPP);
+    if (listed) {
         for (std::size_t at = 0; at < names.size();) {
             const std::string name = names.c_str() + at;
             at += name.size() + 1;
-            if (name.empty() || name == kCapabilities || name == kAccessAcl)
+            if (name.empty() || name == kCapabilities || name == kAccessAcl || carriesAccess(name))
                 continue;
             std::string value;
             if (readSized(value, [oldFd, &name](char* data, std::size_t size) {
@@ -208,6 +301,8 @@ bool keepAccess(int newFd, int oldFd, const struct stat& old)
                 (void)::fsetxattr(newFd, name.c_str(), value.data(), value.size(), 0);
         }
     }
+    Attributes access;
+    const bool accessRead = noAttributes || readAccessAttributes(oldFd, listed ? &names : nullptr, access);
     const bool carried = oldAcl == AclState::Present && ::fsetxattr(newFd, kAccessAcl, acl.data(), acl.size(), 0) == 0;
     // What the new file took from a default ACL of the folder, where the old file's own ACL did not
     // take its place: it would give named users access the old file did not give them.
@@ -221,7 +316,10 @@ bool keepAccess(int newFd, int oldFd, const struct stat& old)
         mode = narrowedToEveryEntry(mode, acl);
     if (!inheritedGone)
         mode &= ~mode_t(0070); // the mask then keeps every entry of the inherited ACL out
-    return ::fchmod(newFd, mode) == 0;
+    // An attribute that carries access is set last: on NFSv4 a change of the mode bits rewrites the
+    // ACL's owner@, group@ and everyone@ entries, and the ACL set after them is the file's access as
+    // it was the old file's. Where one cannot be read or set, the write fails.
+    return ::fchmod(newFd, mode) == 0 && accessRead && setAll(newFd, access);
 }
 
 bool newFileAccess(int fd, int folder, mode_t requested)

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +34,36 @@ void pushNames(const std::string& path, std::vector<std::string>& stack)
     }
 }
 
+// The folder part of a path (ending in "/", or "."), opened for reading in one call where no
+// symbolic link stands on the way; -1 where anything stands in the way of that (a link: ELOOP; no
+// openat2: ENOSYS, or EPERM under a filter; a folder that may not be read; any fault).
+int openFolderAtOnce(const std::string& folder)
+{
+#ifdef SYS_openat2
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+// The folder part of a path that holds no link (ending in "/", or empty) as the walk shows it:
+// without empty names and ".", with "../" for "..", from "/" where the path is absolute.
+std::string shownOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    pushNames(folder, names);
+    std::string shown = !folder.empty() && folder[0] == '/' ? "/" : "";
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        if (*name != ".")
+            shown += *name + "/";
+    return shown;
+}
+
 Walk walkFault(int error)
 {
     switch (error) {
@@ -59,23 +91,33 @@ bool followsLink(const struct stat& folder, const struct stat& link)
 
 // Keeps the folder reached, opened for reading where the process may read it (a folder is synced,
 // listed and asked for its default ACL through such a descriptor).
-void TargetPath::done(int folder, const struct stat& state, const std::string& name, const std::string& shown)
+void TargetPath::done(int folder, bool readable, const struct stat& state, const std::string& name,
+                      const std::string& shown, const struct stat* named)
 {
-    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st {};
-    if (readable >= 0 && ::fstat(readable, &st) == 0 && st.st_dev == state.st_dev && st.st_ino == state.st_ino) {
-        ::close(folder);
-        _nFolder = readable;
-        _bReadable = true;
-    } else {
-        if (readable >= 0)
-            ::close(readable);
-        _nFolder = folder;
-        _bReadable = false;
-    }
+    _bNamed = named != nullptr;
+    _named = {};
+    if (named != nullptr)
+        _named = *named;
     _folder = state;
     _cName = name;
     _cShown = shown;
+    if (readable) {
+        _nFolder = folder;
+        _bReadable = true;
+        return;
+    }
+    const int reopened = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (reopened >= 0 && ::fstat(reopened, &st) == 0 && st.st_dev == state.st_dev && st.st_ino == state.st_ino) {
+        ::close(folder);
+        _nFolder = reopened;
+        _bReadable = true;
+    } else {
+        if (reopened >= 0)
+            ::close(reopened);
+        _nFolder = folder;
+        _bReadable = false;
+    }
 }
 
 void TargetPath::close()
@@ -85,30 +127,31 @@ void TargetPath::close()
     _nFolder = -1;
     _bReadable = false;
     _folder = {};
+    _bNamed = false;
+    _named = {};
     _cName.clear();
     _cShown.clear();
 }
 
-Walk TargetPath::walk(const std::string& path)
+// The names still to walk (the next one last) from a folder (open, its state `here`, shown as
+// `shown`; `readable` where it is open for reading), name by name as the kernel walks them.
+Walk TargetPath::walkNames(int folder, bool readable, struct stat here, std::string shown,
+                           std::vector<std::string>& names)
 {
-    close();
-    if (path.empty() || path.back() == '/')
-        return Walk::NotAFile;
-    const bool absolute = path[0] == '/';
-    int folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
-    std::string shown = absolute ? "/" : "";
     const auto fail = [&folder](Walk why) {
         if (folder >= 0)
             ::close(folder);
         return why;
     };
-    if (folder < 0)
-        return walkFault(errno);
-    struct stat here {};
-    if (::fstat(folder, &here) != 0)
-        return fail(Walk::Failed);
-    std::vector<std::string> names; // the names still to walk, the next one last
-    pushNames(path, names);
+    // Moves on to another folder (opened as `next`, or -1 with errno set).
+    const auto enter = [&](int next) {
+        if (next < 0)
+            return walkFault(errno);
+        ::close(folder);
+        folder = next;
+        readable = false;
+        return ::fstat(folder, &here) == 0 ? Walk::Done : Walk::Failed;
+    };
     int links = 0;
     while (!names.empty()) {
         const std::string name = names.back();
@@ -118,13 +161,9 @@ Walk TargetPath::walk(const std::string& path)
             if (last)
                 return fail(Walk::NotAFile);
             if (name == "..") {
-                const int up = openFolder(folder, "..");
-                if (up < 0)
-                    return fail(walkFault(errno));
-                ::close(folder);
-                folder = up;
-                if (::fstat(folder, &here) != 0)
-                    return fail(Walk::Failed);
+                const Walk up = enter(openFolder(folder, ".."));
+                if (up != Walk::Done)
+                    return fail(up);
                 shown += "../";
             }
             continue;
@@ -133,15 +172,16 @@ Walk TargetPath::walk(const std::string& path)
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int error = errno;
             if (error == ENOENT && last) { // a new file
-                done(folder, here, name, shown);
+                done(folder, readable, here, name, shown, nullptr);
                 return Walk::Done;
             }
             return fail(walkFault(error));
         }
         if (S_ISLNK(st.st_mode)) {
+            // Anywhere on the way, as the system guards every link of a path.
             if (++links > kMaxLinks)
                 return fail(Walk::TooManyLinks);
-            if (last && !followsLink(here, st))
+            if (!followsLink(here, st))
                 return fail(Walk::LinkRefused);
             char text[PATH_MAX];
             const ssize_t n = ::readlinkat(folder, name.c_str(), text, sizeof text);
@@ -152,13 +192,9 @@ Walk TargetPath::walk(const std::string& path)
                 return fail(Walk::NotAFile);
             pushNames(target, names);
             if (target[0] == '/') {
-                const int root = openFolder(AT_FDCWD, "/");
-                if (root < 0)
-                    return fail(walkFault(errno));
-                ::close(folder);
-                folder = root;
-                if (::fstat(folder, &here) != 0)
-                    return fail(Walk::Failed);
+                const Walk root = enter(openFolder(AT_FDCWD, "/"));
+                if (root != Walk::Done)
+                    return fail(root);
                 shown.assign(1, '/'); // (not = "/": a false warning of GCC 12)
             }
             if (names.empty()) // a link to "/"
@@ -166,21 +202,53 @@ Walk TargetPath::walk(const std::string& path)
             continue;
         }
         if (last) {
-            done(folder, here, name, shown);
+            done(folder, readable, here, name, shown, &st);
             return Walk::Done;
         }
         if (!S_ISDIR(st.st_mode))
             return fail(Walk::NoFolder);
-        const int next = openFolder(folder, name.c_str());
-        if (next < 0)
-            return fail(walkFault(errno));
-        ::close(folder);
-        folder = next;
-        if (::fstat(folder, &here) != 0)
-            return fail(Walk::Failed);
+        const Walk next = enter(openFolder(folder, name.c_str()));
+        if (next != Walk::Done)
+            return fail(next);
         shown += name + "/";
     }
     return fail(Walk::NotAFile);
+}
+
+Walk TargetPath::walk(const std::string& path)
+{
+    close();
+    if (path.empty() || path.back() == '/')
+        return Walk::NotAFile;
+    const std::size_t slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last == "." || last == "..")
+        return Walk::NotAFile;
+    std::vector<std::string> names; // the names still to walk, the next one last
+    // Where no link stands on the way to the folder, one call reaches it, open for reading; the
+    // last name is then walked as below. Anything else (a link, a fault, a kernel without openat2)
+    // is left to the walk name by name, which finds what the kernel would.
+    const int fast = openFolderAtOnce(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
+    if (fast >= 0) {
+        struct stat here {};
+        if (::fstat(fast, &here) != 0) {
+            ::close(fast);
+            return Walk::Failed;
+        }
+        names.push_back(last);
+        return walkNames(fast, true, here, shownOf(path.substr(0, slash == std::string::npos ? 0 : slash + 1)), names);
+    }
+    const bool absolute = path[0] == '/';
+    const int folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
+    if (folder < 0)
+        return walkFault(errno);
+    struct stat here {};
+    if (::fstat(folder, &here) != 0) {
+        ::close(folder);
+        return Walk::Failed;
+    }
+    pushNames(path, names);
+    return walkNames(folder, false, here, absolute ? "/" : "", names);
 }
 
 } // namespace targetfiles

@@ -3,24 +3,27 @@
 // folder's descriptor, so a folder renamed or swapped for a link while the writer waits cannot move
 // the write elsewhere.
 //
-// The path is walked one name at a time, as the kernel walks it: "." and ".." as the file system
-// has them, a symbolic link replaced by what it names (an absolute one from the root), at most 40
-// links. A link in the last place (the file itself, or the last place of what a link names) is
-// followed only where the system follows it for a process that guards itself: not in a folder that
-// everyone may write and only owners may delete from (sticky and writable by others, as /tmp),
-// unless the link belongs to the writer or to the folder's owner. Elsewhere the walk refuses the
-// link, whatever the system's own setting, so that no other user can steer a save through a link
-// planted in a shared folder.
+// Where no symbolic link stands on the way to the folder, the folder is reached in one call (the
+// kernel's openat2, refusing every link); else, and wherever that call is missing or fails, the
+// path is walked one name at a time, as the kernel walks it: "." and ".." as the file system has
+// them, a symbolic link replaced by what it names (an absolute one from the root), at most 40 links.
+// Both ways end alike (the same folder, name, shown folder and faults). A link anywhere on the way
+// (a folder on the way, the file itself, or what a link names) is followed only where the system
+// follows it for a process that guards itself: not in a folder that everyone may write and only
+// owners may delete from (sticky and writable by others, as /tmp), unless the link belongs to the
+// writer or to the folder's owner. Elsewhere the walk refuses the link, whatever the system's own
+// setting, so that no other user can steer a save through a link planted in a shared folder.
 #pragma once
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace targetfiles {
 
 enum class Walk {
     Done,
-    LinkRefused,   // a link in the last place that the rule above refuses
+    LinkRefused,   // a link on the way that the rule above refuses
     NotAFile,      // the path names a folder ("", "/", ".", "..", a trailing "/")
     NoFolder,      // a folder on the way is missing or is no folder
     TooManyLinks,  // more than 40 links (a loop)
@@ -45,19 +48,27 @@ public:
     const struct stat& folderState() const { return _folder; }
     // The file's name in it (what the last link named, where the path ends in links).
     const std::string& name() const { return _cName; }
+    // Whether the name was there when the walk reached it, and its state then (never a link: the
+    // walk follows a link); for a first look only (it may change before the file is opened).
+    bool nameExisted() const { return _bNamed; }
+    const struct stat& nameState() const { return _named; }
     // The folder as a path with "/" at its end (for texts; never used to reach the folder again).
     const std::string& shownFolder() const { return _cShown; }
 
 private:
-    void done(int folder, const struct stat& state, const std::string& name, const std::string& shown);
+    Walk walkNames(int folder, bool readable, struct stat here, std::string shown, std::vector<std::string>& names);
+    void done(int folder, bool readable, const struct stat& state, const std::string& name, const std::string& shown,
+              const struct stat* named);
     int _nFolder = -1;
     bool _bReadable = false;
     struct stat _folder {};
+    bool _bNamed = false;
+    struct stat _named {};
     std::string _cName;
     std::string _cShown;
 };
 
-// Whether the system follows a link (its state) met in the last place in a folder (its state) for
+// Whether the system follows a link (its state) met in a folder (its state) on the way for
 // this process: anywhere but in a sticky folder others may write, there only a link of the
 // process's user or of the folder's owner.
 bool followsLink(const struct stat& folder, const struct stat& link);

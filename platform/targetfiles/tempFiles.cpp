@@ -111,17 +111,12 @@ bool linkAnonymous(int fd, int folder, const std::string& name)
     return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// A folder as it is known to the sweep: device, inode and time of birth (0 where the file system
-// does not tell it).
-using FolderKey = std::tuple<dev_t, ino_t, long long, long long>;
 bool folderKey(int folder, FolderKey& key)
 {
     struct statx stx {};
     if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx) != 0)
         return false;
-    const bool born = (stx.stx_mask & STATX_BTIME) != 0;
-    key = FolderKey(makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino, born ? stx.stx_btime.tv_sec : 0,
-                    born ? stx.stx_btime.tv_nsec : 0);
+    key = folderKeyOf(stx);
     return true;
 }
 
@@ -177,6 +172,13 @@ void sweepLockFile(int folder, const char* name)
 }
 
 } // namespace
+
+FolderKey folderKeyOf(const struct statx& folder)
+{
+    const bool born = (folder.stx_mask & STATX_BTIME) != 0;
+    return FolderKey(makedev(folder.stx_dev_major, folder.stx_dev_minor), folder.stx_ino,
+                     born ? folder.stx_btime.tv_sec : 0, born ? folder.stx_btime.tv_nsec : 0);
+}
 
 void sweepStale(int folder)
 {

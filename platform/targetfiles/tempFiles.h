@@ -14,7 +14,9 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <tuple>
 
 namespace targetfiles {
 
@@ -24,6 +26,12 @@ namespace targetfiles {
 // A folder is known by its device, inode and time of birth, so that a new folder that reuses the
 // inode of a removed one is swept too.
 void sweepStale(int folder);
+
+// A folder as the sweep knows it, from its statx: device, inode and time of birth (0 where the file
+// system does not tell it). Two file systems may each have a folder of one inode number and no time
+// of birth (the root of each, as /proc and /sys): the device tells them apart.
+using FolderKey = std::tuple<dev_t, ino_t, long long, long long>;
+FolderKey folderKeyOf(const struct statx& folder);
 
 // A new temporary file in the folder, mode 0600, locked; its descriptor, or -1 (errno set). It is
 // anonymous where the file system allows it (named stays empty: nameForRename() gives it a name
