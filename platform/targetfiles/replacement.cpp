@@ -159,15 +159,17 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
 }
 
 // The new file beside the target, where the file it replaces can be renamed over. Where it cannot
-// (the file has further links, its owner or group cannot be given to a new file, or its folder
-// takes no new file), the new content goes into the file itself, and no new file is kept.
+// (the file has further links, its owner or group or an attribute that carries access cannot be
+// given to a new file, or its folder takes no new file), the new content goes into the file
+// itself, and no new file is kept.
 bool Replacement::makeNewFile()
 {
     _nFd = createLocked(_oPath.folder(), _cNamed);
     _bNewFileHere = _nFd >= 0;
     if (!existed())
         return _nFd >= 0;
-    _bInPlace = old().st_nlink > 1 || _nFd < 0 || !takeOwner(_nFd, old());
+    _bInPlace = old().st_nlink > 1 || _nFd < 0 || !takeOwner(_nFd, old()) ||
+                !carryAccessAttributes(_nFd, _oLock.fd());
     if (_bInPlace && _nFd >= 0) {
         if (!_cNamed.empty())
             ::unlinkat(_oPath.folder(), _cNamed.c_str(), 0);

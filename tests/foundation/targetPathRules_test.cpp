@@ -556,9 +556,8 @@ TEST(AccessCarryingAttributes, NfsAndRichAclsAreAmongThem)
     ::close(old);
 }
 
-// Through the writers: where an attribute that carries access cannot be set on a new file, a save
-// never leaves the new content without it: the file is either written with the attribute still on
-// it, or not written.
+// Through the writers: where an attribute that carries access cannot be set on a new file, the save
+// writes the file in place: the new content is there with the attribute still on it.
 TEST(AccessCarryingAttributes, ASaveNeverLeavesTheNewContentWithoutThem)
 {
     TempDir dir;
@@ -570,13 +569,14 @@ TEST(AccessCarryingAttributes, ASaveNeverLeavesTheNewContentWithoutThem)
         const std::string file = dir / "grid.gsb";
         writeFile(file, "old");
         ASSERT_TRUE(setAttribute(file, kStandIn, "D:u:4242:rw"));
-        const Result result = save(writer, file);
-        if (result == Result::Written) {
-            EXPECT_EQ(readFile(file), savedContent(writer, "old"));
-            EXPECT_EQ(attribute(file, kStandIn), "D:u:4242:rw");
-        } else {
-            EXPECT_EQ(readFile(file), "old");
-        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        ASSERT_EQ(save(writer, file), Result::Written);
+        EXPECT_EQ(readFile(file), savedContent(writer, "old"));
+        EXPECT_EQ(attribute(file, kStandIn), "D:u:4242:rw");
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
         ::unlink(file.c_str());
     }
 }
