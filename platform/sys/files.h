@@ -50,19 +50,10 @@ bool GetFileModTime(const std::string& path, std::int64_t& mtime);
 // Local calendar day of a time, as year * 10000 + month * 100 + day.
 std::int64_t LocalDateOf(std::int64_t time);
 
-// Every writer below replaces its file by the one replace of platform/targetfiles (the engine's
-// writer uses it too; its README gives the rules). In short: the path's links are followed only
-// where the system would follow them for this process; the writer holds the file's lock from before
-// the old content is read (where it is read, through the lock) until the new content is in place, so
-// writers of one file follow one another and none loses what another wrote, while writers of other
-// files never wait for each other and no one who may not write there can hold a writer up; the new
-// content goes to a private file beside the target and is renamed into place, keeping the file's
-// owner, group, ACL, attributes and mode bits (a new file gets what any new file of its folder
-// gets); where a rename would change what the user sees (the owner or group cannot be kept, or the
-// file has further links) the complete new content is written into the file itself instead, its
-// old content kept aside until that has worked. A write that fails leaves the old file as it was
-// (or, where it was written over in part and could not be put back, says where its old content is
-// kept); once the new content is in place the write succeeds.
+// Every writer below replaces its file by the one replace of platform/targetfiles, as the engine's
+// writer does; platform/targetfiles/README.md gives the rules. A write that fails leaves the old
+// file as it was, or says where its old content is kept; once the new content is in place the
+// write succeeds.
 
 // Why the last write of this thread failed.
 enum class WriteFault {

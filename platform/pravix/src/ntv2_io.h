@@ -57,13 +57,10 @@ inline void store32(unsigned char* p, uint32_t v)
 }
 
 // Target written as a whole, by the one replace every writer of the program uses
-// (platform/targetfiles/replacement.h; its README gives the rules): open() walks the target's path
-// (a link is followed only where the system would follow it), takes its lock and makes the new
-// file; commit() puts the new content in place, and until then the old target is as it was. Hold
-// the TargetFile from before the target is read (readOld()) until the end of a read-modify-write:
-// writers of this file, in this process or another, follow one another, while writers of other
-// files never wait for each other. A lock held elsewhere is waited for up to lockWait() while the
-// event loop is served, then the target is reported in use.
+// (platform/targetfiles/replacement.h; its README gives the rules): open() takes the target and
+// makes the file the content goes to; commit() puts the new content in place. Hold the TargetFile
+// from before the target is read (readOld()) until the end of a read-modify-write. A lock held
+// elsewhere is waited for up to lockWait() while the event loop is served.
 // While a large file is written, a helper thread syncs what is written so far every kSyncStep
 // bytes, so the file system commits the new blocks while the rest is made and the sync in commit()
 // has little left to do; a failed helper sync fails commit(). The destructor drops the new file when
