@@ -54,7 +54,7 @@ for package in $("$1/scripts/setup-deps" --list test-only); do
     continue
   fi
   for program in $(printf '%s\n' "$files" | sed -n 's#^\(/usr\)\{0,1\}/s\{0,1\}bin/\([^/]*\)$#\2#p'); do
-    if printf '%s\n' "$message" | grep -qwF -- "$program" && [[ "$install_named" != *" $package "* ]]; then
+    if grep -qwF -- "$program" <<<"$message" && [[ "$install_named" != *" $package "* ]]; then
       echo "FAILED: the no-display message names $program, which only the tests' set-up installs"
       echo "(package $package), without saying how to install it:"
       echo "$message"
