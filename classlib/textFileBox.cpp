@@ -56,6 +56,13 @@ void TextFileBox::Resize(Event& event)
     _oText->Size(SIZE{r.right - r.left, r.bottom - r.top});
 }
 
+void TextFileBox::KeyDown(Event& event)
+{
+    // The text field passes on the keys it does not use, Escape among them.
+    if (event.KeyCode() == VK_ESCAPE)
+        EndWindow();
+}
+
 void TextFileBox::Destroy()
 {
     _oText.reset();

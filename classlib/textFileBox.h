@@ -1,6 +1,7 @@
 // TextFileBox: a window of its own that shows a text file read-only in a scrollable text field that
 // fills the window, with the program's icon and the caption its owner gives. The program's way of
-// showing a text file when no program of the system can.
+// showing a text file when no program of the system can. Escape closes it, as the caption's close
+// box does (a window manager may give it none).
 #pragma once
 
 #include "platform/gui/controls.h"
@@ -22,6 +23,7 @@ public:
     MultiLineEdit* textControl() const { return _oText.get(); }
 
     void Resize(Event& event) override;
+    void KeyDown(Event& event) override;
     void Destroy() override;
 
 private:

@@ -42,3 +42,10 @@ inline bool xType(const QString& text)
 {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), text});
 }
+
+// A key (an X key name: "Escape", "Return", "a") pressed and let go in the window that has the X
+// input focus.
+inline bool xKey(const QString& key)
+{
+    return xdotool({QStringLiteral("key"), key});
+}

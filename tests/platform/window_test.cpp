@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -471,10 +472,8 @@ TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
 }
 
 // A window that gives a panel of its own the keyboard whenever it becomes active (as the shell does
-// with the tools window): a control of the panel that the user clicked while the window was
-// inactive keeps the keys, since the click put the focus there before the activation came; a panel
-// without such a control takes the keyboard itself.
-TEST_F(WindowTest, TheKeyboardGivenToAWindowStaysWithTheControlOfItThatHasIt)
+// with the tools window), the panel with two fields, and another window to be active meanwhile.
+struct KeyboardPanel
 {
     struct Top : TopAppWindow
     {
@@ -485,35 +484,96 @@ TEST_F(WindowTest, TheKeyboardGivenToAWindowStaysWithTheControlOfItThatHasIt)
                 panel->SetFocus();
         }
     } top;
-    ChildAppWindow panel(&top);
-    panel.Size(SIZE{300, 100});
-    SingleLineEdit a(&panel, 1, POINT{10, 10}, SIZE{100, 24});
-    SingleLineEdit b(&panel, 2, POINT{10, 50}, SIZE{100, 24});
-    top.panel = &panel;
-    top.Size(SIZE{400, 200});
-    top.Show();
-    panel.Show();
+    ChildAppWindow panel{&top};
+    SingleLineEdit a{&panel, 1, POINT{10, 10}, SIZE{100, 24}};
+    SingleLineEdit b{&panel, 2, POINT{10, 50}, SIZE{100, 24}};
     TopAppWindow other;
-    other.Show();
-    QWidget* topWidget = widgetFromHwnd(top.Handle());
-    QWidget* otherWidget = widgetFromHwnd(other.Handle());
-    auto activate = [&](QWidget* w) {
+
+    KeyboardPanel()
+    {
+        panel.Size(SIZE{300, 100});
+        top.panel = &panel;
+        top.Size(SIZE{400, 200});
+        top.Show();
+        panel.Show();
+        other.Show();
+    }
+    // Makes the window active, as the window manager does, and lets the events run.
+    static void activate(Window& window)
+    {
+        QWidget* w = widgetFromHwnd(window.Handle());
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         pump();
-    };
+    }
+    // A click into a field while another window is active focuses it before the activation comes.
+    static void clickWhileInactive(SingleLineEdit& field)
+    {
+        widgetFromHwnd(field.Handle())->setFocus(Qt::MouseFocusReason);
+    }
+    // Who has the keyboard: "a", "b", "panel", "top" or "none".
+    std::string keyboard() const
+    {
+        const QWidget* f = QApplication::focusWidget();
+        if (f == nullptr)
+            return "none";
+        for (const auto& [window, name] : {std::pair<const Window*, const char*>{&a, "a"}, {&b, "b"},
+                                           {&panel, "panel"}, {&top, "top"}})
+            if (f == widgetFromHwnd(window->Handle()))
+                return name;
+        return f->metaObject()->className();
+    }
+};
 
-    activate(topWidget);
-    EXPECT_EQ(QApplication::focusWidget(), widgetFromHwnd(panel.Handle())); // no control had it
-    for (SingleLineEdit* clicked : {&b, &a}) {
-        activate(otherWidget);
-        widgetFromHwnd(clicked->Handle())->setFocus(Qt::MouseFocusReason); // a click, the window inactive
+// A control of the panel that the user clicked while the window was inactive keeps the keys, since
+// the click put the focus there before the activation came; a panel without such a control takes
+// the keyboard itself.
+TEST_F(WindowTest, TheKeyboardGivenToAWindowStaysWithTheControlOfItThatHasIt)
+{
+    KeyboardPanel k;
+    k.activate(k.top);
+    EXPECT_EQ(k.keyboard(), "panel"); // no control had it
+    for (SingleLineEdit* clicked : {&k.b, &k.a}) {
+        k.activate(k.other);
+        k.clickWhileInactive(*clicked);
         EXPECT_FALSE(clicked->HasFocus());
-        activate(topWidget);
+        k.activate(k.top);
         EXPECT_TRUE(clicked->HasFocus()) << clicked->ControlID();
     }
-    panel.SetFocus(); // while a control of the panel has the keyboard
-    EXPECT_TRUE(a.HasFocus());
+    k.panel.SetFocus(); // while a control of the panel has the keyboard
+    EXPECT_TRUE(k.a.HasFocus());
+}
+
+// A control hidden or disabled after its click, while the window was inactive, neither keeps the
+// keyboard nor is given it when the window becomes active, whether the panel is given the keyboard
+// in the activation or before it. Hidden, the field still holds the window's focus and the panel
+// takes the keyboard itself; disabled, the field has passed it on to the next field at once, which
+// keeps it.
+TEST_F(WindowTest, AHiddenOrDisabledControlDoesNotKeepTheKeyboardWhenItsWindowBecomesActive)
+{
+    KeyboardPanel k;
+    const struct {
+        const char* what;
+        void (Window::*off)();
+        void (Window::*on)();
+        const char* keyboard;
+    } cases[] = {{"hidden", &Window::Hide, &Window::Show, "panel"},
+                 {"disabled", &Window::Disable, &Window::Enable, "b"}};
+    for (const auto& c : cases) {
+        for (bool inTheActivation : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (inTheActivation ? ", in the activation" : ", before it"));
+            k.activate(k.other);
+            k.clickWhileInactive(k.a);
+            (k.a.*c.off)();
+            k.top.panel = inTheActivation ? &k.panel : nullptr;
+            if (!inTheActivation)
+                k.panel.SetFocus();
+            k.activate(k.top);
+            EXPECT_FALSE(k.a.HasFocus());
+            EXPECT_EQ(k.keyboard(), c.keyboard);
+            (k.a.*c.on)();
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Showing the protocol file through the tools window's button: the user's viewer, else the program's
 // own window (before the desktop's program, which may only say it was started).
+#include "tests/common/realInput.h"
+#include "tests/common/require.h"
 #include "tests/tools/toolsTestSupport.h"
 #include "tests/tools/toolsWindowFixture.h"
 #include "tools/windowText.h"
@@ -8,8 +10,11 @@
 #include "foundation/settings.h"
 #include "platform/gui/handle_qt.h"
 
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QWidget>
 
@@ -93,6 +98,60 @@ TEST_F(ToolsProtocolView, TheProgramsWindowComesBeforeTheDesktopAndAMissingFileI
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(state.goDlgMsg->statusFehler());
     EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 19));
+}
+
+// The program's window shown through the button, with the keyboard in its text field.
+QPlainTextEdit* zeigeFenster(DtaCalcTools& tools)
+{
+    writeFile(Protokoll::pfad(), "Zeile 1\r\nZeile 2\r\n");
+    tools.button("BUTEDITPROTODATEI")->Click();
+    TextFileBox* box = tools.protokollFenster();
+    return box == nullptr || !box->IsVisible() ? nullptr : feldVon(box);
+}
+
+// Escape closes the window from its text field, as its close box would; the keys the field uses
+// (moving through the text) and letters, which a read-only field refuses, leave it open.
+TEST_F(ToolsProtocolView, EscapeClosesTheProgramsWindow)
+{
+    QPlainTextEdit* feld = zeigeFenster(*tools);
+    ASSERT_NE(feld, nullptr);
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End, Qt::Key_A, Qt::Key_Return}) {
+        QTest::keyClick(feld, key);
+        ProcessPendingMessages();
+        ASSERT_TRUE(tools->protokollFenster()->IsValid()) << "closed by key " << key;
+    }
+    EXPECT_EQ(tools->protokollFenster()->textControl()->TextValue(), "Zeile 1\r\nZeile 2\r\n");
+
+    QPointer<QWidget> fenster = widgetFromHwnd(tools->protokollFenster()->Handle());
+    QTest::keyClick(feld, Qt::Key_Escape);
+    EXPECT_FALSE(tools->protokollFenster()->IsValid());
+    ProcessPendingMessages();
+    QTest::qWait(0);
+    EXPECT_TRUE(fenster.isNull() || !fenster->isVisible());
+    // Shown again, it comes back.
+    ASSERT_NE(zeigeFenster(*tools), nullptr);
+}
+
+// The same through the keyboard of the X server under a window manager (twm, which frames the window
+// with a caption of its own): the window shown has the keyboard, and Escape closes it.
+TEST_F(ToolsProtocolView, EscapeClosesTheProgramsWindowUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R tools_keyboard_xvfb)";
+    MVK_REQUIRE(mvkHaveProgram("xdotool"), "xdotool");
+    QPlainTextEdit* feld = zeigeFenster(*tools);
+    ASSERT_NE(feld, nullptr);
+    QPointer<QWidget> fenster = feld->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.data())) << "the window shown did not get the keyboard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feld->hasFocus(); }, 3000));
+
+    ASSERT_TRUE(xKey(QStringLiteral("Next")));
+    QTest::qWait(200);
+    ASSERT_TRUE(tools->protokollFenster()->IsValid()) << "closed by Page Down";
+    ASSERT_TRUE(xKey(QStringLiteral("Escape")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tools->protokollFenster()->IsValid(); }, 3000))
+        << "Escape left the window open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fenster.isNull() || !fenster->isVisible(); }, 3000));
 }
 
 } // namespace
