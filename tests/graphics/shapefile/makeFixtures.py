@@ -220,11 +220,12 @@ def declared_length(main):
 
 def taken_words(main, at, words, declared):
     """The content length a record is taken with: the entry's when it differs from the record
-    header's and the record then ends within the declared file length, else the header's when that
-    fits; None when neither fits. Lengths are unsigned."""
+    header's and the record then ends within both the declared file length and the bytes the file
+    really has, else the header's when the record then ends within the declared length; None when
+    neither fits. Lengths are unsigned."""
     header_words = struct.unpack(">I", main[at + 4:at + 8])[0]
     words &= 0xFFFFFFFF
-    if words != header_words and at + 8 + 2 * words <= declared:
+    if words != header_words and at + 8 + 2 * words <= min(declared, len(main)):
         return words
     if at + 8 + 2 * header_words <= declared:
         return header_words
@@ -289,14 +290,12 @@ least_content = {1: 20, 8: 40, 3: 44, 5: 44, 31: 44}
 def reading(main, at, length):
     """The record at a record header offset with a content length taken, as the reader reads it with
     or without an index: its number, its type (0 for a type that is no shape or a length too short
-    for its type's box and counts), its box, how many content bytes it reaches (a null record: its
-    type; a shape whose counts fit the length: up to the end of its X and Y; any other shape: its
-    type, box and counts) and whether its coordinates can be read within the length (its X and Y lie
-    within it, its part starts ascend)."""
+    for its type's box and counts), its box, and whether its coordinates can be read within the
+    length (its X and Y lie within it, its part starts ascend)."""
     number = struct.unpack(">i", main[at:at + 4])[0]
     kind = shapefile_kind(struct.unpack("<i", main[at + 8:at + 12])[0]) if length >= 4 else 0
     if kind not in least_content or length < least_content[kind]:
-        return {"number": number, "type": 0}, min(length, 4), False
+        return {"number": number, "type": 0}, False
     c = at + 8
     if kind == 1:
         x, y = struct.unpack("<2d", main[c + 4:c + 20])
@@ -308,51 +307,41 @@ def reading(main, at, length):
         row["box"] = box
     need = xy_bytes(main, at)
     readable = need is not None and need <= length and (kind in (1, 8) or starts_ascend(main, at))
-    return row, need if need is not None and need <= length else least_content[kind], readable
+    return row, readable
+
+
+# The bytes of records one walk reads at most, in main-file sizes: past it, the entries left are rows
+# of zeros.
+read_bound = 4
 
 
 def held(main, listed, declared):
-    """Per index entry (those the walk reaches), the length its record is taken with, or None for an
-    entry that holds no record: one into the file header, or one whose record shares a byte with
-    the record of an entry taken before it. Entries whose records may share a byte (by their
-    lengths) are taken one by one: a shape before a null record, then the entry whose position is
-    nearest its record number, then the earlier entry."""
-    lengths = [None if offset * 2 < 100 else 2 * taken_words(main, offset * 2, words, declared)
-               for offset, words in listed]
-    order = sorted((k for k in range(len(listed)) if lengths[k] is not None), key=lambda k: (listed[k][0], k))
-    taken = list(lengths)
-    group, end = [], 0
-    for k in order + [None]:
-        at = None if k is None else listed[k][0] * 2
-        if k is None or (group and at >= end):
-            if len(group) > 1:
-                records = []
-                for g in group:
-                    g_at = listed[g][0] * 2
-                    row, reach, _ = reading(main, g_at, lengths[g])
-                    key = (row["type"] == 0, abs(row["number"] - (g + 1)), g)
-                    records.append((key, g, g_at, g_at + 8 + reach))
-                kept = []
-                for _, g, begin, stop in sorted(records):
-                    if any(begin < b_stop and b_begin < stop for b_begin, b_stop in kept):
-                        taken[g] = None
-                    else:
-                        kept.append((begin, stop))
-            group, end = [], 0
-        if k is not None:
-            group.append(k)
-            end = max(end, at + 8 + lengths[k])
+    """Per index entry (those the walk reaches), the length its record is taken with at the entry's
+    own offset, or None for an entry that holds no record: one into the file header, or one the
+    bound on the bytes read leaves unread (with every entry after it)."""
+    taken, spent, unread = [], 0, False
+    for offset, words in listed:
+        at = offset * 2
+        if at < 100:
+            taken.append(None)
+            continue
+        length = 2 * taken_words(main, at, words, declared)
+        size = 8 + (length if length >= 4 else 0)
+        unread = unread or spent + size > read_bound * len(main)
+        taken.append(None if unread else length)
+        spent += 0 if unread else size
     return taken
 
 
 def expected(name, main, index):
     """What each position must read (see walk_end for where the walk ends or fails, taken_words for
     the length a record is taken with, held for the entries that hold no record): an entry that
-    holds no record, or a record of length 0, is a row of zeros; any other entry reads its record
-    as the reader reads it at that place without an index ("rows", see reading): a null row with
-    its number, or a shape with its number, type and box whatever the file's kind. A shape whose
-    coordinates can be read reads them as pyshp reads that position through the index and the main
-    file ("intact"); one whose counts or part starts do not fit has no coordinates ("cut")."""
+    holds no record, or a record of length 0, is a row of zeros; any other entry reads the record
+    at its own offset as the reader reads it at that place without an index ("rows", see reading),
+    whatever other entries point at: a null row with its number, or a shape with its number, type
+    and box whatever the file's kind. A shape whose coordinates can be read reads them as pyshp
+    reads that position through the index and the main file ("intact"); one whose counts or part
+    starts do not fit has no coordinates ("cut")."""
     declared = declared_length(main)
     count, fails = walk_end(main, index)
     listed = entries(index)[:0 if fails else count]
@@ -364,7 +353,7 @@ def expected(name, main, index):
         if lengths[k] is None or lengths[k] == 0:
             answer["rows"][str(k)] = {"number": 0, "type": 0}
             continue
-        row, _, readable = reading(main, offset * 2, lengths[k])
+        row, readable = reading(main, offset * 2, lengths[k])
         answer["rows"][str(k)] = row
         if row["type"] == 0:
             continue

@@ -247,8 +247,8 @@ TEST(ShapeOracle, CountBoxAndTypesAgreeWithOgrinfo)
 // or headers say one word more, point counts one point past the record, and entry lengths that wrap
 // when doubled in 32 bits (0x80000000 to 0x80000003) with their neighbours 0x7fffffff and -1.
 // Every position reads what the generator's expected() says: its record number, type and box, as the
-// walk without an index reads a record at that place (a row of zeros only for an entry into the file
-// header or one whose record shares bytes with a record another entry holds); the coordinates of
+// walk without an index reads a record at that place, whatever the other entries point at (a row of
+// zeros only for an entry into the file header); the coordinates of
 // every shape whose counts fit the length taken as pyshp reads that position through the index and
 // the main file, and none (type -1) for the others. A search by record number finds the first position
 // that carries it. (Another file's index whose entry fits neither length within the file fails the
