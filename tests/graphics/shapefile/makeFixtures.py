@@ -125,6 +125,42 @@ def with_points_past(main, index, positions):
     return main, index
 
 
+def grown_over(main, index, position, extra, number=None):
+    """The polyline at the position grown by extra points over the bytes behind it (the next
+    records' headers and contents): its point count and both its lengths grow to match; number:
+    another record number for it."""
+    main = bytearray(main)
+    listed = entries(index)
+    at = listed[position][0] * 2
+    struct.pack_into("<i", main, at + 8 + 40, struct.unpack("<i", main[at + 8 + 40:at + 8 + 44])[0] + extra)
+    struct.pack_into(">i", main, at + 4, struct.unpack(">i", main[at + 4:at + 8])[0] + 8 * extra)
+    if number is not None:
+        struct.pack_into(">i", main, at, number)
+    listed[position][1] += 8 * extra
+    return main, with_entries(index, listed)
+
+
+def copied_inside(main, index, into, copied):
+    """The polyline at position into grown by points whose bytes are a copy of the record at position
+    copied (header and content, padded to whole points), inserted behind it; that record's entry
+    points at the copy, the other entries follow the bytes they pointed at."""
+    listed = entries(index)
+    at, words = listed[into][0] * 2, listed[into][1]
+    c_at, c_words = listed[copied][0] * 2, listed[copied][1]
+    copy = main[c_at:c_at + 8 + 2 * c_words]
+    copy += bytes(-len(copy) % 16)
+    end = at + 8 + 2 * words
+    main = bytearray(main[:end] + copy + main[end:])
+    struct.pack_into(">i", main, 24, len(main) // 2)
+    extra = len(copy) // 16
+    struct.pack_into("<i", main, at + 8 + 40, struct.unpack("<i", main[at + 8 + 40:at + 8 + 44])[0] + extra)
+    struct.pack_into(">i", main, at + 4, words + 8 * extra)
+    moved = [[o + len(copy) // 2 if o * 2 >= end else o, w] for o, w in listed]
+    moved[into][1] = words + 8 * extra
+    moved[copied][0] = end // 2
+    return main, with_entries(index, moved)
+
+
 def signed(words):
     return words - (1 << 32) if words >= 1 << 31 else words
 
@@ -202,6 +238,19 @@ def variants(small):
     made["entry-wrap"] = (main, with_entry_words(index, {k: lambda w, v=v: signed(v) for k, v in wrapping.items()}))
     # Entry lengths 4 words short of the end of the points, whose record headers hold them whole.
     made["entries-cut"] = (main, with_entries(index, [[o, w - 4 if w > 6 else w] for o, w in listed]))
+    # Records whose bytes are shared, as editors and damage leave them: a polyline grown by a point
+    # over its neighbour's header (numbered at its place, or far from it), one grown over a null
+    # record and part of the next header, and a copy of a record written into another's points with
+    # its entry pointing there. Every entry reads its own record.
+    made["grown-over"] = grown_over(main, index, 2, 1)
+    made["grown-over-far"] = grown_over(main, index, 2, 1, number=count - 10)
+    made["grown-over-null"] = grown_over(main, index, 3, 1)
+    made["copy-inside"] = copied_inside(main, index, 5, 6)
+    # A declared length of 0xFFFFFFFF words, with an entry length of 0x80000000 words: the record
+    # would end past the bytes the file has, so its header's length decides.
+    huge = bytearray(main)
+    struct.pack_into(">I", huge, 24, 0xFFFFFFFF)
+    made["declared-huge"] = (huge, with_entry_words(index, {1: lambda w: signed(0x80000000)}))
     main_zm, index_zm = read(zm)
     made["from-zero"] = numbered_from_zero_without_m(main_zm, index_zm)
     main_points, index_points = read(points)

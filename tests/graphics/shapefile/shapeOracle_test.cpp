@@ -261,7 +261,8 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
          {"grown", "swapped", "reversed", "inflated", "from-zero", "foreign", "foreign-points", "foreign-points-whole",
           "one-record", "header-2", "header-minus-1", "header-short", "header-long", "header-long-4", "headers-long-4",
           "entry-zero", "types-2-4", "types-4-lengths", "entries-cut", "retyped-long", "retyped-header-long",
-          "points-past", "entry-wrap"}) {
+          "points-past", "entry-wrap", "grown-over", "grown-over-far", "grown-over-null", "copy-inside",
+          "declared-huge"}) {
         const std::string stem = fixtureFolder() + "/idx-" + variant;
         QFile file(QString::fromStdString(stem + ".json"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << stem;
