@@ -65,17 +65,22 @@ private:
     std::vector<std::uint8_t> _bytes;
 };
 
-// Reads through a window of 256 KiB, so that a walk over neighbouring records (forwards or backwards)
-// costs one system read per window instead of one per header and content. Each byte is read once
-// while the reads move on: on a miss the bytes the old window shares with the new one stay and only
-// the others are read, and nothing is asked for again past the end of the file once a read found it.
-// A read larger than the window takes what the window holds and the rest straight from the file.
+// Reads through a window of up to 256 KiB, so that a walk over neighbouring records (forwards or
+// backwards) costs one system read per window instead of one per header and content. Each byte is
+// read once while the reads move on: on a miss the bytes the old window shares with the new one stay
+// and only the others are read, and nothing is asked for again past the end of the file once a read
+// found it. While the reads go on near the window (forwards, or backwards onto the bytes before it),
+// each new window is twice the last, up to the full size; a read elsewhere (a jump) reads only what
+// the caller means to read, and the windows grow again from there. So records listed in no order
+// cost one read of their own bytes each, not a whole window each, and the bytes read beyond those
+// the caller asks for stay below about twice those it asks for. A read larger than the window takes
+// what the window holds and the rest straight from the file.
 class WindowedReader {
 public:
     explicit WindowedReader(ShapeBytes& bytes) : _bytes(bytes) {}
 
     // Up to n bytes at offset; ahead: how many bytes from offset on the caller means to read next (a
-    // record header and its content), so that a step back keeps them in the window it reads.
+    // record header and its content), so that a miss reads them in one.
     std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n, std::uint64_t ahead = 0)
     {
         auto* out = static_cast<std::uint8_t*>(buffer);
@@ -100,20 +105,22 @@ private:
         return have;
     }
 
-    // A new window that holds [offset, offset + n) as far as the file has it.
+    // A new window that holds [offset, offset + n) as far as the file has it. Near the old window
+    // means within the bytes the last window's size reaches past its end or before its start.
     void move(std::uint64_t offset, std::size_t n, std::uint64_t ahead)
     {
         _window.resize(kWindow);
+        const std::uint64_t want = std::clamp<std::uint64_t>(ahead, n, kWindow);
+        const bool forward = _filled > 0 && offset >= _start && offset <= _start + _filled + _size;
+        const bool backward = _filled > 0 && offset < _start && offset + want + _size >= _start;
+        _size = forward || backward ? std::clamp<std::uint64_t>(2 * _size, want, kWindow) : want;
         std::uint64_t start = offset;
-        std::uint64_t size = kWindow;
         // A step back (records listed in reverse order) puts the window's end at the end of what the
         // caller means to read (or its start at the file's), so that the records before it fall in
         // the same window.
-        if (offset < _start) {
-            const std::uint64_t end = offset + std::clamp<std::uint64_t>(ahead, n, kWindow);
-            start = end > kWindow ? end - kWindow : 0;
-        }
-        size = std::min(size, _end > start ? _end - start : 0);
+        if (backward)
+            start = offset + want > _size ? offset + want - _size : 0;
+        std::uint64_t size = std::min<std::uint64_t>(_size, _end > start ? _end - start : 0);
         const std::uint64_t keepFrom = std::max(start, _start);
         const std::uint64_t keepTo = std::min(start + size, _start + _filled);
         std::size_t filled = 0;
@@ -147,6 +154,7 @@ private:
     std::vector<std::uint8_t> _window;
     std::uint64_t _start = 0;
     std::size_t _filled = 0;
+    std::uint64_t _size = 0; // the size of the last window asked for
     std::uint64_t _end = std::numeric_limits<std::uint64_t>::max(); // the end of the file, once a read met it
 };
 
@@ -442,15 +450,18 @@ public:
             return End;
         if (at < 100)
             return ZeroRow; // only an entry points into the file header
+        // The header is read with the content the entry says, where that fits the file and the
+        // record will be read.
+        const bool entryFits = _index && fits(at, entryWords, std::min(_fileLength, _realSize));
         std::uint8_t header[8];
-        const std::size_t got = _main.readAt(at, header, 8, 8 + 2 * std::uint64_t(entryWords)); // with its content
+        const std::size_t got = _main.readAt(at, header, 8, entryFits && _unread == 0 ? 8 + 2 * std::uint64_t(entryWords) : 8);
         if (got == 0)
             return End;
         if (got < 8)
             return Broken;
         const std::uint32_t headerWords = std::uint32_t(be32(header + 4));
         std::uint32_t words = headerWords;
-        if (_index && entryWords != headerWords && fits(at, entryWords, std::min(_fileLength, _realSize)))
+        if (entryFits && entryWords != headerWords)
             words = entryWords;
         else if (!fits(at, headerWords, _fileLength))
             return Broken;

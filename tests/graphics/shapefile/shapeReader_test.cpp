@@ -476,6 +476,35 @@ TEST(ShapeFirstPass, AReversedIndexOverABigFile)
     EXPECT_LE(reads.calls, forwardReads.calls + 2);
 }
 
+// Records listed in no order over a file larger than the read window: each record costs about one read
+// of its own bytes, not a window each, so that the bytes read stay within twice the file's, in both
+// passes (a window each would read 6000 x 256 KiB).
+TEST(ShapeFirstPass, AShuffledIndexOverABigFileReadsAboutItsOwnBytes)
+{
+    const int n = 6000; // 720 KB of records
+    std::vector<std::size_t> shuffled;
+    for (int e = 0; e < n; ++e)
+        shuffled.push_back(std::size_t(e) * 2477 % n); // 2477 is prime: every record once
+    const Files f = withEntries(build(polygons(n), 0, 0, n + 1.0, 1), shuffled);
+    TestMemoryDevice device(64, 64);
+    Graphics g(&device);
+    ReadCount reads, unused;
+    ShapeFile file("T", nullptr, &g, std::make_unique<CountedBytes>(f.main, reads),
+                   std::make_unique<CountedBytes>(f.index, unused));
+    ASSERT_TRUE(file.readFileHeader());
+    reads = ReadCount();
+    ASSERT_TRUE(file.runShapeFirst(false));
+    EXPECT_LE(reads.bytes, 2 * f.main.size());
+    ASSERT_EQ(file._nFigCount, std::uint32_t(n));
+    for (int r = 0; r < n; ++r) {
+        ASSERT_EQ(file.figTable()[std::size_t(r)].recordNumber, std::int32_t(shuffled[std::size_t(r)] + 1)) << r;
+        ASSERT_EQ(file.figTable()[std::size_t(r)].xmin, double(shuffled[std::size_t(r)])) << r;
+    }
+    reads = ReadCount();
+    EXPECT_TRUE(file.paintShapeFigures());
+    EXPECT_LE(reads.bytes, 2 * f.main.size());
+}
+
 // An index length longer than the record's is taken while it ends within the declared file length; it
 // hides no record after it.
 TEST(ShapeFirstPass, ALongerIndexLengthHidesNoRecord)
