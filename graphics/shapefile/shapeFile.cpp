@@ -65,18 +65,23 @@ private:
     std::vector<std::uint8_t> _bytes;
 };
 
-// Reads through a window of 256 KiB, so that a walk over neighbouring records (forwards or backwards)
-// costs one system read per window instead of one per header and content. Each byte is read once
-// while the reads move on: on a miss the bytes the old window shares with the new one stay and only
-// the others are read, and nothing is asked for again past the end of the file once a read found it.
-// A read larger than the window takes what the window holds and the rest straight from the file.
+// Reads through a window of up to 256 KiB, so that a walk over neighbouring records (forwards or
+// backwards) costs one system read per window instead of one per header and content. Each byte is
+// read once while the reads move on: on a miss the bytes the old window shares with the new one stay
+// and only the others are read, and nothing is asked for again past the end of the file once a read
+// found it. While the reads go on near the window (forwards, or backwards onto the bytes before it),
+// each new window is twice the last, up to the full size; a read elsewhere (a jump) reads only what
+// the caller means to read, and the windows grow again from there. So records listed in no order
+// cost one read of their own bytes each, not a whole window each, and the bytes read beyond those
+// the caller asks for stay below about twice those it asks for. A read larger than the window takes
+// what the window holds and the rest straight from the file.
 class WindowedReader {
 public:
     explicit WindowedReader(ShapeBytes& bytes) : _bytes(bytes) {}
 
-    // Up to n bytes at offset; ahead: how many bytes from offset on the caller means to read next, so
-    // that a miss reads no more than that (nor less than n).
-    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n, std::uint64_t ahead = kWindow)
+    // Up to n bytes at offset; ahead: how many bytes from offset on the caller means to read next (a
+    // record header and its content), so that a miss reads them in one.
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n, std::uint64_t ahead = 0)
     {
         auto* out = static_cast<std::uint8_t*>(buffer);
         if (n > kWindow) {
@@ -87,9 +92,6 @@ public:
             move(offset, n, ahead);
         return copyHeld(offset, out, n);
     }
-
-    // Forgets the window: the next read starts a new one where it reads.
-    void reset() { _start = _filled = 0; }
 
 private:
     static constexpr std::size_t kWindow = 256 * 1024;
@@ -103,19 +105,22 @@ private:
         return have;
     }
 
-    // A new window that holds [offset, offset + n) as far as the file has it.
+    // A new window that holds [offset, offset + n) as far as the file has it. Near the old window
+    // means within the bytes the last window's size reaches past its end or before its start.
     void move(std::uint64_t offset, std::size_t n, std::uint64_t ahead)
     {
         _window.resize(kWindow);
+        const std::uint64_t want = std::clamp<std::uint64_t>(ahead, n, kWindow);
+        const bool forward = _filled > 0 && offset >= _start && offset <= _start + _filled + _size;
+        const bool backward = _filled > 0 && offset < _start && offset + want + _size >= _start;
+        _size = forward || backward ? std::clamp<std::uint64_t>(2 * _size, want, kWindow) : want;
         std::uint64_t start = offset;
-        std::uint64_t size = std::clamp<std::uint64_t>(ahead, n, kWindow);
-        // A step back (records listed in reverse order) puts the window's end at the read (or its
-        // start at the file's), so that the records before it fall in the same window.
-        if (offset < _start) {
-            start = offset + n > kWindow ? offset + n - kWindow : 0;
-            size = kWindow;
-        }
-        size = std::min(size, _end > start ? _end - start : 0);
+        // A step back (records listed in reverse order) puts the window's end at the end of what the
+        // caller means to read (or its start at the file's), so that the records before it fall in
+        // the same window.
+        if (backward)
+            start = offset + want > _size ? offset + want - _size : 0;
+        std::uint64_t size = std::min<std::uint64_t>(_size, _end > start ? _end - start : 0);
         const std::uint64_t keepFrom = std::max(start, _start);
         const std::uint64_t keepTo = std::min(start + size, _start + _filled);
         std::size_t filled = 0;
@@ -149,6 +154,7 @@ private:
     std::vector<std::uint8_t> _window;
     std::uint64_t _start = 0;
     std::size_t _filled = 0;
+    std::uint64_t _size = 0; // the size of the last window asked for
     std::uint64_t _end = std::numeric_limits<std::uint64_t>::max(); // the end of the file, once a read met it
 };
 
@@ -321,61 +327,16 @@ bool ShapeFile::readFileHeader()
 
 // ---- First pass ----
 
-// The memory of one first pass: the scratch rows and, walking an index, what the walk keeps per
-// entry: the entries, their order by offset, and the order and search tree of one group of entries
-// whose records may overlap (never more than there are entries). All of it is reserved before the
-// pass reads anything, so that no later step runs out of it.
-struct ShapeFirstPassMemory {
-    // One index entry as the walk through the index sees it.
-    struct Entry {
-        enum State : std::uint8_t {
-            Alone,      // its record overlaps no other entry's: the walk reads it
-            Held,       // its record may overlap another entry's, and this entry holds it
-            NotHeld,    // ... and another entry holds it, or it points into the file header: a
-                        // row of zeros
-        };
-        std::uint64_t at = 0;         // offset of the record header
-        std::uint64_t reach = 0;      // end of the bytes its record reaches (an upper bound until read)
-        std::uint32_t words = 0;      // content length taken, in words
-        std::uint32_t rank = 0;       // place in its overlap group, by offset
-        std::int32_t number = 0;      // from the record header, once read
-        State state = Alone;
-        bool shape = false;           // a shape, not a null record (once read)
-    };
-
-    std::vector<ShapeFigEntry> rows;
-    std::vector<Entry> entries;
-    std::vector<std::uint32_t> byOffset, byPriority, tree;
-
-    bool reserve(std::uint64_t capacity, bool withIndex)
-    {
-        try {
-            rows.reserve(capacity);
-            if (withIndex) {
-                entries.reserve(capacity);
-                byOffset.reserve(capacity);
-                byPriority.resize(capacity);
-                tree.resize(capacity);
-            }
-            return true;
-        } catch (const std::bad_alloc&) {
-            *this = ShapeFirstPassMemory();
-            return false;
-        }
-    }
-};
-
 namespace {
-
-using IndexEntry = ShapeFirstPassMemory::Entry;
 
 // The rows reserved: as many as a quarter of the free memory holds in rows of 56 bytes (the row's
 // size in the file format's terms; ours keeps a 64-bit offset), at least 10000, but never more than
 // the walked file has 8-byte steps after its header (every record has an 8-byte header, every index
 // entry is 8 bytes) nor than a row count holds. While the memory refuses them, the rows are halved as
 // long as more than 500 remain: from 10000 the sizes tried are 10000, 5000, 2500, 1250 and 625 (a
-// small file's one size is always tried). Answers the rows reserved, or nothing when none fit.
-std::optional<std::uint64_t> reserveTable(ShapeFirstPassMemory& memory, std::uint64_t walkedSize, bool withIndex)
+// small file's one size is always tried). Answers the rows reserved, or nothing when none fit. The
+// walk keeps nothing else per record or per index entry.
+std::optional<std::uint64_t> reserveTable(std::vector<ShapeFigEntry>& rows, std::uint64_t walkedSize)
 {
     constexpr std::uint64_t kRowSize = 56;
     const std::uint64_t fileRows = walkedSize > 100 ? (walkedSize - 100) / 8 : 0;
@@ -386,12 +347,16 @@ std::optional<std::uint64_t> reserveTable(ShapeFirstPassMemory& memory, std::uin
     capacity = std::min({capacity, fileRows, std::uint64_t(std::numeric_limits<std::uint32_t>::max())});
     if (capacity == 0)
         return capacity;
-    while (!memory.reserve(capacity, withIndex)) {
-        if (capacity / 2 <= 500)
-            return std::nullopt;
-        capacity /= 2;
+    for (;;) {
+        try {
+            rows.reserve(capacity);
+            return capacity;
+        } catch (const std::bad_alloc&) {
+            if (capacity / 2 <= 500)
+                return std::nullopt;
+            capacity /= 2;
+        }
     }
-    return capacity;
 }
 
 // A record the walk has reached: its number, where its content starts and how long it is.
@@ -431,270 +396,129 @@ ShapeFigEntry recordRow(const FoundRecord& found, const std::uint8_t* c)
     return row;
 }
 
-// How many content bytes of a record whose row is given the reader reads: a null record its type
-// (no more than its length); a shape whose counts fit its length the bytes up to the end of its X and
-// Y; any other shape its type, box and counts, since no drawer or coordinate query reads on.
-std::uint64_t recordReach(const ShapeFigEntry& row, const std::uint8_t* c, std::uint64_t length)
-{
-    if (row.type == kNull)
-        return std::min<std::uint64_t>(length, 4);
-    if (row.type == kPoint)
-        return minContent(kPoint);
-    const std::int64_t first = le32(c + 36); // multipoints: points; the others: parts
-    const std::int64_t points = row.type == kMultiPoint ? 0 : le32(c + 40);
-    if (first < 0 || points < 0)
-        return minContent(row.type);
-    const std::uint64_t need = row.type == kMultiPoint
-                                   ? 40 + 16 * std::uint64_t(first)
-                                   : 44 + (row.type == kMultiPatch ? 8 : 4) * std::uint64_t(first) + 16 * std::uint64_t(points);
-    return need <= length ? need : minContent(row.type);
-}
-
 // The walk over the records: through the index when there is one, else from record to record in the
-// main file. Each record is taken with the length the format allows: the entry's when it differs
-// from the record header's and the record then ends within the declared file length, else the
-// header's when that fits (in 64 bits: no length wraps into one that fits). A record that fits
-// neither, or whose header or content the file cuts short, fails the walk there; a record of length
-// 0 is a row of zeros. An entry at or beyond the declared length ends the walk; one that points into
-// the file header is a row of zeros. Both walks read a record the same way (recordRow): a record of
-// a type that is no shape (0, 2, 4, ...) or too short for its type is a null row with its record
-// number; a shape keeps its number, type and box whatever the file's kind, and one whose counts do
-// not fit its length is a row that no drawer or coordinate query reads past that length.
+// main file. Both read a record the same way (recordRow): a record of a type that is no shape (0, 2,
+// 4, ...) or too short for its type is a null row with its record number; a shape keeps its number,
+// type and box whatever the file's kind, and one whose counts do not fit its length is a row that no
+// drawer or coordinate query reads past that length. A record of length 0 is a row of zeros.
 //
-// Through an index, the order of the entries says nothing about the place of a record: editors
-// append a record that grew at the end of the main file and move its entry there. An entry reads
-// the bytes at its place as the walk without an index reads a record there, whatever they are,
-// unless its record shares a byte with the record of another entry. A record reaches over its header
-// and the content bytes the reader reads of it (recordReach): its type, box and counts, and its X
-// and Y when its counts fit its length; a record that ends where the next begins shares no byte with
-// it. Where the records of several entries share a byte (entries that repeat one record, an entry
-// inside another's record), the entries are taken one by one, a shape before a null record, then the
-// entry whose position is nearest its record number (records are numbered from 1, some writers from
-// 0), then the earlier entry, and an entry whose record shares a byte with one taken already is a row
-// of zeros: no two rows read the same bytes. Records that share no byte are all taken, whatever their
-// numbers and order: an entry length longer than the record hides none of the records behind it,
-// and its drawer uses the counts.
+// The length a record is taken with: through an index, the entry's when it differs from the record
+// header's and the record then ends within both the declared file length and the bytes the file
+// really has; else the header's when the record then ends within the declared length (in 64 bits: no
+// length wraps into one that fits). A record that fits neither, or whose header or content the file
+// cuts short, fails the walk there.
 //
-// Every record is read once: before the walk, the survey reads only the index entries and finds the
-// groups of entries whose records may share a byte (with the length taken as the reach); the record
-// headers and first content bytes are read beforehand only in such groups, or where the entry's
-// length does not fit and the header's decides. The walk then reads each record's header and content
-// once and draws the record from the bytes it checked.
+// Through an index, every entry reads the record at its own offset with its own length, as the walk
+// without an index reads a record there, whatever the other entries point at: the order of the
+// entries says nothing about the place of a record (editors append a record that grew at the end of
+// the main file and move its entry there), records may share bytes (a record grown over its
+// neighbour, a copy of a record inside another's points), and an entry that repeats another gives
+// its record again. An entry at or beyond the declared length, or where the file has no byte, ends
+// the walk; one that points into the file header is a row of zeros.
+//
+// Since entries may point at one record any number of times, the bytes of records one walk reads
+// are bounded: at most kReadBound times the bytes the main file has. Once the next record would take
+// the walk past that, it and every entry left are rows of zeros, and the walk counts them (unread);
+// their record headers are still read, so that the walk ends or fails where it would have. The walk
+// without an index reads each byte at most once and never meets the bound.
 class RecordWalk {
 public:
     enum Step { Record, ZeroRow, End, Broken };
+    static constexpr std::uint64_t kReadBound = 4;
 
-    RecordWalk(ShapeBytes& main, std::uint64_t fileLength, ShapeFirstPassMemory& memory)
-        : _bytes(main), _main(main), _realSize(main.size()), _fileLength(fileLength), _memory(memory),
-          _entries(memory.entries)
+    RecordWalk(ShapeBytes& main, ShapeBytes* index, std::uint64_t fileLength)
+        : _main(main), _realSize(main.size()), _fileLength(fileLength), _budget(kReadBound * _realSize)
     {
+        if (index)
+            _index.emplace(*index);
     }
 
-    // Reads the index (at most capacity entries) and decides, where records may overlap, which
-    // entries hold one. Uses only the memory reserved.
-    void survey(ShapeBytes& indexBytes, std::uint64_t capacity)
+    // The next record: its header and, when it is at least 4 bytes long, its content read into
+    // record, one behind the other.
+    Step next(FoundRecord& found, std::vector<std::uint8_t>& record)
     {
-        _hasIndex = true;
-        WindowedReader index(indexBytes);
-        _stop = readEntries(index, capacity);
-        std::vector<std::uint32_t>& order = _memory.byOffset;
-        for (std::uint32_t k = 0; k < _entries.size(); ++k)
-            if (_entries[k].state == IndexEntry::Alone)
-                order.push_back(k);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return _entries[a].at != _entries[b].at ? _entries[a].at < _entries[b].at : a < b;
-        });
-        // The groups are read in the order of the file, each only as far as its records' starts.
-        for (std::size_t from = 0; from < order.size();) {
-            std::size_t to = from + 1;
-            std::uint64_t end = _entries[order[from]].reach;
-            while (to < order.size() && _entries[order[to]].at < end)
-                end = std::max(end, _entries[order[to++]].reach);
-            if (to - from > 1)
-                settleGroup(from, to);
-            from = to;
+        std::uint64_t at = _p;
+        std::uint32_t entryWords = 0;
+        if (_index) {
+            std::uint8_t entry[8];
+            if (_index->readAt(100 + 8 * _entry++, entry, 8) < 8)
+                return End; // the index ends (a cut last entry ends it too)
+            at = 2 * std::uint64_t(std::uint32_t(be32(entry)));
+            entryWords = std::uint32_t(be32(entry + 4));
         }
-        _main.reset();
-    }
-
-    // The record at the 1-based position i: its header and, when it is at least 4 bytes long, its
-    // content read into record, one behind the other.
-    Step next(std::uint64_t i, FoundRecord& found, std::vector<std::uint8_t>& record)
-    {
-        if (_hasIndex) {
-            if (i > _entries.size())
-                return _stop;
-            const IndexEntry& e = _entries[i - 1];
-            if (e.state == IndexEntry::NotHeld)
-                return ZeroRow;
-            const std::uint64_t length = 2 * std::uint64_t(e.words);
-            if (!readRecord(e.at, length, record))
-                return Broken; // the file was cut since the survey
-            found = FoundRecord{be32(record.data()), e.at + 8, length};
-            return length == 0 ? ZeroRow : Record;
-        }
-        if (_p >= _fileLength)
+        if (at >= _fileLength)
             return End;
+        if (at < 100)
+            return ZeroRow; // only an entry points into the file header
+        // The header is read with the content the entry says, where that fits the file and the
+        // record will be read.
+        const bool entryFits = _index && fits(at, entryWords, std::min(_fileLength, _realSize));
         std::uint8_t header[8];
-        const std::size_t got = _main.readAt(_p, header, 8);
+        const std::size_t got = _main.readAt(at, header, 8, entryFits && _unread == 0 ? 8 + 2 * std::uint64_t(entryWords) : 8);
         if (got == 0)
             return End;
         if (got < 8)
             return Broken;
-        const std::uint32_t words = std::uint32_t(be32(header + 4));
-        if (!fits(_p, words))
+        const std::uint32_t headerWords = std::uint32_t(be32(header + 4));
+        std::uint32_t words = headerWords;
+        if (entryFits && entryWords != headerWords)
+            words = entryWords;
+        else if (!fits(at, headerWords, _fileLength))
             return Broken;
-        found = FoundRecord{be32(header), _p + 8, 2 * std::uint64_t(words)};
-        _p = found.contentAt + found.length; // the next record follows the content directly
-        if (words == 0)
+        const std::uint64_t length = 2 * std::uint64_t(words);
+        const std::uint64_t size = 8 + (length >= 4 ? length : 0);
+        if (at + size > _realSize)
+            return Broken; // the content is cut short
+        _p = at + 8 + length; // without an index, the next record follows the content directly
+        if (_unread > 0 || size > _budget - _spent) {
+            ++_unread;
             return ZeroRow;
-        if (!readRecord(found.contentAt - 8, found.length, record)) // the header again, from the window
+        }
+        _spent += size;
+        found = FoundRecord{be32(header), at + 8, length};
+        if (length == 0)
+            return ZeroRow;
+        record.resize(size);
+        if (_main.readAt(at, record.data(), size) < size) // the header again, from the window
             return Broken;
         return Record;
     }
 
+    // How many entries the bound on the bytes read left as rows of zeros.
+    std::uint64_t unread() const { return _unread; }
+
 private:
-    // Whether a record whose header is at `at` with a content of `words` words ends within the
-    // declared file length.
-    bool fits(std::uint64_t at, std::uint32_t words) const { return at + 8 + 2 * std::uint64_t(words) <= _fileLength; }
-
-    // The header at `at` of a record of the given content length and, when it is at least 4 bytes
-    // long, its content, read into record in one; false when the file cuts them short.
-    bool readRecord(std::uint64_t at, std::uint64_t length, std::vector<std::uint8_t>& record)
+    // Whether a record whose header is at `at` with a content of `words` words ends within limit.
+    static bool fits(std::uint64_t at, std::uint32_t words, std::uint64_t limit)
     {
-        const std::uint64_t size = 8 + (length >= 4 ? length : 0);
-        if (at + size > _realSize)
-            return false;
-        record.resize(size);
-        return _main.readAt(at, record.data(), size) >= size;
+        return at + 8 + 2 * std::uint64_t(words) <= limit;
     }
 
-    // The entries up to the first that ends the walk; answers what the position after them answers.
-    // Where the walk would fail (a record header or content cut short, a length that fits neither
-    // claim), the survey stops, so that the walk fails there after the records before it.
-    Step readEntries(WindowedReader& index, std::uint64_t capacity)
-    {
-        for (std::uint64_t k = 0; k < capacity; ++k) {
-            std::uint8_t entry[8];
-            if (index.readAt(100 + 8 * k, entry, 8) < 8)
-                return End; // the index ends (a cut last entry ends it too)
-            IndexEntry e;
-            e.at = 2 * std::uint64_t(std::uint32_t(be32(entry)));
-            const std::uint32_t indexWords = std::uint32_t(be32(entry + 4));
-            if (e.at >= _fileLength)
-                return End;
-            if (e.at < 100) {
-                e.state = IndexEntry::NotHeld;
-                _entries.push_back(e);
-                continue;
-            }
-            if (e.at >= _realSize)
-                return End; // no byte of a record header there
-            if (e.at + 8 > _realSize)
-                return Broken;
-            if (fits(e.at, indexWords)) {
-                e.words = indexWords; // the entry's length, or the header's when they agree
-            } else {
-                std::uint8_t header[8]; // read alone: such entries are rare and lie anywhere
-                if (_bytes.readAt(e.at, header, 8) < 8)
-                    return Broken;
-                e.words = std::uint32_t(be32(header + 4));
-                if (!fits(e.at, e.words))
-                    return Broken;
-            }
-            const std::uint64_t length = 2 * std::uint64_t(e.words);
-            if (length >= 4 && e.at + 8 + length > _realSize)
-                return Broken; // the content is cut short
-            e.reach = e.at + 8 + length;
-            _entries.push_back(e);
-        }
-        return End; // as many entries as the table has rows
-    }
-
-    // The entries byOffset[from, to), whose records may overlap in a chain: each record is read far
-    // enough to know what it is and how far it reaches, as the walk reads it (recordRow), then the
-    // entries are taken in the order of the class comment, each unless its record shares a byte with
-    // one taken already. The records taken share no byte, so among those that start before a
-    // record's end only the last can reach into it: a tree over the ranks by offset answers that one.
-    void settleGroup(std::size_t from, std::size_t to)
-    {
-        const std::uint32_t* order = _memory.byOffset.data();
-        std::uint32_t* priority = _memory.byPriority.data();
-        std::size_t candidates = 0;
-        constexpr std::size_t kHead = 8 + 44;
-        const std::uint64_t last = _entries[order[to - 1]].at + kHead;
-        for (std::size_t r = from; r < to; ++r) {
-            IndexEntry& e = _entries[order[r]];
-            e.rank = std::uint32_t(r - from);
-            e.state = IndexEntry::NotHeld;
-            std::uint8_t head[kHead];
-            const std::size_t got = _main.readAt(e.at, head, kHead, last - e.at);
-            const std::uint64_t length = 2 * std::uint64_t(e.words);
-            if (got < 8 + std::min<std::uint64_t>(length, kHead - 8))
-                continue; // the file was cut since the survey began: a row of zeros
-            const ShapeFigEntry row = recordRow(FoundRecord{be32(head), e.at + 8, length}, head + 8);
-            e.number = row.recordNumber;
-            e.shape = row.type != kNull;
-            e.reach = e.at + 8 + recordReach(row, head + 8, length);
-            priority[candidates++] = order[r];
-        }
-        std::sort(priority, priority + candidates, [&](std::uint32_t a, std::uint32_t b) {
-            const IndexEntry &x = _entries[a], &y = _entries[b];
-            if (x.shape != y.shape)
-                return x.shape;
-            const auto distance = [](const IndexEntry& r, std::uint32_t k) {
-                const std::int64_t d = std::int64_t(r.number) - (std::int64_t(k) + 1);
-                return d < 0 ? -d : d;
-            };
-            const std::int64_t dx = distance(x, a), dy = distance(y, b);
-            return dx != dy ? dx < dy : a < b;
-        });
-        // A tree of maxima over the ranks: the last rank taken below a given rank, plus 1 (0: none).
-        std::uint32_t* tree = _memory.tree.data();
-        const std::size_t size = to - from;
-        std::fill(tree, tree + size, 0u);
-        for (std::size_t c = 0; c < candidates; ++c) {
-            IndexEntry& e = _entries[priority[c]];
-            const std::size_t below = std::size_t(
-                std::lower_bound(order + from, order + to, e.reach,
-                                 [&](std::uint32_t k, std::uint64_t end) { return _entries[k].at < end; }) -
-                (order + from));
-            std::uint32_t taken = 0;
-            for (std::size_t i = below; i > 0; i &= i - 1)
-                taken = std::max(taken, tree[i - 1]);
-            if (taken > 0 && _entries[order[from + taken - 1]].reach > e.at)
-                continue; // shares a byte with a record taken already
-            e.state = IndexEntry::Held;
-            for (std::size_t i = e.rank + 1; i <= size; i += i & (~i + 1))
-                tree[i - 1] = std::max(tree[i - 1], e.rank + 1);
-        }
-    }
-
-    ShapeBytes& _bytes;
     WindowedReader _main;
+    std::optional<WindowedReader> _index;
     const std::uint64_t _realSize;
     const std::uint64_t _fileLength;
-    ShapeFirstPassMemory& _memory;
-    std::vector<IndexEntry>& _entries;
-    bool _hasIndex = false;
-    std::uint64_t _p = 100;
-    Step _stop = End; // what the position after the last entry surveyed answers
+    const std::uint64_t _budget;
+    std::uint64_t _spent = 0;  // bytes of records read so far
+    std::uint64_t _unread = 0; // entries left as rows of zeros by the bound
+    std::uint64_t _p = 100;    // without an index: the next record header
+    std::uint64_t _entry = 0;  // with an index: the next entry
 };
 
 } // namespace
 
 bool ShapeFile::runShapeFirst(bool draw)
 {
+    _nUnreadEntries = 0;
     std::unique_ptr<ShapeBytes> ownIndex;
     ShapeBytes* index = indexForWalk(ownIndex);
-    ShapeFirstPassMemory memory;
-    const std::optional<std::uint64_t> capacity =
-        reserveTable(memory, index ? index->size() : (_pFile ? _pFile->size() : 0), index != nullptr);
+    std::vector<ShapeFigEntry> rows;
+    const std::optional<std::uint64_t> capacity = reserveTable(rows, index ? index->size() : (_pFile ? _pFile->size() : 0));
     if (!capacity || !_pFile)
         return false;
     bool result = false;
     try {
-        result = walkRecords(index, *capacity, draw, memory) && keepTable(memory.rows);
+        result = walkRecords(index, *capacity, draw, rows) && keepTable(rows);
     } catch (const std::bad_alloc&) {
         result = false; // a record larger than the memory left: the pass fails there
     }
@@ -713,19 +537,15 @@ ShapeBytes* ShapeFile::indexForWalk(std::unique_ptr<ShapeBytes>& own) const
     return own.get();
 }
 
-bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, ShapeFirstPassMemory& memory)
+bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, std::vector<ShapeFigEntry>& table)
 {
-    std::vector<ShapeFigEntry>& table = memory.rows;
-    RecordWalk walk(*_pFile, _nFileLength, memory);
-    if (index)
-        walk.survey(*index, capacity);
+    RecordWalk walk(*_pFile, index, _nFileLength);
+    RecordWalk::Step step = RecordWalk::Record;
     for (std::uint64_t i = 1; i <= capacity; ++i) {
         FoundRecord found;
-        const RecordWalk::Step step = walk.next(i, found, _aRecord);
-        if (step == RecordWalk::End)
-            return true;
-        if (step == RecordWalk::Broken)
-            return false;
+        step = walk.next(found, _aRecord);
+        if (step == RecordWalk::End || step == RecordWalk::Broken)
+            break;
         if (step == RecordWalk::ZeroRow) {
             table.push_back(ShapeFigEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
             continue;
@@ -736,7 +556,8 @@ bool ShapeFile::walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw
             drawFirst(row, i, content, draw);
         table.push_back(row);
     }
-    return true;
+    _nUnreadEntries = std::uint32_t(walk.unread());
+    return step != RecordWalk::Broken;
 }
 
 void ShapeFile::drawFirst(ShapeFigEntry& row, std::uint64_t position, const std::uint8_t* content, bool draw)

@@ -24,7 +24,6 @@
 
 class Graphics;
 class ShapeHandle;
-struct ShapeFirstPassMemory;
 
 // Random-access bytes of one file: the main file or its index.
 class ShapeBytes {
@@ -74,6 +73,10 @@ public:
     bool readFileHeader();
     bool runShapeFirst(bool draw);
     bool runShapeArray();
+    // How many index entries the last first pass left as rows of zeros, unread, because the records
+    // it had read through the index came to the bound on the bytes one walk reads (four times the
+    // main file's size; see the walk in shapeFile.cpp). 0 when the walk read every entry.
+    std::uint32_t unreadEntries() const { return _nUnreadEntries; }
 
     // ---- Painting ----
     bool paintShapeFigures();
@@ -144,11 +147,10 @@ public:
 private:
     void initControls();
     // The first pass's four jobs: the index it walks (the given one, else the file beside the main
-    // file, kept in own), the walk that checks every record into the scratch rows of the memory
-    // reserved first and draws the records (drawFirst: colour, selection, extraction, drawing), and
-    // the table kept.
+    // file, kept in own), the walk that checks every record into the scratch rows reserved first and
+    // draws the records (drawFirst: colour, selection, extraction, drawing), and the table kept.
     ShapeBytes* indexForWalk(std::unique_ptr<ShapeBytes>& own) const;
-    bool walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, ShapeFirstPassMemory& memory);
+    bool walkRecords(ShapeBytes* index, std::uint64_t capacity, bool draw, std::vector<ShapeFigEntry>& table);
     void drawFirst(ShapeFigEntry& row, std::uint64_t position, const std::uint8_t* content, bool draw);
     bool keepTable(const std::vector<ShapeFigEntry>& table);
     // Index of the row of a 1-based position, or -1 outside the table.
@@ -165,6 +167,7 @@ private:
 
     std::unique_ptr<ShapeBytes> _pIndex; // given index bytes (tests); else the file beside the main file
     std::vector<std::uint8_t> _aRecord;  // the one record being read
+    std::uint32_t _nUnreadEntries = 0;   // see unreadEntries()
     std::vector<POINT> _aPoints;         // device points of the record being drawn
     std::vector<int> _aCounts;           // point counts of the parts being drawn
     // World values taken off every coordinate before it is scaled: the view box's lower-left corner

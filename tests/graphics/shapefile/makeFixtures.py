@@ -125,6 +125,42 @@ def with_points_past(main, index, positions):
     return main, index
 
 
+def grown_over(main, index, position, extra, number=None):
+    """The polyline at the position grown by extra points over the bytes behind it (the next
+    records' headers and contents): its point count and both its lengths grow to match; number:
+    another record number for it."""
+    main = bytearray(main)
+    listed = entries(index)
+    at = listed[position][0] * 2
+    struct.pack_into("<i", main, at + 8 + 40, struct.unpack("<i", main[at + 8 + 40:at + 8 + 44])[0] + extra)
+    struct.pack_into(">i", main, at + 4, struct.unpack(">i", main[at + 4:at + 8])[0] + 8 * extra)
+    if number is not None:
+        struct.pack_into(">i", main, at, number)
+    listed[position][1] += 8 * extra
+    return main, with_entries(index, listed)
+
+
+def copied_inside(main, index, into, copied):
+    """The polyline at position into grown by points whose bytes are a copy of the record at position
+    copied (header and content, padded to whole points), inserted behind it; that record's entry
+    points at the copy, the other entries follow the bytes they pointed at."""
+    listed = entries(index)
+    at, words = listed[into][0] * 2, listed[into][1]
+    c_at, c_words = listed[copied][0] * 2, listed[copied][1]
+    copy = main[c_at:c_at + 8 + 2 * c_words]
+    copy += bytes(-len(copy) % 16)
+    end = at + 8 + 2 * words
+    main = bytearray(main[:end] + copy + main[end:])
+    struct.pack_into(">i", main, 24, len(main) // 2)
+    extra = len(copy) // 16
+    struct.pack_into("<i", main, at + 8 + 40, struct.unpack("<i", main[at + 8 + 40:at + 8 + 44])[0] + extra)
+    struct.pack_into(">i", main, at + 4, words + 8 * extra)
+    moved = [[o + len(copy) // 2 if o * 2 >= end else o, w] for o, w in listed]
+    moved[into][1] = words + 8 * extra
+    moved[copied][0] = end // 2
+    return main, with_entries(index, moved)
+
+
 def signed(words):
     return words - (1 << 32) if words >= 1 << 31 else words
 
@@ -202,6 +238,19 @@ def variants(small):
     made["entry-wrap"] = (main, with_entry_words(index, {k: lambda w, v=v: signed(v) for k, v in wrapping.items()}))
     # Entry lengths 4 words short of the end of the points, whose record headers hold them whole.
     made["entries-cut"] = (main, with_entries(index, [[o, w - 4 if w > 6 else w] for o, w in listed]))
+    # Records whose bytes are shared, as editors and damage leave them: a polyline grown by a point
+    # over its neighbour's header (numbered at its place, or far from it), one grown over a null
+    # record and part of the next header, and a copy of a record written into another's points with
+    # its entry pointing there. Every entry reads its own record.
+    made["grown-over"] = grown_over(main, index, 2, 1)
+    made["grown-over-far"] = grown_over(main, index, 2, 1, number=count - 10)
+    made["grown-over-null"] = grown_over(main, index, 3, 1)
+    made["copy-inside"] = copied_inside(main, index, 5, 6)
+    # A declared length of 0xFFFFFFFF words, with an entry length of 0x80000000 words: the record
+    # would end past the bytes the file has, so its header's length decides.
+    huge = bytearray(main)
+    struct.pack_into(">I", huge, 24, 0xFFFFFFFF)
+    made["declared-huge"] = (huge, with_entry_words(index, {1: lambda w: signed(0x80000000)}))
     main_zm, index_zm = read(zm)
     made["from-zero"] = numbered_from_zero_without_m(main_zm, index_zm)
     main_points, index_points = read(points)
@@ -220,11 +269,12 @@ def declared_length(main):
 
 def taken_words(main, at, words, declared):
     """The content length a record is taken with: the entry's when it differs from the record
-    header's and the record then ends within the declared file length, else the header's when that
-    fits; None when neither fits. Lengths are unsigned."""
+    header's and the record then ends within both the declared file length and the bytes the file
+    really has, else the header's when the record then ends within the declared length; None when
+    neither fits. Lengths are unsigned."""
     header_words = struct.unpack(">I", main[at + 4:at + 8])[0]
     words &= 0xFFFFFFFF
-    if words != header_words and at + 8 + 2 * words <= declared:
+    if words != header_words and at + 8 + 2 * words <= min(declared, len(main)):
         return words
     if at + 8 + 2 * header_words <= declared:
         return header_words
@@ -289,14 +339,12 @@ least_content = {1: 20, 8: 40, 3: 44, 5: 44, 31: 44}
 def reading(main, at, length):
     """The record at a record header offset with a content length taken, as the reader reads it with
     or without an index: its number, its type (0 for a type that is no shape or a length too short
-    for its type's box and counts), its box, how many content bytes it reaches (a null record: its
-    type; a shape whose counts fit the length: up to the end of its X and Y; any other shape: its
-    type, box and counts) and whether its coordinates can be read within the length (its X and Y lie
-    within it, its part starts ascend)."""
+    for its type's box and counts), its box, and whether its coordinates can be read within the
+    length (its X and Y lie within it, its part starts ascend)."""
     number = struct.unpack(">i", main[at:at + 4])[0]
     kind = shapefile_kind(struct.unpack("<i", main[at + 8:at + 12])[0]) if length >= 4 else 0
     if kind not in least_content or length < least_content[kind]:
-        return {"number": number, "type": 0}, min(length, 4), False
+        return {"number": number, "type": 0}, False
     c = at + 8
     if kind == 1:
         x, y = struct.unpack("<2d", main[c + 4:c + 20])
@@ -308,51 +356,41 @@ def reading(main, at, length):
         row["box"] = box
     need = xy_bytes(main, at)
     readable = need is not None and need <= length and (kind in (1, 8) or starts_ascend(main, at))
-    return row, need if need is not None and need <= length else least_content[kind], readable
+    return row, readable
+
+
+# The bytes of records one walk reads at most, in main-file sizes: past it, the entries left are rows
+# of zeros.
+read_bound = 4
 
 
 def held(main, listed, declared):
-    """Per index entry (those the walk reaches), the length its record is taken with, or None for an
-    entry that holds no record: one into the file header, or one whose record shares a byte with
-    the record of an entry taken before it. Entries whose records may share a byte (by their
-    lengths) are taken one by one: a shape before a null record, then the entry whose position is
-    nearest its record number, then the earlier entry."""
-    lengths = [None if offset * 2 < 100 else 2 * taken_words(main, offset * 2, words, declared)
-               for offset, words in listed]
-    order = sorted((k for k in range(len(listed)) if lengths[k] is not None), key=lambda k: (listed[k][0], k))
-    taken = list(lengths)
-    group, end = [], 0
-    for k in order + [None]:
-        at = None if k is None else listed[k][0] * 2
-        if k is None or (group and at >= end):
-            if len(group) > 1:
-                records = []
-                for g in group:
-                    g_at = listed[g][0] * 2
-                    row, reach, _ = reading(main, g_at, lengths[g])
-                    key = (row["type"] == 0, abs(row["number"] - (g + 1)), g)
-                    records.append((key, g, g_at, g_at + 8 + reach))
-                kept = []
-                for _, g, begin, stop in sorted(records):
-                    if any(begin < b_stop and b_begin < stop for b_begin, b_stop in kept):
-                        taken[g] = None
-                    else:
-                        kept.append((begin, stop))
-            group, end = [], 0
-        if k is not None:
-            group.append(k)
-            end = max(end, at + 8 + lengths[k])
+    """Per index entry (those the walk reaches), the length its record is taken with at the entry's
+    own offset, or None for an entry that holds no record: one into the file header, or one the
+    bound on the bytes read leaves unread (with every entry after it)."""
+    taken, spent, unread = [], 0, False
+    for offset, words in listed:
+        at = offset * 2
+        if at < 100:
+            taken.append(None)
+            continue
+        length = 2 * taken_words(main, at, words, declared)
+        size = 8 + (length if length >= 4 else 0)
+        unread = unread or spent + size > read_bound * len(main)
+        taken.append(None if unread else length)
+        spent += 0 if unread else size
     return taken
 
 
 def expected(name, main, index):
     """What each position must read (see walk_end for where the walk ends or fails, taken_words for
     the length a record is taken with, held for the entries that hold no record): an entry that
-    holds no record, or a record of length 0, is a row of zeros; any other entry reads its record
-    as the reader reads it at that place without an index ("rows", see reading): a null row with
-    its number, or a shape with its number, type and box whatever the file's kind. A shape whose
-    coordinates can be read reads them as pyshp reads that position through the index and the main
-    file ("intact"); one whose counts or part starts do not fit has no coordinates ("cut")."""
+    holds no record, or a record of length 0, is a row of zeros; any other entry reads the record
+    at its own offset as the reader reads it at that place without an index ("rows", see reading),
+    whatever other entries point at: a null row with its number, or a shape with its number, type
+    and box whatever the file's kind. A shape whose coordinates can be read reads them as pyshp
+    reads that position through the index and the main file ("intact"); one whose counts or part
+    starts do not fit has no coordinates ("cut")."""
     declared = declared_length(main)
     count, fails = walk_end(main, index)
     listed = entries(index)[:0 if fails else count]
@@ -364,7 +402,7 @@ def expected(name, main, index):
         if lengths[k] is None or lengths[k] == 0:
             answer["rows"][str(k)] = {"number": 0, "type": 0}
             continue
-        row, _, readable = reading(main, offset * 2, lengths[k])
+        row, readable = reading(main, offset * 2, lengths[k])
         answer["rows"][str(k)] = row
         if row["type"] == 0:
             continue

@@ -79,6 +79,28 @@ inline const std::string& fixtureFolder()
     return folder.path;
 }
 
+// Whether pyshp can be imported under the system's python3 (asked once per test process); false
+// (failure in CI, skip elsewhere) without it.
+inline bool havePyshp()
+{
+    static int state = 0; // 0 not asked, 1 there, 2 missing
+    if (state == 0) {
+        std::string out;
+        state = QFileInfo(QString::fromUtf8(MVK_SYSTEM_PYTHON)).isExecutable() &&
+                        runTool(MVK_SYSTEM_PYTHON, {QStringLiteral("-c"), QStringLiteral("import shapefile")}, out)
+                    ? 1
+                    : 2;
+    }
+    if (state != 1) {
+        if (inCi())
+            ADD_FAILURE() << "missing in CI: python3-pyshp under " MVK_SYSTEM_PYTHON;
+        else
+            [] { GTEST_SKIP() << "missing: python3-pyshp under " MVK_SYSTEM_PYTHON; }();
+        return false;
+    }
+    return true;
+}
+
 // Writes the pyshp fixtures once per test process; false (failure in CI, skip elsewhere) without pyshp.
 inline bool haveFixtures()
 {

@@ -244,11 +244,14 @@ TEST(ShapeOracle, CountBoxAndTypesAgreeWithOgrinfo)
 // more, all four words more) under a right index, a middle entry of 0, records of types 2 and 4 (and
 // of type 4 whose entry length is one word less or more than its header's), entry lengths that cut
 // the points the record headers hold, records retyped to another kind than the file's whose entries
-// or headers say one word more, point counts one point past the record, and entry lengths that wrap
-// when doubled in 32 bits (0x80000000 to 0x80000003) with their neighbours 0x7fffffff and -1.
+// or headers say one word more, point counts one point past the record, entry lengths that wrap
+// when doubled in 32 bits (0x80000000 to 0x80000003) with their neighbours 0x7fffffff and -1, records
+// grown by a point over their neighbour's header (numbered at their place or far from it, or over a
+// null record), a copy of a record inside another's points with its entry there, and a declared
+// length of 0xFFFFFFFF words with an entry length of 0x80000000 words.
 // Every position reads what the generator's expected() says: its record number, type and box, as the
-// walk without an index reads a record at that place (a row of zeros only for an entry into the file
-// header or one whose record shares bytes with a record another entry holds); the coordinates of
+// walk without an index reads a record at that place, whatever the other entries point at (a row of
+// zeros only for an entry into the file header); the coordinates of
 // every shape whose counts fit the length taken as pyshp reads that position through the index and
 // the main file, and none (type -1) for the others. A search by record number finds the first position
 // that carries it. (Another file's index whose entry fits neither length within the file fails the
@@ -261,7 +264,8 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
          {"grown", "swapped", "reversed", "inflated", "from-zero", "foreign", "foreign-points", "foreign-points-whole",
           "one-record", "header-2", "header-minus-1", "header-short", "header-long", "header-long-4", "headers-long-4",
           "entry-zero", "types-2-4", "types-4-lengths", "entries-cut", "retyped-long", "retyped-header-long",
-          "points-past", "entry-wrap"}) {
+          "points-past", "entry-wrap", "grown-over", "grown-over-far", "grown-over-null", "copy-inside",
+          "declared-huge"}) {
         const std::string stem = fixtureFolder() + "/idx-" + variant;
         QFile file(QString::fromStdString(stem + ".json"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << stem;

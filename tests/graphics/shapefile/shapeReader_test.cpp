@@ -1,6 +1,7 @@
 // The shape-file reader on files made in memory: header check, the first pass with and without index
 // (hostile files included), the table's capacity, the index beside the main file, and the queries.
 #include "graphics/shapefile/shapeFile.h"
+#include "graphics/shapefile/shapeFormat.h"
 #include "graphics/shapefile/shapeHandle.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
 #include "tests/graphics/shapefile/shapeOracle.h"
@@ -10,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
@@ -301,6 +306,9 @@ TEST(ShapeFirstPass, HostileFilesTable)
         {"part count beyond the record", build(with(0, [](Record& r) { r.content[36] = 0xff; r.content[37] = 0xff; })), false, true, 3},
         {"point count beyond the record", build(with(0, [](Record& r) { r.content[43] = 0x7f; })), false, true, 3},
         {"negative part count", build(with(0, [](Record& r) { r.content[39] = 0x80; })), false, true, 3},
+        // -2 parts and no points: the part starts would end, taken in 64 bits, where they begin.
+        {"part count -2, no points", build(with(0, [](Record& r) { std::fill_n(r.content.begin() + 36, 4, 0xff); r.content[36] = 0xfe; std::fill_n(r.content.begin() + 40, 4, 0); })), false, true, 3},
+        {"part count -2, no points, by index", build(with(0, [](Record& r) { std::fill_n(r.content.begin() + 36, 4, 0xff); r.content[36] = 0xfe; std::fill_n(r.content.begin() + 40, 4, 0); })), true, true, 3},
         {"part starts descending", build({{1, partsContent(5, {0, 3, 1}, {{0, 0}, {1, 0}, {1, 1}, {0, 0}})}}), false, true, 1},
         {"multipoint count beyond the record", build({{1, [] { Bytes b = multiPointContent({{1, 1}, {2, 2}}); b[39] = 0x10; return b; }()}}), false, true, 1},
         {"multipatch part types cut", build({{1, cut(partsContent(31, {0, 2}, {{0, 0}, {1, 1}, {2, 2}}, {0, 1}), 52)}}), false, true, 1},
@@ -329,9 +337,10 @@ TEST(ShapeFirstPass, HostileFilesTable)
 
 // Through an index every record the main file holds is read, whatever the order of the entries, their
 // lengths, the record headers' lengths and the record numbers; an entry is a row of zeros only when
-// it points into the file header, or when its record shares a byte with the record another entry
-// holds. Any other entry reads the bytes at its place as a record: of a type that is no shape, a
-// null row with its number; a shape of any kind, a row with its number, type and box.
+// it points into the file header. Any other entry reads the bytes at its own place as a record,
+// whatever the other entries point at (an entry that repeats another gives its record again): of a
+// type that is no shape, a null row with its number; a shape of any kind, a row with its number,
+// type and box.
 TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
 {
     const auto poly = threePolygons();
@@ -380,23 +389,24 @@ TEST(ShapeFirstPass, AnIndexKeepsEveryRecordItPointsAt)
         {"record 2's header length one word long", header(1, 1), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
         {"record 2's header length four words long", header(1, 4), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
         {"every header length four words long", build(longer), {5, 5, 5}, {1, 2, 3}, {10, 30, 90}},
-        // Entry 3 points into record 2's box (bytes that read as record number 0x3440 and a type
-        // that is no shape): record 2 reaches over its points by the entry's length, not its header's.
+        // Entry 3 points into record 2's box: bytes that read as record number 0x3440 and a type
+        // that is no shape, with the entry's length.
         {"record 2's header length 2 words, entry 3 inside its box",
-         withEntry(header(1, 2 - std::int32_t(poly[1].content.size() / 2)), 2, (220 + 8 + 8) / 2, 10), {5, 5, 0}, {1, 2, 0}},
+         withEntry(header(1, 2 - std::int32_t(poly[1].content.size() / 2)), 2, (220 + 8 + 8) / 2, 10), {5, 5, 0}, {1, 2, 0x3440}},
         {"entry 2 at offset 0", withEntry(good, 1, 0, 0), {5, 0, 5}, {1, 0, 3}, {10, 0, 90}},
         {"record 2 of type 2", typed(2), {5, 0, 5}, {1, 2, 3}, {10, 0, 90}},
         {"record 2 of type 4", typed(4), {5, 0, 5}, {1, 2, 3}, {10, 0, 90}},
         {"record 2 of type 99", typed(99), {5, 0, 5}, {1, 2, 3}, {10, 0, 90}},
-        // Record 1's longer entry length reaches into record 2, held by two entries: its points end
-        // where record 2 begins, which is no overlap.
+        // Record 1's longer entry length reaches into record 2, which two entries give.
         {"record 1's entry longer, entries 2 and 3 on record 2",
          withEntry(withEntry(good, 0, std::nullopt, entryWords(good, 0, 1) + 4), 2, std::int32_t((100 + 120) / 2), words2),
-         {5, 5, 0}, {1, 2, 0}, {10, 30, 0}},
-        {"entries all on record 1", withEntries(good, {0, 0, 0}), {5, 0, 0}, {1, 0, 0}, {10, 0, 0}},
-        {"entries all on record 2", withEntries(good, {1, 1, 1}), {0, 5, 0}, {0, 2, 0}, {0, 30, 0}},
+         {5, 5, 5}, {1, 2, 2}, {10, 30, 30}},
+        {"entries all on record 1", withEntries(good, {0, 0, 0}), {5, 5, 5}, {1, 1, 1}, {10, 10, 10}},
+        {"entries all on record 2", withEntries(good, {1, 1, 1}), {5, 5, 5}, {2, 2, 2}, {30, 30, 30}},
+        // Entry 2 points at record 2's first point: bytes that read as record number 0, a header
+        // length of 0 and a type that is no shape, with the entry's length.
         {"entry inside record 2", withEntry(good, 1, std::int32_t((100 + 120 + 8 + 44) / 2), std::nullopt), {5, 0, 5}, {1, 0, 3}},
-        {"entries 2 and 3 on record 2", withEntry(good, 2, std::int32_t((100 + 120) / 2), words2), {5, 5, 0}, {1, 2, 0}},
+        {"entries 2 and 3 on record 2", withEntry(good, 2, std::int32_t((100 + 120) / 2), words2), {5, 5, 5}, {1, 2, 2}},
         // The first entry is at its place, but its length (preferred when it fits) cuts the polygon short.
         {"index of another file", Files{good.main, build({{1, pointContent(1, 2)}, {2, pointContent(3, 4)}, {3, pointContent(5, 6)}}).index},
          {0, 0, 0}, {1, 0, 0}},
@@ -464,6 +474,35 @@ TEST(ShapeFirstPass, AReversedIndexOverABigFile)
     reads = ReadCount();
     EXPECT_TRUE(file->paintShapeFigures());
     EXPECT_LE(reads.calls, forwardReads.calls + 2);
+}
+
+// Records listed in no order over a file larger than the read window: each record costs about one read
+// of its own bytes, not a window each, so that the bytes read stay within twice the file's, in both
+// passes (a window each would read 6000 x 256 KiB).
+TEST(ShapeFirstPass, AShuffledIndexOverABigFileReadsAboutItsOwnBytes)
+{
+    const int n = 6000; // 720 KB of records
+    std::vector<std::size_t> shuffled;
+    for (int e = 0; e < n; ++e)
+        shuffled.push_back(std::size_t(e) * 2477 % n); // 2477 is prime: every record once
+    const Files f = withEntries(build(polygons(n), 0, 0, n + 1.0, 1), shuffled);
+    TestMemoryDevice device(64, 64);
+    Graphics g(&device);
+    ReadCount reads, unused;
+    ShapeFile file("T", nullptr, &g, std::make_unique<CountedBytes>(f.main, reads),
+                   std::make_unique<CountedBytes>(f.index, unused));
+    ASSERT_TRUE(file.readFileHeader());
+    reads = ReadCount();
+    ASSERT_TRUE(file.runShapeFirst(false));
+    EXPECT_LE(reads.bytes, 2 * f.main.size());
+    ASSERT_EQ(file._nFigCount, std::uint32_t(n));
+    for (int r = 0; r < n; ++r) {
+        ASSERT_EQ(file.figTable()[std::size_t(r)].recordNumber, std::int32_t(shuffled[std::size_t(r)] + 1)) << r;
+        ASSERT_EQ(file.figTable()[std::size_t(r)].xmin, double(shuffled[std::size_t(r)])) << r;
+    }
+    reads = ReadCount();
+    EXPECT_TRUE(file.paintShapeFigures());
+    EXPECT_LE(reads.bytes, 2 * f.main.size());
 }
 
 // An index length longer than the record's is taken while it ends within the declared file length; it
@@ -566,6 +605,260 @@ TEST(ShapeFirstPass, TheLengthTakenThroughAnIndex)
     }
 }
 
+// ---- Judged by pyshp through the same index ----
+
+namespace {
+
+// A shape as pyshp reads it through the index: its type, box (a point's: the point), part starts and
+// X and Y.
+struct PyshpShape {
+    int type = 0;
+    std::vector<double> box;
+    std::vector<int> parts;
+    std::vector<ShapeXY> points;
+};
+
+double fromHex(const QJsonValue& v) { return std::strtod(v.toString().toStdString().c_str(), nullptr); }
+
+// Writes the files as name.shp and name.shx into this process's fixture folder and reads them
+// through the index with pyshp; empty when pyshp fails on them.
+std::optional<std::vector<PyshpShape>> readWithPyshp(const Files& f, const std::string& name)
+{
+    const std::string stem = shapeoracle::fixtureFolder() + "/" + name;
+    fs::create_directories(shapeoracle::fixtureFolder());
+    writeFile(stem + ".shp", f.main);
+    writeFile(stem + ".shx", f.index);
+    std::string out;
+    if (!shapeoracle::runTool(MVK_SYSTEM_PYTHON,
+                              {QStringLiteral(MVK_SOURCE_DIR "/tests/graphics/shapefile/readWithPyshp.py"),
+                               QString::fromStdString(stem)},
+                              out))
+        return std::nullopt;
+    std::vector<PyshpShape> shapes;
+    for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(out)).array()) {
+        const QJsonObject o = v.toObject();
+        PyshpShape s;
+        s.type = o.value("type").toInt();
+        for (const QJsonValue& b : o.value("box").toArray())
+            s.box.push_back(fromHex(b));
+        for (const QJsonValue& p : o.value("parts").toArray())
+            s.parts.push_back(p.toInt());
+        for (const QJsonValue& p : o.value("points").toArray())
+            s.points.push_back({fromHex(p.toArray()[0]), fromHex(p.toArray()[1])});
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+// Every position reads what pyshp reads through the same index, bit for bit: the type, the box and
+// the coordinates (cut into parts at pyshp's part starts; points and multipoints: one group).
+void expectAsPyshp(ShapeFile& file, const std::vector<PyshpShape>& theirs, const std::string& what)
+{
+    ASSERT_EQ(file._nFigCount, theirs.size()) << what;
+    for (std::uint32_t k = 0; k < file._nFigCount; ++k) {
+        const std::string where = what + " position " + std::to_string(k + 1);
+        const PyshpShape& s = theirs[k];
+        const ShapeFigEntry row = file.figTable()[k];
+        const std::uint32_t kind = shapefmt::normaliseType(s.type);
+        ASSERT_EQ(row.type, kind) << where;
+        if (kind == 0)
+            continue;
+        ASSERT_EQ(s.box.size(), 4u) << where;
+        EXPECT_EQ((std::vector<double>{row.xmin, row.ymin, row.xmax, row.ymax}), s.box) << where;
+        std::int32_t number = 0;
+        int type = -2;
+        ShapeCoords coords;
+        file.getShapeFigCoordRec(k + 1, number, type, coords);
+        EXPECT_EQ(type, int(kind)) << where;
+        std::vector<std::vector<ShapeXY>> ours = coords.parts;
+        if (coords.kind == ShapeCoords::Point)
+            ours = {{coords.point}};
+        else if (coords.kind == ShapeCoords::Rows)
+            ours = {coords.rows};
+        std::vector<int> cuts = s.parts.empty() ? std::vector<int>{0} : s.parts;
+        cuts.push_back(int(s.points.size()));
+        std::vector<std::vector<ShapeXY>> parts;
+        for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
+            parts.emplace_back(s.points.begin() + cuts[p], s.points.begin() + cuts[p + 1]);
+        EXPECT_EQ(ours, parts) << where;
+    }
+}
+
+// Record 2 of three polygons grown by extra points over the bytes behind it: spare bytes of its own,
+// then those of record 3 (its header's and its entry's lengths grown to match); tail: bytes behind
+// record 3 (whose lengths stay its own).
+Files grownOver(const Bytes& spare, int extra, std::int32_t number = 2, std::size_t tail = 0)
+{
+    std::vector<Record> r = threePolygons();
+    const std::int32_t own = std::int32_t(r[2].content.size() / 2);
+    r[1].number = number;
+    r[1].headerWords = r[1].indexWords = std::int32_t(r[1].content.size() / 2) + 8 * extra;
+    r[1].content[40] = std::uint8_t(r[1].content[40] + extra); // the point count
+    r[1].content.insert(r[1].content.end(), spare.begin(), spare.end());
+    r[2].content.resize(r[2].content.size() + tail, 0);
+    r[2].headerWords = r[2].indexWords = own;
+    return build(r);
+}
+
+} // namespace
+
+// Records whose bytes are shared, through the index: every entry reads the record at its own offset
+// with its own length, as pyshp does, so both records come back (the grown one with the points its
+// counts say) and a repeated entry gives its record again. Record 2 of three polygons (records of
+// 120 bytes at 100, 220 and 340) is grown by points over the bytes behind it, ending where record 3
+// begins, one word into its header, over its header, or over the whole of it; a copy of record 3
+// written into record 2's points has entry 3 pointing there.
+TEST(ShapeFirstPass, RecordsThatShareBytesAllComeBackAsPyshpReadsThem)
+{
+    if (!shapeoracle::havePyshp())
+        return;
+    const Files plain = build(threePolygons());
+    Bytes point25; // a point (25, 25)
+    addDouble(point25, 25);
+    addDouble(point25, 25);
+    Bytes copy(plain.main.begin() + 340, plain.main.end()); // record 3, header and content
+    copy.resize(copy.size() + 8, 0);                         // to a whole number of points
+    struct Case {
+        const char* what;
+        Files files;
+        std::vector<std::int32_t> numbers;
+    } cases[] = {
+        {"record 2 grown over its own spare bytes, ending where record 3 begins", grownOver(point25, 1), {1, 2, 3}},
+        {"record 2 grown one word into record 3's header", grownOver(cut(point25, 14), 1), {1, 2, 3}},
+        {"record 2 grown over record 3's header", grownOver({}, 1), {1, 2, 3}},
+        {"record 2 grown over record 3's header, numbered far from its place", grownOver({}, 1, 77), {1, 77, 3}},
+        {"record 2 grown over the whole of record 3", grownOver({}, 8, 2, 8), {1, 2, 3}},
+        {"a copy of record 3 in record 2's points, entry 3 on the copy", withEntry(grownOver(copy, 8), 2, 340 / 2, std::nullopt),
+         {1, 2, 3}},
+        {"entries 2 and 3 on record 2", withEntry(plain, 2, 220 / 2, entryWords(plain, 1, 1)), {1, 2, 2}},
+        {"every entry on record 1", withEntries(plain, {0, 0, 0}), {1, 1, 1}},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::optional<std::vector<PyshpShape>> theirs = readWithPyshp(c.files, "shared-" + std::to_string(k++));
+        ASSERT_TRUE(theirs) << c.what;
+        TestMemoryDevice device(64, 64);
+        Graphics g(&device);
+        auto file = fileOf(c.files, true, &g);
+        ASSERT_TRUE(file->readFileHeader()) << c.what;
+        ASSERT_TRUE(file->paintShapeFigures()) << c.what;
+        expectAsPyshp(*file, *theirs, c.what);
+        for (std::size_t r = 0; r < c.numbers.size() && r < file->_nFigCount; ++r)
+            EXPECT_EQ(file->figTable()[r].recordNumber, c.numbers[r]) << c.what << " row " << r;
+        EXPECT_EQ(file->unreadEntries(), 0u) << c.what;
+        EXPECT_TRUE(file->paintShapeFigures()) << c.what; // the later pass reads every data part
+    }
+}
+
+// An entry's length is taken only where its record then ends within the bytes the file really has
+// as well as within its declared length; else the record header's length decides and every record is
+// read, as pyshp reads them, however large the declared length (0xFFFFFFFF words). Three polygons
+// with 8 spare bytes behind the last (468 bytes, record 3 at 340): the entry's length ends exactly
+// at the real end, one word past it, or at a declared end past it.
+TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
+{
+    if (!shapeoracle::havePyshp())
+        return;
+    const std::int32_t own = std::int32_t(threePolygons()[2].content.size() / 2); // 56 words, all three
+    auto files = [&](std::size_t entry, std::int32_t entryWords, std::int64_t declaredWords) {
+        std::vector<Record> r = threePolygons();
+        r[2].content.resize(r[2].content.size() + 8, 0);
+        r[2].headerWords = own;
+        r[2].indexWords = own;
+        r[entry].indexWords = entryWords;
+        return build(r, 0, 0, 100, 100, declaredWords);
+    };
+    const std::int64_t real = 468 / 2, huge = 0xFFFFFFFF;
+    struct Case {
+        const char* what;
+        Files files;
+        std::size_t row;
+        std::int32_t takenWords;
+    } cases[] = {
+        {"entry 3 ends at the real end, declared there", files(2, own + 4, real), 2, own + 4},
+        {"entry 3 ends one word past the real end, declared further", files(2, own + 5, real + 100), 2, own},
+        {"entry 3 ends at the declared end past the real end", files(2, std::int32_t(real + 100 - 340 / 2 - 4), real + 100), 2, own},
+        {"declared 0xFFFFFFFF words, entry 2 of 0x80000000 words", files(1, std::int32_t(0x80000000u), huge), 1, own},
+        {"declared 0xFFFFFFFF words, entry 3 ends at the real end", files(2, own + 4, huge), 2, own + 4},
+        {"declared 0xFFFFFFFF words, entry 3 ends one word past the real end", files(2, own + 5, huge), 2, own},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::optional<std::vector<PyshpShape>> theirs = readWithPyshp(c.files, "fit-" + std::to_string(k++));
+        ASSERT_TRUE(theirs) << c.what;
+        TestMemoryDevice device(64, 64);
+        Graphics g(&device);
+        auto file = fileOf(c.files, true, &g);
+        ASSERT_TRUE(file->readFileHeader()) << c.what;
+        ASSERT_TRUE(file->paintShapeFigures()) << c.what;
+        expectAsPyshp(*file, *theirs, c.what);
+        for (std::size_t r = 0; r < file->_nFigCount; ++r) {
+            EXPECT_EQ(file->figTable()[r].recordNumber, std::int32_t(r + 1)) << c.what << " row " << r;
+            const std::int32_t taken = r == c.row ? c.takenWords : own;
+            EXPECT_EQ(file->figTable()[r].dataLength, 2u * std::uint32_t(taken) - 36) << c.what << " row " << r;
+        }
+        EXPECT_TRUE(file->paintShapeFigures()) << c.what;
+    }
+}
+
+// An index whose entries all point at one record larger than the read window: the walk reads that
+// record while the bytes of records it has read stay within four times the main file's size, and
+// leaves the entries after as rows of zeros, which it counts; those entries still end the walk where
+// they would (an entry past the declared length) or fail it (a record header cut short).
+TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
+{
+    std::vector<XY> ring;
+    for (int i = 0; i < 20000; ++i) // 320 KB of points
+        ring.push_back({std::cos(i * 0.0003), std::sin(i * 0.0003)});
+    ring.push_back(ring.front());
+    const Files one = build({{1, partsContent(5, {0}, ring)}}, -1, -1, 1, 1);
+    const std::int32_t words = entryWords(one, 0, 1);
+    const std::uint64_t size = one.main.size();
+    auto indexOf = [&](int n, std::vector<std::array<std::int32_t, 2>> after) {
+        Files f = one;
+        f.index.resize(100);
+        for (int e = 0; e < n; ++e)
+            after.insert(after.begin(), {50, words});
+        for (const auto& [offset, length] : after) {
+            f.index.resize(f.index.size() + 8);
+            putBe(f.index, f.index.size() - 8, offset);
+            putBe(f.index, f.index.size() - 4, length);
+        }
+        putBe(f.index, 24, std::int32_t(f.index.size() / 2));
+        return f;
+    };
+    const std::uint32_t read = std::uint32_t(4 * size / (size - 100)); // records that fit the bound: 4
+    ASSERT_EQ(read, 4u);
+    ReadCount reads, unused;
+    const Files many = indexOf(1000, {});
+    ShapeFile file("T", nullptr, nullptr, std::make_unique<CountedBytes>(many.main, reads),
+                   std::make_unique<CountedBytes>(many.index, unused));
+    ASSERT_TRUE(file.readFileHeader());
+    ASSERT_TRUE(file.runShapeFirst(false));
+    ASSERT_EQ(file._nFigCount, 1000u);
+    EXPECT_EQ(file.unreadEntries(), 1000u - read);
+    EXPECT_LE(reads.bytes, 5 * size); // the bound and the header, window by window
+    for (std::uint32_t r = 0; r < 1000; ++r) {
+        EXPECT_EQ(file.figTable()[r].type, r < read ? 5u : 0u) << r;
+        EXPECT_EQ(file.figTable()[r].recordNumber, r < read ? 1 : 0) << r;
+    }
+    EXPECT_TRUE(file.runShapeArray());
+    // An entry past the declared length after them ends the walk; one on a record header the file
+    // cuts short fails it.
+    auto walked = [&](const Files& f) {
+        auto other = fileOf(f, true);
+        EXPECT_TRUE(other->readFileHeader());
+        const bool ok = other->runShapeFirst(false);
+        return std::pair{ok, other->_nFigCount};
+    };
+    const std::int32_t end = std::int32_t(size / 2);
+    EXPECT_EQ(walked(indexOf(10, {{end, 10}, {50, words}})), (std::pair{true, 10u}));
+    Files cutHeader = indexOf(10, {{end, 10}});
+    cutHeader.main.resize(size + 4);
+    putBe(cutHeader.main, 24, end + 100);
+    EXPECT_EQ(walked(cutHeader), (std::pair{false, 0u}));
+}
+
 // One reading of a record in both walks: the record 2 of each case, between two polygons of a file
 // of polygons, gives the same row through the index as without it: its record number, type, box and
 // part count, its coordinates or none where its counts do not fit its length, and a search by its
@@ -583,6 +876,7 @@ TEST(ShapeFirstPass, BothWalksReadARecordAlike)
     const std::vector<std::vector<ShapeXY>> triangleParts = {{{20, 20}, {30, 20}, {30, 30}, {20, 20}}};
     const Bytes polyline = partsContent(3, {0, 2}, {{21, 22}, {23, 24}, {25, 26}, {27, 28}, {29, 30}});
     const Bytes multiPoint = multiPointContent({{40, 41}, {42, 43}});
+    const Bytes multiPatch = partsContent(31, {0}, {{20, 20}, {30, 20}, {30, 30}, {20, 20}}, {5});
     struct Case {
         const char* what;
         Bytes content;
@@ -606,6 +900,13 @@ TEST(ShapeFirstPass, BothWalksReadARecordAlike)
         {"a polygon of 64 points, its entry one word longer", with(triangle, 40, 64), 1, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, -1},
         {"a polygon one point past its length", with(triangle, 40, 5), {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, -1},
         {"a polygon of -1 points", with(triangle, 40, -1), {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 1, -1},
+        // Negative part counts whose part starts, taken in 64 bits, would end where the data part
+        // begins (-2 parts and no points, -4 parts and one point; a multipatch's -1 and -3 parts with
+        // their part types): no part is read.
+        {"a polygon of -2 parts and no points", with(with(triangle, 36, -2), 40, 0), {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 0xFFFFFFFEu, -1},
+        {"a polygon of -4 parts and one point", with(with(triangle, 36, -4), 40, 1), {}, 5, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 0xFFFFFFFCu, -1},
+        {"a multipatch of -1 parts and no points", with(with(multiPatch, 36, -1), 40, 0), {}, 31, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 0xFFFFFFFFu, -1},
+        {"a multipatch of -3 parts and one point", with(with(multiPatch, 36, -3), 40, 1), {}, 31, std::array<ShapeXY, 2>{ShapeXY{20, 20}, ShapeXY{30, 30}}, 0xFFFFFFFDu, -1},
         {"a polyline whose part starts descend, retyped", with(with(polyline, 0, 15), 44, 3), {}, 5, std::array<ShapeXY, 2>{ShapeXY{21, 22}, ShapeXY{29, 30}}, 2, -1},
         {"a multipoint of 3 points in a record of 2", with(multiPoint, 36, 3), {}, 8, std::array<ShapeXY, 2>{ShapeXY{40, 41}, ShapeXY{42, 43}}, 0, -1},
         // Types that are no shape, and a content too short for its type.
@@ -725,24 +1026,24 @@ Files pointFiles(int n)
 
 } // namespace
 
-// What the walk through an index keeps per entry is asked for with the record table's scratch rows,
-// before anything is read: when the memory holds the rows of every entry but not both, the table is
-// halved as its rule says and the pass succeeds with its rows, instead of failing later for want of
-// memory. Run in a fresh process of this test program whose address space is capped (so that no
-// memory another test left free in the heap counts; the sanitizer build reserves too much of it).
-TEST(ShapeFirstPass, AnIndexTakesItsMemoryWithTheTable)
+// The walk through an index keeps nothing per entry beside the record table's rows: with the memory
+// capped where the scratch rows of every entry and the table they are copied into fit, and little
+// more, the pass succeeds with a row per entry. Run in a fresh process of this test program whose
+// address space is capped (so that no memory another test left free in the heap counts; the
+// sanitizer build reserves too much of it).
+TEST(ShapeFirstPass, AnIndexTakesNoMemoryPerEntryBesideTheTable)
 {
-    const int n = 800000; // rows of 64 bytes: 51 MB; with what the walk keeps per entry: about 86 MB
+    const int n = 800000; // rows of 64 bytes: 51 MB, twice with the table kept
     if (freshrun::inFreshRun("MVK_SHAPE_CAPPED_RUN")) {
         ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); // every large block mapped on its own, given back when freed
         ShapeFile::setFreeMemorySource([] { return std::uint64_t(1) << 40; }); // capped by the file alone
         Files f = pointFiles(n);
         ShapeFile file("T", nullptr, nullptr, memoryShapeBytes(std::move(f.main)), memoryShapeBytes(std::move(f.index)));
-        ASSERT_TRUE(testmem::capAddressSpaceAbove(80 * 1024)); // half the table, its copy and the read windows fit
+        ASSERT_TRUE(testmem::capAddressSpaceAbove(112 * 1024)); // the rows, their copy and the read windows
         ASSERT_TRUE(file.readFileHeader());
         ASSERT_TRUE(file.runShapeFirst(false));
-        ASSERT_EQ(file._nFigCount, std::uint32_t(n / 2));
-        EXPECT_EQ(file.figTable()[n / 2 - 1].recordNumber, n / 2);
+        ASSERT_EQ(file._nFigCount, std::uint32_t(n));
+        EXPECT_EQ(file.figTable()[n - 1].recordNumber, n);
         return;
     }
     freshrun::runThisTestInAFreshProcess("MVK_SHAPE_CAPPED_RUN");
