@@ -282,8 +282,10 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
         Try step = takeLockFile(fault);
         if (step == Try::Done)
             step = takeFile(fault);
-        if (step == Try::Done)
+        if (step == Try::Done) {
+            reachStep(Step::Locked);
             return LockResult::Locked;
+        }
         if (step == Try::Fault || Clock::now() >= deadline) {
             release();
             return step == Try::Fault ? fault : LockResult::InUse;

@@ -158,9 +158,14 @@ void sweepTemporary(int folder, const char* name, const std::string& random, con
 }
 
 // Removes a lock file of ours that no writer holds, as its holder would: locked, still that file,
-// removed, let go.
+// removed, let go. What is no ordinary file of ours is never opened (whatever stands at such a name
+// is left to the writers of its file, which put aside what no writer holds).
 void sweepLockFile(int folder, const char* name)
 {
+    struct stat looked {};
+    if (::fstatat(folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode) ||
+        looked.st_uid != ::geteuid())
+        return;
     const int fd = ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return;
