@@ -283,6 +283,7 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
         if (step == Try::Done)
             step = takeFile(fault);
         if (step == Try::Done) {
+            _bTaken = true;
             reachStep(Step::Locked);
             return LockResult::Locked;
         }
@@ -617,6 +618,9 @@ TargetLock::Try TargetLock::takeFile(LockResult& fault)
 
 void TargetLock::release()
 {
+    if (_bTaken)
+        reachStep(Step::Unlocking);
+    _bTaken = false;
     if (_nFileFd >= 0)
         ::close(_nFileFd);
     if (_nLockFd >= 0) {

@@ -61,6 +61,7 @@ private:
     void giveLockFileAccess(int fd, const struct stat& made);
     bool lockFileHeld() const;
 
+    bool _bTaken = false; // take() succeeded, release() not yet called
     int _nFolder = -1; // not owned
     struct stat _folder {};
     std::string _cName;

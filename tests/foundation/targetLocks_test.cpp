@@ -5,6 +5,10 @@
 // is); another user's file in a sticky shared folder is refused unopened; a save of a target the
 // same thread waits for is in use at once; and the faults a changed file, a removed lock file or a
 // lease cause between the steps of taking the lock.
+#define MVK_TESTS_HOOKS_ONLY
+#include "../common/syncRecorder.h"
+#undef MVK_TESTS_HOOKS_ONLY
+
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/stepHook.h"
@@ -26,10 +30,12 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <new>
 #include <pwd.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,17 +214,51 @@ void setUpPlace(const TempDir& dir, const Place& place, const std::string& conte
     }
 }
 
-// Runs body(writer number) in two processes at once (the second as `nobody` where the place asks);
-// each writes what it reports into its own results file.
-void runTwoWriters(const Place& place, const std::function<void(int, std::ostream&)>& body,
-                   const TempDir& results)
+// How many writers are at work on the file now, and how often one went on while another was:
+// shared by the writers' processes, counted from the moment a writer holds its lock until its new
+// content is in place (the rename, which leaves nothing of the old file to write), or, where it
+// writes the file in place, until it lets its lock go.
+struct Inside {
+    std::atomic<int> now;
+    std::atomic<int> overlaps;
+};
+Inside* g_inside = nullptr;
+bool g_atWork = false;
+void leaveWork()
 {
+    if (g_atWork)
+        g_inside->now.fetch_sub(1);
+    g_atWork = false;
+}
+void countInside(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::Locked) {
+        g_atWork = true;
+        if (g_inside->now.fetch_add(1) != 0)
+            g_inside->overlaps.fetch_add(1);
+    } else if (step == targetfiles::Step::Unlocking) {
+        leaveWork();
+    }
+}
+
+// Runs body(writer number) in two processes at once (the second as `nobody` where the place asks);
+// each writes what it reports into its own results file. The number of times a writer went on
+// while the other held the file.
+int runTwoWriters(const Place& place, const std::function<void(int, std::ostream&)>& body, const TempDir& results)
+{
+    void* shared = ::mmap(nullptr, sizeof(Inside), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        ADD_FAILURE() << "no shared memory";
+        return -1;
+    }
+    g_inside = new (shared) Inside{};
     pid_t children[2];
     for (int w = 0; w < 2; ++w) {
         children[w] = ::fork();
-        ASSERT_GE(children[w], 0);
         if (children[w] == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            targetfiles::setStepHook(&countInside);
+            syncrecorder::beforeRename() = &leaveWork;
             if (w == 1 && place.secondMayNotMakeFiles && !becomeUser(nobodyId(), nobodyGroup(), {}))
                 ::_exit(2);
             std::ostringstream out;
@@ -231,13 +271,18 @@ void runTwoWriters(const Place& place, const std::function<void(int, std::ostrea
     }
     for (pid_t child : children)
         EXPECT_EQ(exitCodeOf(child), 0);
+    const int overlaps = g_inside->overlaps.load();
+    ::munmap(shared, sizeof(Inside));
+    g_inside = nullptr;
+    return overlaps;
 }
 
 } // namespace
 
 // Two writers of one file, each adding its own keys to it by read-modify-write, 25 times each, while
-// a reader takes its read lock on the file again and again: every key a writer reports written is in
-// the file, no other key is, and each writer gets some written.
+// a reader takes its read lock on the file again and again: neither goes on while the other holds
+// the file, every key a writer reports written is in the file, no other key is, and each writer gets
+// some written.
 TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run a reader and a writer as another user");
@@ -251,7 +296,7 @@ TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderDoes)
         setUpPlace(dir, place, "", names);
         const auto reader = startReader(names[0]);
         ASSERT_TRUE(reader->ready()) << "the reader holds no read lock";
-        runTwoWriters(
+        const int overlaps = runTwoWriters(
             place,
             [&](int w, std::ostream& out) {
                 SetFileLockWait(5s);
@@ -266,6 +311,7 @@ TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderDoes)
             },
             results);
         reader->stop();
+        EXPECT_EQ(overlaps, 0) << "a writer went on while the other held the file";
         std::set<std::string> reported;
         int writtenBy[2] = {0, 0};
         for (int w = 0; w < 2; ++w)
@@ -297,8 +343,8 @@ TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderDoes)
 }
 
 // Two writers of one large file (3 MB, more than one piece of a write), one writing it all 'a', the
-// other all 'b', eight times each, while a reader takes its read lock again and again: after each
-// write a writer reports written the file is whole (one letter), and so it is at the end.
+// other all 'b', eight times each, while a reader takes its read lock again and again: neither goes
+// on while the other holds the file, and the file is whole (one letter) at the end.
 TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run a reader and a writer as another user");
@@ -312,7 +358,7 @@ TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderDoes)
         setUpPlace(dir, place, std::string(kSize, 'o'), names);
         const auto reader = startReader(names[0]);
         ASSERT_TRUE(reader->ready()) << "the reader holds no read lock";
-        runTwoWriters(
+        const int overlaps = runTwoWriters(
             place,
             [&](int w, std::ostream& out) {
                 LockWait wait(5s);
@@ -324,6 +370,7 @@ TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderDoes)
             },
             results);
         reader->stop();
+        EXPECT_EQ(overlaps, 0) << "a writer went on while the other held the file";
         int written = 0;
         for (int w = 0; w < 2; ++w)
             for (const std::string& line : linesOf(readFile(results / ("writer" + std::to_string(w)))))
