@@ -330,8 +330,23 @@ TargetLock::Try TargetLock::takeLockFile(LockResult& fault)
         return Try::Done;
     const char* lockName = _cLockName.c_str();
     for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!_bNamedLockFile) {
+            const int linked = linkLockFile();
+            if (linked >= 0) {
+                _nLockFd = linked;
+                return Try::Done;
+            }
+            if (errno != EEXIST && !_bNamedLockFile) {
+                _bNoLockFile = true;
+                return Try::Done;
+            }
+        }
         bool made = true;
-        int fd = ::openat(_nFolder, lockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = -1;
+        if (_bNamedLockFile)
+            fd = ::openat(_nFolder, lockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        else
+            errno = EEXIST;
         if (fd < 0 && errno != EEXIST) {
             _bNoLockFile = true;
             return Try::Done;
@@ -377,13 +392,62 @@ TargetLock::Try TargetLock::takeLockFile(LockResult& fault)
         struct stat named {};
         if (::fstatat(_nFolder, lockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(held, named)) {
             _nLockFd = fd;
-            _lock = held;
             return Try::Done;
         }
         ::close(fd);
     }
     fault = LockResult::Failed;
     return Try::Fault;
+}
+
+// A new lock file that appears at its name already locked and with its access: made anonymous
+// (O_TMPFILE), locked, then linked in, so that no one ever finds it there unheld and it needs no
+// look afterwards. Its descriptor; else -1, errno EEXIST where something stands at the name, another
+// errno where the process may not make files here. Where the file system makes no anonymous file,
+// _bNamedLockFile is set (the lock file is then made at its name, and looked at once it is locked).
+int TargetLock::linkLockFile()
+{
+    const int fd = ::openat(_nFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        _bNamedLockFile = errno != EACCES && errno != EPERM && errno != EROFS;
+        return -1;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    // Where no one but the folder's owner may write the folder, its maker (the owner, or a process
+    // that may write anywhere) keeps it to itself: should it be left behind, the owner puts it
+    // aside.
+    const bool shared = (_folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    struct stat made {};
+    if ((shared && ::fstat(fd, &made) != 0) || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(fd);
+        _bNamedLockFile = true;
+        return -1;
+    }
+    if (shared)
+        giveLockFileAccess(fd, made);
+    // Linked by its descriptor where the kernel lets the process (Linux 6.10 for files it opened
+    // itself, else the right to read and search everything), else through its open file in /proc.
+    static std::atomic<bool> s_throughProc{false};
+    int linked = -1;
+    if (!s_throughProc.load(std::memory_order_relaxed)) {
+        linked = ::linkat(fd, "", _nFolder, _cLockName.c_str(), AT_EMPTY_PATH);
+        if (linked != 0 && errno == ENOENT)
+            s_throughProc.store(true, std::memory_order_relaxed);
+    }
+    if (linked != 0 && (s_throughProc.load(std::memory_order_relaxed) || errno == ENOENT)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        linked = ::linkat(AT_FDCWD, self.c_str(), _nFolder, _cLockName.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (linked != 0) {
+        const int error = errno;
+        ::close(fd);
+        _bNamedLockFile = error != EEXIST;
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 // Something at the lock file's name that this process cannot take as its lock: where a writer
@@ -453,7 +517,6 @@ TargetLock::Try TargetLock::putAside(LockResult& fault)
     struct stat named {};
     if (::fstatat(_nFolder, lockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, ours)) {
         _nLockFd = fd;
-        _lock = ours;
         return Try::Done;
     }
     ::close(fd);
@@ -462,9 +525,10 @@ TargetLock::Try TargetLock::putAside(LockResult& fault)
 
 // Gives a lock file this process made (fd, its state) access for exactly those who may write the
 // folder: its maker, the folder's owner, the folder's owning group and the users and groups its ACL
-// lets write, others where the folder lets others write. Where that is its maker alone, the file
-// stays as it was made (mode 0600: an ACL the folder hands down is then masked to nothing);
-// otherwise it gets an ACL of this process's making, which replaces the one the folder hands down.
+// lets write, others where the folder lets others write, by an ACL of this process's making, which
+// replaces the one the folder hands down. Where only the folder's owner may write the folder, the
+// file stays as it was made, its maker's alone (mode 0600: an ACL the folder hands down is then
+// masked to nothing; a lock file left there is put aside by the owner).
 void TargetLock::giveLockFileAccess(int fd, const struct stat& made)
 {
     const mode_t folderMode = _folder.st_mode;
@@ -473,7 +537,7 @@ void TargetLock::giveLockFileAccess(int fd, const struct stat& made)
     // Without the group's write bit (the mask, where the folder has an ACL) no group and no named
     // user may write the folder.
     const bool classWrites = (folderMode & S_IWGRP) != 0;
-    if (!ownerWrites && !othersWrite && !classWrites)
+    if (!othersWrite && !classWrites)
         return;
     std::vector<std::uint32_t> users;
     std::vector<std::uint32_t> groups;
@@ -625,18 +689,19 @@ void TargetLock::release()
         ::close(_nFileFd);
     if (_nLockFd >= 0) {
         // Removed while it is held, so that a writer waiting for it finds it gone and makes anew.
-        struct stat named {};
-        if (::fstatat(_nFolder, _cLockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(_lock, named))
-            (void)::unlinkat(_nFolder, _cLockName.c_str(), 0);
+        // Only a writer that puts aside what stands at the name can have put its own there for a
+        // moment (while it looks at what it brought out): it looks again before it goes on, and
+        // finds its own gone.
+        (void)::unlinkat(_nFolder, _cLockName.c_str(), 0);
         ::close(_nLockFd);
     }
     if (_nFolder >= 0)
         unclaim(this, false);
     _nFileFd = -1;
     _nLockFd = -1;
-    _lock = {};
     _bReadable = false;
     _bNoLockFile = false;
+    _bNamedLockFile = false;
     _bLooked = false;
     _bExists = false;
     _old = {};

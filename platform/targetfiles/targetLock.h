@@ -56,6 +56,7 @@ private:
     enum class Try { Done, Busy, Again, Fault };
     Try takeLockFile(LockResult& fault);
     Try putAside(LockResult& fault);
+    int linkLockFile();
     Try takeFile(LockResult& fault);
     LockResult look();
     void giveLockFileAccess(int fd, const struct stat& made);
@@ -68,8 +69,8 @@ private:
     std::string _cLockName;
     bool _bShared = false;     // the folder is sticky and writable by others: no lock file
     bool _bNoLockFile = false; // the process may not make one here
+    bool _bNamedLockFile = false; // made at its name (the file system makes no anonymous file)
     int _nLockFd = -1;
-    struct stat _lock {};      // the lock file held
     bool _bLooked = false;     // _look is the file's state as of this try
     bool _bExists = false;
     struct stat _look {};      // the file at the name, as looked at before it is opened

@@ -728,7 +728,8 @@ TEST(TargetLocks, AFileSwappedBetweenItsOpenAndItsLockIsNotKept)
 }
 
 // A lock file its last holder removed between its open and its lock is not kept as the lock: the
-// writer finds the lock file now at the name, held by another writer, and waits for it.
+// writer finds the lock file now at the name, held by another writer, and waits for it. (The writer
+// opens a lock file only where one stands at the name: here one a writer that ended left.)
 TEST(TargetLocks, ALockFileRemovedBetweenItsOpenAndItsLockIsNotKept)
 {
     StepHookScope hook(&replaceLockFileWhenOpened);
@@ -738,6 +739,7 @@ TEST(TargetLocks, ALockFileRemovedBetweenItsOpenAndItsLockIsNotKept)
         g_swapFolder = dir.path();
         g_swaps = 0;
         writeFile(dir / "grid.gsb", "old");
+        writeFile(dir / targetfiles::lockFileName("grid.gsb"), ""); // left by a writer that ended
         LockWait wait(300ms);
         const Outcome outcome = writer.write(dir / "grid.gsb", "new");
         ASSERT_TRUE(g_newLockHolder && g_newLockHolder->holding());
