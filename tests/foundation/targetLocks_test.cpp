@@ -388,8 +388,8 @@ TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderDoes)
 // write the folder: a lock file a member's writer left when it was killed half-way, and a member's
 // plants (an empty 0600 file, a file the member holds a read lock on, a symbolic link, a pipe, an
 // empty and a full folder), in a folder its group shares (2770, and sticky: 3770) and in one an ACL
-// shares; the folder's owner, outside its group, saves at once. Where a writer holds the lock file,
-// the owner waits and finds the file in use. In the sticky folder another member, who may not move
+// shares; the folder's owner, outside its group, saves at once. Where a writer holds the lock file
+// (also one the owner cannot open), the owner waits and finds the file in use. In the sticky folder another member, who may not move
 // the plant, is told what stands there and whose it is; elsewhere that member saves too.
 TEST(TargetLocks, WhatNoWriterHoldsAtALockFilesNameNeverBlocksTheFoldersWriters)
 {
@@ -400,7 +400,17 @@ TEST(TargetLocks, WhatNoWriterHoldsAtALockFilesNameNeverBlocksTheFoldersWriters)
         bool acl;
     };
     const Folder folders[] = {{"2770", 02770, false}, {"3770", 03770, false}, {"ACL-shared", 0700, true}};
-    enum class Plant { KilledWriter, Empty0600, ReadLocked, Link, Pipe, EmptyFolder, FullFolder, HeldByAWriter };
+    enum class Plant {
+        KilledWriter,
+        Empty0600,
+        ReadLocked,
+        Link,
+        Pipe,
+        EmptyFolder,
+        FullFolder,
+        HeldByAWriter,
+        HeldUnopenable,
+    };
     const std::pair<Plant, const char*> plants[] = {
         {Plant::KilledWriter, "a killed writer's lock file"},
         {Plant::Empty0600, "an empty 0600 file"},
@@ -410,6 +420,7 @@ TEST(TargetLocks, WhatNoWriterHoldsAtALockFilesNameNeverBlocksTheFoldersWriters)
         {Plant::EmptyFolder, "an empty folder"},
         {Plant::FullFolder, "a folder with a file in it"},
         {Plant::HeldByAWriter, "a lock file a writer holds"},
+        {Plant::HeldUnopenable, "a 0600 lock file its maker holds"},
     };
     for (const Folder& folder : folders)
         for (const auto& [plant, plantName] : plants) {
@@ -445,10 +456,14 @@ TEST(TargetLocks, WhatNoWriterHoldsAtALockFilesNameNeverBlocksTheFoldersWriters)
                 ASSERT_TRUE(holder->ready());
                 break;
             case Plant::ReadLocked:
+            case Plant::HeldUnopenable:
                 holder = std::make_unique<Background>([&] {
-                    const int fd = becomePlanter() ? ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644) : -1;
+                    const bool reader = plant == Plant::ReadLocked;
+                    const int fd = becomePlanter()
+                                       ? ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, reader ? 0644 : 0600)
+                                       : -1;
                     struct flock lock {};
-                    lock.l_type = F_RDLCK;
+                    lock.l_type = reader ? F_RDLCK : F_WRLCK;
                     lock.l_whence = SEEK_SET;
                     return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
                 });
@@ -480,7 +495,7 @@ TEST(TargetLocks, WhatNoWriterHoldsAtALockFilesNameNeverBlocksTheFoldersWriters)
             }
             struct stat planted {};
             ASSERT_EQ(::lstat(lockFile.c_str(), &planted), 0) << "nothing at the lock file's name";
-            const bool held = plant == Plant::HeldByAWriter;
+            const bool held = plant == Plant::HeldByAWriter || plant == Plant::HeldUnopenable;
             // The owner, outside the folder's group.
             const int owner = runAsUser(kOwnerId, kOwnerId, {}, [&] {
                 SetFileLockWait(held ? 300ms : 3s);
