@@ -86,6 +86,20 @@ void unclaim(const void* by, bool fileOnly)
     }
 }
 
+// Who else holds a lock on the whole open file fd that would keep a writer's lock out: a writer (a
+// write lock, which only a process that may write the file can take), only readers (read locks),
+// no one; Unknown where the system cannot tell.
+enum class Holder { None, Writer, Readers, Unknown };
+Holder writeLockHeld(int fd)
+{
+    struct flock held {};
+    held.l_type = F_WRLCK;
+    held.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &held) != 0)
+        return Holder::Unknown;
+    return held.l_type == F_WRLCK ? Holder::Writer : held.l_type == F_RDLCK ? Holder::Readers : Holder::None;
+}
+
 // A write lock on the whole file, for as long as this open file description lives. Busy when a
 // writer holds one; ReadersOnly when only read locks stand in the way (anyone who may read the file
 // can take those: whether they hold the writer up is decided by the caller).
@@ -233,16 +247,6 @@ bool folderAcl(int folder, std::string& acl)
 } // namespace
 
 std::string lockFileName(const std::string& name) { return ".mvk~" + sha256Hex(name).substr(0, 40) + ".lock"; }
-
-Holder writeLockHeld(int fd)
-{
-    struct flock held {};
-    held.l_type = F_WRLCK;
-    held.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_GETLK, &held) != 0)
-        return Holder::Unknown;
-    return held.l_type == F_WRLCK ? Holder::Writer : held.l_type == F_RDLCK ? Holder::Readers : Holder::None;
-}
 
 std::string TargetLock::detail(const std::string& shownFolder) const
 {

@@ -85,12 +85,6 @@ private:
 // The name of the lock file of the file `name`.
 std::string lockFileName(const std::string& name);
 
-// Who else holds a lock on the whole open file fd that would keep a writer's lock out: a writer (a
-// write lock, which only a process that may write the file can take), only readers (read locks),
-// no one; Unknown where the system cannot tell.
-enum class Holder { None, Writer, Readers, Unknown };
-Holder writeLockHeld(int fd);
-
 // What a writer of the file `name` in the folder would meet now, found without waiting, without
 // making anything and without opening anything for writing but an ordinary file that may be
 // written: Locked where it could take the lock now (also for a new file), InUse where a writer
