@@ -764,8 +764,8 @@ TEST(TargetLocks, ALockFileRemovedBetweenItsOpenAndItsLockIsNotKept)
     }
 }
 
-// The sweep of a folder removes a lock file of the process's user that no writer holds, never
-// another user's (nor anything else at such a name).
+// The sweep of a folder removes a lock file of the process's user that no writer holds (also one
+// made under a spare name), never another user's (nor anything else at such a name).
 TEST(TargetLocks, TheSweepLeavesAnotherUsersLockFile)
 {
     OrdinaryUser nobody;
@@ -775,13 +775,16 @@ TEST(TargetLocks, TheSweepLeavesAnotherUsersLockFile)
     const std::string others = dir / targetfiles::lockFileName("others.gsb");
     const std::string ours = dir / targetfiles::lockFileName("ours.gsb");
     const std::string pipe = dir / targetfiles::lockFileName("pipe.gsb");
+    const std::string spare = dir / (targetfiles::lockFileName("spare.gsb") + "~0a1b2c3d"); // a writer's, killed
     ASSERT_EQ(nobody.run([&] { return ::open(others.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) >= 0 ? 0 : 1; }), 0);
     writeFile(ours, "");
+    writeFile(spare, "");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ASSERT_TRUE(writeWholeFile(dir / "first.gsb", "first write in this folder"));
     EXPECT_EQ(::access(others.c_str(), F_OK), 0) << "another user's lock file was removed";
     EXPECT_EQ(::access(pipe.c_str(), F_OK), 0) << "a pipe was removed";
     EXPECT_NE(::access(ours.c_str(), F_OK), 0) << "our own leftover stays";
+    EXPECT_NE(::access(spare.c_str(), F_OK), 0) << "our own spare lock file stays";
 }
 
 namespace {
