@@ -308,10 +308,11 @@ LockResult TargetLock::look()
 {
     _bLooked = true;
     if (::fstatat(_nFolder, _cName.c_str(), &_look, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
         _bExists = false;
         _look = {};
         unclaim(this, true);
-        return errno == ENOENT ? LockResult::Locked : errno == EACCES ? LockResult::NotWritable : LockResult::Failed;
+        return error == ENOENT ? LockResult::Locked : error == EACCES ? LockResult::NotWritable : LockResult::Failed;
     }
     _bExists = true;
     // Never opened unless it is an ordinary file (opening a device or a pipe can do things).
