@@ -89,23 +89,41 @@ bool istProtokollDatei(const std::string& path)
 bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>& texte, std::string& fehler)
 {
     fehler.clear();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
-        // A dangling link or a missing file: nothing exists that could be held by another program.
+    // The writers' own rule, asked without opening anything for writing (platform/sys/files.h); the
+    // texts are the system's own where the window has none: what its protections of shared folders
+    // say of a refused link or another user's file.
+    int error = 0;
+    switch (CheckWriteTarget(path)) {
+    case TargetCheck::Writable:
         return true;
-    }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        fehler = std::strerror(errno);
-        return false;
-    }
-    const bool held = FileHeldByAWriter(fd);
-    ::close(fd);
-    if (held) {
+    case TargetCheck::InUse: {
         const std::string gesperrt = fensterText(texte, kGesperrt);
         fehler = !gesperrt.empty() && gesperrt != "-" ? gesperrt : std::strerror(EWOULDBLOCK);
+        return false;
     }
-    return !held;
+    case TargetCheck::WriteProtected:
+    case TargetCheck::LinkRefused:
+    case TargetCheck::ForeignFile:
+        error = EACCES;
+        break;
+    case TargetCheck::Folder:
+        error = EISDIR;
+        break;
+    case TargetCheck::NotAFile:
+        error = EPERM;
+        break;
+    case TargetCheck::NoFolder:
+        error = ENOENT;
+        break;
+    case TargetCheck::TooManyLinks:
+        error = ELOOP;
+        break;
+    case TargetCheck::Failed:
+        error = EIO;
+        break;
+    }
+    fehler = std::strerror(error);
+    return false;
 }
 
 WahlPruefung pruefeNtv2Datei(const DateiFeld& feld, const std::string& path, const std::vector<std::string>& texte)

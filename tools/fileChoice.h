@@ -79,12 +79,14 @@ WahlPruefung pruefeZielDatei(const DateiFeld& feld, const std::string& path, con
 // TRUE when the path names the protocol file (same text, or the same file on disk).
 bool istProtokollDatei(const std::string& path);
 
-// The exclusive-write test of an existing file: opened for writing without creating or truncating
-// it, asked whether another program holds a write lock on it (as our writers do while they write
-// it; only a process that may write the file can hold one) and closed at once; the file is not
-// changed. FALSE with the description of the failure: the system's text, or window text 24 when
-// another program holds a write lock on the file. A path that does not exist passes and nothing
-// is created.
+// The exclusive-write test of a chosen target: the writers' own rule (CheckWriteTarget), asked
+// without waiting, without opening anything for writing and without making anything. FALSE with
+// the description of the failure: window text 24 where a writer holds the file (or the lock file of
+// its name); else the system's text: "Permission denied" for a file or folder that may not be
+// written, a link the writers do not follow and another user's file in a shared folder (what the
+// system's own protections of such folders say), "Is a directory" for a folder, "Operation not
+// permitted" for a device, a pipe or a socket. A file that does not exist passes and nothing is
+// created.
 bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>& texte, std::string& fehler);
 
 // The whole choice: busy guard, replace question, dialog, check, outcome, end. feldText and

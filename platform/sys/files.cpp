@@ -399,7 +399,45 @@ std::string LastKeptCopy() { return t_keptCopy; }
 
 std::string LastFaultDetail() { return t_detail; }
 
-bool FileHeldByAWriter(int fd) { return targetfiles::writeLockHeld(fd) == targetfiles::Holder::Writer; }
+TargetCheck CheckWriteTarget(const std::string& path)
+{
+    targetfiles::TargetPath way;
+    switch (way.walk(path)) {
+    case targetfiles::Walk::Done:
+        break;
+    case targetfiles::Walk::LinkRefused:
+        return TargetCheck::LinkRefused;
+    case targetfiles::Walk::NotAFile:
+        return TargetCheck::Folder;
+    case targetfiles::Walk::NoFolder:
+        return TargetCheck::NoFolder;
+    case targetfiles::Walk::TooManyLinks:
+        return TargetCheck::TooManyLinks;
+    case targetfiles::Walk::NoAccess:
+        return TargetCheck::WriteProtected;
+    case targetfiles::Walk::Failed:
+        return TargetCheck::Failed;
+    }
+    struct stat found {};
+    std::string detail;
+    switch (targetfiles::probe(way.folder(), way.folderState(), way.name(), found, detail)) {
+    case targetfiles::LockResult::Locked:
+        return TargetCheck::Writable;
+    case targetfiles::LockResult::InUse:
+        return TargetCheck::InUse;
+    case targetfiles::LockResult::WriteProtected:
+    case targetfiles::LockResult::NotWritable:
+        return TargetCheck::WriteProtected;
+    case targetfiles::LockResult::NotAFile:
+        return S_ISDIR(found.st_mode) ? TargetCheck::Folder : TargetCheck::NotAFile;
+    case targetfiles::LockResult::ForeignFile:
+        return TargetCheck::ForeignFile;
+    case targetfiles::LockResult::Blocked:
+    case targetfiles::LockResult::Failed:
+        break;
+    }
+    return TargetCheck::Failed;
+}
 
 std::string GetUserNameA()
 {

@@ -78,9 +78,23 @@ std::string LastFaultDetail();
 void SetFileLockWait(std::chrono::milliseconds wait);
 // Called between the tries while a writer waits for a lock (the program serves its windows there).
 void SetWhileFileLockWaits(std::function<void()> hook);
-// Whether another open file holds the lock a writer holds on the file it writes (a write lock on
-// the open file fd; only a process that may write the file can take one, readers' locks do not count).
-bool FileHeldByAWriter(int fd);
+// What the writers above would meet now at path, asked by their own rule without waiting, without
+// making anything and without opening anything for writing (links followed only as the writers
+// follow them; a folder, a device or a pipe never opened): Writable also for a file that does not
+// exist yet; InUse where a writer holds the file or the lock file of its name.
+enum class TargetCheck {
+    Writable,
+    InUse,
+    WriteProtected, // the file, or a folder on the way, may not be written or searched
+    LinkRefused,    // reached through a link the writers do not follow (another user's, in a shared folder)
+    ForeignFile,    // another user's file in a folder where anyone may make files
+    Folder,         // the path names a folder
+    NotAFile,       // a device, a pipe, a socket
+    NoFolder,       // a folder on the way is missing
+    TooManyLinks,
+    Failed,
+};
+TargetCheck CheckWriteTarget(const std::string& path);
 
 // Copies a file completely or not at all; the copy keeps the source's modification time (where the
 // process may set it). An existing target keeps its access as any replaced file does; a new one

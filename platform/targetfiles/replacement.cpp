@@ -47,6 +47,10 @@ Fault lockFault(LockResult result)
         return Fault::NotAFile;
     case LockResult::NotWritable:
         return Fault::NotWritable;
+    case LockResult::ForeignFile:
+        return Fault::ForeignFile;
+    case LockResult::Blocked:
+        return Fault::LockBlocked;
     case LockResult::Failed:
         break;
     }
@@ -141,10 +145,10 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
     const Fault locked =
         lockFault(_oLock.take(_oPath.folder(), _oPath.folderState(), _oPath.name(), wait, whileWaiting));
     if (locked != Fault::None) {
+        _cDetail = _oLock.detail(_oPath.shownFolder());
         abandon();
         return locked;
     }
-    reachStep(Step::Locked);
     // The leftovers of writers now gone, and nothing else (tempFiles.h).
     sweepStale(_oPath.folder());
     if (!makeNewFile()) {

@@ -8,6 +8,7 @@ enum class Step {
     TargetOpened,     // the target is open, its lock not yet asked for
     LockFileOpened,   // the lock file is open, its lock not yet asked for
     Locked,           // the target taken (both locks held, the old state read), nothing made yet
+    Unlocking,        // the write is over (or given up): its lock is about to be let go
     CopyMade,         // (a write in place) the copy of the old content: its file made, nothing in it yet
     CopyPart,         // the copy holds part of the old content
     CopyKept,         // the copy is complete, synced and named, with its folder synced

@@ -1,7 +1,8 @@
 // The lock a writer holds on the file it replaces, from before it reads the old content until the
 // new content is in place: first the lock file beside the target (where the folder takes one), then
 // a write lock on the file itself (where it exists), waited for together up to the given wait. Who
-// can hold them, and why, is in README.md ("The lock").
+// can hold them, what is put aside, and where a reader's lock delays a writer, is in README.md
+// ("The lock").
 #pragma once
 
 #include <chrono>
@@ -13,10 +14,15 @@ namespace targetfiles {
 
 enum class LockResult {
     Locked,
-    InUse,          // a lock on the file was held elsewhere for the whole wait
+    InUse,          // a lock on the file was held elsewhere for the whole wait (or by a save of this
+                    // thread that waits for it)
     WriteProtected, // the file exists and may not be written by the process
     NotAFile,       // the name holds something else than an ordinary file (a folder, a device, ...)
     NotWritable,    // a new file cannot be made in the folder
+    ForeignFile,    // in a folder that is sticky and writable by others, the file belongs neither to
+                    // the process's user nor to the folder's owner (detail(): whose it is)
+    Blocked,        // something no writer holds stands at the lock file's name and can be neither
+                    // taken over nor put aside (detail(): what and whose it is)
     Failed,         // no lock could be taken for another reason
 };
 
@@ -41,28 +47,51 @@ public:
     int fd() const { return _nFileFd; }
     bool readable() const { return _bReadable; }
 
-private:
-    enum class Step { Done, Busy, Fault };
-    Step takeLockFile(LockResult& fault);
-    Step takeFile(LockResult& fault);
+    // After ForeignFile: the owner's user name (its number where it has none). After Blocked: the
+    // path of what stands at the lock file's name (shownFolder is the folder as a path, ending in
+    // "/") and its owner, as in "/dir/.mvk~….lock" (user nobody).
+    std::string detail(const std::string& shownFolder) const;
 
+private:
+    enum class Try { Done, Busy, Again, Fault };
+    Try takeLockFile(LockResult& fault);
+    Try putAside(LockResult& fault);
+    int linkLockFile();
+    Try takeFile(LockResult& fault);
+    LockResult look();
+    void giveLockFileAccess(int fd, const struct stat& made);
+    bool lockFileHeld() const;
+
+    bool _bTaken = false; // take() succeeded, release() not yet called
     int _nFolder = -1; // not owned
     struct stat _folder {};
     std::string _cName;
     std::string _cLockName;
+    bool _bShared = false;     // the folder is sticky and writable by others: no lock file
+    bool _bNoLockFile = false; // the process may not make one here
+    bool _bNamedLockFile = false; // made at its name (the file system makes no anonymous file)
     int _nLockFd = -1;
+    bool _bLooked = false;     // _look is the file's state as of this try
+    bool _bExists = false;
+    struct stat _look {};      // the file at the name, as looked at before it is opened
     int _nFileFd = -1;
     bool _bReadable = false;
     struct stat _old {};
+    enum class Detail { None, Owner, LockName };
+    Detail _eDetail = Detail::None; // what detail() tells: the owner of the file, or what stands at
+    uid_t _nDetailOwner = 0;        // the lock file's name and its owner
 };
 
 // The name of the lock file of the file `name`.
 std::string lockFileName(const std::string& name);
 
-// Who else holds a lock on the whole open file fd that would keep a writer's lock out: a writer (a
-// write lock, which only a process that may write the file can take), only readers (read locks),
-// no one; Unknown where the system cannot tell.
-enum class Holder { None, Writer, Readers, Unknown };
-Holder writeLockHeld(int fd);
+// What a writer of the file `name` in the folder would meet now, found without waiting, without
+// making anything and without opening anything for writing but an ordinary file that may be
+// written: Locked where it could take the lock now (also for a new file), InUse where a writer
+// holds the file or the lock file of its name, else the fault its lock would report. found is the
+// state of what stands at the name (zeroed where nothing does); detail as TargetLock::detail() for
+// ForeignFile.
+LockResult probe(int folder, const struct stat& folderState, const std::string& name, struct stat& found,
+                 std::string& detail);
 
 } // namespace targetfiles

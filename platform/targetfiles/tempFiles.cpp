@@ -85,15 +85,26 @@ bool splitTempName(const char* name, std::string& random, std::string& check)
     return true;
 }
 
+// A lock file's name (targetLock.h), or that of a lock file a writer made to put aside what stood at
+// a lock file's name (the name + "~" + eight digits or small letters), which a writer killed then
+// can leave.
 bool isLockFileName(const char* name)
 {
+    constexpr size_t kLength = kTempMarkerLength + kLockHex + sizeof kLockSuffix - 1;
+    constexpr size_t kSpare = 9;
     const size_t length = std::strlen(name);
-    if (length != kTempMarkerLength + kLockHex + sizeof kLockSuffix - 1 ||
-        std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
-        std::strcmp(name + kTempMarkerLength + kLockHex, kLockSuffix) != 0)
+    if ((length != kLength && length != kLength + kSpare) || std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
+        std::strncmp(name + kTempMarkerLength + kLockHex, kLockSuffix, sizeof kLockSuffix - 1) != 0)
         return false;
     for (size_t i = kTempMarkerLength; i < kTempMarkerLength + kLockHex; ++i)
         if (std::isdigit(static_cast<unsigned char>(name[i])) == 0 && (name[i] < 'a' || name[i] > 'f'))
+            return false;
+    if (length == kLength)
+        return true;
+    if (name[kLength] != '~')
+        return false;
+    for (size_t i = kLength + 1; i < length; ++i)
+        if (std::isdigit(static_cast<unsigned char>(name[i])) == 0 && (name[i] < 'a' || name[i] > 'z'))
             return false;
     return true;
 }
@@ -153,9 +164,14 @@ void sweepTemporary(int folder, const char* name, const std::string& random, con
 }
 
 // Removes a lock file of ours that no writer holds, as its holder would: locked, still that file,
-// removed, let go.
+// removed, let go. What is no ordinary file of ours is never opened (whatever stands at such a name
+// is left to the writers of its file, which put aside what no writer holds).
 void sweepLockFile(int folder, const char* name)
 {
+    struct stat looked {};
+    if (::fstatat(folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode) ||
+        looked.st_uid != ::geteuid())
+        return;
     const int fd = ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return;

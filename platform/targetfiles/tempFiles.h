@@ -7,8 +7,10 @@
 // open it) from the moment it is made until it is renamed into place or removed. A sweep removes a
 // file only when all of this holds: the name has that form and its check fits the file; it is an
 // ordinary file with one link, owned by the process's user; no one holds a lock on it; it has not
-// been changed for an hour. It also removes a lock file of ours (targetLock.h) that no writer
-// holds, the way its holder would. Nothing else is removed, whatever its name: the names earlier
+// been changed for an hour. It also removes a lock file of ours (targetLock.h; also one made under
+// a spare name to put something aside) that no writer holds, the way its holder would: an ordinary
+// file of the process's user, never another user's, and nothing else at such a name is opened.
+// Nothing else is removed, whatever its name: the names earlier
 // versions used (".mvk" and six letters or digits, ".mvk_tmp_" and six, "." + target + "." and six)
 // tell a leftover from a user's file in no way and stay.
 #pragma once

@@ -472,6 +472,12 @@ void tryToLockTheTemporary()
         const int other = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
         if (other < 0)
             return;
+        // (The writer's lock file, made anonymous too, has its name by now.)
+        struct stat st {};
+        if (::fstat(other, &st) == 0 && st.st_nlink > 0) {
+            ::close(other);
+            continue;
+        }
         g_otherLockRefused = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         ::close(other);
         return;

@@ -256,9 +256,9 @@ TEST(TargetLocks, WritersOfOneNewFileFollowOneAnotherAndKeepEveryChange)
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.txt"});
 }
 
-// While a writer holds a file (new or existing), the engine's writer in this process or the
-// whole-file writer in another process, each writer of the same file fails as "in use" after its
-// wait and the file stays as it was.
+// While a writer holds a file (new or existing), the whole-file writer in another process, each
+// writer of the same file fails as "in use" after its wait and the file stays as it was; held by the
+// engine's writer in this thread (which only this thread can let go), it is "in use" at once.
 TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
 {
     constexpr auto kWait = 300ms;
@@ -286,8 +286,12 @@ TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
                 const auto took = std::chrono::steady_clock::now() - start;
                 otherProcessHolds.reset();
                 EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
-                EXPECT_GE(took, kWait);
-                EXPECT_LT(took, 10s) << "the writer did not give up";
+                if (holderInProcess) {
+                    EXPECT_LT(took, kWait) << "a target this thread holds was waited for";
+                } else {
+                    EXPECT_GE(took, kWait);
+                    EXPECT_LT(took, 10s) << "the writer did not give up";
+                }
                 if (exists) {
                     EXPECT_EQ(readFile(file), "old");
                 } else {
@@ -673,7 +677,8 @@ TEST(TargetLocks, NoOneWhoMayNotWriteTheFolderHoldsAWriterUp)
 
 // The lock file a writer holds beside its target opens to those who may write the folder and to no
 // one else: its owner; the folder's group where the folder lets its group write (by its bits, or by
-// its ACL's owning-group entry within the mask); others where the folder lets others write. A folder
+// its ACL's owning-group entry within the mask); the users and groups the folder's ACL lets write,
+// by an ACL of the writer's making; others where the folder lets others write. A folder
 // that is sticky and writable by others gets none; one that is only sticky, or only writable by
 // others, gets one.
 TEST(TargetLocks, ALockFileOpensOnlyToThoseWhoMayWriteTheFolder)
@@ -684,6 +689,7 @@ TEST(TargetLocks, ALockFileOpensOnlyToThoseWhoMayWriteTheFolder)
         mode_t folderMode;
         std::string folderAcl; // empty: none
         int lockMode;          // -1: no lock file
+        std::string lockAcl = {}; // empty: none
     };
     const Case cases[] = {
         {"rwxr-xr-x", 0755, "", 0600},
@@ -697,7 +703,9 @@ TEST(TargetLocks, ALockFileOpensOnlyToThoseWhoMayWriteTheFolder)
          0775,
          aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kNamedUserId}, {kOwningGroup, 5, kNoId}, {kMask, 7, kNoId},
                 {kOthers, 5, kNoId}}),
-         0600},
+         0660,
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 0, kNoId}, {kMask, 6, kNoId},
+                {kOthers, 0, kNoId}})},
         {"ACL: group rwx, mask rwx",
          0775,
          aclOf({{kOwner, 7, kNoId}, {kNamedUser, 5, kNamedUserId}, {kOwningGroup, 7, kNoId}, {kMask, 7, kNoId},
@@ -707,6 +715,7 @@ TEST(TargetLocks, ALockFileOpensOnlyToThoseWhoMayWriteTheFolder)
     static std::string s_lockFile;
     static int s_seenMode;
     static gid_t s_seenGroup;
+    static std::string s_seenAcl;
     for (const Case& c : cases)
         for (const Writer& writer : kWriters) {
             SCOPED_TRACE(std::string(writer.name) + ", folder " + c.what);
@@ -725,13 +734,17 @@ TEST(TargetLocks, ALockFileOpensOnlyToThoseWhoMayWriteTheFolder)
                 struct stat st {};
                 s_seenMode = ::lstat(s_lockFile.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
                 s_seenGroup = st.st_gid;
+                s_seenAcl = attribute(s_lockFile, kAccessAcl);
             };
             const Outcome outcome = writer.write(dir / "grid.gsb", "new");
             syncrecorder::beforeFileSync() = nullptr;
             EXPECT_EQ(outcome, Outcome::Written);
             EXPECT_EQ(s_seenMode, c.lockMode) << std::oct << s_seenMode;
-            if (c.lockMode >= 0 && (c.lockMode & 0060) != 0) {
+            if (c.lockMode >= 0 && (c.lockMode & 0060) != 0 && c.lockAcl.empty()) {
                 EXPECT_EQ(s_seenGroup, kGroupId) << "the lock file's group is not the folder's";
+            }
+            if (c.lockMode >= 0) {
+                EXPECT_EQ(s_seenAcl, c.lockAcl.empty() ? std::string("(none)") : c.lockAcl) << "the lock file's ACL";
             }
             EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
         }

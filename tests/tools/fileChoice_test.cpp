@@ -3,12 +3,15 @@
 #include "tools/fileChoice.h"
 #include "tools/protocol.h"
 #include "toolsTestSupport.h"
+#include "tests/common/ordinaryUser.h"
+#include "tests/common/require.h"
 
 #include "pravix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +191,91 @@ TEST_F(FileChoiceTest, TargetTestAgainstLockedFileAndMissingFile)
     EXPECT_FALSE(pruefeZielDatei(*f, dir / "pipe", texte).lAngenommen);
     // The protocol file is refused whatever the folder is called.
     EXPECT_EQ(pruefeZielDatei(*f, Protokoll::pfad(), texte).cMeldung, "T5");
+}
+
+namespace {
+
+// Watches a path for being opened (by anyone, for anything) from now on.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path)
+        : _fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          _watch(_fd >= 0 ? ::inotify_add_watch(_fd, path.c_str(), IN_OPEN | IN_DONT_FOLLOW) : -1)
+    {
+    }
+    ~OpenWatch()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool watching() const { return _watch >= 0; }
+    bool opened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return ::read(_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int _fd;
+    int _watch;
+};
+
+} // namespace
+
+// The target test asks the writers' rule and opens nothing it refuses: a pipe (not opened, not
+// waited on), a device, a folder, another user's link in a folder that is sticky and writable by
+// all, and another user's file there, each refused with the system's text; the user's own file
+// there passes.
+TEST_F(FileChoiceTest, TargetTestRefusesWhatTheWritersRefuseWithoutOpeningIt)
+{
+    const DateiFeld* f = dateiFeld("BUTEXTRACTCREATE");
+    ASSERT_NE(f, nullptr);
+    const std::string pipe = dir / "pipe.gsb";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(::mkdir((dir / "folder.gsb").c_str(), 0755), 0);
+    struct Row {
+        std::string path;
+        std::string text;
+        bool watch; // no one else opens it meanwhile: the test sees every open
+    };
+    std::vector<Row> rows = {
+        {pipe, std::strerror(EPERM), true},
+        {"/dev/null", std::strerror(EPERM), false},
+        {dir / "folder.gsb", std::strerror(EISDIR), true},
+        {dir.path(), std::strerror(EISDIR), false},
+    };
+    OrdinaryUser nobody;
+    TempDir shared;
+    const std::string mine = dir / "mine.gsb";
+    writeFile(mine, "mine");
+    if (::geteuid() == 0 && nobody.ready()) {
+        ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+        ASSERT_EQ(nobody.run([&] {
+            ::umask(0);
+            const int fd = ::open((shared / "planted.gsb").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            return fd >= 0 && ::symlink(mine.c_str(), (shared / "link.gsb").c_str()) == 0 ? 0 : 1;
+        }),
+                  0);
+        rows.push_back({shared / "link.gsb", std::strerror(EACCES), false});
+        rows.push_back({shared / "planted.gsb", std::strerror(EACCES), true});
+    } else {
+        MVK_REQUIRE(false, "root and an ordinary user (\"nobody\"), for another user's link and file");
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        OpenWatch watch(row.watch ? row.path : mine);
+        ASSERT_TRUE(watch.watching());
+        const WahlPruefung p = pruefeZielDatei(*f, row.path, texte);
+        EXPECT_FALSE(p.lAngenommen);
+        EXPECT_EQ(p.nBox, 1);
+        EXPECT_EQ(p.cMeldung, row.text);
+        EXPECT_FALSE(watch.opened()) << "the check opened it";
+    }
+    EXPECT_EQ(readFile(mine), "mine");
+    writeFile(shared / "own.gsb", "own");
+    EXPECT_TRUE(pruefeZielDatei(*f, shared / "own.gsb", texte).lAngenommen);
 }
 
 TEST_F(FileChoiceTest, WholeChoiceBusyQuestionCancelAcceptRefuse)
