@@ -142,8 +142,11 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
     const Fault walked = walkFault(_oPath.walk(target));
     if (walked != Fault::None)
         return walked;
+    // The walk has just looked at the name: the lock's first look needs no call of its own.
+    TargetLock::Seen seen;
+    seen.state = _oPath.nameExisted() ? &_oPath.nameState() : nullptr;
     const Fault locked =
-        lockFault(_oLock.take(_oPath.folder(), _oPath.folderState(), _oPath.name(), wait, whileWaiting));
+        lockFault(_oLock.take(_oPath.folder(), _oPath.folderState(), _oPath.name(), wait, whileWaiting, &seen));
     if (locked != Fault::None) {
         _cDetail = _oLock.detail(_oPath.shownFolder());
         abandon();

@@ -262,7 +262,8 @@ std::string TargetLock::detail(const std::string& shownFolder) const
 }
 
 LockResult TargetLock::take(int folder, const struct stat& folderState, const std::string& name,
-                            std::chrono::milliseconds wait, const std::function<void()>& whileWaiting)
+                            std::chrono::milliseconds wait, const std::function<void()>& whileWaiting,
+                            const Seen* seen)
 {
     release();
     _nFolder = folder;
@@ -275,7 +276,7 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
         return LockResult::InUse;
     // What is no ordinary file, or another user's file in a shared folder, is refused before
     // anything is made beside it.
-    const LockResult looked = look();
+    const LockResult looked = look(seen);
     if (looked != LockResult::Locked) {
         release();
         return looked;
@@ -304,11 +305,15 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
 
 // Looks at the file at the name, without opening it: Locked where a writer may go on to open it
 // (or it does not exist), else the fault.
-LockResult TargetLock::look()
+LockResult TargetLock::look(const Seen* seen)
 {
     _bLooked = true;
-    if (::fstatat(_nFolder, _cName.c_str(), &_look, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int error = errno;
+    const bool there = seen != nullptr ? seen->state != nullptr
+                                       : ::fstatat(_nFolder, _cName.c_str(), &_look, AT_SYMLINK_NOFOLLOW) == 0;
+    if (seen != nullptr && there)
+        _look = *seen->state;
+    if (!there) {
+        const int error = seen != nullptr ? ENOENT : errno;
         _bExists = false;
         _look = {};
         unclaim(this, true);

@@ -35,9 +35,14 @@ public:
 
     // folder: the target's folder (a descriptor that stays open while the lock is held), its state
     // and the file's name in it; whileWaiting is called between the tries while a lock is held
-    // elsewhere.
+    // elsewhere. seen: where the caller has just looked at the name, what it found there (nullptr:
+    // nothing there), for the first look in place of another call.
+    struct Seen {
+        const struct stat* state = nullptr;
+    };
     LockResult take(int folder, const struct stat& folderState, const std::string& name,
-                    std::chrono::milliseconds wait, const std::function<void()>& whileWaiting = {});
+                    std::chrono::milliseconds wait, const std::function<void()>& whileWaiting = {},
+                    const Seen* seen = nullptr);
     void release();
 
     // Whether the file existed when it was locked; then old() is its state (read once the lock was
@@ -58,7 +63,7 @@ private:
     Try putAside(LockResult& fault);
     int linkLockFile();
     Try takeFile(LockResult& fault);
-    LockResult look();
+    LockResult look(const Seen* seen = nullptr);
     void giveLockFileAccess(int fd, const struct stat& made);
     bool lockFileHeld() const;
 
