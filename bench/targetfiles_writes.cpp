@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,42 @@ void BM_WritesInALargeFolder(benchmark::State& state)
                         "at most 1.25 x", writes(large.path()), writes(small.path()), options);
 }
 BENCHMARK(BM_WritesInALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What a write in place costs beside a write by rename: the bytes the process writes (wchar of
+// /proc/self/io) for a 32 MiB file written over by 32 MiB, with a second hard link (in place) and
+// without (by rename). Goal: at most one more write of the old content, i.e. 2.0 x here.
+std::uint64_t bytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return 0;
+}
+
+void BM_WriteInPlaceBytes(benchmark::State& state)
+{
+    static const Folder folder(0);
+    const std::string content(32u << 20, 'c');
+    const auto written = [&](bool inPlace) {
+        const std::string file = folder.path() + (inPlace ? "linked.gsb" : "single.gsb");
+        writeWholeFile(file, content);
+        if (inPlace)
+            std::filesystem::create_hard_link(file, folder.path() + "second name.gsb");
+        const std::uint64_t before = bytesWritten();
+        writeWholeFile(file, content);
+        return double(bytesWritten() - before);
+    };
+    double ratio = 0;
+    for (auto _ : state)
+        ratio = written(true) / written(false);
+    state.counters["in place / by rename, bytes written"] = ratio;
+    std::printf("write in place / write by rename, bytes written for 32 MiB over 32 MiB: %.3f x (goal at most 2.0 x)\n",
+                ratio);
+}
+BENCHMARK(BM_WriteInPlaceBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
