@@ -8,8 +8,8 @@
 //   write(r.fd(), ...);                             // the new content, from the start
 //   if (r.commit() != Fault::None) ...              // the new content takes the old one's place
 //
-// Until commit() succeeds the old file is as it was; the destructor drops an unfinished new file
-// and lets the target go.
+// Until commit() succeeds the old content is whole (in the file, or in a write in place also in a
+// named copy); the destructor gives up an unfinished write (cancel()) and lets the target go.
 #pragma once
 
 #include "platform/targetfiles/targetLock.h"

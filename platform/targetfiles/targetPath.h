@@ -3,16 +3,7 @@
 // folder's descriptor, so a folder renamed or swapped for a link while the writer waits cannot move
 // the write elsewhere.
 //
-// Where no symbolic link stands on the way to the folder, the folder is reached in one call (the
-// kernel's openat2, refusing every link); else, and wherever that call is missing or fails, the
-// path is walked one name at a time, as the kernel walks it: "." and ".." as the file system has
-// them, a symbolic link replaced by what it names (an absolute one from the root), at most 40 links.
-// Both ways end alike (the same folder, name, shown folder and faults). A link anywhere on the way
-// (a folder on the way, the file itself, or what a link names) is followed only where the system
-// follows it for a process that guards itself: not in a folder that everyone may write and only
-// owners may delete from (sticky and writable by others, as /tmp), unless the link belongs to the
-// writer or to the folder's owner. Elsewhere the walk refuses the link, whatever the system's own
-// setting, so that no other user can steer a save through a link planted in a shared folder.
+// How the path is walked and which links are followed is in README.md ("The path").
 #pragma once
 
 #include <string>

@@ -1,18 +1,7 @@
 // The temporary files of our writers, and the one rule by which a sweep tells them from every other
 // file. Every call takes the folder as an open descriptor (see targetPath.h), never as a path.
 //
-// A temporary file is named ".mvk~", eight letters or digits and six check characters (digits and
-// small letters) that follow from the eight and the file's inode number: the name fits that one
-// file and no copy of it. It is made with mode 0600 and locked by its writer (flock: no one else can
-// open it) from the moment it is made until it is renamed into place or removed. A sweep removes a
-// file only when all of this holds: the name has that form and its check fits the file; it is an
-// ordinary file with one link, owned by the process's user; no one holds a lock on it; it has not
-// been changed for an hour. It also removes a lock file of ours (targetLock.h; also one made under
-// a spare name to put something aside) that no writer holds, the way its holder would: an ordinary
-// file of the process's user, never another user's, and nothing else at such a name is opened.
-// Nothing else is removed, whatever its name: the names earlier
-// versions used (".mvk" and six letters or digits, ".mvk_tmp_" and six, "." + target + "." and six)
-// tell a leftover from a user's file in no way and stay.
+// Their names, and what a sweep removes and what it never touches, are in README.md ("Leftovers").
 #pragma once
 
 #include <string>
