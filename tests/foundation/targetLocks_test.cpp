@@ -70,59 +70,6 @@ bool becomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
     return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
 }
 
-// A process that does something (as the user `become` makes it, where given) and then stays until
-// it is destroyed, so that what it holds stays held.
-class Background {
-public:
-    explicit Background(const std::function<bool()>& body)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::close(ready[0]);
-            s_readyFd = ready[1];
-            const char ok = body() ? '1' : '0';
-            if (s_readyFd >= 0)
-                (void)!::write(ready[1], &ok, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char ok = '0';
-        _ready = _pid > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
-        ::close(ready[0]);
-    }
-    ~Background() { stop(); }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-    bool ready() const { return _ready; }
-    void stop()
-    {
-        if (_pid > 0) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        _pid = -1;
-    }
-
-    // In the child: says it is ready before its body ends (a body that never ends, as a writer held
-    // in a step hook).
-    static void sayReady()
-    {
-        if (s_readyFd >= 0) {
-            (void)!::write(s_readyFd, "1", 1);
-            s_readyFd = -1;
-        }
-    }
-
-private:
-    static inline int s_readyFd = -1;
-    pid_t _pid = -1;
-    bool _ready = false;
-};
 
 // A step hook that holds the writer, once it holds its lock, until its process is ended.
 void holdWhenLocked(targetfiles::Step step)
