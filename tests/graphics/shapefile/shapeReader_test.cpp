@@ -684,6 +684,22 @@ void expectAsPyshp(ShapeFile& file, const std::vector<PyshpShape>& theirs, const
     }
 }
 
+// The files read through their index and painted once, expected to read as pyshp reads them through
+// the same index; the file, or nullptr (with the failure recorded) where either side cannot read it.
+std::unique_ptr<ShapeFile> readThroughIndexAsPyshp(const Files& files, const std::string& tag, Graphics& g,
+                                                   const std::string& what)
+{
+    const std::optional<std::vector<PyshpShape>> theirs = readWithPyshp(files, tag);
+    EXPECT_TRUE(theirs) << what;
+    auto file = fileOf(files, true, &g);
+    const bool read = file->readFileHeader() && file->paintShapeFigures();
+    EXPECT_TRUE(read) << what;
+    if (!theirs || !read)
+        return nullptr;
+    expectAsPyshp(*file, *theirs, what);
+    return file;
+}
+
 // Record 2 of three polygons grown by extra points over the bytes behind it: spare bytes of its own,
 // then those of record 3 (its header's and its entry's lengths grown to match); tail: bytes behind
 // record 3 (whose lengths stay its own).
@@ -735,14 +751,11 @@ TEST(ShapeFirstPass, RecordsThatShareBytesAllComeBackAsPyshpReadsThem)
     };
     int k = 0;
     for (const Case& c : cases) {
-        const std::optional<std::vector<PyshpShape>> theirs = readWithPyshp(c.files, "shared-" + std::to_string(k++));
-        ASSERT_TRUE(theirs) << c.what;
         TestMemoryDevice device(64, 64);
         Graphics g(&device);
-        auto file = fileOf(c.files, true, &g);
-        ASSERT_TRUE(file->readFileHeader()) << c.what;
-        ASSERT_TRUE(file->paintShapeFigures()) << c.what;
-        expectAsPyshp(*file, *theirs, c.what);
+        const auto file = readThroughIndexAsPyshp(c.files, "shared-" + std::to_string(k++), g, c.what);
+        if (!file)
+            continue;
         for (std::size_t r = 0; r < c.numbers.size() && r < file->_nFigCount; ++r)
             EXPECT_EQ(file->figTable()[r].recordNumber, c.numbers[r]) << c.what << " row " << r;
         EXPECT_EQ(file->unreadEntries(), 0u) << c.what;
@@ -784,14 +797,11 @@ TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
     };
     int k = 0;
     for (const Case& c : cases) {
-        const std::optional<std::vector<PyshpShape>> theirs = readWithPyshp(c.files, "fit-" + std::to_string(k++));
-        ASSERT_TRUE(theirs) << c.what;
         TestMemoryDevice device(64, 64);
         Graphics g(&device);
-        auto file = fileOf(c.files, true, &g);
-        ASSERT_TRUE(file->readFileHeader()) << c.what;
-        ASSERT_TRUE(file->paintShapeFigures()) << c.what;
-        expectAsPyshp(*file, *theirs, c.what);
+        const auto file = readThroughIndexAsPyshp(c.files, "fit-" + std::to_string(k++), g, c.what);
+        if (!file)
+            continue;
         for (std::size_t r = 0; r < file->_nFigCount; ++r) {
             EXPECT_EQ(file->figTable()[r].recordNumber, std::int32_t(r + 1)) << c.what << " row " << r;
             const std::int32_t taken = r == c.row ? c.takenWords : own;
