@@ -113,8 +113,6 @@ bool report(WriteFault fault, const targetfiles::Replacement* replacement = null
     return fault == WriteFault::None;
 }
 
-bool fail(WriteFault fault) { return report(fault); }
-
 bool report(targetfiles::Fault fault, const targetfiles::Replacement& replacement)
 {
     WriteFault write = WriteFault::Failed;
@@ -177,7 +175,7 @@ bool replaceFile(const std::string& path, const std::function<Fill(targetfiles::
         // A file written in place is put back as it was (or, where that fails, the fault says where
         // its old content is kept).
         const targetfiles::Fault cancelled = replacement.cancel();
-        return cancelled == targetfiles::Fault::None ? fail(WriteFault::Failed) : report(cancelled, replacement);
+        return cancelled == targetfiles::Fault::None ? report(WriteFault::Failed) : report(cancelled, replacement);
     }
     }
     return report(replacement.commit(finish), replacement);
@@ -311,13 +309,13 @@ bool CopyFileA(const std::string& source, const std::string& target, bool failIf
     t_fault = WriteFault::None;
     int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return fail(WriteFault::Failed);
+        return report(WriteFault::Failed);
     struct stat st {};
     std::string data;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readFd(fd, data);
     ::close(fd);
     if (!ok)
-        return fail(WriteFault::Failed);
+        return report(WriteFault::Failed);
     targetfiles::Replacement::Finish finish;
     finish.mtime = &st.st_mtim;
     finish.newFileMode = st.st_mode & 0777;

@@ -372,10 +372,12 @@ Fault Replacement::cancel()
 {
     Fault result = Fault::None;
     if (_bInPlace && _nCopy >= 0) {
-        // Untouched (no write changed its content or length since it was locked): the copy goes.
+        // Untouched (nothing written: the writer writes in order from the start, so its descriptor
+        // is still at 0, and the length and change time are the old ones): the copy goes. A change
+        // time alone would not do: it may stay the same within a tick of the clock.
         struct stat now {};
-        const bool untouched = ::fstat(_oLock.fd(), &now) == 0 && now.st_size == old().st_size &&
-                               now.st_ctim.tv_sec == old().st_ctim.tv_sec &&
+        const bool untouched = ::lseek(_oLock.fd(), 0, SEEK_CUR) == 0 && ::fstat(_oLock.fd(), &now) == 0 &&
+                               now.st_size == old().st_size && now.st_ctim.tv_sec == old().st_ctim.tv_sec &&
                                now.st_ctim.tv_nsec == old().st_ctim.tv_nsec;
         if (untouched)
             dropCopy();

@@ -10,6 +10,7 @@
 
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/replacement.h"
 #include "posixAcl.h"
 #include "tempDir.h"
 #include "twoWriters.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -274,5 +276,24 @@ TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
         // A successful write in place leaves nothing open either.
         ASSERT_TRUE(writeWholeFile(dir / c.name, std::string("new")));
         EXPECT_EQ(openDescriptors(), open) << "a descriptor stayed open";
+    }
+}
+
+// A write in place given up after new content of the old length went into the file (within the
+// same tick of the file system's clock as the file's last change, so that its change time may not
+// move): the old content is put back, every time.
+TEST(WriteInPlace, AWriteGivenUpAfterContentOfTheSameLengthPutsTheOldContentBack)
+{
+    for (int round = 0; round < 50; ++round) {
+        TempDir dir;
+        writeFile(dir / "grid.gsb", "aaaa");
+        ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
+        targetfiles::Replacement replacement;
+        ASSERT_EQ(replacement.begin(dir / "grid.gsb", std::chrono::seconds(1)), targetfiles::Fault::None);
+        ASSERT_TRUE(replacement.inPlace());
+        ASSERT_EQ(::write(replacement.fd(), "bbbb", 4), 4);
+        EXPECT_EQ(replacement.cancel(), targetfiles::Fault::None);
+        ASSERT_EQ(readFile(dir / "grid.gsb"), "aaaa") << "round " << round;
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "link.gsb"}));
     }
 }
