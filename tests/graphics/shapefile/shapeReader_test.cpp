@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <new>
@@ -685,19 +686,23 @@ void expectAsPyshp(ShapeFile& file, const std::vector<PyshpShape>& theirs, const
 }
 
 // The files read through their index and painted once, expected to read as pyshp reads them through
-// the same index; the file, or nullptr (with the failure recorded) where either side cannot read it.
-std::unique_ptr<ShapeFile> readThroughIndexAsPyshp(const Files& files, const std::string& tag, Graphics& g,
-                                                   const std::string& what)
+// the same index, then checked further and painted again (the later pass reads every data part); a
+// failure is recorded where either side cannot read them.
+void expectReadThroughIndexAsPyshp(const Files& files, const std::string& tag, const std::string& what,
+                                   const std::function<void(const ShapeFile&)>& check)
 {
     const std::optional<std::vector<PyshpShape>> theirs = readWithPyshp(files, tag);
     EXPECT_TRUE(theirs) << what;
+    TestMemoryDevice device(64, 64);
+    Graphics g(&device);
     auto file = fileOf(files, true, &g);
     const bool read = file->readFileHeader() && file->paintShapeFigures();
     EXPECT_TRUE(read) << what;
     if (!theirs || !read)
-        return nullptr;
+        return;
     expectAsPyshp(*file, *theirs, what);
-    return file;
+    check(*file);
+    EXPECT_TRUE(file->paintShapeFigures()) << what;
 }
 
 // Record 2 of three polygons grown by extra points over the bytes behind it: spare bytes of its own,
@@ -750,17 +755,12 @@ TEST(ShapeFirstPass, RecordsThatShareBytesAllComeBackAsPyshpReadsThem)
         {"every entry on record 1", withEntries(plain, {0, 0, 0}), {1, 1, 1}},
     };
     int k = 0;
-    for (const Case& c : cases) {
-        TestMemoryDevice device(64, 64);
-        Graphics g(&device);
-        const auto file = readThroughIndexAsPyshp(c.files, "shared-" + std::to_string(k++), g, c.what);
-        if (!file)
-            continue;
-        for (std::size_t r = 0; r < c.numbers.size() && r < file->_nFigCount; ++r)
-            EXPECT_EQ(file->figTable()[r].recordNumber, c.numbers[r]) << c.what << " row " << r;
-        EXPECT_EQ(file->unreadEntries(), 0u) << c.what;
-        EXPECT_TRUE(file->paintShapeFigures()) << c.what; // the later pass reads every data part
-    }
+    for (const Case& c : cases)
+        expectReadThroughIndexAsPyshp(c.files, "shared-" + std::to_string(k++), c.what, [&](const ShapeFile& file) {
+            for (std::size_t r = 0; r < c.numbers.size() && r < file._nFigCount; ++r)
+                EXPECT_EQ(file.figTable()[r].recordNumber, c.numbers[r]) << c.what << " row " << r;
+            EXPECT_EQ(file.unreadEntries(), 0u) << c.what;
+        });
 }
 
 // An entry's length is taken only where its record then ends within the bytes the file really has
@@ -796,19 +796,14 @@ TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
         {"declared 0xFFFFFFFF words, entry 3 ends one word past the real end", files(2, own + 5, huge), 2, own},
     };
     int k = 0;
-    for (const Case& c : cases) {
-        TestMemoryDevice device(64, 64);
-        Graphics g(&device);
-        const auto file = readThroughIndexAsPyshp(c.files, "fit-" + std::to_string(k++), g, c.what);
-        if (!file)
-            continue;
-        for (std::size_t r = 0; r < file->_nFigCount; ++r) {
-            EXPECT_EQ(file->figTable()[r].recordNumber, std::int32_t(r + 1)) << c.what << " row " << r;
-            const std::int32_t taken = r == c.row ? c.takenWords : own;
-            EXPECT_EQ(file->figTable()[r].dataLength, 2u * std::uint32_t(taken) - 36) << c.what << " row " << r;
-        }
-        EXPECT_TRUE(file->paintShapeFigures()) << c.what;
-    }
+    for (const Case& c : cases)
+        expectReadThroughIndexAsPyshp(c.files, "fit-" + std::to_string(k++), c.what, [&](const ShapeFile& file) {
+            for (std::size_t r = 0; r < file._nFigCount; ++r) {
+                EXPECT_EQ(file.figTable()[r].recordNumber, std::int32_t(r + 1)) << c.what << " row " << r;
+                const std::int32_t taken = r == c.row ? c.takenWords : own;
+                EXPECT_EQ(file.figTable()[r].dataLength, 2u * std::uint32_t(taken) - 36) << c.what << " row " << r;
+            }
+        });
 }
 
 // An index whose entries all point at one record larger than the read window: the walk reads that
