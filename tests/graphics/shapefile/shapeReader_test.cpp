@@ -807,9 +807,10 @@ TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
 }
 
 // An index whose entries all point at one record larger than the read window: the walk reads that
-// record while the bytes of records it has read stay within four times the main file's size, and
-// leaves the entries after as rows of zeros, which it counts; those entries still end the walk where
-// they would (an entry past the declared length) or fail it (a record header cut short).
+// record while the bytes of records it has read stay within four times the main file's size (a record
+// that takes them exactly there is read), and leaves the entries after as rows of zeros, which it
+// counts; those entries still end the walk where they would (an entry past the declared length) or
+// fail it (a record header cut short).
 TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
 {
     std::vector<XY> ring;
@@ -819,11 +820,12 @@ TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
     const Files one = build({{1, partsContent(5, {0}, ring)}}, -1, -1, 1, 1);
     const std::int32_t words = entryWords(one, 0, 1);
     const std::uint64_t size = one.main.size();
-    auto indexOf = [&](int n, std::vector<std::array<std::int32_t, 2>> after) {
-        Files f = one;
+    // The files of on with an index of n entries on its one record, then the entries after.
+    auto indexOf = [](const Files& on, int n, std::vector<std::array<std::int32_t, 2>> after) {
+        Files f = on;
         f.index.resize(100);
         for (int e = 0; e < n; ++e)
-            after.insert(after.begin(), {50, words});
+            after.insert(after.begin(), {50, entryWords(on, 0, 1)});
         for (const auto& [offset, length] : after) {
             f.index.resize(f.index.size() + 8);
             putBe(f.index, f.index.size() - 8, offset);
@@ -835,7 +837,7 @@ TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
     const std::uint32_t read = std::uint32_t(4 * size / (size - 100)); // records that fit the bound: 4
     ASSERT_EQ(read, 4u);
     ReadCount reads, unused;
-    const Files many = indexOf(1000, {});
+    const Files many = indexOf(one, 1000, {});
     ShapeFile file("T", nullptr, nullptr, std::make_unique<CountedBytes>(many.main, reads),
                    std::make_unique<CountedBytes>(many.index, unused));
     ASSERT_TRUE(file.readFileHeader());
@@ -857,11 +859,22 @@ TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
         return std::pair{ok, other->_nFigCount};
     };
     const std::int32_t end = std::int32_t(size / 2);
-    EXPECT_EQ(walked(indexOf(10, {{end, 10}, {50, words}})), (std::pair{true, 10u}));
-    Files cutHeader = indexOf(10, {{end, 10}});
+    EXPECT_EQ(walked(indexOf(one, 10, {{end, 10}, {50, words}})), (std::pair{true, 10u}));
+    Files cutHeader = indexOf(one, 10, {{end, 10}});
     cutHeader.main.resize(size + 4);
     putBe(cutHeader.main, 24, end + 100);
     EXPECT_EQ(walked(cutHeader), (std::pair{false, 0u}));
+    // A walk that comes exactly to the bound reads the record that takes it there: on a record of
+    // 200 bytes in a file of 300 (a bound of 1200 bytes), six entries are read, the seventh is not.
+    const Files small = build({{1, partsContent(5, {0}, std::vector<XY>(9, XY{0.5, 0.5}))}}, 0, 0, 1, 1);
+    ASSERT_EQ(small.main.size(), 300u);
+    auto exact = fileOf(indexOf(small, 7, {}), true);
+    ASSERT_TRUE(exact->readFileHeader());
+    ASSERT_TRUE(exact->runShapeFirst(false));
+    ASSERT_EQ(exact->_nFigCount, 7u);
+    EXPECT_EQ(exact->unreadEntries(), 1u);
+    EXPECT_EQ(exact->figTable()[5].type, 5u);
+    EXPECT_EQ(exact->figTable()[6].type, 0u);
 }
 
 // One reading of a record in both walks: the record 2 of each case, between two polygons of a file
