@@ -767,7 +767,8 @@ TEST(ShapeFirstPass, RecordsThatShareBytesAllComeBackAsPyshpReadsThem)
 // as well as within its declared length; else the record header's length decides and every record is
 // read, as pyshp reads them, however large the declared length (0xFFFFFFFF words). Three polygons
 // with 8 spare bytes behind the last (468 bytes, record 3 at 340): the entry's length ends exactly
-// at the real end, one word past it, or at a declared end past it.
+// at the real end (declared there or one word short of it), one word past it, or at a declared end
+// past it.
 TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
 {
     if (!shapeoracle::havePyshp())
@@ -789,6 +790,7 @@ TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
         std::int32_t takenWords;
     } cases[] = {
         {"entry 3 ends at the real end, declared there", files(2, own + 4, real), 2, own + 4},
+        {"entry 3 ends at the real end, declared one word short of it", files(2, own + 4, real - 1), 2, own},
         {"entry 3 ends one word past the real end, declared further", files(2, own + 5, real + 100), 2, own},
         {"entry 3 ends at the declared end past the real end", files(2, std::int32_t(real + 100 - 340 / 2 - 4), real + 100), 2, own},
         {"declared 0xFFFFFFFF words, entry 2 of 0x80000000 words", files(1, std::int32_t(0x80000000u), huge), 1, own},
