@@ -1005,7 +1005,10 @@ TEST(ShapeQueries, ANullTypeThroughAnIndexIsFoundByItsNumber)
 }
 
 // The first pass reads each byte of the main file once, through an index in file order as without
-// one: no more bytes than the file has, in no more reads than the walk without index.
+// one: no more bytes than the file has, in no more reads than the walk without index, and window by
+// window: the windows of 256 KiB the file fills, after the 11 doublings that grow the first window
+// from a record of 136 bytes to that size, and a few more (a read per record would be 12000). An
+// index that lists every other record reads window by window too: a gap of a record is no jump.
 TEST(ShapeFirstPass, AnIndexInFileOrderReadsEachByteOnce)
 {
     const Files f = build(pentagons(12000)); // 1.6 MB
@@ -1016,6 +1019,13 @@ TEST(ShapeFirstPass, AnIndexInFileOrderReadsEachByteOnce)
     EXPECT_LE(main.calls, plain.calls);
     EXPECT_LE(index.bytes, f.index.size());
     EXPECT_GT(plain.calls, 3u); // the file is larger than what one read takes
+    EXPECT_LE(plain.calls, f.main.size() / (256 * 1024) + 16);
+    std::vector<std::size_t> skipping;
+    for (std::size_t e = 0; e < 12000; e += 2)
+        skipping.push_back(e);
+    Files everyOther = withEntries(f, skipping);
+    everyOther.index.resize(100 + 8 * skipping.size());
+    EXPECT_LE(firstPassReads(everyOther, true).first.calls, plain.calls);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
