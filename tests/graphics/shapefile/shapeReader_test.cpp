@@ -868,15 +868,19 @@ TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
     EXPECT_EQ(walked(cutHeader), (std::pair{false, 0u}));
     // A walk that comes exactly to the bound reads the record that takes it there: on a record of
     // 200 bytes in a file of 300 (a bound of 1200 bytes), six entries are read, the seventh is not.
-    const Files small = build({{1, partsContent(5, {0}, std::vector<XY>(9, XY{0.5, 0.5}))}}, 0, 0, 1, 1);
-    ASSERT_EQ(small.main.size(), 300u);
-    auto exact = fileOf(indexOf(small, 7, {}), true);
-    ASSERT_TRUE(exact->readFileHeader());
-    ASSERT_TRUE(exact->runShapeFirst(false));
-    ASSERT_EQ(exact->_nFigCount, 7u);
-    EXPECT_EQ(exact->unreadEntries(), 1u);
-    EXPECT_EQ(exact->figTable()[5].type, 5u);
-    EXPECT_EQ(exact->figTable()[6].type, 0u);
+    // The record headers count: on a record of 408 bytes in a file of 508 (a bound of 2032), four
+    // are read, since a fifth would take 2040 bytes (its content alone would fit).
+    for (const auto& [points, fileSize, entries] : {std::array<std::size_t, 3>{9, 300, 6}, {22, 508, 4}}) {
+        const Files small = build({{1, partsContent(5, {0}, std::vector<XY>(points, XY{0.5, 0.5}))}}, 0, 0, 1, 1);
+        ASSERT_EQ(small.main.size(), fileSize);
+        auto exact = fileOf(indexOf(small, int(entries) + 1, {}), true);
+        ASSERT_TRUE(exact->readFileHeader());
+        ASSERT_TRUE(exact->runShapeFirst(false));
+        ASSERT_EQ(exact->_nFigCount, entries + 1) << fileSize;
+        EXPECT_EQ(exact->unreadEntries(), 1u) << fileSize;
+        EXPECT_EQ(exact->figTable()[entries - 1].type, 5u) << fileSize;
+        EXPECT_EQ(exact->figTable()[entries].type, 0u) << fileSize;
+    }
 }
 
 // One reading of a record in both walks: the record 2 of each case, between two polygons of a file
