@@ -3,6 +3,8 @@
 // elsewhere.
 #pragma once
 
+#include "graphics/graphicsTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -60,6 +63,28 @@ inline bool runTool(const char* program, const QStringList& args, std::string& o
     if (exitCode)
         *exitCode = p.exitCode();
     return p.exitStatus() == QProcess::NormalExit && (exitCode || p.exitCode() == 0);
+}
+
+// A record's coordinates as parts of points, whatever kind the reader answered with.
+inline std::vector<std::vector<ShapeXY>> partsOf(const ShapeCoords& coords)
+{
+    if (coords.kind == ShapeCoords::Point)
+        return {{coords.point}};
+    if (coords.kind == ShapeCoords::Rows)
+        return {coords.rows};
+    return coords.parts;
+}
+
+// An oracle's points cut into parts at its part starts (none: one group, as points and multipoints).
+inline std::vector<std::vector<ShapeXY>> cutAtStarts(const std::vector<ShapeXY>& points, std::vector<int> starts)
+{
+    if (starts.empty())
+        starts.push_back(0);
+    starts.push_back(int(points.size()));
+    std::vector<std::vector<ShapeXY>> parts;
+    for (std::size_t p = 0; p + 1 < starts.size(); ++p)
+        parts.emplace_back(points.begin() + starts[p], points.begin() + starts[p + 1]);
+    return parts;
 }
 
 // The pyshp fixtures of this test process. CTest runs the cases as parallel processes: each writes

@@ -671,17 +671,7 @@ void expectAsPyshp(ShapeFile& file, const std::vector<PyshpShape>& theirs, const
         ShapeCoords coords;
         file.getShapeFigCoordRec(k + 1, number, type, coords);
         EXPECT_EQ(type, int(kind)) << where;
-        std::vector<std::vector<ShapeXY>> ours = coords.parts;
-        if (coords.kind == ShapeCoords::Point)
-            ours = {{coords.point}};
-        else if (coords.kind == ShapeCoords::Rows)
-            ours = {coords.rows};
-        std::vector<int> cuts = s.parts.empty() ? std::vector<int>{0} : s.parts;
-        cuts.push_back(int(s.points.size()));
-        std::vector<std::vector<ShapeXY>> parts;
-        for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
-            parts.emplace_back(s.points.begin() + cuts[p], s.points.begin() + cuts[p + 1]);
-        EXPECT_EQ(ours, parts) << where;
+        EXPECT_EQ(shapeoracle::partsOf(coords), shapeoracle::cutAtStarts(s.points, s.parts)) << where;
     }
 }
 
