@@ -3,6 +3,8 @@
 // elsewhere.
 #pragma once
 
+#include "graphics/graphicsTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -25,29 +28,28 @@ inline bool inCi()
     return ci && std::string(ci) == "true";
 }
 
-inline bool haveOracle(const char* program, const char* name)
+// Answers ok; when it is false, what is missing fails the test under CI=true and skips it elsewhere.
+inline bool present(bool ok, const std::string& what)
 {
-    const bool ok = program && *program && QFileInfo(QString::fromUtf8(program)).isExecutable();
     if (!ok) {
         if (inCi())
-            ADD_FAILURE() << "missing in CI: " << name;
+            ADD_FAILURE() << "missing in CI: " << what;
         else
-            [&] { GTEST_SKIP() << "missing: " << name; }();
+            [&] { GTEST_SKIP() << "missing: " << what; }();
     }
     return ok;
+}
+
+inline bool haveOracle(const char* program, const char* name)
+{
+    return present(program && *program && QFileInfo(QString::fromUtf8(program)).isExecutable(), name);
 }
 
 // The real files of the test data (MORVASKEL_SHP_TESTDATA).
 inline bool haveRealFiles()
 {
-    const bool ok = std::filesystem::exists(std::string(MVK_SHP_TESTDATA) + "/nc.shp");
-    if (!ok) {
-        if (inCi())
-            ADD_FAILURE() << "missing in CI: the real shape files in " MVK_SHP_TESTDATA;
-        else
-            [] { GTEST_SKIP() << "missing: the real shape files in " MVK_SHP_TESTDATA; }();
-    }
-    return ok;
+    return present(std::filesystem::exists(std::string(MVK_SHP_TESTDATA) + "/nc.shp"),
+                   "the real shape files in " MVK_SHP_TESTDATA);
 }
 
 inline bool runTool(const char* program, const QStringList& args, std::string& out, int* exitCode = nullptr)
@@ -61,6 +63,28 @@ inline bool runTool(const char* program, const QStringList& args, std::string& o
     if (exitCode)
         *exitCode = p.exitCode();
     return p.exitStatus() == QProcess::NormalExit && (exitCode || p.exitCode() == 0);
+}
+
+// A record's coordinates as parts of points, whatever kind the reader answered with.
+inline std::vector<std::vector<ShapeXY>> partsOf(const ShapeCoords& coords)
+{
+    if (coords.kind == ShapeCoords::Point)
+        return {{coords.point}};
+    if (coords.kind == ShapeCoords::Rows)
+        return {coords.rows};
+    return coords.parts;
+}
+
+// An oracle's points cut into parts at its part starts (none: one group, as points and multipoints).
+inline std::vector<std::vector<ShapeXY>> cutAtStarts(const std::vector<ShapeXY>& points, std::vector<int> starts)
+{
+    if (starts.empty())
+        starts.push_back(0);
+    starts.push_back(int(points.size()));
+    std::vector<std::vector<ShapeXY>> parts;
+    for (std::size_t p = 0; p + 1 < starts.size(); ++p)
+        parts.emplace_back(points.begin() + starts[p], points.begin() + starts[p + 1]);
+    return parts;
 }
 
 // The pyshp fixtures of this test process. CTest runs the cases as parallel processes: each writes
@@ -83,46 +107,33 @@ inline const std::string& fixtureFolder()
 // (failure in CI, skip elsewhere) without it.
 inline bool havePyshp()
 {
-    static int state = 0; // 0 not asked, 1 there, 2 missing
-    if (state == 0) {
+    static const bool there = [] {
         std::string out;
-        state = QFileInfo(QString::fromUtf8(MVK_SYSTEM_PYTHON)).isExecutable() &&
-                        runTool(MVK_SYSTEM_PYTHON, {QStringLiteral("-c"), QStringLiteral("import shapefile")}, out)
-                    ? 1
-                    : 2;
-    }
-    if (state != 1) {
-        if (inCi())
-            ADD_FAILURE() << "missing in CI: python3-pyshp under " MVK_SYSTEM_PYTHON;
-        else
-            [] { GTEST_SKIP() << "missing: python3-pyshp under " MVK_SYSTEM_PYTHON; }();
-        return false;
-    }
-    return true;
+        return QFileInfo(QString::fromUtf8(MVK_SYSTEM_PYTHON)).isExecutable() &&
+               runTool(MVK_SYSTEM_PYTHON, {QStringLiteral("-c"), QStringLiteral("import shapefile")}, out);
+    }();
+    return present(there, "python3-pyshp under " MVK_SYSTEM_PYTHON);
 }
 
-// Writes the pyshp fixtures once per test process; false (failure in CI, skip elsewhere) without pyshp.
+// Writes the pyshp fixtures once per test process; false (failure in CI, skip elsewhere) without
+// pyshp. A generator that fails with pyshp there fails the test wherever it runs.
 inline bool haveFixtures()
 {
-    static int state = 0; // 0 not tried, 1 made, 2 failed
-    if (state == 0) {
-        std::string out;
-        int code = -1;
-        const bool ran = QFileInfo(QString::fromUtf8(MVK_SYSTEM_PYTHON)).isExecutable() &&
-                         runTool(MVK_SYSTEM_PYTHON,
-                                 {QString::fromUtf8(MVK_SOURCE_DIR "/tests/graphics/shapefile/makeFixtures.py"),
-                                  QString::fromStdString(fixtureFolder())},
-                                 out, &code);
-        state = ran && code == 0 ? 1 : 2;
-    }
-    if (state != 1) {
-        if (inCi())
-            ADD_FAILURE() << "missing in CI: python3-pyshp under " MVK_SYSTEM_PYTHON;
-        else
-            [] { GTEST_SKIP() << "missing: python3-pyshp under " MVK_SYSTEM_PYTHON; }();
+    if (!havePyshp())
         return false;
-    }
-    return true;
+    static const int code = [] {
+        std::string out;
+        int exitCode = -1;
+        return runTool(MVK_SYSTEM_PYTHON,
+                       {QString::fromUtf8(MVK_SOURCE_DIR "/tests/graphics/shapefile/makeFixtures.py"),
+                        QString::fromStdString(fixtureFolder())},
+                       out, &exitCode)
+                   ? exitCode
+                   : -1;
+    }();
+    if (code != 0)
+        ADD_FAILURE() << "the fixture generator makeFixtures.py failed (exit code " << code << ")";
+    return code == 0;
 }
 
 } // namespace shapeoracle

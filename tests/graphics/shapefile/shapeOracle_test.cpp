@@ -24,16 +24,6 @@ using namespace shapeoracle;
 
 namespace {
 
-// A record's coordinates as parts of points, whatever kind the reader answered with.
-std::vector<std::vector<ShapeXY>> partsOf(const ShapeCoords& coords)
-{
-    if (coords.kind == ShapeCoords::Point)
-        return {{coords.point}};
-    if (coords.kind == ShapeCoords::Rows)
-        return {coords.rows};
-    return coords.parts;
-}
-
 // One shape as shpdump prints it.
 struct DumpShape {
     int type = 0;
@@ -330,20 +320,13 @@ TEST(ShapeOracle, IndexVariantsReadAsPyshpReadsThem)
             ShapeCoords coords;
             g.getShapeFigCoordRec("f", position, number, type, coords);
             EXPECT_EQ(type, rows.value(it.key()).toObject().value("type").toInt()) << where;
-            // pyshp's points, cut into parts at its part starts (points and multipoints: one group).
-            const QJsonArray points = shape.value("points").toArray();
-            std::vector<int> cuts;
+            std::vector<ShapeXY> points;
+            for (const QJsonValue& point : shape.value("points").toArray())
+                points.push_back({point.toArray()[0].toDouble(), point.toArray()[1].toDouble()});
+            std::vector<int> starts;
             for (const QJsonValue& start : shape.value("parts").toArray())
-                cuts.push_back(start.toInt());
-            if (cuts.empty())
-                cuts.push_back(0);
-            cuts.push_back(int(points.size()));
-            std::vector<std::vector<ShapeXY>> theirs(cuts.size() - 1);
-            for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
-                for (int v = cuts[p]; v < cuts[p + 1]; ++v)
-                    theirs[p].push_back({points[v].toArray()[0].toDouble(), points[v].toArray()[1].toDouble()});
-            const std::vector<std::vector<ShapeXY>> ours = partsOf(coords);
-            EXPECT_EQ(ours, theirs) << where;
+                starts.push_back(start.toInt());
+            EXPECT_EQ(partsOf(coords), cutAtStarts(points, starts)) << where;
         }
     }
 }

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <new>
@@ -670,34 +671,28 @@ void expectAsPyshp(ShapeFile& file, const std::vector<PyshpShape>& theirs, const
         ShapeCoords coords;
         file.getShapeFigCoordRec(k + 1, number, type, coords);
         EXPECT_EQ(type, int(kind)) << where;
-        std::vector<std::vector<ShapeXY>> ours = coords.parts;
-        if (coords.kind == ShapeCoords::Point)
-            ours = {{coords.point}};
-        else if (coords.kind == ShapeCoords::Rows)
-            ours = {coords.rows};
-        std::vector<int> cuts = s.parts.empty() ? std::vector<int>{0} : s.parts;
-        cuts.push_back(int(s.points.size()));
-        std::vector<std::vector<ShapeXY>> parts;
-        for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
-            parts.emplace_back(s.points.begin() + cuts[p], s.points.begin() + cuts[p + 1]);
-        EXPECT_EQ(ours, parts) << where;
+        EXPECT_EQ(shapeoracle::partsOf(coords), shapeoracle::cutAtStarts(s.points, s.parts)) << where;
     }
 }
 
 // The files read through their index and painted once, expected to read as pyshp reads them through
-// the same index; the file, or nullptr (with the failure recorded) where either side cannot read it.
-std::unique_ptr<ShapeFile> readThroughIndexAsPyshp(const Files& files, const std::string& tag, Graphics& g,
-                                                   const std::string& what)
+// the same index, then checked further and painted again (the later pass reads every data part); a
+// failure is recorded where either side cannot read them.
+void expectReadThroughIndexAsPyshp(const Files& files, const std::string& tag, const std::string& what,
+                                   const std::function<void(const ShapeFile&)>& check)
 {
     const std::optional<std::vector<PyshpShape>> theirs = readWithPyshp(files, tag);
     EXPECT_TRUE(theirs) << what;
+    TestMemoryDevice device(64, 64);
+    Graphics g(&device);
     auto file = fileOf(files, true, &g);
     const bool read = file->readFileHeader() && file->paintShapeFigures();
     EXPECT_TRUE(read) << what;
     if (!theirs || !read)
-        return nullptr;
+        return;
     expectAsPyshp(*file, *theirs, what);
-    return file;
+    check(*file);
+    EXPECT_TRUE(file->paintShapeFigures()) << what;
 }
 
 // Record 2 of three polygons grown by extra points over the bytes behind it: spare bytes of its own,
@@ -750,24 +745,20 @@ TEST(ShapeFirstPass, RecordsThatShareBytesAllComeBackAsPyshpReadsThem)
         {"every entry on record 1", withEntries(plain, {0, 0, 0}), {1, 1, 1}},
     };
     int k = 0;
-    for (const Case& c : cases) {
-        TestMemoryDevice device(64, 64);
-        Graphics g(&device);
-        const auto file = readThroughIndexAsPyshp(c.files, "shared-" + std::to_string(k++), g, c.what);
-        if (!file)
-            continue;
-        for (std::size_t r = 0; r < c.numbers.size() && r < file->_nFigCount; ++r)
-            EXPECT_EQ(file->figTable()[r].recordNumber, c.numbers[r]) << c.what << " row " << r;
-        EXPECT_EQ(file->unreadEntries(), 0u) << c.what;
-        EXPECT_TRUE(file->paintShapeFigures()) << c.what; // the later pass reads every data part
-    }
+    for (const Case& c : cases)
+        expectReadThroughIndexAsPyshp(c.files, "shared-" + std::to_string(k++), c.what, [&](const ShapeFile& file) {
+            for (std::size_t r = 0; r < c.numbers.size() && r < file._nFigCount; ++r)
+                EXPECT_EQ(file.figTable()[r].recordNumber, c.numbers[r]) << c.what << " row " << r;
+            EXPECT_EQ(file.unreadEntries(), 0u) << c.what;
+        });
 }
 
 // An entry's length is taken only where its record then ends within the bytes the file really has
 // as well as within its declared length; else the record header's length decides and every record is
 // read, as pyshp reads them, however large the declared length (0xFFFFFFFF words). Three polygons
 // with 8 spare bytes behind the last (468 bytes, record 3 at 340): the entry's length ends exactly
-// at the real end, one word past it, or at a declared end past it.
+// at the real end (declared there or one word short of it), one word past it, or at a declared end
+// past it.
 TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
 {
     if (!shapeoracle::havePyshp())
@@ -789,6 +780,7 @@ TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
         std::int32_t takenWords;
     } cases[] = {
         {"entry 3 ends at the real end, declared there", files(2, own + 4, real), 2, own + 4},
+        {"entry 3 ends at the real end, declared one word short of it", files(2, own + 4, real - 1), 2, own},
         {"entry 3 ends one word past the real end, declared further", files(2, own + 5, real + 100), 2, own},
         {"entry 3 ends at the declared end past the real end", files(2, std::int32_t(real + 100 - 340 / 2 - 4), real + 100), 2, own},
         {"declared 0xFFFFFFFF words, entry 2 of 0x80000000 words", files(1, std::int32_t(0x80000000u), huge), 1, own},
@@ -796,25 +788,21 @@ TEST(ShapeFirstPass, AnEntryLengthFitsOnlyWithinTheRealFile)
         {"declared 0xFFFFFFFF words, entry 3 ends one word past the real end", files(2, own + 5, huge), 2, own},
     };
     int k = 0;
-    for (const Case& c : cases) {
-        TestMemoryDevice device(64, 64);
-        Graphics g(&device);
-        const auto file = readThroughIndexAsPyshp(c.files, "fit-" + std::to_string(k++), g, c.what);
-        if (!file)
-            continue;
-        for (std::size_t r = 0; r < file->_nFigCount; ++r) {
-            EXPECT_EQ(file->figTable()[r].recordNumber, std::int32_t(r + 1)) << c.what << " row " << r;
-            const std::int32_t taken = r == c.row ? c.takenWords : own;
-            EXPECT_EQ(file->figTable()[r].dataLength, 2u * std::uint32_t(taken) - 36) << c.what << " row " << r;
-        }
-        EXPECT_TRUE(file->paintShapeFigures()) << c.what;
-    }
+    for (const Case& c : cases)
+        expectReadThroughIndexAsPyshp(c.files, "fit-" + std::to_string(k++), c.what, [&](const ShapeFile& file) {
+            for (std::size_t r = 0; r < file._nFigCount; ++r) {
+                EXPECT_EQ(file.figTable()[r].recordNumber, std::int32_t(r + 1)) << c.what << " row " << r;
+                const std::int32_t taken = r == c.row ? c.takenWords : own;
+                EXPECT_EQ(file.figTable()[r].dataLength, 2u * std::uint32_t(taken) - 36) << c.what << " row " << r;
+            }
+        });
 }
 
 // An index whose entries all point at one record larger than the read window: the walk reads that
-// record while the bytes of records it has read stay within four times the main file's size, and
-// leaves the entries after as rows of zeros, which it counts; those entries still end the walk where
-// they would (an entry past the declared length) or fail it (a record header cut short).
+// record while the bytes of records it has read stay within four times the main file's size (a record
+// that takes them exactly there is read), and leaves the entries after as rows of zeros, which it
+// counts; those entries still end the walk where they would (an entry past the declared length) or
+// fail it (a record header cut short).
 TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
 {
     std::vector<XY> ring;
@@ -824,11 +812,12 @@ TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
     const Files one = build({{1, partsContent(5, {0}, ring)}}, -1, -1, 1, 1);
     const std::int32_t words = entryWords(one, 0, 1);
     const std::uint64_t size = one.main.size();
-    auto indexOf = [&](int n, std::vector<std::array<std::int32_t, 2>> after) {
-        Files f = one;
+    // The files of on with an index of n entries on its one record, then the entries after.
+    auto indexOf = [](const Files& on, int n, std::vector<std::array<std::int32_t, 2>> after) {
+        Files f = on;
         f.index.resize(100);
         for (int e = 0; e < n; ++e)
-            after.insert(after.begin(), {50, words});
+            after.insert(after.begin(), {50, entryWords(on, 0, 1)});
         for (const auto& [offset, length] : after) {
             f.index.resize(f.index.size() + 8);
             putBe(f.index, f.index.size() - 8, offset);
@@ -840,7 +829,7 @@ TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
     const std::uint32_t read = std::uint32_t(4 * size / (size - 100)); // records that fit the bound: 4
     ASSERT_EQ(read, 4u);
     ReadCount reads, unused;
-    const Files many = indexOf(1000, {});
+    const Files many = indexOf(one, 1000, {});
     ShapeFile file("T", nullptr, nullptr, std::make_unique<CountedBytes>(many.main, reads),
                    std::make_unique<CountedBytes>(many.index, unused));
     ASSERT_TRUE(file.readFileHeader());
@@ -862,11 +851,26 @@ TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
         return std::pair{ok, other->_nFigCount};
     };
     const std::int32_t end = std::int32_t(size / 2);
-    EXPECT_EQ(walked(indexOf(10, {{end, 10}, {50, words}})), (std::pair{true, 10u}));
-    Files cutHeader = indexOf(10, {{end, 10}});
+    EXPECT_EQ(walked(indexOf(one, 10, {{end, 10}, {50, words}})), (std::pair{true, 10u}));
+    Files cutHeader = indexOf(one, 10, {{end, 10}});
     cutHeader.main.resize(size + 4);
     putBe(cutHeader.main, 24, end + 100);
     EXPECT_EQ(walked(cutHeader), (std::pair{false, 0u}));
+    // A walk that comes exactly to the bound reads the record that takes it there: on a record of
+    // 200 bytes in a file of 300 (a bound of 1200 bytes), six entries are read, the seventh is not.
+    // The record headers count: on a record of 408 bytes in a file of 508 (a bound of 2032), four
+    // are read, since a fifth would take 2040 bytes (its content alone would fit).
+    for (const auto& [points, fileSize, entries] : {std::array<std::size_t, 3>{9, 300, 6}, {22, 508, 4}}) {
+        const Files small = build({{1, partsContent(5, {0}, std::vector<XY>(points, XY{0.5, 0.5}))}}, 0, 0, 1, 1);
+        ASSERT_EQ(small.main.size(), fileSize);
+        auto exact = fileOf(indexOf(small, int(entries) + 1, {}), true);
+        ASSERT_TRUE(exact->readFileHeader());
+        ASSERT_TRUE(exact->runShapeFirst(false));
+        ASSERT_EQ(exact->_nFigCount, entries + 1) << fileSize;
+        EXPECT_EQ(exact->unreadEntries(), 1u) << fileSize;
+        EXPECT_EQ(exact->figTable()[entries - 1].type, 5u) << fileSize;
+        EXPECT_EQ(exact->figTable()[entries].type, 0u) << fileSize;
+    }
 }
 
 // One reading of a record in both walks: the record 2 of each case, between two polygons of a file
@@ -995,7 +999,10 @@ TEST(ShapeQueries, ANullTypeThroughAnIndexIsFoundByItsNumber)
 }
 
 // The first pass reads each byte of the main file once, through an index in file order as without
-// one: no more bytes than the file has, in no more reads than the walk without index.
+// one: no more bytes than the file has, in no more reads than the walk without index, and window by
+// window: the windows of 256 KiB the file fills, after the 11 doublings that grow the first window
+// from a record of 136 bytes to that size, and a few more (a read per record would be 12000). An
+// index that lists every other record reads window by window too: a gap of a record is no jump.
 TEST(ShapeFirstPass, AnIndexInFileOrderReadsEachByteOnce)
 {
     const Files f = build(pentagons(12000)); // 1.6 MB
@@ -1006,6 +1013,13 @@ TEST(ShapeFirstPass, AnIndexInFileOrderReadsEachByteOnce)
     EXPECT_LE(main.calls, plain.calls);
     EXPECT_LE(index.bytes, f.index.size());
     EXPECT_GT(plain.calls, 3u); // the file is larger than what one read takes
+    EXPECT_LE(plain.calls, f.main.size() / (256 * 1024) + 16);
+    std::vector<std::size_t> skipping;
+    for (std::size_t e = 0; e < 12000; e += 2)
+        skipping.push_back(e);
+    Files everyOther = withEntries(f, skipping);
+    everyOther.index.resize(100 + 8 * skipping.size());
+    EXPECT_LE(firstPassReads(everyOther, true).first.calls, plain.calls);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
