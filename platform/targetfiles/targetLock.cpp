@@ -400,6 +400,8 @@ TargetLock::Try TargetLock::putAside(LockResult& fault)
     const std::string spare = spareLockName(_cLockName);
     const int fd = ::openat(_nFolder, spare.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
+        if (errno == EEXIST)
+            return Try::Again; // the spare name taken: another one
         fault = LockResult::Failed;
         return Try::Fault;
     }
@@ -482,9 +484,6 @@ void TargetLock::giveLockFileAccess(int fd, const struct stat& made)
     giveOnlyWriteAccess(fd, std::move(writers), othersWrite);
 }
 
-// Whether a writer holds the lock file of the name (for a writer that holds none itself).
-bool TargetLock::lockFileHeld() const { return lockFileHeldAt(_nFolder, _cLockName); }
-
 TargetLock::Try TargetLock::takeFile(LockResult& fault)
 {
     const char* name = _cName.c_str();
@@ -538,7 +537,7 @@ TargetLock::Try TargetLock::takeFile(LockResult& fault)
             // Only a writer that holds the lock file of the file's only name may go on beside
             // readers' locks: nothing else keeps another writer of the file out.
             busy = true;
-        } else if (_nLockFd < 0 && !sharedFolder(_folder) && lockFileHeld()) {
+        } else if (_nLockFd < 0 && !sharedFolder(_folder) && lockFileHeldAt(_nFolder, _cLockName)) {
             // A writer that holds the lock file may be writing beside a reader's lock.
             busy = true;
         } else {

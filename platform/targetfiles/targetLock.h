@@ -65,7 +65,6 @@ private:
     Try takeFile(LockResult& fault);
     LockResult look(const Seen* seen = nullptr);
     void giveLockFileAccess(int fd, const struct stat& made);
-    bool lockFileHeld() const;
 
     bool _bTaken = false; // take() succeeded, release() not yet called
     int _nFolder = -1; // not owned
