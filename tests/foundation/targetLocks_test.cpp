@@ -188,15 +188,33 @@ void countInside(targetfiles::Step step)
     }
 }
 
-// Runs body(writer number) in two processes at once (the second as `nobody` where the place asks);
-// each writes what it reports into its own results file. The number of times a writer went on
-// while the other held the file.
-int runTwoWriters(const Place& place, const std::function<void(int, std::ostream&)>& body, const TempDir& results)
+// What two writers reported at a place: how often one went on while the other held the file, and
+// the lines each wrote.
+struct Reports {
+    int overlaps = -1;
+    std::vector<std::string> lines[2];
+};
+
+// Sets up the place in dir (the file with `content`; the names the two writers write through in
+// names), starts a reader that takes its read lock on the file again and again, and runs
+// body(writer number) in two processes at once (the second as `nobody` where the place asks), each
+// writing what it reports into its own results file; the reader is stopped when both are done.
+Reports runAtPlace(const Place& place, const TempDir& dir, const std::string& content, std::string names[2],
+                   const std::function<void(int, std::ostream&)>& body)
 {
+    Reports reports;
+    TempDir results;
+    EXPECT_EQ(::chmod(results.path().c_str(), 0777), 0);
+    setUpPlace(dir, place, content, names);
+    const auto reader = startReader(names[0]);
+    if (::testing::Test::HasFatalFailure() || !reader->ready()) {
+        ADD_FAILURE() << "the place is not set up, or the reader holds no read lock";
+        return reports;
+    }
     void* shared = ::mmap(nullptr, sizeof(Inside), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
         ADD_FAILURE() << "no shared memory";
-        return -1;
+        return reports;
     }
     g_inside = new (shared) Inside{};
     pid_t children[2];
@@ -218,10 +236,13 @@ int runTwoWriters(const Place& place, const std::function<void(int, std::ostream
     }
     for (pid_t child : children)
         EXPECT_EQ(exitCodeOf(child), 0);
-    const int overlaps = g_inside->overlaps.load();
+    reader->stop();
+    reports.overlaps = g_inside->overlaps.load();
     ::munmap(shared, sizeof(Inside));
     g_inside = nullptr;
-    return overlaps;
+    for (int w = 0; w < 2; ++w)
+        reports.lines[w] = linesOf(readFile(results / ("writer" + std::to_string(w))));
+    return reports;
 }
 
 } // namespace
@@ -237,32 +258,23 @@ TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderDoes)
     for (const Place& place : kPlaces) {
         SCOPED_TRACE(place.what);
         TempDir dir;
-        TempDir results;
-        ASSERT_EQ(::chmod(results.path().c_str(), 0777), 0);
         std::string names[2];
-        setUpPlace(dir, place, "", names);
-        const auto reader = startReader(names[0]);
-        ASSERT_TRUE(reader->ready()) << "the reader holds no read lock";
-        const int overlaps = runTwoWriters(
-            place,
-            [&](int w, std::ostream& out) {
-                SetFileLockWait(5s);
-                for (int i = 0; i < kWrites; ++i) {
-                    const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
-                    const bool written = rewriteFile(names[w], [&](std::string& content) {
-                        content += key + "\n";
-                        return true;
-                    });
-                    out << key << (written ? " written" : " refused") << "\n";
-                }
-            },
-            results);
-        reader->stop();
-        EXPECT_EQ(overlaps, 0) << "a writer went on while the other held the file";
+        const Reports reports = runAtPlace(place, dir, "", names, [&](int w, std::ostream& out) {
+            SetFileLockWait(5s);
+            for (int i = 0; i < kWrites; ++i) {
+                const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                const bool written = rewriteFile(names[w], [&](std::string& content) {
+                    content += key + "\n";
+                    return true;
+                });
+                out << key << (written ? " written" : " refused") << "\n";
+            }
+        });
+        EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
         std::set<std::string> reported;
         int writtenBy[2] = {0, 0};
         for (int w = 0; w < 2; ++w)
-            for (const std::string& line : linesOf(readFile(results / ("writer" + std::to_string(w))))) {
+            for (const std::string& line : reports.lines[w]) {
                 const std::string key = line.substr(0, line.find(' '));
                 if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
                     reported.insert(key);
@@ -299,28 +311,19 @@ TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderDoes)
     for (const Place& place : kPlaces) {
         SCOPED_TRACE(place.what);
         TempDir dir;
-        TempDir results;
-        ASSERT_EQ(::chmod(results.path().c_str(), 0777), 0);
         std::string names[2];
-        setUpPlace(dir, place, std::string(kSize, 'o'), names);
-        const auto reader = startReader(names[0]);
-        ASSERT_TRUE(reader->ready()) << "the reader holds no read lock";
-        const int overlaps = runTwoWriters(
-            place,
-            [&](int w, std::ostream& out) {
-                LockWait wait(5s);
-                const std::string content(kSize, w == 0 ? 'a' : 'b');
-                for (int i = 0; i < 8; ++i) {
-                    const Outcome outcome = kWriters[i % 2].write(names[w], content);
-                    out << nameOf(outcome) << "\n";
-                }
-            },
-            results);
-        reader->stop();
-        EXPECT_EQ(overlaps, 0) << "a writer went on while the other held the file";
+        const Reports reports = runAtPlace(place, dir, std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
+            LockWait wait(5s);
+            const std::string content(kSize, w == 0 ? 'a' : 'b');
+            for (int i = 0; i < 8; ++i) {
+                const Outcome outcome = kWriters[i % 2].write(names[w], content);
+                out << nameOf(outcome) << "\n";
+            }
+        });
+        EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
         int written = 0;
         for (int w = 0; w < 2; ++w)
-            for (const std::string& line : linesOf(readFile(results / ("writer" + std::to_string(w)))))
+            for (const std::string& line : reports.lines[w])
                 written += line == "written" ? 1 : 0;
         EXPECT_GT(written, 0);
         const std::string content = readFile(names[1]);
