@@ -267,7 +267,10 @@ LockResult TargetLock::look(const Seen* seen)
         return LockResult::ForeignFile;
     }
     unclaim(this, true);
-    return claim(_look.st_dev, _look.st_ino, std::string(), this) ? LockResult::Locked : LockResult::InUse;
+    if (!claim(_look.st_dev, _look.st_ino, std::string(), this))
+        return LockResult::InUse;
+    reachStep(Step::TargetLooked);
+    return LockResult::Locked;
 }
 
 // The lock file, where the folder gets one; Done also where it gets none (a folder that is sticky
@@ -413,6 +416,7 @@ TargetLock::Try TargetLock::putAside(LockResult& fault)
         return Try::Fault;
     }
     giveLockFileAccess(fd, ours);
+    reachStep(Step::SpareMade);
     if (::renameat2(_nFolder, spare.c_str(), _nFolder, lockName, RENAME_EXCHANGE) != 0) {
         const int error = errno;
         ::unlinkat(_nFolder, spare.c_str(), 0);

@@ -656,7 +656,96 @@ void replaceLockFileWhenOpened(targetfiles::Step step)
     g_newLockHolder = std::make_unique<LockHolder>(lockFile);
 }
 
+// Once: another user's file (nobody's, content "planted") takes the target's name between the look
+// at it and its open.
+void swapForAnotherUsersWhenLooked(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::TargetLooked || g_swaps++ != 0)
+        return;
+    writeFile(g_swapFolder + "new", "planted");
+    (void)::chown((g_swapFolder + "new").c_str(), nobodyId(), nobodyGroup());
+    (void)::rename((g_swapFolder + "new").c_str(), (g_swapFolder + "grid.gsb").c_str());
+}
+
+// Once, while the writer's own lock file waits under its spare name: the reader of the file at the
+// lock file's name lets go, and another writer (a process) takes that file.
+std::unique_ptr<Background> g_plantReader;
+void takePlantWhenSpareMade(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::SpareMade || g_swaps++ != 0)
+        return;
+    g_plantReader.reset();
+    g_newLockHolder = std::make_unique<LockHolder>(g_swapFolder + targetfiles::lockFileName("grid.gsb"));
+}
+
 } // namespace
+
+// In a folder that is sticky and writable by all, another user's file that takes the target's name
+// between the look at it and its open is refused as it is when it stood there first, and stays as
+// it was.
+TEST(TargetLocks, AnotherUsersFileSwappedInBeforeTheLockIsRefused)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to plant another user's file");
+    StepHookScope hook(&swapForAnotherUsersWhenLooked);
+    for (bool engine : {false, true}) {
+        SCOPED_TRACE(engine ? "engine's writer" : "whole-file writer");
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnerId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        g_swapFolder = dir.path();
+        g_swaps = 0;
+        writeFile(dir / "grid.gsb", "old");
+        if (engine) {
+            pravix::Error error;
+            pravix::TargetFile out;
+            EXPECT_FALSE(out.open(dir / "grid.gsb", error));
+            EXPECT_EQ(error.code, pravix::Code::FileForeign);
+        } else {
+            EXPECT_FALSE(writeWholeFile(dir / "grid.gsb", "new"));
+            EXPECT_EQ(LastWriteFault(), WriteFault::ForeignFile);
+        }
+        EXPECT_EQ(g_swaps, 1);
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "planted");
+    }
+}
+
+// A file put aside from a lock file's name (it had only a reader's lock on it) that a writer takes
+// before the exchange is given its name back and waited for: the file stays in use, nothing is left
+// under a spare name.
+TEST(TargetLocks, APutAsideFileAWriterTookMeanwhileGetsItsNameBack)
+{
+    StepHookScope hook(&takePlantWhenSpareMade);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        g_swapFolder = dir.path();
+        g_swaps = 0;
+        writeFile(dir / "grid.gsb", "old");
+        const std::string lockFile = dir / targetfiles::lockFileName("grid.gsb");
+        writeFile(lockFile, "");
+        struct stat planted {};
+        ASSERT_EQ(::stat(lockFile.c_str(), &planted), 0);
+        g_plantReader = std::make_unique<Background>([&] {
+            const int fd = ::open(lockFile.c_str(), O_RDONLY);
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+        });
+        ASSERT_TRUE(g_plantReader->ready());
+        LockWait wait(300ms);
+        const Outcome outcome = writer.write(dir / "grid.gsb", "new");
+        ASSERT_TRUE(g_newLockHolder && g_newLockHolder->holding()) << "the file was not put aside";
+        struct stat there {};
+        EXPECT_EQ(::stat(lockFile.c_str(), &there), 0);
+        g_newLockHolder.reset();
+        g_plantReader.reset();
+        EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
+        EXPECT_EQ(there.st_ino, planted.st_ino) << "the taken file is not at its name";
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "old");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{targetfiles::lockFileName("grid.gsb"), "grid.gsb"}));
+    }
+}
 
 // A file replaced between its open and its lock is not kept locked: the writer works on the file now
 // at the name (a read-modify-write reads it; a file of two names swapped for a file of one is
