@@ -1,5 +1,6 @@
 #include "platform/targetfiles/accessRules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -360,6 +361,85 @@ bool folderGroupWrites(int folder, const struct stat& folderState)
         break;
     }
     return false;
+}
+
+bool folderAclWriters(int folder, AclWriters& writers)
+{
+    writers = {};
+    // One call where the ACL fits the buffer (as any a file system keeps in one block does).
+    char buffer[4096];
+    ssize_t n = ::fgetxattr(folder, kAccessAcl, buffer, sizeof buffer);
+    if (n < 0 && errno == EBADF) { // a folder open for lookups only
+        const std::string self = "/proc/self/fd/" + std::to_string(folder);
+        n = ::getxattr(self.c_str(), kAccessAcl, buffer, sizeof buffer);
+    }
+    const std::string acl(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (!wellFormed(acl))
+        return false;
+    const int mask = maskOf(acl);
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        const std::uint32_t tag = little(acl, at, 2);
+        const bool writes = (little(acl, at + 2, 2) & static_cast<std::uint32_t>(mask) & 02) != 0;
+        const std::uint32_t id = little(acl, at + 4, 4);
+        if (tag == kAclGroupObj)
+            writers.owningGroup = writes;
+        else if (tag == kAclUser && writes)
+            writers.users.push_back(id);
+        else if (tag == kAclGroup && writes)
+            writers.groups.push_back(id);
+    }
+    return true;
+}
+
+void giveOnlyWriteAccess(int fd, AclWriters writers, bool others)
+{
+    // The kernel takes the entries of each kind sorted by id, each once.
+    for (std::vector<std::uint32_t>* ids : {&writers.users, &writers.groups}) {
+        std::sort(ids->begin(), ids->end());
+        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    }
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&put](std::uint16_t tag, bool writes, std::uint32_t id) {
+        put(tag, 2);
+        put(writes ? 06 : 0, 2);
+        put(id, 4);
+    };
+    constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
+    put(kAclVersion, 4);
+    entry(kAclUserObj, true, kNoId);
+    for (std::uint32_t id : writers.users)
+        entry(kAclUser, true, id);
+    entry(kAclGroupObj, writers.owningGroup, kNoId);
+    for (std::uint32_t id : writers.groups)
+        entry(kAclGroup, true, id);
+    if (!writers.users.empty() || !writers.groups.empty())
+        entry(kAclMask, true, kNoId);
+    entry(kAclOther, others, kNoId);
+    if (::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+        (void)::fchmod(fd, 0600 | (writers.owningGroup ? 0060 : 0) | (others ? 0006 : 0));
+}
+
+bool kernelText(const char* path, std::string& text)
+{
+    text.clear();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
 }
 
 } // namespace targetfiles

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace targetfiles {
 
@@ -47,6 +50,26 @@ bool newFileAccess(int fd, int folder, mode_t requested);
 // Whether the folder (its state) lets its owning group write: the group bits, or, where the folder
 // has an ACL, its owning-group entry within the mask. False where the ACL cannot be read.
 bool folderGroupWrites(int folder, const struct stat& folderState);
+
+// Who a folder's access ACL lets write it, each within its mask: its owning group, and the named
+// users and groups. False where the folder has no ACL or it cannot be read;
+// the folder is read through `folder`, also where that is open for lookups only.
+struct AclWriters {
+    bool owningGroup = false;
+    std::vector<std::uint32_t> users;
+    std::vector<std::uint32_t> groups;
+};
+bool folderAclWriters(int folder, AclWriters& writers);
+
+// Gives a file (fd) an access ACL of exactly: read and write for its owner, for the named users and
+// groups of `writers` (an id may stand more than once), for its owning group where
+// writers.owningGroup, for others where `others`, and nothing for anyone else; set whole, so nothing
+// of an ACL the file took from its folder stays. Where the file system has no ACLs, the mode bits of
+// the owner, the owning group and others.
+void giveOnlyWriteAccess(int fd, AclWriters writers, bool others);
+
+// The whole text of a small file of the kernel's (as /proc/locks); false where it cannot be opened.
+bool kernelText(const char* path, std::string& text);
 
 // For tests only: the calls that read and set an attribute that carries access, and the names taken
 // as carrying access (ended by nullptr); nullptr each: fgetxattr, fsetxattr, the names above.

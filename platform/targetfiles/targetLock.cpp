@@ -1,9 +1,10 @@
 #include "platform/targetfiles/targetLock.h"
+#include "platform/targetfiles/accessRules.h"
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
+#include "platform/targetfiles/tempFiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <pwd.h>
 #include <sstream>
 #include <sys/sysmacros.h>
-#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -135,20 +135,9 @@ Locking lockForWriting(int fd)
 // opened to ask.
 bool writeLockInTable(const struct stat& file)
 {
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true; // cannot tell: counted as held (the writer waits, never goes on beside a writer)
     std::string table;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        table.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    if (!kernelText("/proc/locks", table))
+        return true; // cannot tell: counted as held (the writer waits, never goes on beside a writer)
     std::istringstream lines(table);
     std::string line;
     while (std::getline(lines, line)) {
@@ -196,54 +185,6 @@ bool lockFileHeldAt(int folder, const std::string& lockName)
     return S_ISREG(there.st_mode) && heldByWriter(folder, lockName.c_str(), there);
 }
 
-std::string randomPart()
-{
-    static std::atomic<std::uint64_t> counter{0};
-    std::uint64_t value = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) ^
-                          (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
-    static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string text;
-    for (int i = 0; i < 8; ++i) {
-        text += kChars[value % 36];
-        value /= 36;
-    }
-    return text;
-}
-
-// The stored form of a POSIX ACL (version 2, then entries of tag, permissions and id, all
-// little-endian).
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10, kOther = 0x20;
-
-std::uint32_t little(const char* bytes, int size)
-{
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[i]);
-    return value;
-}
-
-void putLittle(std::string& bytes, std::uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// The folder's access ACL, where it has one and it can be read.
-bool folderAcl(int folder, std::string& acl)
-{
-    char buffer[1024];
-    ssize_t n = ::fgetxattr(folder, kAccessAcl, buffer, sizeof buffer);
-    if (n < 0 && errno == EBADF) { // a folder open for lookups only
-        const std::string self = "/proc/self/fd/" + std::to_string(folder);
-        n = ::getxattr(self.c_str(), kAccessAcl, buffer, sizeof buffer);
-    }
-    if (n < 4 || (n - 4) % 8 != 0 || little(buffer, 4) != 2)
-        return false;
-    acl.assign(buffer, static_cast<std::size_t>(n));
-    return true;
-}
-
 } // namespace
 
 std::string lockFileName(const std::string& name) { return ".mvk~" + sha256Hex(name).substr(0, 40) + ".lock"; }
@@ -270,7 +211,6 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
     _folder = folderState;
     _cName = name;
     _cLockName = lockFileName(name);
-    _bShared = sharedFolder(folderState);
     _eDetail = Detail::None;
     if (!claim(folderState.st_dev, folderState.st_ino, name, this))
         return LockResult::InUse;
@@ -314,12 +254,10 @@ LockResult TargetLock::look(const Seen* seen)
         _look = *seen->state;
     if (!there) {
         const int error = seen != nullptr ? ENOENT : errno;
-        _bExists = false;
         _look = {};
         unclaim(this, true);
         return error == ENOENT ? LockResult::Locked : error == EACCES ? LockResult::NotWritable : LockResult::Failed;
     }
-    _bExists = true;
     // Never opened unless it is an ordinary file (opening a device or a pipe can do things).
     if (!S_ISREG(_look.st_mode))
         return LockResult::NotAFile;
@@ -329,40 +267,38 @@ LockResult TargetLock::look(const Seen* seen)
         return LockResult::ForeignFile;
     }
     unclaim(this, true);
-    return claim(_look.st_dev, _look.st_ino, std::string(), this) ? LockResult::Locked : LockResult::InUse;
+    if (!claim(_look.st_dev, _look.st_ino, std::string(), this))
+        return LockResult::InUse;
+    reachStep(Step::TargetLooked);
+    return LockResult::Locked;
 }
 
 // The lock file, where the folder gets one; Done also where it gets none (a folder that is sticky
 // and writable by others; a writer that may not make files in the folder).
 TargetLock::Try TargetLock::takeLockFile(LockResult& fault)
 {
-    if (_nLockFd >= 0 || _bShared || _bNoLockFile)
+    if (_nLockFd >= 0 || sharedFolder(_folder) || _eLockFile == LockFile::None)
         return Try::Done;
     const char* lockName = _cLockName.c_str();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (!_bNamedLockFile) {
-            const int linked = linkLockFile();
-            if (linked >= 0) {
-                _nLockFd = linked;
-                return Try::Done;
-            }
-            if (errno != EEXIST && !_bNamedLockFile) {
-                _bNoLockFile = true;
+        int fd = -1;
+        bool made = false;
+        if (_eLockFile == LockFile::Anonymous) {
+            fd = linkLockFile(); // turns to Named where the file system makes no anonymous file
+            if (fd >= 0) {
+                _nLockFd = fd;
                 return Try::Done;
             }
         }
-        bool made = true;
-        int fd = -1;
-        if (_bNamedLockFile)
+        if (_eLockFile == LockFile::Named) {
             fd = ::openat(_nFolder, lockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        else
-            errno = EEXIST;
-        if (fd < 0 && errno != EEXIST) {
-            _bNoLockFile = true;
+            made = fd >= 0;
+        }
+        if (fd < 0 && errno != EEXIST) { // no files to be made here by this process
+            _eLockFile = LockFile::None;
             return Try::Done;
         }
-        if (fd < 0) {
-            made = false;
+        if (!made) {
             fd = ::openat(_nFolder, lockName, O_RDWR | kOpenFlags);
             if (fd < 0) {
                 if (errno == ENOENT)
@@ -414,46 +350,32 @@ TargetLock::Try TargetLock::takeLockFile(LockResult& fault)
 // (O_TMPFILE), locked, then linked in, so that no one ever finds it there unheld and it needs no
 // look afterwards. Its descriptor; else -1, errno EEXIST where something stands at the name, another
 // errno where the process may not make files here. Where the file system makes no anonymous file,
-// _bNamedLockFile is set (the lock file is then made at its name, and looked at once it is locked).
+// _eLockFile turns to Named (the lock file is then made at its name, and looked at once it is locked).
 int TargetLock::linkLockFile()
 {
     const int fd = ::openat(_nFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
-        _bNamedLockFile = errno != EACCES && errno != EPERM && errno != EROFS;
+        if (errno != EACCES && errno != EPERM && errno != EROFS)
+            _eLockFile = LockFile::Named;
         return -1;
     }
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
     // Where no one but the folder's owner may write the folder, its maker (the owner, or a process
     // that may write anywhere) keeps it to itself: should it be left behind, the owner puts it
     // aside.
     const bool shared = (_folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     struct stat made {};
-    if ((shared && ::fstat(fd, &made) != 0) || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if ((shared && ::fstat(fd, &made) != 0) || lockForWriting(fd) != Locking::Locked) {
         ::close(fd);
-        _bNamedLockFile = true;
+        _eLockFile = LockFile::Named;
         return -1;
     }
     if (shared)
         giveLockFileAccess(fd, made);
-    // Linked by its descriptor where the kernel lets the process (Linux 6.10 for files it opened
-    // itself, else the right to read and search everything), else through its open file in /proc.
-    static std::atomic<bool> s_throughProc{false};
-    int linked = -1;
-    if (!s_throughProc.load(std::memory_order_relaxed)) {
-        linked = ::linkat(fd, "", _nFolder, _cLockName.c_str(), AT_EMPTY_PATH);
-        if (linked != 0 && errno == ENOENT)
-            s_throughProc.store(true, std::memory_order_relaxed);
-    }
-    if (linked != 0 && (s_throughProc.load(std::memory_order_relaxed) || errno == ENOENT)) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        linked = ::linkat(AT_FDCWD, self.c_str(), _nFolder, _cLockName.c_str(), AT_SYMLINK_FOLLOW);
-    }
-    if (linked != 0) {
+    if (!linkAnonymous(fd, _nFolder, _cLockName)) {
         const int error = errno;
         ::close(fd);
-        _bNamedLockFile = error != EEXIST;
+        if (error != EEXIST)
+            _eLockFile = LockFile::Named;
         errno = error;
         return -1;
     }
@@ -478,23 +400,23 @@ TargetLock::Try TargetLock::putAside(LockResult& fault)
     }
     if (S_ISREG(there.st_mode) && heldByWriter(_nFolder, lockName, there))
         return Try::Busy;
-    const std::string spare = _cLockName + "~" + randomPart();
+    const std::string spare = spareLockName(_cLockName);
     const int fd = ::openat(_nFolder, spare.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
+        if (errno == EEXIST)
+            return Try::Again; // the spare name taken: another one
         fault = LockResult::Failed;
         return Try::Fault;
     }
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
     struct stat ours {};
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 || ::fstat(fd, &ours) != 0) {
+    if (lockForWriting(fd) != Locking::Locked || ::fstat(fd, &ours) != 0) {
         ::unlinkat(_nFolder, spare.c_str(), 0);
         ::close(fd);
         fault = LockResult::Failed;
         return Try::Fault;
     }
     giveLockFileAccess(fd, ours);
+    reachStep(Step::SpareMade);
     if (::renameat2(_nFolder, spare.c_str(), _nFolder, lockName, RENAME_EXCHANGE) != 0) {
         const int error = errno;
         ::unlinkat(_nFolder, spare.c_str(), 0);
@@ -542,77 +464,29 @@ TargetLock::Try TargetLock::putAside(LockResult& fault)
 void TargetLock::giveLockFileAccess(int fd, const struct stat& made)
 {
     const mode_t folderMode = _folder.st_mode;
-    const bool ownerWrites = (folderMode & S_IWUSR) != 0 && _folder.st_uid != made.st_uid;
     const bool othersWrite = (folderMode & S_IWOTH) != 0;
     // Without the group's write bit (the mask, where the folder has an ACL) no group and no named
     // user may write the folder.
     const bool classWrites = (folderMode & S_IWGRP) != 0;
     if (!othersWrite && !classWrites)
         return;
-    std::vector<std::uint32_t> users;
-    std::vector<std::uint32_t> groups;
-    bool groupWrites = classWrites;
-    if (ownerWrites)
-        users.push_back(_folder.st_uid);
-    std::string acl;
-    if (classWrites && folderAcl(_nFolder, acl)) {
-        int mask = 07;
-        for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
-            if (little(acl.data() + at, 2) == kMask)
-                mask = static_cast<int>(little(acl.data() + at + 2, 2));
-        for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
-            const std::uint32_t tag = little(acl.data() + at, 2);
-            const bool writes = (little(acl.data() + at + 2, 2) & static_cast<std::uint32_t>(mask) & 02) != 0;
-            const std::uint32_t id = little(acl.data() + at + 4, 4);
-            if (tag == kGroupObj)
-                groupWrites = writes;
-            else if (tag == kUser && writes && id != made.st_uid)
-                users.push_back(id);
-            else if (tag == kGroup && writes)
-                groups.push_back(id);
-        }
+    AclWriters writers;
+    if (!classWrites || !folderAclWriters(_nFolder, writers)) {
+        writers = {};
+        writers.owningGroup = classWrites;
     }
-    bool groupObj = false;
-    if (groupWrites) {
-        // The folder's group, as the file's own group where the process may give it (a member
-        // may), else named.
-        if (made.st_gid == _folder.st_gid || ::fchown(fd, static_cast<uid_t>(-1), _folder.st_gid) == 0)
-            groupObj = true;
-        else
-            groups.push_back(_folder.st_gid);
+    writers.users.erase(std::remove(writers.users.begin(), writers.users.end(), made.st_uid), writers.users.end());
+    if ((folderMode & S_IWUSR) != 0 && _folder.st_uid != made.st_uid)
+        writers.users.push_back(_folder.st_uid);
+    // The folder's group, as the file's own group where the process may give it (a member may),
+    // else named.
+    if (writers.owningGroup && made.st_gid != _folder.st_gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), _folder.st_gid) != 0) {
+        writers.owningGroup = false;
+        writers.groups.push_back(_folder.st_gid);
     }
-    const auto tidy = [](std::vector<std::uint32_t>& ids) {
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    };
-    tidy(users);
-    tidy(groups);
-    const mode_t mode = 0600 | (groupObj ? 0060 : 0) | (othersWrite ? 0006 : 0);
-    std::string ours;
-    putLittle(ours, 2, 4);
-    const auto entry = [&ours](std::uint16_t tag, int permissions, std::uint32_t id) {
-        putLittle(ours, tag, 2);
-        putLittle(ours, static_cast<std::uint32_t>(permissions), 2);
-        putLittle(ours, id, 4);
-    };
-    constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
-    entry(kUserObj, 06, kNoId);
-    for (std::uint32_t id : users)
-        entry(kUser, 06, id);
-    entry(kGroupObj, groupObj ? 06 : 0, kNoId);
-    for (std::uint32_t id : groups)
-        entry(kGroup, 06, id);
-    if (!users.empty() || !groups.empty())
-        entry(kMask, 06, kNoId);
-    entry(kOther, othersWrite ? 06 : 0, kNoId);
-    // Set as a whole, so nothing of an ACL the folder handed down stays (one of the base entries
-    // only becomes the mode bits); without ACLs on the file system there is none to replace.
-    if (::fsetxattr(fd, kAccessAcl, ours.data(), ours.size(), 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
-        (void)::fchmod(fd, mode);
+    giveOnlyWriteAccess(fd, std::move(writers), othersWrite);
 }
-
-// Whether a writer holds the lock file of the name (for a writer that holds none itself).
-bool TargetLock::lockFileHeld() const { return lockFileHeldAt(_nFolder, _cLockName); }
 
 TargetLock::Try TargetLock::takeFile(LockResult& fault)
 {
@@ -626,8 +500,8 @@ TargetLock::Try TargetLock::takeFile(LockResult& fault)
             }
         }
         _bLooked = false;
-        if (!_bExists) {
-            if (_nLockFd < 0 && !_bShared) {
+        if (_look.st_mode == 0) {
+            if (_nLockFd < 0 && !sharedFolder(_folder)) {
                 // A new file, and no lock file could be made: no file can be made here either.
                 fault = LockResult::NotWritable;
                 return Try::Fault;
@@ -667,7 +541,7 @@ TargetLock::Try TargetLock::takeFile(LockResult& fault)
             // Only a writer that holds the lock file of the file's only name may go on beside
             // readers' locks: nothing else keeps another writer of the file out.
             busy = true;
-        } else if (_nLockFd < 0 && !_bShared && lockFileHeld()) {
+        } else if (_nLockFd < 0 && !sharedFolder(_folder) && lockFileHeldAt(_nFolder, _cLockName)) {
             // A writer that holds the lock file may be writing beside a reader's lock.
             busy = true;
         } else {
@@ -710,10 +584,9 @@ void TargetLock::release()
     _nFileFd = -1;
     _nLockFd = -1;
     _bReadable = false;
-    _bNoLockFile = false;
-    _bNamedLockFile = false;
+    _eLockFile = LockFile::Anonymous;
     _bLooked = false;
-    _bExists = false;
+    _look = {};
     _old = {};
     _nFolder = -1;
 }

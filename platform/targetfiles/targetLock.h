@@ -65,20 +65,19 @@ private:
     Try takeFile(LockResult& fault);
     LockResult look(const Seen* seen = nullptr);
     void giveLockFileAccess(int fd, const struct stat& made);
-    bool lockFileHeld() const;
 
     bool _bTaken = false; // take() succeeded, release() not yet called
     int _nFolder = -1; // not owned
     struct stat _folder {};
     std::string _cName;
     std::string _cLockName;
-    bool _bShared = false;     // the folder is sticky and writable by others: no lock file
-    bool _bNoLockFile = false; // the process may not make one here
-    bool _bNamedLockFile = false; // made at its name (the file system makes no anonymous file)
+    // How this process makes the lock file here: anonymous, then linked in; at its name (the file
+    // system makes no anonymous file); not at all (it may not make files here).
+    enum class LockFile { Anonymous, Named, None };
+    LockFile _eLockFile = LockFile::Anonymous;
     int _nLockFd = -1;
     bool _bLooked = false;     // _look is the file's state as of this try
-    bool _bExists = false;
-    struct stat _look {};      // the file at the name, as looked at before it is opened
+    struct stat _look {};      // the file at the name, as looked at before it is opened (zeroed: none)
     int _nFileFd = -1;
     bool _bReadable = false;
     struct stat _old {};

@@ -85,15 +85,14 @@ bool splitTempName(const char* name, std::string& random, std::string& check)
     return true;
 }
 
-// A lock file's name (targetLock.h), or that of a lock file a writer made to put aside what stood at
-// a lock file's name (the name + "~" + eight digits or small letters), which a writer killed then
-// can leave.
+// A lock file's name (targetLock.h), or a spare name of one (spareLockName()), which a writer killed
+// while it put aside what stood at a lock file's name can leave.
 bool isLockFileName(const char* name)
 {
     constexpr size_t kLength = kTempMarkerLength + kLockHex + sizeof kLockSuffix - 1;
-    constexpr size_t kSpare = 9;
     const size_t length = std::strlen(name);
-    if ((length != kLength && length != kLength + kSpare) || std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
+    if ((length != kLength && length != kLength + 1 + kTempRandom) ||
+        std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
         std::strncmp(name + kTempMarkerLength + kLockHex, kLockSuffix, sizeof kLockSuffix - 1) != 0)
         return false;
     for (size_t i = kTempMarkerLength; i < kTempMarkerLength + kLockHex; ++i)
@@ -104,22 +103,9 @@ bool isLockFileName(const char* name)
     if (name[kLength] != '~')
         return false;
     for (size_t i = kLength + 1; i < length; ++i)
-        if (std::isdigit(static_cast<unsigned char>(name[i])) == 0 && (name[i] < 'a' || name[i] > 'z'))
+        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0)
             return false;
     return true;
-}
-
-// Links an anonymous file into the folder under `name`: directly where the kernel lets the process
-// (it does for files the process opened itself since Linux 6.10, and always with the right to read
-// and search everything), else through the process's own open file in /proc.
-bool linkAnonymous(int fd, int folder, const std::string& name)
-{
-    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool folderKey(int folder, FolderKey& key)
@@ -188,6 +174,24 @@ void sweepLockFile(int folder, const char* name)
 }
 
 } // namespace
+
+bool linkAnonymous(int fd, int folder, const std::string& name)
+{
+    // Where the kernel refused it once, it refuses it to this process every time.
+    static std::atomic<bool> s_throughProc{false};
+    if (!s_throughProc.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        if (errno == ENOENT)
+            s_throughProc.store(true, std::memory_order_relaxed);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+std::string spareLockName(const std::string& lockName) { return lockName + "~" + tempRandom(); }
 
 FolderKey folderKeyOf(const struct statx& folder)
 {

@@ -33,6 +33,16 @@ int createLocked(int folder, std::string& named);
 // most FUSE file systems).
 void setAnonymousTemporaries(bool allowed);
 
+// Links an anonymous file (fd) into the folder under `name`: by its descriptor where the kernel lets
+// the process (Linux 6.10 for files it opened itself, else the right to read and search everything),
+// else through its open file in /proc. False (errno set; EEXIST where the name is taken) where not.
+bool linkAnonymous(int fd, int folder, const std::string& name);
+
+// A spare name beside a lock file's (lockName + "~" + eight letters or digits): a writer's own lock
+// file stands there while it is exchanged for what stood at the lock file's name. The sweep takes a
+// lock file of ours left under such a name as it takes one left under its own.
+std::string spareLockName(const std::string& lockName);
+
 // Gives an anonymous temporary file (fd) a name of the rule in the folder; false (errno set) when
 // it cannot be named (then the caller copies it into a named one).
 bool nameForRename(int fd, int folder, std::string& named);

@@ -188,15 +188,33 @@ void countInside(targetfiles::Step step)
     }
 }
 
-// Runs body(writer number) in two processes at once (the second as `nobody` where the place asks);
-// each writes what it reports into its own results file. The number of times a writer went on
-// while the other held the file.
-int runTwoWriters(const Place& place, const std::function<void(int, std::ostream&)>& body, const TempDir& results)
+// What two writers reported at a place: how often one went on while the other held the file, and
+// the lines each wrote.
+struct Reports {
+    int overlaps = -1;
+    std::vector<std::string> lines[2];
+};
+
+// Sets up the place in dir (the file with `content`; the names the two writers write through in
+// names), starts a reader that takes its read lock on the file again and again, and runs
+// body(writer number) in two processes at once (the second as `nobody` where the place asks), each
+// writing what it reports into its own results file; the reader is stopped when both are done.
+Reports runAtPlace(const Place& place, const TempDir& dir, const std::string& content, std::string names[2],
+                   const std::function<void(int, std::ostream&)>& body)
 {
+    Reports reports;
+    TempDir results;
+    EXPECT_EQ(::chmod(results.path().c_str(), 0777), 0);
+    setUpPlace(dir, place, content, names);
+    const auto reader = startReader(names[0]);
+    if (::testing::Test::HasFatalFailure() || !reader->ready()) {
+        ADD_FAILURE() << "the place is not set up, or the reader holds no read lock";
+        return reports;
+    }
     void* shared = ::mmap(nullptr, sizeof(Inside), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
         ADD_FAILURE() << "no shared memory";
-        return -1;
+        return reports;
     }
     g_inside = new (shared) Inside{};
     pid_t children[2];
@@ -218,10 +236,13 @@ int runTwoWriters(const Place& place, const std::function<void(int, std::ostream
     }
     for (pid_t child : children)
         EXPECT_EQ(exitCodeOf(child), 0);
-    const int overlaps = g_inside->overlaps.load();
+    reader->stop();
+    reports.overlaps = g_inside->overlaps.load();
     ::munmap(shared, sizeof(Inside));
     g_inside = nullptr;
-    return overlaps;
+    for (int w = 0; w < 2; ++w)
+        reports.lines[w] = linesOf(readFile(results / ("writer" + std::to_string(w))));
+    return reports;
 }
 
 } // namespace
@@ -237,32 +258,23 @@ TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderDoes)
     for (const Place& place : kPlaces) {
         SCOPED_TRACE(place.what);
         TempDir dir;
-        TempDir results;
-        ASSERT_EQ(::chmod(results.path().c_str(), 0777), 0);
         std::string names[2];
-        setUpPlace(dir, place, "", names);
-        const auto reader = startReader(names[0]);
-        ASSERT_TRUE(reader->ready()) << "the reader holds no read lock";
-        const int overlaps = runTwoWriters(
-            place,
-            [&](int w, std::ostream& out) {
-                SetFileLockWait(5s);
-                for (int i = 0; i < kWrites; ++i) {
-                    const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
-                    const bool written = rewriteFile(names[w], [&](std::string& content) {
-                        content += key + "\n";
-                        return true;
-                    });
-                    out << key << (written ? " written" : " refused") << "\n";
-                }
-            },
-            results);
-        reader->stop();
-        EXPECT_EQ(overlaps, 0) << "a writer went on while the other held the file";
+        const Reports reports = runAtPlace(place, dir, "", names, [&](int w, std::ostream& out) {
+            SetFileLockWait(5s);
+            for (int i = 0; i < kWrites; ++i) {
+                const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                const bool written = rewriteFile(names[w], [&](std::string& content) {
+                    content += key + "\n";
+                    return true;
+                });
+                out << key << (written ? " written" : " refused") << "\n";
+            }
+        });
+        EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
         std::set<std::string> reported;
         int writtenBy[2] = {0, 0};
         for (int w = 0; w < 2; ++w)
-            for (const std::string& line : linesOf(readFile(results / ("writer" + std::to_string(w))))) {
+            for (const std::string& line : reports.lines[w]) {
                 const std::string key = line.substr(0, line.find(' '));
                 if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
                     reported.insert(key);
@@ -299,28 +311,19 @@ TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderDoes)
     for (const Place& place : kPlaces) {
         SCOPED_TRACE(place.what);
         TempDir dir;
-        TempDir results;
-        ASSERT_EQ(::chmod(results.path().c_str(), 0777), 0);
         std::string names[2];
-        setUpPlace(dir, place, std::string(kSize, 'o'), names);
-        const auto reader = startReader(names[0]);
-        ASSERT_TRUE(reader->ready()) << "the reader holds no read lock";
-        const int overlaps = runTwoWriters(
-            place,
-            [&](int w, std::ostream& out) {
-                LockWait wait(5s);
-                const std::string content(kSize, w == 0 ? 'a' : 'b');
-                for (int i = 0; i < 8; ++i) {
-                    const Outcome outcome = kWriters[i % 2].write(names[w], content);
-                    out << nameOf(outcome) << "\n";
-                }
-            },
-            results);
-        reader->stop();
-        EXPECT_EQ(overlaps, 0) << "a writer went on while the other held the file";
+        const Reports reports = runAtPlace(place, dir, std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
+            LockWait wait(5s);
+            const std::string content(kSize, w == 0 ? 'a' : 'b');
+            for (int i = 0; i < 8; ++i) {
+                const Outcome outcome = kWriters[i % 2].write(names[w], content);
+                out << nameOf(outcome) << "\n";
+            }
+        });
+        EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
         int written = 0;
         for (int w = 0; w < 2; ++w)
-            for (const std::string& line : linesOf(readFile(results / ("writer" + std::to_string(w)))))
+            for (const std::string& line : reports.lines[w])
                 written += line == "written" ? 1 : 0;
         EXPECT_GT(written, 0);
         const std::string content = readFile(names[1]);
@@ -653,7 +656,96 @@ void replaceLockFileWhenOpened(targetfiles::Step step)
     g_newLockHolder = std::make_unique<LockHolder>(lockFile);
 }
 
+// Once: another user's file (nobody's, content "planted") takes the target's name between the look
+// at it and its open.
+void swapForAnotherUsersWhenLooked(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::TargetLooked || g_swaps++ != 0)
+        return;
+    writeFile(g_swapFolder + "new", "planted");
+    (void)::chown((g_swapFolder + "new").c_str(), nobodyId(), nobodyGroup());
+    (void)::rename((g_swapFolder + "new").c_str(), (g_swapFolder + "grid.gsb").c_str());
+}
+
+// Once, while the writer's own lock file waits under its spare name: the reader of the file at the
+// lock file's name lets go, and another writer (a process) takes that file.
+std::unique_ptr<Background> g_plantReader;
+void takePlantWhenSpareMade(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::SpareMade || g_swaps++ != 0)
+        return;
+    g_plantReader.reset();
+    g_newLockHolder = std::make_unique<LockHolder>(g_swapFolder + targetfiles::lockFileName("grid.gsb"));
+}
+
 } // namespace
+
+// In a folder that is sticky and writable by all, another user's file that takes the target's name
+// between the look at it and its open is refused as it is when it stood there first, and stays as
+// it was.
+TEST(TargetLocks, AnotherUsersFileSwappedInBeforeTheLockIsRefused)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to plant another user's file");
+    StepHookScope hook(&swapForAnotherUsersWhenLooked);
+    for (bool engine : {false, true}) {
+        SCOPED_TRACE(engine ? "engine's writer" : "whole-file writer");
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnerId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        g_swapFolder = dir.path();
+        g_swaps = 0;
+        writeFile(dir / "grid.gsb", "old");
+        if (engine) {
+            pravix::Error error;
+            pravix::TargetFile out;
+            EXPECT_FALSE(out.open(dir / "grid.gsb", error));
+            EXPECT_EQ(error.code, pravix::Code::FileForeign);
+        } else {
+            EXPECT_FALSE(writeWholeFile(dir / "grid.gsb", "new"));
+            EXPECT_EQ(LastWriteFault(), WriteFault::ForeignFile);
+        }
+        EXPECT_EQ(g_swaps, 1);
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "planted");
+    }
+}
+
+// A file put aside from a lock file's name (it had only a reader's lock on it) that a writer takes
+// before the exchange is given its name back and waited for: the file stays in use, nothing is left
+// under a spare name.
+TEST(TargetLocks, APutAsideFileAWriterTookMeanwhileGetsItsNameBack)
+{
+    StepHookScope hook(&takePlantWhenSpareMade);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        g_swapFolder = dir.path();
+        g_swaps = 0;
+        writeFile(dir / "grid.gsb", "old");
+        const std::string lockFile = dir / targetfiles::lockFileName("grid.gsb");
+        writeFile(lockFile, "");
+        struct stat planted {};
+        ASSERT_EQ(::stat(lockFile.c_str(), &planted), 0);
+        g_plantReader = std::make_unique<Background>([&] {
+            const int fd = ::open(lockFile.c_str(), O_RDONLY);
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+        });
+        ASSERT_TRUE(g_plantReader->ready());
+        LockWait wait(300ms);
+        const Outcome outcome = writer.write(dir / "grid.gsb", "new");
+        ASSERT_TRUE(g_newLockHolder && g_newLockHolder->holding()) << "the file was not put aside";
+        struct stat there {};
+        EXPECT_EQ(::stat(lockFile.c_str(), &there), 0);
+        g_newLockHolder.reset();
+        g_plantReader.reset();
+        EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
+        EXPECT_EQ(there.st_ino, planted.st_ino) << "the taken file is not at its name";
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "old");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{targetfiles::lockFileName("grid.gsb"), "grid.gsb"}));
+    }
+}
 
 // A file replaced between its open and its lock is not kept locked: the writer works on the file now
 // at the name (a read-modify-write reads it; a file of two names swapped for a file of one is

@@ -1,5 +1,6 @@
 // The file choices: the acceptance and refusal matrix, the target test, the whole procedure.
 #include "foundation/programState.h"
+#include "platform/targetfiles/targetLock.h"
 #include "tools/fileChoice.h"
 #include "tools/protocol.h"
 #include "toolsTestSupport.h"
@@ -149,6 +150,7 @@ TEST_F(FileChoiceTest, TargetTestAgainstLockedFileAndMissingFile)
     WahlPruefung neu = pruefeZielDatei(*f, dir / "new.gsb", texte);
     EXPECT_TRUE(neu.lAngenommen);
     EXPECT_FALSE(fFileExists(dir / "new.gsb"));
+    EXPECT_FALSE(fFileExists(dir / targetfiles::lockFileName("new.gsb"))) << "the test made a lock file";
 
     // An existing writable file passes and keeps its content.
     writeFile(dir / "old.gsb", "content");
@@ -178,6 +180,19 @@ TEST_F(FileChoiceTest, TargetTestAgainstLockedFileAndMissingFile)
     EXPECT_EQ(locked.nBox, 1);
     EXPECT_EQ(locked.cMeldung, "T24 locked");
     ::close(fd);
+
+    // The lock file of its name held by a writer (as by one that goes on beside a reader's lock),
+    // also of a new name: in use.
+    for (const char* name : {"old.gsb", "new.gsb"}) {
+        SCOPED_TRACE(name);
+        const std::string lockFile = dir / targetfiles::lockFileName(name);
+        const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+        EXPECT_EQ(pruefeZielDatei(*f, dir / name, texte).cMeldung, "T24 locked");
+        ::unlink(lockFile.c_str());
+        ::close(held);
+    }
 
     // Write-protected: the system's description.
     ::chmod((dir / "old.gsb").c_str(), 0444);
