@@ -90,8 +90,9 @@ bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>&
 {
     fehler.clear();
     // The writers' own rule, asked without opening anything for writing (platform/sys/files.h); the
-    // texts are the system's own where the window has none: what its protections of shared folders
-    // say of a refused link or another user's file.
+    // texts are the system's own where the window has none, and where the system's would mislead
+    // (its "Permission denied" for a file the user may well write) the writers' own.
+    const bool deutsch = state.gcSprache == "ger";
     int error = 0;
     switch (CheckWriteTarget(path)) {
     case TargetCheck::Writable:
@@ -101,9 +102,19 @@ bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>&
         fehler = !gesperrt.empty() && gesperrt != "-" ? gesperrt : std::strerror(EWOULDBLOCK);
         return false;
     }
-    case TargetCheck::WriteProtected:
     case TargetCheck::LinkRefused:
+        fehler = deutsch ? "Die Datei wird über eine symbolische Verknüpfung eines anderen Benutzers in einem gemeinsamen "
+                           "Ordner erreicht; der Verknüpfung wird nicht gefolgt."
+                         : "The file is reached through another user's symbolic link in a shared folder; the link is "
+                           "not followed.";
+        return false;
     case TargetCheck::ForeignFile:
+        fehler = deutsch ? "Die Datei gehört einem anderen Benutzer und liegt in einem Ordner, in dem jeder Dateien anlegen "
+                           "darf; sie wird nicht überschrieben."
+                         : "The file belongs to another user and lies in a folder where anyone may make files; it is "
+                           "not written over.";
+        return false;
+    case TargetCheck::WriteProtected:
         error = EACCES;
         break;
     case TargetCheck::Folder:

@@ -343,26 +343,6 @@ bool newFileAccess(int fd, int folder, mode_t requested)
     return ::fchmod(fd, requested & ~processUmask()) == 0;
 }
 
-bool folderGroupWrites(int folder, const struct stat& folderState)
-{
-    std::string acl;
-    switch (readAcl(folder, acl)) {
-    case AclState::Absent:
-        return (folderState.st_mode & S_IWGRP) != 0;
-    case AclState::Present: {
-        int group = 0;
-        eachEntry(acl, [&group](std::uint16_t tag, int permissions) {
-            if (tag == kAclGroupObj)
-                group = permissions;
-        });
-        return (group & maskOf(acl) & 02) != 0;
-    }
-    case AclState::Unknown:
-        break;
-    }
-    return false;
-}
-
 bool folderAclWriters(int folder, AclWriters& writers)
 {
     writers = {};

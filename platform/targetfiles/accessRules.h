@@ -47,10 +47,6 @@ bool keepAccess(int newFd, int oldFd, const struct stat& old);
 // for reading. False when the mode cannot be set.
 bool newFileAccess(int fd, int folder, mode_t requested);
 
-// Whether the folder (its state) lets its owning group write: the group bits, or, where the folder
-// has an ACL, its owning-group entry within the mask. False where the ACL cannot be read.
-bool folderGroupWrites(int folder, const struct stat& folderState);
-
 // Who a folder's access ACL lets write it, each within its mask: its owning group, and the named
 // users and groups. False where the folder has no ACL or it cannot be read;
 // the folder is read through `folder`, also where that is open for lookups only.

@@ -273,8 +273,14 @@ TEST_F(FileChoiceTest, TargetTestRefusesWhatTheWritersRefuseWithoutOpeningIt)
             return fd >= 0 && ::symlink(mine.c_str(), (shared / "link.gsb").c_str()) == 0 ? 0 : 1;
         }),
                   0);
-        rows.push_back({shared / "link.gsb", std::strerror(EACCES), false});
-        rows.push_back({shared / "planted.gsb", std::strerror(EACCES), true});
+        rows.push_back({shared / "link.gsb",
+                        "The file is reached through another user's symbolic link in a shared folder; the link is not "
+                        "followed.",
+                        false});
+        rows.push_back({shared / "planted.gsb",
+                        "The file belongs to another user and lies in a folder where anyone may make files; it is not "
+                        "written over.",
+                        true});
     } else {
         MVK_REQUIRE(false, "root and an ordinary user (\"nobody\"), for another user's link and file");
     }
@@ -289,6 +295,13 @@ TEST_F(FileChoiceTest, TargetTestRefusesWhatTheWritersRefuseWithoutOpeningIt)
         EXPECT_FALSE(watch.opened()) << "the check opened it";
     }
     EXPECT_EQ(readFile(mine), "mine");
+    // In German, the German text.
+    const std::string language = state.gcSprache;
+    state.gcSprache = "ger";
+    EXPECT_EQ(pruefeZielDatei(*f, shared / "planted.gsb", texte).cMeldung,
+              "Die Datei gehört einem anderen Benutzer und liegt in einem Ordner, in dem jeder Dateien anlegen darf; "
+              "sie wird nicht überschrieben.");
+    state.gcSprache = language;
     writeFile(shared / "own.gsb", "own");
     EXPECT_TRUE(pruefeZielDatei(*f, shared / "own.gsb", texte).lAngenommen);
 }
