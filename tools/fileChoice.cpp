@@ -27,7 +27,6 @@ constexpr int kProtokollDatei = 5;
 constexpr int kUnlesbar = 6;
 constexpr int kProtokollZeile = 7;
 constexpr int kNurAscii = 20;
-constexpr int kGesperrt = 24;
 
 } // namespace
 
@@ -86,22 +85,19 @@ bool istProtokollDatei(const std::string& path)
            a.st_ino == b.st_ino;
 }
 
-bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>& texte, std::string& fehler)
+bool exklusivSchreibbar(const std::string& path, std::string& fehler)
 {
     fehler.clear();
-    // The writers' own rule, asked without opening anything for writing (platform/sys/files.h); the
-    // texts are the system's own where the window has none, and where the system's would mislead
-    // (its "Permission denied" for a file the user may well write) the writers' own.
+    // The writers' own rule (platform/sys/files.h): an existing file opened for writing and its lock
+    // asked for; the system's description of what refused it, and the writers' own texts where the
+    // system's "Permission denied" would mislead (a link or a file the user may well write, refused
+    // because another user planted it in a shared folder).
     const bool deutsch = state.gcSprache == "ger";
     int error = 0;
-    switch (CheckWriteTarget(path)) {
+    switch (CheckWriteTarget(path, &error)) {
     case TargetCheck::Writable:
+    case TargetCheck::NoFolder: // a path that does not exist passes; nothing is made
         return true;
-    case TargetCheck::InUse: {
-        const std::string gesperrt = fensterText(texte, kGesperrt);
-        fehler = !gesperrt.empty() && gesperrt != "-" ? gesperrt : std::strerror(EWOULDBLOCK);
-        return false;
-    }
     case TargetCheck::LinkRefused:
         fehler = deutsch ? "Die Datei wird über eine symbolische Verknüpfung eines anderen Benutzers in einem gemeinsamen "
                            "Ordner erreicht; der Verknüpfung wird nicht gefolgt."
@@ -114,26 +110,15 @@ bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>&
                          : "The file belongs to another user and lies in a folder where anyone may make files; it is "
                            "not written over.";
         return false;
+    case TargetCheck::InUse:
     case TargetCheck::WriteProtected:
-        error = EACCES;
-        break;
     case TargetCheck::Folder:
-        error = EISDIR;
-        break;
     case TargetCheck::NotAFile:
-        error = EPERM;
-        break;
-    case TargetCheck::NoFolder:
-        error = ENOENT;
-        break;
     case TargetCheck::TooManyLinks:
-        error = ELOOP;
-        break;
     case TargetCheck::Failed:
-        error = EIO;
         break;
     }
-    fehler = std::strerror(error);
+    fehler = std::strerror(error != 0 ? error : EIO);
     return false;
 }
 
@@ -184,7 +169,7 @@ WahlPruefung pruefeZielDatei(const DateiFeld& feld, const std::string& path, con
         return p;
     }
     std::string fehler;
-    if (!exklusivSchreibbar(path, texte, fehler)) {
+    if (!exklusivSchreibbar(path, fehler)) {
         p.nBox = 1;
         p.cMeldung = fehler;
         return p;

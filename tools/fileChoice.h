@@ -79,15 +79,16 @@ WahlPruefung pruefeZielDatei(const DateiFeld& feld, const std::string& path, con
 // TRUE when the path names the protocol file (same text, or the same file on disk).
 bool istProtokollDatei(const std::string& path);
 
-// The exclusive-write test of a chosen target: the writers' own rule (CheckWriteTarget), asked
-// without waiting, without opening anything for writing and without making anything. FALSE with
-// the description of the failure: window text 24 where a writer holds the file (or the lock file of
-// its name); else the system's text: "Permission denied" for a file or folder that may not be
-// written, a link the writers do not follow and another user's file in a shared folder (what the
-// system's own protections of such folders say), "Is a directory" for a folder, "Operation not
-// permitted" for a device, a pipe or a socket. A file that does not exist passes and nothing is
-// created.
-bool exklusivSchreibbar(const std::string& path, const std::vector<std::string>& texte, std::string& fehler);
+// The exclusive-write test of a chosen target, by the writers' own rule (CheckWriteTarget): an
+// existing file is opened for writing (never truncated or changed) and its lock asked for without
+// taking it. FALSE with the description of the system error that refuses it: a lock held on it, a
+// writer's or a reader's ("Resource temporarily unavailable"), a file or folder that may not be
+// written ("Permission denied"), a folder ("Is a directory"), a device, a pipe or a socket, which
+// are never opened ("Operation not permitted"); where the system's "Permission denied" would
+// mislead, the writers' own text: a link another user planted in a shared folder, another user's
+// file in such a folder. A path that does not exist passes (also where its folder does not), and
+// nothing is created.
+bool exklusivSchreibbar(const std::string& path, std::string& fehler);
 
 // The whole choice: busy guard, replace question, dialog, check, outcome, end. feldText and
 // variable are the member's field text and the chosen file it remembers; both change only when a file

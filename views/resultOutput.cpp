@@ -30,9 +30,6 @@ bool speichereErgebnisText(const std::string& path, const std::vector<std::strin
         else if (LastWriteFault() == WriteFault::ForeignFile)
             fehler = "The file belongs to the user " + LastFaultDetail() +
                      " and lies in a folder where anyone may make files; it is not written over.";
-        else if (LastWriteFault() == WriteFault::LockBlocked)
-            fehler = "The file cannot be locked: " + LastFaultDetail() +
-                     " stands where its lock file belongs; no writer holds it and it cannot be removed.";
         else
             fehler = errno != 0 ? std::strerror(errno) : "The file cannot be written.";
         return false;

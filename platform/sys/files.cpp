@@ -138,8 +138,8 @@ bool report(targetfiles::Fault fault, const targetfiles::Replacement& replacemen
     case targetfiles::Fault::ForeignFile:
         write = WriteFault::ForeignFile;
         break;
-    case targetfiles::Fault::LockBlocked:
-        write = WriteFault::LockBlocked;
+    case targetfiles::Fault::Appeared: // begun again too often: others keep making the file
+        write = WriteFault::InUse;
         break;
     case targetfiles::Fault::NotAFile:
     case targetfiles::Fault::NotWritable:
@@ -157,28 +157,35 @@ enum class Fill { Write, Skip, Fail };
 // One replace of the file at path (platform/targetfiles/replacement.h): the target is taken (the
 // program's windows are served while another writer holds it), `fill` writes the new content into
 // the new file or says there is nothing to write (then the old file stays and the result is TRUE),
-// and the new content is put in place.
+// and the new content is put in place. `fill` decides on what it finds under the lock (the old
+// content, whether there is a file): where a file appeared at the name of a new target meanwhile, it
+// is run again on that file.
 bool replaceFile(const std::string& path, const std::function<Fill(targetfiles::Replacement&)>& fill,
-                 const targetfiles::Replacement::Finish& finish = {})
+                 targetfiles::Replacement::Finish finish = {})
 {
+    finish.beginAgainWhereAFileAppeared = true;
     targetfiles::Replacement replacement;
-    const targetfiles::Fault begun =
-        replacement.begin(path, std::chrono::milliseconds(g_lockWaitMs.load()), whileLockWaits());
-    if (begun != targetfiles::Fault::None)
-        return report(begun, replacement);
-    switch (fill(replacement)) {
-    case Fill::Write:
-        break;
-    case Fill::Skip:
-        return report(WriteFault::None);
-    case Fill::Fail: {
-        // A file written in place is put back as it was (or, where that fails, the fault says where
-        // its old content is kept).
-        const targetfiles::Fault cancelled = replacement.cancel();
-        return cancelled == targetfiles::Fault::None ? report(WriteFault::Failed) : report(cancelled, replacement);
+    targetfiles::Fault committed = targetfiles::Fault::Appeared;
+    for (int round = 0; round < 100 && committed == targetfiles::Fault::Appeared; ++round) {
+        const targetfiles::Fault begun =
+            replacement.begin(path, std::chrono::milliseconds(g_lockWaitMs.load()), whileLockWaits());
+        if (begun != targetfiles::Fault::None)
+            return report(begun, replacement);
+        switch (fill(replacement)) {
+        case Fill::Write:
+            break;
+        case Fill::Skip:
+            return report(WriteFault::None);
+        case Fill::Fail: {
+            // A file written in place is put back as it was (or, where that fails, the fault says
+            // where its old content is kept).
+            const targetfiles::Fault cancelled = replacement.cancel();
+            return cancelled == targetfiles::Fault::None ? report(WriteFault::Failed) : report(cancelled, replacement);
+        }
+        }
+        committed = replacement.commit(finish);
     }
-    }
-    return report(replacement.commit(finish), replacement);
+    return report(committed, replacement);
 }
 
 Fill writePieces(int fd, std::initializer_list<FilePiece> pieces)
@@ -397,28 +404,38 @@ std::string LastKeptCopy() { return t_keptCopy; }
 
 std::string LastFaultDetail() { return t_detail; }
 
-TargetCheck CheckWriteTarget(const std::string& path)
+TargetCheck CheckWriteTarget(const std::string& path, int* error)
 {
+    const auto refused = [error](TargetCheck check, int code) {
+        if (error != nullptr)
+            *error = code;
+        return check;
+    };
     targetfiles::TargetPath way;
     switch (way.walk(path)) {
     case targetfiles::Walk::Done:
         break;
     case targetfiles::Walk::LinkRefused:
-        return TargetCheck::LinkRefused;
+        return refused(TargetCheck::LinkRefused, EACCES);
     case targetfiles::Walk::NotAFile:
-        return TargetCheck::Folder;
+        return refused(TargetCheck::Folder, EISDIR);
     case targetfiles::Walk::NoFolder:
-        return TargetCheck::NoFolder;
+        return refused(TargetCheck::NoFolder, ENOENT);
     case targetfiles::Walk::TooManyLinks:
-        return TargetCheck::TooManyLinks;
+        return refused(TargetCheck::TooManyLinks, ELOOP);
     case targetfiles::Walk::NoAccess:
-        return TargetCheck::WriteProtected;
+        return refused(TargetCheck::WriteProtected, EACCES);
     case targetfiles::Walk::Failed:
-        return TargetCheck::Failed;
+        return refused(TargetCheck::Failed, EIO);
     }
     struct stat found {};
     std::string detail;
-    switch (targetfiles::probe(way.folder(), way.folderState(), way.name(), found, detail)) {
+    int refusal = 0;
+    const targetfiles::LockResult result =
+        targetfiles::probe(way.folder(), way.folderState(), way.name(), found, refusal, detail);
+    if (error != nullptr)
+        *error = refusal;
+    switch (result) {
     case targetfiles::LockResult::Locked:
         return TargetCheck::Writable;
     case targetfiles::LockResult::InUse:
@@ -430,7 +447,6 @@ TargetCheck CheckWriteTarget(const std::string& path)
         return S_ISDIR(found.st_mode) ? TargetCheck::Folder : TargetCheck::NotAFile;
     case targetfiles::LockResult::ForeignFile:
         return TargetCheck::ForeignFile;
-    case targetfiles::LockResult::Blocked:
     case targetfiles::LockResult::Failed:
         break;
     }

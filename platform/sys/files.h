@@ -65,23 +65,23 @@ enum class WriteFault {
     NoOldCopy,      // a write in place refused, the file untouched: no copy of its old content could be
                     // made (LastFaultDetail(): where, and why)
     ForeignFile,    // another user's file in a folder where anyone may make files (LastFaultDetail(): whose)
-    LockBlocked,    // something no writer holds stands at the lock file's name and cannot be taken
-                    // over or put aside (LastFaultDetail(): what and whose)
     Failed,         // another fault (folder not writable, disk full, not a file, ...)
 };
 WriteFault LastWriteFault();
 // After WriteFault::Damaged: where the old content of the file is kept (empty when it was lost).
 std::string LastKeptCopy();
-// After NoOldCopy, ForeignFile and LockBlocked: what stands in the way.
+// After NoOldCopy and ForeignFile: what stands in the way.
 std::string LastFaultDetail();
 // How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
 // Called between the tries while a writer waits for a lock (the program serves its windows there).
 void SetWhileFileLockWaits(std::function<void()> hook);
-// What the writers above would meet now at path, asked by their own rule without waiting, without
-// making anything and without opening anything for writing (links followed only as the writers
-// follow them; a folder, a device or a pipe never opened): Writable also for a file that does not
-// exist yet; InUse where a writer holds the file or the lock file of its name.
+// What the writers above would meet now at path, asked by their own rule without waiting and without
+// making anything (links followed only as the writers follow them; a folder, a device or a pipe
+// never opened): an existing file is opened for writing, never truncated, and its lock asked for
+// without taking it; InUse where a lock is held on it, a writer's or a reader's. Writable for a file
+// that does not exist yet; NoFolder where a folder on the way does not exist. error, where given,
+// gets the system's error code of the refusal (0 where there is none).
 enum class TargetCheck {
     Writable,
     InUse,
@@ -94,7 +94,7 @@ enum class TargetCheck {
     TooManyLinks,
     Failed,
 };
-TargetCheck CheckWriteTarget(const std::string& path);
+TargetCheck CheckWriteTarget(const std::string& path, int* error = nullptr);
 
 // Copies a file completely or not at all; the copy keeps the source's modification time (where the
 // process may set it). An existing target keeps its access as any replaced file does; a new one

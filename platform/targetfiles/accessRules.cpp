@@ -343,83 +343,93 @@ bool newFileAccess(int fd, int folder, mode_t requested)
     return ::fchmod(fd, requested & ~processUmask()) == 0;
 }
 
-bool folderAclWriters(int folder, AclWriters& writers)
+bool giveReadAccess(int copyFd, int fileFd, const struct stat& file)
 {
-    writers = {};
-    // One call where the ACL fits the buffer (as any a file system keeps in one block does).
-    char buffer[4096];
-    ssize_t n = ::fgetxattr(folder, kAccessAcl, buffer, sizeof buffer);
-    if (n < 0 && errno == EBADF) { // a folder open for lookups only
-        const std::string self = "/proc/self/fd/" + std::to_string(folder);
-        n = ::getxattr(self.c_str(), kAccessAcl, buffer, sizeof buffer);
-    }
-    const std::string acl(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (!wellFormed(acl))
+    struct stat copy {};
+    if (::fstat(copyFd, &copy) != 0)
         return false;
-    const int mask = maskOf(acl);
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
-        const std::uint32_t tag = little(acl, at, 2);
-        const bool writes = (little(acl, at + 2, 2) & static_cast<std::uint32_t>(mask) & 02) != 0;
-        const std::uint32_t id = little(acl, at + 4, 4);
-        if (tag == kAclGroupObj)
-            writers.owningGroup = writes;
-        else if (tag == kAclUser && writes)
-            writers.users.push_back(id);
-        else if (tag == kAclGroup && writes)
-            writers.groups.push_back(id);
-    }
-    return true;
-}
-
-void giveOnlyWriteAccess(int fd, AclWriters writers, bool others)
-{
-    // The kernel takes the entries of each kind sorted by id, each once.
-    for (std::vector<std::uint32_t>* ids : {&writers.users, &writers.groups}) {
-        std::sort(ids->begin(), ids->end());
-        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
-    }
+    // Who may read the file: its owner class, its owning group class, named users and groups (each
+    // within the mask), and others, as its ACL or, without one, its mode bits say.
     std::string acl;
-    const auto put = [&acl](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+    const AclState fileAcl = readAcl(fileFd, acl);
+    if (fileAcl == AclState::Unknown)
+        return false;
+    int ownerClass = static_cast<int>(file.st_mode >> 6) & 07;
+    int groupClass = static_cast<int>(file.st_mode >> 3) & 07;
+    int others = static_cast<int>(file.st_mode) & 07;
+    std::vector<std::pair<std::uint32_t, int>> users;
+    std::vector<std::pair<std::uint32_t, int>> groups;
+    if (fileAcl == AclState::Present) {
+        const int mask = maskOf(acl);
+        for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+            const std::uint32_t tag = little(acl, at, 2);
+            const int permissions = static_cast<int>(little(acl, at + 2, 2)) & 07;
+            const std::uint32_t id = little(acl, at + 4, 4);
+            if (tag == kAclUserObj)
+                ownerClass = permissions;
+            else if (tag == kAclGroupObj)
+                groupClass = permissions & mask;
+            else if (tag == kAclOther)
+                others = permissions;
+            else if (tag == kAclUser)
+                users.emplace_back(id, permissions & mask);
+            else if (tag == kAclGroup)
+                groups.emplace_back(id, permissions & mask);
+        }
+    }
+    // The file's owner and group, where the copy has another (a copy made by someone else than the
+    // owner, who may not give it away), named; the copy's own owner keeps read and write.
+    if (file.st_uid != copy.st_uid)
+        users.emplace_back(file.st_uid, ownerClass);
+    if (file.st_gid != copy.st_gid && ::fchown(copyFd, static_cast<uid_t>(-1), file.st_gid) == 0)
+        copy.st_gid = file.st_gid;
+    bool groupOfTheFile = copy.st_gid == file.st_gid;
+    if (!groupOfTheFile)
+        groups.emplace_back(file.st_gid, groupClass);
+    // Read for every class that may read the file, nothing else (the kernel wants each kind sorted
+    // by id, each id once, and none for the copy's own owner).
+    const auto readers = [](std::vector<std::pair<std::uint32_t, int>>& list, std::uint32_t skip) {
+        std::vector<std::uint32_t> ids;
+        for (const auto& [id, permissions] : list)
+            if ((permissions & 04) != 0 && id != skip)
+                ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
     };
-    const auto entry = [&put](std::uint16_t tag, bool writes, std::uint32_t id) {
+    const std::vector<std::uint32_t> readingUsers = readers(users, copy.st_uid);
+    const std::vector<std::uint32_t> readingGroups = readers(groups, 0xFFFFFFFFu);
+    const int group = groupOfTheFile ? groupClass & 04 : 0;
+    const int other = others & 04;
+    std::string out;
+    const auto put = [&out](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&put](std::uint16_t tag, int permissions, std::uint32_t id) {
         put(tag, 2);
-        put(writes ? 06 : 0, 2);
+        put(static_cast<std::uint32_t>(permissions), 2);
         put(id, 4);
     };
     constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
     put(kAclVersion, 4);
-    entry(kAclUserObj, true, kNoId);
-    for (std::uint32_t id : writers.users)
-        entry(kAclUser, true, id);
-    entry(kAclGroupObj, writers.owningGroup, kNoId);
-    for (std::uint32_t id : writers.groups)
-        entry(kAclGroup, true, id);
-    if (!writers.users.empty() || !writers.groups.empty())
-        entry(kAclMask, true, kNoId);
-    entry(kAclOther, others, kNoId);
-    if (::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
-        (void)::fchmod(fd, 0600 | (writers.owningGroup ? 0060 : 0) | (others ? 0006 : 0));
-}
-
-bool kernelText(const char* path, std::string& text)
-{
-    text.clear();
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    entry(kAclUserObj, 06, kNoId);
+    for (std::uint32_t id : readingUsers)
+        entry(kAclUser, 04, id);
+    entry(kAclGroupObj, group, kNoId);
+    for (std::uint32_t id : readingGroups)
+        entry(kAclGroup, 04, id);
+    const bool named = !readingUsers.empty() || !readingGroups.empty();
+    if (named)
+        entry(kAclMask, 04, kNoId);
+    entry(kAclOther, other, kNoId);
+    if (::fsetxattr(copyFd, kAccessAcl, out.data(), out.size(), 0) == 0)
+        return true;
+    // Without ACLs on the file system: the mode bits of the copy's owner, the file's group (where the
+    // copy has it) and others; a named reader then cannot read the copy.
+    if (errno != ENOTSUP && errno != EOPNOTSUPP)
         return false;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return ::fchmod(copyFd, static_cast<mode_t>(0600 | group << 3 | other)) == 0;
 }
 
 } // namespace targetfiles

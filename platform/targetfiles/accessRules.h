@@ -47,25 +47,15 @@ bool keepAccess(int newFd, int oldFd, const struct stat& old);
 // for reading. False when the mode cannot be set.
 bool newFileAccess(int fd, int folder, mode_t requested);
 
-// Who a folder's access ACL lets write it, each within its mask: its owning group, and the named
-// users and groups. False where the folder has no ACL or it cannot be read;
-// the folder is read through `folder`, also where that is open for lookups only.
-struct AclWriters {
-    bool owningGroup = false;
-    std::vector<std::uint32_t> users;
-    std::vector<std::uint32_t> groups;
-};
-bool folderAclWriters(int folder, AclWriters& writers);
-
-// Gives a file (fd) an access ACL of exactly: read and write for its owner, for the named users and
-// groups of `writers` (an id may stand more than once), for its owning group where
-// writers.owningGroup, for others where `others`, and nothing for anyone else; set whole, so nothing
-// of an ACL the file took from its folder stays. Where the file system has no ACLs, the mode bits of
-// the owner, the owning group and others.
-void giveOnlyWriteAccess(int fd, AclWriters writers, bool others);
-
-// The whole text of a small file of the kernel's (as /proc/locks); false where it cannot be opened.
-bool kernelText(const char* path, std::string& text);
+// Gives the copy of a file's old content (copyFd, made by this process with mode 0600, its content
+// written) read access for exactly those who may read the file (fileFd, of state `file`): the
+// copy's owner reads and writes it; the file's owner, owning group, named users and groups and
+// others read it where they may read the file, by an access ACL (the file's owner and group named
+// where the copy has another owner or group; the file's group is given to the copy where the
+// process may). Where the file system has no ACLs, only the mode bits of the file's group (where the
+// copy has it) and others. False, the copy left to its owner alone, where the file's ACL cannot be
+// read or the access cannot be set.
+bool giveReadAccess(int copyFd, int fileFd, const struct stat& file);
 
 // For tests only: the calls that read and set an attribute that carries access, and the names taken
 // as carrying access (ended by nullptr); nullptr each: fgetxattr, fsetxattr, the names above.

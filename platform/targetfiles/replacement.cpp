@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,8 +51,6 @@ Fault lockFault(LockResult result)
         return Fault::NotWritable;
     case LockResult::ForeignFile:
         return Fault::ForeignFile;
-    case LockResult::Blocked:
-        return Fault::LockBlocked;
     case LockResult::Failed:
         break;
     }
@@ -99,17 +99,68 @@ off_t sizeOf(int fd)
     return ::fstat(fd, &st) == 0 ? st.st_size : off_t(-1);
 }
 
-int openFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// Whether a new file cannot be made in a folder because the folder takes none from this process
+// (its access, a read-only mount), not for another reason (no room, no inodes, too many open files).
+bool folderTakesNoFile(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// The folder for the copy of the old content of a file written in place whose own folder takes no
-// new file: $TMPDIR where it names a folder, else /tmp.
-std::string folderElsewhere()
+// The user's own folder for the copy of the old content of a file written in place whose own
+// folder takes no new file: $XDG_STATE_HOME/morvaskel, else ~/.local/state/morvaskel.
+std::string ownCopyFolderPath()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/')
+        return std::string(state) + "/morvaskel";
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
+        home = env;
+    } else {
+        struct passwd pw {};
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+            pw.pw_dir != nullptr && pw.pw_dir[0] == '/')
+            home = pw.pw_dir;
+    }
+    return home.empty() ? std::string() : home + "/.local/state/morvaskel";
+}
+
+// Opens the folder `path` (absolute), made with mode 0700 where it is missing, as are missing folders
+// above it; every name on the way reached by the writers' rules (targetPath.h). -1 with errno where
+// it cannot be reached or made.
+int openOrMakeFolder(const std::string& path, int depth = 0)
+{
+    TargetPath way;
+    const Walk walked = way.walk(path);
+    if (walked == Walk::NoFolder && depth < 32) {
+        const std::size_t slash = path.find_last_of('/');
+        const int parent = slash != std::string::npos && slash > 0 ? openOrMakeFolder(path.substr(0, slash), depth + 1)
+                                                                   : -1;
+        if (parent < 0)
+            return -1;
+        ::close(parent);
+        return openOrMakeFolder(path, depth + 1);
+    }
+    if (walked != Walk::Done) {
+        errno = walked == Walk::LinkRefused || walked == Walk::NoAccess ? EACCES
+                : walked == Walk::TooManyLinks                          ? ELOOP
+                : walked == Walk::NotAFile                              ? EISDIR
+                                                                        : ENOENT;
+        return -1;
+    }
+    if (!way.nameExisted() && ::mkdirat(way.folder(), way.name().c_str(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    return ::openat(way.folder(), way.name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Whether a file system keeps its files only in memory (tmpfs, ramfs): a copy there is gone with a
+// power loss, and the system may age it out.
+bool heldInMemory(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return true; // cannot tell: not trusted with the only copy
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == 0x01021994UL || type == 0x858458F6UL;
 }
 
 // The name the copy of the old content of `name` is kept under while the file is written in place:
@@ -139,6 +190,8 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
     abandon();
     _cKept.clear();
     _cDetail.clear();
+    _nWait = wait;
+    _fWhileWaiting = whileWaiting;
     const Fault walked = walkFault(_oPath.walk(target));
     if (walked != Fault::None)
         return walked;
@@ -148,15 +201,16 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
     const Fault locked =
         lockFault(_oLock.take(_oPath.folder(), _oPath.folderState(), _oPath.name(), wait, whileWaiting, &seen));
     if (locked != Fault::None) {
-        _cDetail = _oLock.detail(_oPath.shownFolder());
+        _cDetail = _oLock.detail();
         abandon();
         return locked;
     }
     // The leftovers of writers now gone, and nothing else (tempFiles.h).
     sweepStale(_oPath.folder());
     if (!makeNewFile()) {
+        const bool refused = folderTakesNoFile(errno);
         abandon();
-        return existed() ? Fault::WriteFailed : Fault::NotWritable;
+        return refused ? Fault::NotWritable : Fault::WriteFailed;
     }
     if (_bInPlace && !keepOldContent()) {
         abandon();
@@ -166,18 +220,19 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
 }
 
 // The new file beside the target, where the file it replaces can be renamed over. Where it cannot
-// (the file has further links, its owner or group or an attribute that carries access cannot be
-// given to a new file, or its folder takes no new file), the new content goes into the file
-// itself, and no new file is kept.
+// (see decideInPlace()), the new content goes into the file itself, and no new file is kept. False
+// (errno set) where no new file can be made and none can be done without: a new target, or a folder
+// that would take one but fails for another reason (no room, too many open files).
 bool Replacement::makeNewFile()
 {
     _nFd = createLocked(_oPath.folder(), _cNamed);
+    const int error = errno;
     _bNewFileHere = _nFd >= 0;
-    if (!existed())
-        return _nFd >= 0;
-    _bInPlace = old().st_nlink > 1 || _nFd < 0 || !takeOwner(_nFd, old()) ||
-                !carryAccessAttributes(_nFd, _oLock.fd());
-    if (_bInPlace && _nFd >= 0) {
+    if (_nFd < 0 && (!existed() || !folderTakesNoFile(error))) {
+        errno = error;
+        return false;
+    }
+    if (existed() && decideInPlace() && _nFd >= 0) {
         if (!_cNamed.empty())
             ::unlinkat(_oPath.folder(), _cNamed.c_str(), 0);
         ::close(_nFd);
@@ -187,42 +242,68 @@ bool Replacement::makeNewFile()
     return true;
 }
 
+// Whether the existing target is written in place: it has further links (they would keep the old
+// content), its owner or group or an attribute that carries access cannot be given to a new file,
+// or its folder takes no new file from this process.
+bool Replacement::decideInPlace()
+{
+    _bInPlace = old().st_nlink > 1 || _nFd < 0 || !takeOwner(_nFd, old()) || !carryAccessAttributes(_nFd, _oLock.fd());
+    return _bInPlace;
+}
+
 // Before a file is written in place, its old content is copied into a file of its own, synced,
-// named (beside the file, or in the temporary folder where the file's folder takes no new file)
+// named (beside the file, or in the user's own folder where the file's folder takes no new file)
 // and its folder synced: from then until the new content is synced in the file, the old content is
-// whole in the file or in that copy, whatever happens to the process. False, with the reason in
-// detail(), where no such copy can be made; the file is then untouched.
+// whole in the file or in that copy, whatever happens to the process. The copy opens to those who
+// may read the file. False, with the reason in detail(), where no such copy can be made; the file
+// is then untouched.
 bool Replacement::keepOldContent()
 {
-    const auto refuse = [this](const std::string& where, int error) {
-        _cDetail = quoted(where) + " (" + std::strerror(error) + ")";
+    const auto refuse = [this](const std::string& where, const std::string& why) {
+        _cDetail = quoted(where) + " (" + why + ")";
         return false;
     };
     const int target = _oLock.fd();
+    const std::string file = _oPath.shownFolder() + _oPath.name();
     _nOldSize = sizeOf(target);
     if (!_oLock.readable())
-        return refuse(_oPath.shownFolder() + _oPath.name(), EACCES);
+        return refuse(file, std::strerror(EACCES));
     if (_nOldSize < 0 || ::lseek(target, 0, SEEK_SET) != 0)
-        return refuse(_oPath.shownFolder() + _oPath.name(), errno);
+        return refuse(file, std::strerror(errno));
     _cCopyShown = _oPath.shownFolder();
     if (!_bNewFileHere) {
-        _cCopyShown = folderElsewhere();
-        _nCopyFolder = openFolder(_cCopyShown);
+        const std::string own = ownCopyFolderPath();
+        if (own.empty())
+            return refuse("~/.local/state/morvaskel", std::strerror(ENOENT));
+        _cCopyShown = own + "/";
+        _nCopyFolder = openOrMakeFolder(own);
         if (_nCopyFolder < 0)
-            return refuse(_cCopyShown, errno);
+            return refuse(_cCopyShown, std::strerror(errno));
+        struct stat state {};
+        if (::fstat(_nCopyFolder, &state) != 0)
+            return refuse(_cCopyShown, std::strerror(errno));
+        if (state.st_uid != ::geteuid())
+            return refuse(_cCopyShown, "a folder of another user");
+        if ((state.st_mode & 077) != 0 && ::fchmod(_nCopyFolder, 0700) != 0)
+            return refuse(_cCopyShown, std::strerror(errno));
+        if (heldInMemory(_nCopyFolder))
+            return refuse(_cCopyShown, "a file system held in memory");
     }
     const int folder = copyFolder();
     std::string temporary;
     _nCopy = createLocked(folder, temporary);
     if (_nCopy < 0)
-        return refuse(_cCopyShown, errno);
+        return refuse(_cCopyShown, std::strerror(errno));
     reachStep(Step::CopyMade);
     const Step part = Step::CopyPart;
     bool made = copyFromStart(target, _nCopy, _nOldSize, &part) && ::fsync(_nCopy) == 0;
     int error = errno;
     if (made) {
-        // The file's owner finds it as theirs where the process may give it (the mode stays 0600).
+        // The file's owner finds it as theirs where the process may give it; it opens to those who
+        // may read the file (where that cannot be given, to its owner alone).
         (void)takeOwner(_nCopy, old());
+        (void)giveReadAccess(_nCopy, target, old());
+        (void)::fsync(_nCopy);
         _cCopyName = nameFree(_nCopy, folder, temporary, keptCopyName(_oPath.name()));
         made = !_cCopyName.empty();
         error = errno;
@@ -232,7 +313,7 @@ bool Replacement::keepOldContent()
     if (!made) {
         ::close(_nCopy);
         _nCopy = -1;
-        return refuse(_cCopyShown, error == 0 ? EEXIST : error);
+        return refuse(_cCopyShown, std::strerror(error == 0 ? EEXIST : error));
     }
     // The name reaches the disk with its folder (where the folder can be opened for that).
     (void)::fsync(folder);
@@ -255,8 +336,8 @@ Fault Replacement::commit(const Finish& finish)
 {
     if (_bInPlace ? _nCopy < 0 : _nFd < 0)
         return Fault::WriteFailed;
-    const Fault placed = _bInPlace ? writeInPlace(finish) : placeByRename(finish);
-    if (placed == Fault::None)
+    const Fault placed = _bInPlace ? writeInPlace(finish) : existed() ? placeByRename(finish) : placeNew(finish);
+    if (placed == Fault::None || placed == Fault::Appeared)
         abandon();
     return placed;
 }
@@ -309,6 +390,65 @@ Fault Replacement::placeByRename(const Finish& finish)
     if (!renameIntoPlace(_oPath.folder(), _cNamed, _oPath.name()))
         return Fault::NotReplaced;
     return Fault::None;
+}
+
+// A new target gets its name without replacing anything: locked already, a writer that finds it
+// there waits for it. Where a file appeared at the name meanwhile (another writer's new file), it
+// is taken as any existing target (its lock, then written over) or, where the caller asks, the
+// caller begins again.
+Fault Replacement::placeNew(const Finish& finish)
+{
+    if (!finishNewFile(_nFd, finish))
+        return Fault::WriteFailed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (linkIntoPlace(_nFd, _oPath.folder(), _cNamed, _oPath.name()))
+            return Fault::None;
+        if (errno != EEXIST) {
+            // An anonymous file the system will not link: its content goes into a named one.
+            if (_cNamed.empty() && nameNewFile(finish))
+                continue;
+            return Fault::NotReplaced;
+        }
+        if (finish.beginAgainWhereAFileAppeared)
+            return Fault::Appeared;
+        const Fault taken = takeAppeared();
+        if (taken != Fault::None)
+            return taken;
+        if (existed())
+            return _bInPlace ? writeNewFileInPlace(finish) : placeByRename(finish);
+        // Gone again before it was locked: the name is tried once more.
+    }
+    return Fault::NotReplaced;
+}
+
+// The lock of the file that appeared at a new target's name, waited for as at the start; once held,
+// how it is written over is decided as for any existing target (the copy of its old content made
+// first where it is written in place).
+Fault Replacement::takeAppeared()
+{
+    const Fault locked =
+        lockFault(_oLock.take(_oPath.folder(), _oPath.folderState(), _oPath.name(), _nWait, _fWhileWaiting));
+    if (locked != Fault::None) {
+        _cDetail = _oLock.detail();
+        return locked;
+    }
+    if (existed() && decideInPlace() && !keepOldContent())
+        return Fault::NoOldCopy;
+    return Fault::None;
+}
+
+// The new content, made in a new file, written into the file that appeared at the name (the copy of
+// its old content kept), and put in place there.
+Fault Replacement::writeNewFileInPlace(const Finish& finish)
+{
+    const off_t size = sizeOf(_nFd);
+    const int target = _oLock.fd();
+    if (size < 0 || ::lseek(target, 0, SEEK_SET) != 0)
+        return putOldContentBack();
+    reachStep(Step::ContentPart);
+    if (!copyFromStart(_nFd, target, size) || ::lseek(target, size, SEEK_SET) != size)
+        return putOldContentBack();
+    return writeInPlace(finish);
 }
 
 // The new content is in the file up to where the writer stopped: cut there and synced, and only

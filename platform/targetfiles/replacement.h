@@ -39,8 +39,9 @@ enum class Fault {
                     // content could be made (detail(): where, and why)
     ForeignFile,    // an existing target in a folder where anyone may make files belongs to another
                     // user (detail(): whose it is)
-    LockBlocked,    // something no writer holds stands at the lock file's name and cannot be taken
-                    // over or put aside (detail(): what and whose it is)
+    Appeared,       // (commit() where Finish::beginAgainWhereAFileAppeared) a file appeared at the name
+                    // of a new target while its content was made: nothing is written, the target is
+                    // let go; begin() again (a read-modify-write then reads what the other wrote)
 };
 
 class Replacement {
@@ -52,8 +53,9 @@ public:
 
     // Walks the path (links followed only where the system follows them), takes the target's lock
     // (waiting up to `wait`, calling whileWaiting between the tries) and makes the file the new
-    // content goes to: a new file beside the target, or, for a write in place, the copy of the old
-    // content first (NoOldCopy where none can be made; the file is then untouched).
+    // content goes to: a new file beside the target (locked before it gets any name), or, for a
+    // write in place, the copy of the old content first (NoOldCopy where none can be made; the file
+    // is then untouched).
     Fault begin(const std::string& target, std::chrono::milliseconds wait,
                 const std::function<void()>& whileWaiting = {});
 
@@ -74,6 +76,12 @@ public:
     struct Finish {
         const struct timespec* mtime = nullptr; // the new file's modification time (else now)
         mode_t newFileMode = 0666;              // asked for a new target (as open() would be asked)
+        // A new target gets its name without replacing anything. Where a file appeared there
+        // meanwhile, its lock is taken and the new content written over it as over any existing
+        // target; where the new content depends on the old (a read-modify-write, a write only where
+        // there is no file yet), true makes commit() answer Appeared instead, so the caller begins
+        // again and decides on what is there.
+        bool beginAgainWhereAFileAppeared = false;
     };
     // Puts the new content in place (see README.md, "Putting the new file in place").
     Fault commit(const Finish& finish);
@@ -87,30 +95,36 @@ public:
 
     // After Fault::Damaged: where the old content is kept.
     const std::string& keptCopy() const { return _cKept; }
-    // After NoOldCopy, ForeignFile and LockBlocked: what stands in the way, for the fault's text.
+    // After NoOldCopy and ForeignFile: what stands in the way, for the fault's text.
     const std::string& detail() const { return _cDetail; }
 
 private:
     Fault placeByRename(const Finish& finish);
+    Fault placeNew(const Finish& finish);
+    Fault takeAppeared();
+    Fault writeNewFileInPlace(const Finish& finish);
     Fault writeInPlace(const Finish& finish);
     bool makeNewFile();
+    bool decideInPlace();
     bool keepOldContent();
     Fault putOldContentBack();
     void dropCopy();
     bool finishNewFile(int fd, const Finish& finish);
     bool nameNewFile(const Finish& finish);
-    // The folder the copy of the old content is made in: the target's, or the temporary folder.
+    // The folder the copy of the old content is made in: the target's, or the user's own.
     int copyFolder() const { return _nCopyFolder >= 0 ? _nCopyFolder : _oPath.folder(); }
 
     TargetPath _oPath;
     TargetLock _oLock;
+    std::chrono::milliseconds _nWait{0};
+    std::function<void()> _fWhileWaiting;
     int _nFd = -1;           // the new file, locked (not in a write in place)
     std::string _cNamed;     // its name in the target's folder while it has one
     bool _bInPlace = false;  // the new content goes into the old file itself
     bool _bNewFileHere = false; // the process may make files in the target's folder
     int _nCopy = -1;         // (in place) the copy of the old content, named _cCopyName
     std::string _cCopyName;
-    int _nCopyFolder = -1;   // its folder where that is not the target's (the temporary folder)
+    int _nCopyFolder = -1;   // its folder where that is not the target's (the user's own)
     std::string _cCopyShown; // its folder as a path, for texts
     off_t _nOldSize = 0;
     std::string _cKept;

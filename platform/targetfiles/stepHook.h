@@ -8,10 +8,8 @@ enum class Step {
     TargetLooked,     // the target is looked at (an ordinary file the writer may go on to open), not
                       // yet opened
     TargetOpened,     // the target is open, its lock not yet asked for
-    LockFileOpened,   // the lock file is open, its lock not yet asked for
-    SpareMade,        // a lock file of the writer's own is made and locked under a spare name, not
-                      // yet exchanged for what stands at the lock file's name
-    Locked,           // the target taken (both locks held, the old state read), nothing made yet
+    Locked,           // the target taken (its lock held and the old state read, or nothing at the
+                      // name), nothing made yet
     Unlocking,        // the write is over (or given up): its lock is about to be let go
     CopyMade,         // (a write in place) the copy of the old content: its file made, nothing in it yet
     CopyPart,         // the copy holds part of the old content

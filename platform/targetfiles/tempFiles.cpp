@@ -1,4 +1,5 @@
 #include "platform/targetfiles/tempFiles.h"
+#include "platform/targetfiles/targetLock.h"
 
 #include <atomic>
 #include <cctype>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <random>
 #include <set>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <tuple>
@@ -85,8 +85,9 @@ bool splitTempName(const char* name, std::string& random, std::string& check)
     return true;
 }
 
-// A lock file's name (targetLock.h), or a spare name of one (spareLockName()), which a writer killed
-// while it put aside what stood at a lock file's name can leave.
+// The name of a lock file that earlier versions of the writers made beside a target (".mvk~", 40
+// hexadecimal digits, ".lock"), or a spare name of one (that name, "~" and eight letters or
+// digits), which such a writer killed half-way can leave.
 bool isLockFileName(const char* name)
 {
     constexpr size_t kLength = kTempMarkerLength + kLockHex + sizeof kLockSuffix - 1;
@@ -143,15 +144,15 @@ void sweepTemporary(int folder, const char* name, const std::string& random, con
     struct stat again {};
     if (::fstat(fd, &opened) == 0 && sameInode(opened, named) && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
         opened.st_uid == ::geteuid() && tempCheck(random, opened.st_ino) == check &&
-        now - opened.st_mtime >= kTempStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        now - opened.st_mtime >= kTempStaleSeconds && lockForWriting(fd) == 0 &&
         ::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(opened, again))
         ::unlinkat(folder, name, 0);
     ::close(fd);
 }
 
-// Removes a lock file of ours that no writer holds, as its holder would: locked, still that file,
-// removed, let go. What is no ordinary file of ours is never opened (whatever stands at such a name
-// is left to the writers of its file, which put aside what no writer holds).
+// Removes a lock file of ours that an earlier version's writer left and no writer holds, as its
+// holder would: locked, still that file, removed, let go. What is no ordinary file of ours is never
+// opened, and nothing else at such a name is touched.
 void sweepLockFile(int folder, const char* name)
 {
     struct stat looked {};
@@ -161,13 +162,10 @@ void sweepLockFile(int folder, const char* name)
     const int fd = ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
     struct stat held {};
     struct stat named {};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::fcntl(fd, F_OFD_SETLK, &lock) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() && lockForWriting(fd) == 0 &&
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameInode(held, named))
         ::unlinkat(folder, name, 0);
     ::close(fd);
@@ -190,8 +188,6 @@ bool linkAnonymous(int fd, int folder, const std::string& name)
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
-
-std::string spareLockName(const std::string& lockName) { return lockName + "~" + tempRandom(); }
 
 FolderKey folderKeyOf(const struct statx& folder)
 {
@@ -237,9 +233,11 @@ int createLocked(int folder, std::string& named)
     int fd = g_anonymous.load(std::memory_order_relaxed) ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
                                                          : -1;
     if (fd >= 0) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        const int refused = lockForWriting(fd);
+        if (refused == 0)
             return fd;
         ::close(fd);
+        errno = refused;
         return -1;
     }
 #endif
@@ -253,9 +251,10 @@ int createLocked(int folder, std::string& named)
             return -1;
         }
         struct stat st {};
-        if (::flock(made, LOCK_EX | LOCK_NB) != 0 || ::fstat(made, &st) != 0 ||
+        const int refused = lockForWriting(made);
+        if (refused != 0 || ::fstat(made, &st) != 0 ||
             ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino).c_str()) != 0) {
-            const int saved = errno;
+            const int saved = refused != 0 ? refused : errno;
             ::unlinkat(folder, pending.c_str(), 0);
             ::close(made);
             errno = saved;
@@ -296,6 +295,28 @@ std::string nameFree(int fd, int folder, const std::string& named, const std::st
             break;
     }
     return {};
+}
+
+bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& name)
+{
+    bool placed = false;
+    if (named.empty()) {
+        placed = linkAnonymous(fd, folder, name);
+    } else {
+        placed = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (!placed && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+            // A file system that cannot rename without replacing (NFS among them): a second name,
+            // which is never made over anything, then the temporary name goes.
+            placed = ::linkat(folder, named.c_str(), folder, name.c_str(), 0) == 0;
+            if (placed)
+                (void)::unlinkat(folder, named.c_str(), 0);
+        }
+    }
+    if (!placed)
+        return false;
+    named.clear();
+    (void)::fsync(folder);
+    return true;
 }
 
 bool renameIntoPlace(int folder, std::string& named, const std::string& name)

@@ -24,7 +24,8 @@ void sweepStale(int folder);
 using FolderKey = std::tuple<dev_t, ino_t, long long, long long>;
 FolderKey folderKeyOf(const struct statx& folder);
 
-// A new temporary file in the folder, mode 0600, locked; its descriptor, or -1 (errno set). It is
+// A new temporary file in the folder, mode 0600, locked for writing (targetLock.h: a writer that
+// finds it at a target's name waits for it); its descriptor, or -1 (errno set). It is
 // anonymous where the file system allows it (named stays empty: nameForRename() gives it a name
 // once its data are complete); else named is its name (until its inode is known it has a name
 // without its check, which no sweep takes).
@@ -38,11 +39,6 @@ void setAnonymousTemporaries(bool allowed);
 // else through its open file in /proc. False (errno set; EEXIST where the name is taken) where not.
 bool linkAnonymous(int fd, int folder, const std::string& name);
 
-// A spare name beside a lock file's (lockName + "~" + eight letters or digits): a writer's own lock
-// file stands there while it is exchanged for what stood at the lock file's name. The sweep takes a
-// lock file of ours left under such a name as it takes one left under its own.
-std::string spareLockName(const std::string& lockName);
-
 // Gives an anonymous temporary file (fd) a name of the rule in the folder; false (errno set) when
 // it cannot be named (then the caller copies it into a named one).
 bool nameForRename(int fd, int folder, std::string& named);
@@ -51,6 +47,12 @@ bool nameForRename(int fd, int folder, std::string& named);
 // `wanted` in the folder, or, where that is taken, `wanted` with ".1", ".2", ... behind it; the
 // name given, or empty.
 std::string nameFree(int fd, int folder, const std::string& named, const std::string& wanted);
+
+// Gives a complete new file (fd; named its name in the folder, empty where it is anonymous; its data
+// and access synced) the name `name` in the folder without replacing anything, then syncs the
+// folder. False (errno EEXIST) where something stands at the name: it is then left as it was. Once
+// the name is given, named is cleared.
+bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& name);
 
 // Puts a complete temporary file (named, its data and access synced) in place of `name` in the
 // folder: the rename, then a sync of the folder. Once the rename is done the file is in place

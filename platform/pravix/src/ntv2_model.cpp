@@ -450,8 +450,7 @@ bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
         return error.set(Code::FileNoOldCopy, _cTarget, _oReplace.detail());
     case targetfiles::Fault::ForeignFile:
         return error.set(Code::FileForeign, _cTarget, _oReplace.detail());
-    case targetfiles::Fault::LockBlocked:
-        return error.set(Code::FileLockBlocked, _cTarget, _oReplace.detail());
+    case targetfiles::Fault::Appeared: // not asked for: a file that appears is written over
     case targetfiles::Fault::NotAFile:
     case targetfiles::Fault::NotWritable:
     case targetfiles::Fault::WriteFailed:

@@ -55,11 +55,6 @@ const ErrorEntry kErrors[] = {
      "sie wird nicht überschrieben.",
      "The target file \"{1}\" belongs to the user {2} and lies in a folder where anyone may make files; it is not "
      "written over."},
-    {Code::FileLockBlocked,
-     "Die Zieldatei \"{1}\" kann nicht gesperrt werden: an der Stelle ihrer Sperrdatei steht {2}, das kein "
-     "Schreiber hält und das nicht entfernt werden kann.",
-     "The target file \"{1}\" cannot be locked: {2} stands where its lock file belongs; no writer holds it and it "
-     "cannot be removed."},
     {Code::BinaryByteOrder, "Keine binäre NTv2-Datei: NUM_OREC ist weder als Little- noch als Big-Endian 11.",
      "Not a binary NTv2 file: NUM_OREC is 11 neither little-endian nor big-endian."},
     {Code::BinaryKey, "Ungültiger Satz in der binären NTv2-Datei: {1} erwartet, gefunden {2}.",
