@@ -337,6 +337,8 @@ Fault Replacement::commit(const Finish& finish)
     if (_bInPlace ? _nCopy < 0 : _nFd < 0)
         return Fault::WriteFailed;
     const Fault placed = _bInPlace ? writeInPlace(finish) : existed() ? placeByRename(finish) : placeNew(finish);
+    if (placed == Fault::None)
+        reachStep(Step::Placed);
     if (placed == Fault::None || placed == Fault::Appeared)
         abandon();
     return placed;
@@ -525,6 +527,9 @@ Fault Replacement::cancel()
             result = Fault::Damaged;
     }
     dropCopy();
+    // The lock on the target goes first: a new file that is in place stays locked until its
+    // descriptor is closed, so a writer that finds it there waits for it until then.
+    _oLock.release();
     if (_nFd >= 0) {
         if (!_cNamed.empty())
             ::unlinkat(_oPath.folder(), _cNamed.c_str(), 0);
@@ -539,7 +544,6 @@ Fault Replacement::cancel()
     _bInPlace = false;
     _bNewFileHere = false;
     _nOldSize = 0;
-    _oLock.release();
     _oPath.close();
     return result;
 }

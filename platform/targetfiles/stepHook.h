@@ -8,8 +8,9 @@ enum class Step {
     TargetLooked,     // the target is looked at (an ordinary file the writer may go on to open), not
                       // yet opened
     TargetOpened,     // the target is open, its lock not yet asked for
-    Locked,           // the target taken (its lock held and the old state read, or nothing at the
-                      // name), nothing made yet
+    Locked,           // the target taken (its lock held, the old state read), nothing made yet
+    NewTarget,        // nothing at the target's name: nothing locked (the new file is locked before
+                      // it gets the name), nothing made yet
     Unlocking,        // the write is over (or given up): its lock is about to be let go
     CopyMade,         // (a write in place) the copy of the old content: its file made, nothing in it yet
     CopyPart,         // the copy holds part of the old content
@@ -19,6 +20,8 @@ enum class Step {
     ContentCut,       // cut to its length, not yet synced
     ContentSynced,    // the new content is synced in the file
     CopyRemoved,      // the copy of the old content is removed: the write is done
+    Placed,           // the new content is in place (renamed or linked at the name, or written in
+                      // place), the lock not yet let go
 };
 
 using StepHook = void (*)(Step);

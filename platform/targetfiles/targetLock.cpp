@@ -136,7 +136,7 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
         const Try step = takeFile(fault);
         if (step == Try::Done) {
             _bTaken = true;
-            reachStep(Step::Locked);
+            reachStep(existed() ? Step::Locked : Step::NewTarget);
             return LockResult::Locked;
         }
         if (step == Try::Fault || Clock::now() >= deadline) {

@@ -109,17 +109,3 @@ inline std::vector<std::string> namesIn(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// The names in a folder, sorted, but the writers' lock files (".mvk~" + 40 hexadecimal digits +
-// ".lock"), which a writer killed there leaves and the next writer of its file takes away.
-inline std::vector<std::string> namesButLockFiles(const std::string& folder)
-{
-    std::vector<std::string> names = namesIn(folder);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const std::string& name) {
-                                   return name.size() == 50 && name.rfind(".mvk~", 0) == 0 &&
-                                          name.compare(45, 5, ".lock") == 0;
-                               }),
-                names.end());
-    return names;
-}

@@ -1,14 +1,17 @@
-// Records the order of fsync() and rename() (or renameat()) calls made by the code under test, so a
-// test can check that data are synced before a rename and the folder after it; and can make a
-// write (pwrite) fail, as a disk that fills up. Include it in exactly one source file of a test
-// executable: it defines fsync, rename, renameat and pwrite for that executable (calls are passed on
-// to the C library's functions). Further source files of the executable that only use its hooks
+// Records the order of fsync() and rename() (or renameat()) calls made by the code under test, and
+// of the names given to files without replacing anything (linkat(), renameat2(); a writer's own
+// temporary names are not recorded), so a test can check that data are synced before a rename and
+// the folder after it; and can make a write (pwrite) fail, as a disk that fills up. Include it in
+// exactly one source file of a test executable: it defines fsync, rename, renameat, renameat2,
+// linkat and pwrite for that executable (calls are passed on to the C library's functions). Further source files of the executable that only use its hooks
 // define MVK_TESTS_HOOKS_ONLY before they include it.
 #ifndef MVK_TESTS_SYNC_RECORDER_H
 #define MVK_TESTS_SYNC_RECORDER_H
 
 #include <dlfcn.h>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +124,18 @@ inline void recordRename(const char* to)
     record("rename(" + (slash == std::string::npos ? name : name.substr(slash + 1)) + ")");
 }
 
+// A name given to a file without replacing anything: recorded as "name(<name>)", but for the
+// writers' own temporary names (".mvk~…").
+inline void recordName(const char* to)
+{
+    std::string name = to;
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.rfind(".mvk~", 0) != 0)
+        record("name(" + name + ")");
+}
+
 } // namespace syncrecorder
 
 #ifndef MVK_TESTS_HOOKS_ONLY
@@ -161,6 +176,25 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
     using Fn = int (*)(int, const char*, int, const char*);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "renameat"));
     return real(fromFolder, from, toFolder, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    if ((flags & RENAME_NOREPLACE) != 0)
+        syncrecorder::recordName(to);
+    else if ((flags & RENAME_EXCHANGE) == 0)
+        syncrecorder::recordRename(to);
+    using Fn = int (*)(int, const char*, int, const char*, unsigned int);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "renameat2"));
+    return real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept
+{
+    syncrecorder::recordName(to);
+    using Fn = int (*)(int, const char*, int, const char*, int);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "linkat"));
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at)

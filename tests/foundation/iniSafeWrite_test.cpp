@@ -35,11 +35,12 @@ TEST(IniSafeWrite, SettingsFileIsSyncedBeforeTheRenameAndItsFolderAfterIt)
 {
     TempDir dir;
     const std::string f = dir / "m.ini";
-    for (int round = 0; round < 2; ++round) { // new file, then an existing one
+    for (int round = 0; round < 2; ++round) { // new file (given its name), then an existing one
         SCOPED_TRACE(round);
         syncrecorder::start();
         ASSERT_TRUE(writeIniString("A", "x", std::to_string(round), f));
-        EXPECT_EQ(syncrecorder::joined(syncrecorder::stop()), "fsync(file) rename(m.ini) fsync(folder)");
+        EXPECT_EQ(syncrecorder::joined(syncrecorder::stop()),
+                  round == 0 ? "fsync(file) name(m.ini) fsync(folder)" : "fsync(file) rename(m.ini) fsync(folder)");
     }
 }
 
@@ -131,9 +132,9 @@ TEST(IniSafeWrite, TwoProcessesWritingTheFileKeepEveryKeyAndReadersSeeWholeFiles
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"done", "m.ini"}));
 }
 
-// A writer killed when its data are written and not yet renamed leaves the old file and no
-// temporary file; its lock file goes with the next write of the file; files named like temporary
-// files of earlier versions tell nothing about who made them and stay, as the user's own files do.
+// A writer killed when its data are written and not yet renamed leaves the old file and nothing
+// else (no temporary file, nothing of its lock); files named like temporary files of earlier
+// versions tell nothing about who made them and stay, as the user's own files do.
 TEST(IniSafeWrite, KilledWriterLeavesTheOldFileAndNoTemporaryFile)
 {
     TempDir dir;
@@ -150,7 +151,7 @@ TEST(IniSafeWrite, KilledWriterLeavesTheOldFileAndNoTemporaryFile)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not stopped";
     EXPECT_EQ(readFile(f), "[Config]\nGradient=015\n");
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{targetfiles::lockFileName("m.ini"), "m.ini"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"m.ini"}));
 
     // Names of earlier versions' temporary files tell nothing about a file: they stay.
     for (const char* name : {".mvk_tmp_Ab12Cd", ".mvkAb3xY9", ".mvkLive01", ".mvk_tmp_Ab12Cd.txt", ".mvk12345", "notes"})
@@ -250,6 +251,9 @@ enum class KilledAt { BeforeTheSync, BeforeTheRename };
 // was left).
 std::string leaveTemporary(const Writer& writer, const std::string& folder, KilledAt killedAt = KilledAt::BeforeTheSync)
 {
+    // Only a file that replaces another is named for a rename (a new file gets the target's name).
+    if (killedAt == KilledAt::BeforeTheRename && !std::filesystem::exists(folder + "t.dat"))
+        writeFile(folder + "t.dat", "the old file");
     const std::vector<std::string> before = namesIn(folder);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -267,7 +271,7 @@ std::string leaveTemporary(const Writer& writer, const std::string& folder, Kill
         return {};
     std::vector<std::string> left;
     for (const std::string& name : namesIn(folder))
-        if (std::find(before.begin(), before.end(), name) == before.end() && name != targetfiles::lockFileName("t.dat"))
+        if (std::find(before.begin(), before.end(), name) == before.end())
             left.push_back(name);
     return left.size() == 1 ? left[0] : std::string();
 }
@@ -346,10 +350,8 @@ TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
         LockHolder holder(dir / locked);
         ASSERT_TRUE(holder.holding());
         std::vector<std::string> expected = namesIn(dir.path());
-        // The lock file the killed writers left goes with the next write of their file.
         for (const std::string& name : stale)
             expected.erase(std::find(expected.begin(), expected.end(), name));
-        expected.erase(std::find(expected.begin(), expected.end(), targetfiles::lockFileName("t.dat")));
         expected.push_back("t.dat");
         std::sort(expected.begin(), expected.end());
 
@@ -385,7 +387,7 @@ TEST(TemporaryFiles, MadePrivateWithTheUmaskLeftAlone)
                 filecreation::noAnonymousFiles() = false;
                 EXPECT_TRUE(privateWritten && newWritten);
                 EXPECT_EQ(filecreation::umaskChanges().load(), 0) << "the process umask was changed";
-                EXPECT_EQ(births.size(), 4u) << "a new file and a lock file for each write";
+                EXPECT_EQ(births.size(), 2u) << "a new file for each write";
                 for (unsigned mode : births)
                     EXPECT_EQ(mode, 0600u) << std::oct << mode;
                 struct stat st {};
@@ -469,16 +471,13 @@ void tryToLockTheTemporary()
         const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
         if (ec || target.rfind(g_writersFolder + "#", 0) != 0)
             continue;
-        const int other = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        const int other = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
         if (other < 0)
             return;
-        // (The writer's lock file, made anonymous too, has its name by now.)
-        struct stat st {};
-        if (::fstat(other, &st) == 0 && st.st_nlink > 0) {
-            ::close(other);
-            continue;
-        }
-        g_otherLockRefused = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        g_otherLockRefused = ::fcntl(other, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
         ::close(other);
         return;
     }

@@ -2,7 +2,7 @@
 // lock their targets, and what a replaced file keeps. Locks: writers of different files, new files
 // in one folder among them, never wait for each other (not even when another program locks the
 // folder); writers of one file follow one another, so no read-modify-write loses another's change;
-// a writer holding a file makes another fail as "in use" after the wait. Access: the new file keeps
+// a writer holding a file makes another fail as "in use" after the wait, where the file is there. Access: the new file keeps
 // the old one's ACL and extended attributes (a named user keeps access, the owning group gains none,
 // file capabilities never go along); where the ACL cannot go along, the mode gives no one more
 // access than the ACL did, and an ACL the folder hands down gives a replaced file nothing. A file the
@@ -15,7 +15,7 @@
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/sha256.h"
-#include "platform/targetfiles/targetLock.h"
+#include "platform/targetfiles/stepHook.h"
 #include "posixAcl.h"
 #include "tempDir.h"
 #include "twoWriters.h"
@@ -61,20 +61,35 @@ using namespace twowriters;
 // long; when g_heldPipe is open it first says so there.
 std::atomic<int> g_holdMs{0};
 int g_heldPipe = -1;
+std::string g_holdUntilThere; // where set: held until a file stands at that path, instead
 void holdTarget()
 {
     if (g_heldPipe >= 0) {
         (void)!::write(g_heldPipe, "h", 1);
         g_heldPipe = -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_holdMs.load()));
+    if (g_holdUntilThere.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_holdMs.load()));
+        return;
+    }
+    while (::access(g_holdUntilThere.c_str(), F_OK) != 0)
+        std::this_thread::sleep_for(5ms);
+}
+
+// Holds a writer once its new content is in place, before it lets its lock go (as holdTarget()).
+void holdWhenPlaced(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::Placed)
+        holdTarget();
 }
 
 // A write of `file` by the whole-file writer in another process (as the user `become` makes it,
-// where given), held with its data written for holdMs or until the holder is destroyed.
+// where given), held with its data written (or, whenPlaced, once its content is in place) for
+// holdMs (0: until a file stands at its name) or until the holder is destroyed.
 class HeldWrite {
 public:
-    HeldWrite(const std::string& file, const std::function<bool()>& become = {}, int holdMs = 60000)
+    HeldWrite(const std::string& file, const std::function<bool()>& become = {}, int holdMs = 60000,
+              bool whenPlaced = false)
     {
         int held[2];
         if (::pipe(held) != 0)
@@ -86,7 +101,12 @@ public:
                 ::_exit(1);
             g_heldPipe = held[1];
             g_holdMs = holdMs;
-            syncrecorder::beforeFileSync() = &holdTarget;
+            if (holdMs == 0)
+                g_holdUntilThere = file;
+            if (whenPlaced)
+                targetfiles::setStepHook(&holdWhenPlaced);
+            else
+                syncrecorder::beforeFileSync() = &holdTarget;
             ::_exit(writeWholeFile(file, "held") ? 0 : 1);
         }
         char said = 0;
@@ -202,9 +222,9 @@ TEST(TargetLocks, WritersOfDifferentNewFilesInOneFolderDoNotWaitForEachOther)
     EXPECT_EQ(namesIn(dir.path()), names);
 }
 
-// Three read-modify-writes of one new file at the same time, one by the engine's writer (reading the
-// file once it holds it, as its import does), two by the settings writer in a thread and in another
-// process, each holding the file a while: they follow one another, and every change is in the file.
+// Three read-modify-writes of one new file at the same time, by the settings writer in a thread and
+// in two other processes, each holding the file a while: they follow one another (the one whose new
+// file comes second begins again on the first's), and every change is in the file.
 TEST(TargetLocks, WritersOfOneNewFileFollowOneAnotherAndKeepEveryChange)
 {
     TempDir dir;
@@ -217,76 +237,77 @@ TEST(TargetLocks, WritersOfOneNewFileFollowOneAnotherAndKeepEveryChange)
             return true;
         });
     };
-    const auto addThroughTheEngine = [&file, kHold](const std::string& line) {
-        pravix::Error error;
-        pravix::TargetFile out;
-        if (!out.open(file, error))
-            return false;
-        std::string content;
-        bool exists = false;
-        if (!readWholeFile(file, content, exists) && exists)
-            return false;
-        std::this_thread::sleep_for(kHold);
-        content += line + "\n";
-        return out.write(content.data(), content.size(), error) && out.commit(error);
-    };
     const auto start = std::chrono::steady_clock::now() + 300ms;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::this_thread::sleep_until(start);
-        ::_exit(add("process") ? 0 : 1);
+    std::vector<pid_t> children;
+    for (const char* line : {"first process", "second process"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::this_thread::sleep_until(start);
+            ::_exit(add(line) ? 0 : 1);
+        }
+        children.push_back(child);
     }
     bool threadWrote = false;
-    bool engineWrote = false;
     std::thread thread([&] {
         std::this_thread::sleep_until(start);
         threadWrote = add("thread");
     });
-    std::thread engine([&] {
-        std::this_thread::sleep_until(start);
-        engineWrote = addThroughTheEngine("engine");
-    });
     thread.join();
-    engine.join();
-    EXPECT_EQ(exitCodeOf(child), 0);
+    for (pid_t child : children)
+        EXPECT_EQ(exitCodeOf(child), 0);
     EXPECT_TRUE(threadWrote);
-    EXPECT_TRUE(engineWrote);
-    EXPECT_EQ(linesOf(readFile(file)), (std::vector<std::string>{"engine", "process", "thread"}));
+    EXPECT_EQ(linesOf(readFile(file)), (std::vector<std::string>{"first process", "second process", "thread"}));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.txt"});
 }
 
-// While a writer holds a file (new or existing), the whole-file writer in another process, each
-// writer of the same file fails as "in use" after its wait and the file stays as it was; held by the
-// engine's writer in this thread (which only this thread can let go), it is "in use" at once.
+// While a writer holds a file, the whole-file writer in another process (an existing file from the
+// start, a new one once it has its name), each writer of the same file fails as "in use" after its
+// wait and the file stays as it was; held by the engine's writer in this thread (which only this
+// thread can let go), it is "in use" at once, new or existing. A new file that another process's
+// writer has not yet given its name holds no one up: it is written at once, and the other's comes
+// after it.
 TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
 {
     constexpr auto kWait = 300ms;
+    enum class Holder { EngineHere, OtherProcess, OtherProcessBeforeItsName };
     for (bool exists : {false, true})
-        for (bool holderInProcess : {true, false})
+        for (const Holder holder : {Holder::EngineHere, Holder::OtherProcess, Holder::OtherProcessBeforeItsName})
             for (const Writer& writer : kWriters) {
+                if (exists && holder == Holder::OtherProcessBeforeItsName)
+                    continue;
                 SCOPED_TRACE(std::string(writer.name) + (exists ? ", existing file" : ", new file") +
-                             (holderInProcess ? ", held by the engine here" : ", held by another process"));
+                             (holder == Holder::EngineHere     ? ", held by the engine here"
+                              : holder == Holder::OtherProcess ? ", held by another process"
+                                                               : ", made by another process, not yet named"));
                 TempDir dir;
                 const std::string file = dir / "held.dat";
                 if (exists)
                     writeFile(file, "old");
                 pravix::TargetFile engineHolds;
                 std::unique_ptr<HeldWrite> otherProcessHolds;
-                if (holderInProcess) {
+                if (holder == Holder::EngineHere) {
                     pravix::Error error;
                     ASSERT_TRUE(engineHolds.open(file, error));
                 } else {
-                    otherProcessHolds = std::make_unique<HeldWrite>(file);
+                    const bool beforeItsName = holder == Holder::OtherProcessBeforeItsName;
+                    otherProcessHolds = std::make_unique<HeldWrite>(file, std::function<bool()>{},
+                                                                    beforeItsName ? 0 : 60000, !exists && !beforeItsName);
                     ASSERT_TRUE(otherProcessHolds->held()) << "the holder did not take the file";
                 }
                 LockWait wait(kWait);
                 const auto start = std::chrono::steady_clock::now();
                 const Outcome outcome = writer.write(file, "waiter");
                 const auto took = std::chrono::steady_clock::now() - start;
+                if (holder == Holder::OtherProcessBeforeItsName) {
+                    EXPECT_EQ(outcome, Outcome::Written) << nameOf(outcome);
+                    EXPECT_TRUE(otherProcessHolds->finish()) << "the other writer did not write after it";
+                    EXPECT_EQ(readFile(file), "held");
+                    continue;
+                }
                 otherProcessHolds.reset();
                 EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
-                if (holderInProcess) {
+                if (holder == Holder::EngineHere) {
                     EXPECT_LT(took, kWait) << "a target this thread holds was waited for";
                 } else {
                     EXPECT_GE(took, kWait);
@@ -294,15 +315,17 @@ TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
                 }
                 if (exists) {
                     EXPECT_EQ(readFile(file), "old");
+                } else if (holder == Holder::OtherProcess) {
+                    EXPECT_EQ(readFile(file), "held");
                 } else {
                     EXPECT_FALSE(PathIsFile(file));
                 }
             }
 }
 
-// A lock file's name holds the SHA-256 of the file's name (the standard's test values; lengths at
-// the edges of its padding; a message of many blocks) and has one length for any name.
-TEST(TargetLocks, LockNamesHashTheFileNameWithSha256)
+// The SHA-256 in a long file's kept-copy name: the standard's test values, lengths at the edges of
+// its padding, a message of many blocks.
+TEST(TargetLocks, Sha256OfKnownTexts)
 {
     const std::pair<std::string, const char*> known[] = {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -319,11 +342,6 @@ TEST(TargetLocks, LockNamesHashTheFileNameWithSha256)
     };
     for (const auto& [text, hash] : known)
         EXPECT_EQ(targetfiles::sha256Hex(text), hash) << text.size() << " bytes";
-    for (const std::string& file : {std::string("a"), std::string(255, 'n')}) {
-        const std::string name = targetfiles::lockFileName(file);
-        EXPECT_EQ(name, ".mvk~" + targetfiles::sha256Hex(file).substr(0, 40) + ".lock");
-        EXPECT_EQ(name.size(), 50u) << "a file name of any length has a lock file name the file system takes";
-    }
 }
 
 namespace {
@@ -590,168 +608,8 @@ TEST(WriteWithoutReading, AFileTheUserMayWriteButNotReadIsReplaced)
 }
 
 
-// Someone who may not write a folder can hold up no write in it: not root's file that user may read
-// (by a read lock or an flock on it), nor root's file in a folder that user may not even enter (by
-// the name the writers' locks once had, which anyone could take); nor can that user make or open a
-// lock file there. Both writers write at once.
-TEST(TargetLocks, NoOneWhoMayNotWriteTheFolderHoldsAWriterUp)
-{
-    OrdinaryUser nobody;
-    MVK_REQUIRE(::geteuid() == 0 && nobody.ready(), "root and an ordinary user (\"nobody\")");
-    TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    const std::string open = dir / "open";
-    const std::string closed = dir / "closed";
-    ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
-    const std::string readable = open + "/shared.gsb";
-    const std::string secret = closed + "/secret.gsb";
-    writeFile(readable, "old");
-    writeFile(secret, "old");
-    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
-
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const struct passwd* pw = ::getpwnam("nobody");
-        if (pw == nullptr || !becomeUser(pw->pw_uid, pw->pw_gid, {}))
-            ::_exit(1);
-        std::string what;
-        // The reader's locks on the file it may read.
-        const int fd = ::open(readable.c_str(), O_RDONLY);
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        what += fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'L' : '-';
-        // The old name locks, for both files (the closed folder's numbers are there to see).
-        std::vector<int> sockets;
-        for (const std::string& folder : {open, closed}) {
-            struct stat st {};
-            ::stat(folder.c_str(), &st);
-            char prefix[64];
-            std::snprintf(prefix, sizeof prefix, "mvk/%llx/%llx/", static_cast<unsigned long long>(st.st_dev),
-                          static_cast<unsigned long long>(st.st_ino));
-            const std::string name =
-                prefix + targetfiles::sha256Hex(folder == open ? "shared.gsb" : "secret.gsb");
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-            what += ::bind(s, reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 'N' : '-';
-            sockets.push_back(s);
-        }
-        // A lock file of its own, and the target opened for writing: refused.
-        const std::string lockFile = open + "/" + targetfiles::lockFileName("shared.gsb");
-        what += ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0666) < 0 ? 'x' : 'C';
-        what += ::open(readable.c_str(), O_RDWR) < 0 ? 'x' : 'W';
-        (void)!::write(ready[1], what.data(), what.size());
-        ::pause();
-        ::_exit(0);
-    }
-    char what[6] = {};
-    ASSERT_EQ(::read(ready[0], what, 5), 5);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    EXPECT_EQ(std::string(what), "LNNxx") << "L: reader's locks, N: old name locks, x: refused";
-    {
-        LockWait wait(3s);
-        for (const Writer& writer : kWriters)
-            for (const std::string& file : {readable, secret}) {
-                SCOPED_TRACE(std::string(writer.name) + ", " + file);
-                const auto start = std::chrono::steady_clock::now();
-                EXPECT_EQ(writer.write(file, "root's new content"), Outcome::Written);
-                EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "the writer was held up";
-                EXPECT_EQ(readFile(file), "root's new content");
-            }
-    }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    EXPECT_EQ(namesIn(open), std::vector<std::string>{"shared.gsb"});
-    EXPECT_EQ(namesIn(closed), std::vector<std::string>{"secret.gsb"});
-}
-
-// The lock file a writer holds beside its target opens to those who may write the folder and to no
-// one else: its owner; the folder's group where the folder lets its group write (by its bits, or by
-// its ACL's owning-group entry within the mask); the users and groups the folder's ACL lets write,
-// by an ACL of the writer's making; others where the folder lets others write. A folder
-// that is sticky and writable by others gets none; one that is only sticky, or only writable by
-// others, gets one.
-TEST(TargetLocks, ALockFileOpensOnlyToThoseWhoMayWriteTheFolder)
-{
-    MVK_REQUIRE(::geteuid() == 0, "root, to give the folder a group");
-    struct Case {
-        const char* what;
-        mode_t folderMode;
-        std::string folderAcl; // empty: none
-        int lockMode;          // -1: no lock file
-        std::string lockAcl = {}; // empty: none
-    };
-    const Case cases[] = {
-        {"rwxr-xr-x", 0755, "", 0600},
-        {"rwxrwxr-x", 0775, "", 0660},
-        {"rwxr-xrwx", 0757, "", 0606},
-        {"rwxrwxrwx", 0777, "", 0666},
-        {"rwxrwxrwt", 01777, "", -1},
-        {"rwxrwxr-t", 01775, "", 0660},
-        {"rwxr-xrwt", 01757, "", -1},
-        {"ACL: group r-x, mask rwx",
-         0775,
-         aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kNamedUserId}, {kOwningGroup, 5, kNoId}, {kMask, 7, kNoId},
-                {kOthers, 5, kNoId}}),
-         0660,
-         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kNamedUserId}, {kOwningGroup, 0, kNoId}, {kMask, 6, kNoId},
-                {kOthers, 0, kNoId}})},
-        {"ACL: group rwx, mask rwx",
-         0775,
-         aclOf({{kOwner, 7, kNoId}, {kNamedUser, 5, kNamedUserId}, {kOwningGroup, 7, kNoId}, {kMask, 7, kNoId},
-                {kOthers, 5, kNoId}}),
-         0660},
-    };
-    static std::string s_lockFile;
-    static int s_seenMode;
-    static gid_t s_seenGroup;
-    static std::string s_seenAcl;
-    for (const Case& c : cases)
-        for (const Writer& writer : kWriters) {
-            SCOPED_TRACE(std::string(writer.name) + ", folder " + c.what);
-            TempDir dir;
-            if (!c.folderAcl.empty()) {
-                MVK_REQUIRE(haveAclsAndAttributes(dir.path()), "POSIX ACLs on the file system of " + dir.path());
-            }
-            ASSERT_EQ(::chown(dir.path().c_str(), 0, kGroupId), 0);
-            ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
-            if (!c.folderAcl.empty()) {
-                ASSERT_TRUE(setAttribute(dir.path(), kAccessAcl, c.folderAcl));
-            }
-            s_lockFile = dir / targetfiles::lockFileName("grid.gsb");
-            s_seenMode = -2;
-            syncrecorder::beforeFileSync() = [] {
-                struct stat st {};
-                s_seenMode = ::lstat(s_lockFile.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-                s_seenGroup = st.st_gid;
-                s_seenAcl = attribute(s_lockFile, kAccessAcl);
-            };
-            const Outcome outcome = writer.write(dir / "grid.gsb", "new");
-            syncrecorder::beforeFileSync() = nullptr;
-            EXPECT_EQ(outcome, Outcome::Written);
-            EXPECT_EQ(s_seenMode, c.lockMode) << std::oct << s_seenMode;
-            if (c.lockMode >= 0 && (c.lockMode & 0060) != 0 && c.lockAcl.empty()) {
-                EXPECT_EQ(s_seenGroup, kGroupId) << "the lock file's group is not the folder's";
-            }
-            if (c.lockMode >= 0) {
-                EXPECT_EQ(s_seenAcl, c.lockAcl.empty() ? std::string("(none)") : c.lockAcl) << "the lock file's ACL";
-            }
-            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
-        }
-}
-
-// In a folder a group shares (2770), two of its members write one new file: the second waits for
-// the first and then finds the file in use; a file of another name is written at once.
+// In a folder a group shares (2770), two of its members write one file of the group's: the second
+// waits for the first and then finds the file in use; a file of another name is written at once.
 TEST(TargetLocks, MembersOfAGroupWritingOneFileInTheirFolderMeet)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to become the group's members");
@@ -759,6 +617,9 @@ TEST(TargetLocks, MembersOfAGroupWritingOneFileInTheirFolderMeet)
     ASSERT_EQ(::chown(dir.path().c_str(), 0, kGroupId), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
     const std::string file = dir / "shared.gsb";
+    writeFile(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), 0, kGroupId), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
     HeldWrite first(file, [] { return becomeUser(kNamedUserId, kNamedUserId, {kGroupId}); });
     ASSERT_TRUE(first.held());
     const int result = runAsUser(kGroupMemberId, kGroupMemberId, {kGroupId}, [&]() -> int {
@@ -884,9 +745,11 @@ TEST(AccessRules, WhereTheOldAccessCannotBeReadOrUndoneNoOneGetsMore)
         }
 }
 
-// What depends on the file being there is decided under its lock: while another writer makes the
-// file, the writer that creates an empty file where none is waits and then leaves the other's file
-// whole, and a copy that may not replace a file waits and then fails. The program's windows are
+// What depends on the file being there is decided under its lock: while another writer holds the
+// new file it has just made, the writer that creates an empty file where none is waits and then
+// leaves the other's file whole, and a copy that may not replace a file waits and then fails; where
+// the other writer has made its file but not yet given it its name, whichever comes second decides
+// on the first one's file, and the other's file is whole at the end. The program's windows are
 // served while they wait.
 TEST(WholeFileWriter, WhatDependsOnTheFileBeingThereIsDecidedUnderItsLock)
 {
@@ -895,20 +758,27 @@ TEST(WholeFileWriter, WhatDependsOnTheFileBeingThereIsDecidedUnderItsLock)
     int served = 0;
     SetWhileFileLockWaits([&served] { ++served; });
     LockWait wait(10s);
-    {
-        HeldWrite other(dir / "picture.gif", {}, 400);
-        ASSERT_TRUE(other.held());
-        createEmptyIfMissing(dir / "picture.gif");
-        EXPECT_TRUE(other.finish());
-        EXPECT_EQ(readFile(dir / "picture.gif"), "held") << "a file another writer made was emptied";
-    }
-    EXPECT_GT(served, 0) << "the windows were not served while the writer waited";
-    {
-        HeldWrite other(dir / "copy", {}, 400);
-        ASSERT_TRUE(other.held());
-        EXPECT_FALSE(CopyFileA(dir / "source", dir / "copy", true));
-        EXPECT_TRUE(other.finish());
-        EXPECT_EQ(readFile(dir / "copy"), "held");
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "the other's file at its name" : "the other's file not yet at its name");
+        ::unlink((dir / "picture.gif").c_str());
+        ::unlink((dir / "copy").c_str());
+        {
+            HeldWrite other(dir / "picture.gif", {}, placed ? 400 : 0, placed);
+            ASSERT_TRUE(other.held());
+            createEmptyIfMissing(dir / "picture.gif");
+            EXPECT_TRUE(other.finish());
+            EXPECT_EQ(readFile(dir / "picture.gif"), "held") << "a file another writer made was emptied";
+        }
+        if (placed) {
+            EXPECT_GT(served, 0) << "the windows were not served while the writer waited";
+        }
+        {
+            HeldWrite other(dir / "copy", {}, placed ? 400 : 0, placed);
+            ASSERT_TRUE(other.held());
+            EXPECT_EQ(CopyFileA(dir / "source", dir / "copy", true), !placed);
+            EXPECT_TRUE(other.finish());
+            EXPECT_EQ(readFile(dir / "copy"), "held");
+        }
     }
     SetWhileFileLockWaits({});
     createEmptyIfMissing(dir / "new.gif");

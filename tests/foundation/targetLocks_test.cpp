@@ -1,22 +1,21 @@
 // The writers' lock against other users and other programs: two writers of one file never go on at
-// once, whatever a reader's lock does (two names of one file, a sticky shared folder, a writer that
-// may not make files in the folder); whatever stands at a lock file's name that no writer holds never
-// blocks a writer of the folder (taken over or put aside, else a fault that says what and whose it
-// is); another user's file in a sticky shared folder is refused unopened; a save of a target the
-// same thread waits for is in use at once; and the faults a changed file, a removed lock file or a
+// once, whatever a reader does, whatever name of the file each writes through and whatever another
+// user makes, moves or removes in the folder, in folders of every kind of sharing and on more than
+// one file system; a reader's lock makes a writer wait, someone who may not read the file cannot;
+// a new file is locked before it has its name, and a file that appears at a new target's name is
+// taken as an existing one; another user's file in a sticky shared folder is refused unopened; a
+// save of a target the same thread waits for is in use at once; and the faults a changed file or a
 // lease cause between the steps of taking the lock.
-#define MVK_TESTS_HOOKS_ONLY
-#include "../common/syncRecorder.h"
-#undef MVK_TESTS_HOOKS_ONLY
-
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
 #include "posixAcl.h"
 #include "tempDir.h"
 #include "twoWriters.h"
 #include "../common/fileLocks.h"
+#include "../common/fileSystems.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 
@@ -29,14 +28,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <pwd.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +54,8 @@ constexpr uid_t kOwnerId = 2345;       // a shared folder's owner, outside its g
 constexpr uid_t kMemberId = 2346;      // a member of its group
 constexpr uid_t kAclUserId = 2347;     // a user its ACL lets write
 constexpr uid_t kOtherMemberId = 2348; // another member
+constexpr uid_t kReaderId = 2349;      // a member, or a user its ACL lets read: reads the file only
+constexpr uid_t kOtherAclUserId = 2350; // another user its ACL lets write
 constexpr gid_t kGroupId = 2400;
 
 uid_t nobodyId()
@@ -70,24 +74,14 @@ bool becomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
     return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
 }
 
-
-// A step hook that holds the writer, once it holds its lock, until its process is ended.
-void holdWhenLocked(targetfiles::Step step)
-{
-    if (step == targetfiles::Step::Locked) {
-        Background::sayReady();
-        for (;;)
-            ::pause();
-    }
-}
-
-// A step hook that ends the writer's process the moment it holds its lock (a writer killed
-// half-way, its lock file left behind).
-void dieWhenLocked(targetfiles::Step step)
-{
-    if (step == targetfiles::Step::Locked)
-        ::raise(SIGKILL);
-}
+// Who a process of the test is: root (uid 0) stays root.
+struct Who {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+    bool become() const { return uid == 0 || becomeUser(uid, gid, groups); }
+};
+const Who kRoot{0, 0, {}};
 
 class StepHookScope {
 public:
@@ -97,29 +91,56 @@ public:
     StepHookScope& operator=(const StepHookScope&) = delete;
 };
 
-// A reader in another process, as `nobody`: takes a read lock on the whole file again and again
-// (held 10 ms, let go 3 ms), as anyone who may read the file can.
-std::unique_ptr<Background> startReader(const std::string& file)
+// A reader in another process: opens the file at the name again and again (so that it reads what
+// stands there now) and holds a read lock on it for 10 ms, then lets go for 3 ms, as any program
+// that reads the file may.
+std::unique_ptr<Background> startReader(const std::string& file, const Who& who)
 {
-    return std::make_unique<Background>([file] {
-        if (!becomeUser(nobodyId(), nobodyGroup(), {}))
-            return false;
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        struct flock lock {};
-        lock.l_whence = SEEK_SET;
-        lock.l_type = F_RDLCK;
-        if (::fcntl(fd, F_OFD_SETLKW, &lock) != 0)
+    return std::make_unique<Background>([file, who] {
+        if (!who.become())
             return false;
         Background::sayReady();
         for (;;) {
-            lock.l_type = F_RDLCK;
-            (void)::fcntl(fd, F_OFD_SETLK, &lock);
-            ::usleep(10000);
-            lock.l_type = F_UNLCK;
-            (void)::fcntl(fd, F_OFD_SETLK, &lock);
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            if (fd >= 0) {
+                struct flock lock {};
+                lock.l_whence = SEEK_SET;
+                lock.l_type = F_RDLCK;
+                (void)::fcntl(fd, F_OFD_SETLK, &lock);
+                ::usleep(10000);
+                ::close(fd);
+            }
             ::usleep(3000);
+        }
+    });
+}
+
+// Someone who may make files in the folder, at work on every other name in it: makes files (also at
+// the names lock files of earlier versions had, and at the kept copy's), renames them over one
+// another, removes them, again and again.
+std::unique_ptr<Background> startChurner(const std::string& folder, const std::string& name, const Who& who)
+{
+    return std::make_unique<Background>([folder, name, who] {
+        if (!who.become())
+            return false;
+        Background::sayReady();
+        const std::string lockName = ".mvk~" + targetfiles::sha256Hex(name).substr(0, 40) + ".lock";
+        const std::string names[] = {lockName, name + ".old", name + "~", "other.ini", ".mvk~AbCd1234ef56gh"};
+        for (unsigned round = 0;; ++round) {
+            const std::string& a = names[round % 5];
+            const std::string& b = names[(round + 2) % 5];
+            const int fd = ::open((folder + a).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+            if (fd >= 0) {
+                struct flock lock {};
+                lock.l_whence = SEEK_SET;
+                lock.l_type = F_WRLCK;
+                (void)::fcntl(fd, F_OFD_SETLK, &lock);
+                (void)!::write(fd, "x", 1);
+                ::close(fd);
+            }
+            (void)::rename((folder + a).c_str(), (folder + b).c_str());
+            (void)::unlink((folder + names[(round + 4) % 5]).c_str());
+            ::usleep(1000);
         }
     });
 }
@@ -133,38 +154,80 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-// Where two writers of one file meet with a reader's lock on it.
+// Where two writers of one file meet, with a reader's lock on it and another user at work on the
+// folder's other names.
 struct Place {
     const char* what;
     mode_t folderMode;
-    bool secondName;          // the second writer writes through another hard-link name
-    bool secondMayNotMakeFiles; // the second writer is `nobody`, who may write the file, not the folder
-};
-const Place kPlaces[] = {
-    {"a folder of the writers' own", 0755, false, false},
-    {"two hard-link names of the file", 0755, true, false},
-    {"a sticky folder writable by all (1777)", 01777, false, false},
-    {"a second writer that may not make files in the folder", 0755, false, true},
+    uid_t folderOwner;
+    gid_t folderGroup;
+    bool folderAcl;     // the folder's ACL lets kAclUserId and kOtherAclUserId write, kReaderId read
+    bool secondName;    // the second writer writes through another hard-link name
+    bool fileThere;     // the file exists when the writers begin
+    mode_t fileMode;
+    uid_t fileOwner;
+    Who writers[2];
+    Who reader;
+    Who churner;
 };
 
-// Sets up the place in dir: the file (with a second name where asked); the names the two writers
-// write through.
-void setUpPlace(const TempDir& dir, const Place& place, const std::string& content, std::string names[2])
+std::vector<Place> places()
 {
-    ASSERT_EQ(::chmod(dir.path().c_str(), place.folderMode), 0);
-    names[0] = dir / "settings.ini";
-    names[1] = place.secondName ? dir / "second.ini" : names[0];
-    writeFile(names[0], content);
-    ASSERT_EQ(::chmod(names[0].c_str(), place.secondMayNotMakeFiles ? 0666 : 0644), 0);
-    if (place.secondName) {
-        ASSERT_EQ(::link(names[0].c_str(), names[1].c_str()), 0);
+    const Who member{kMemberId, kMemberId, {kGroupId}};
+    const Who otherMember{kOtherMemberId, kOtherMemberId, {kGroupId}};
+    const Who readerMember{kReaderId, kReaderId, {kGroupId}};
+    const Who nobody{nobodyId(), nobodyGroup(), {}};
+    const Who aclUser{kAclUserId, kAclUserId, {}};
+    const Who otherAclUser{kOtherAclUserId, kOtherAclUserId, {}};
+    const Who aclReader{kReaderId, kReaderId, {}};
+    return {
+        {"a folder of the writers' own (0755)", 0755, 0, 0, false, false, true, 0644, 0, {kRoot, kRoot}, nobody, kRoot},
+        {"two hard-link names of the file", 0755, 0, 0, false, true, true, 0644, 0, {kRoot, kRoot}, nobody, kRoot},
+        {"no file when both begin", 0755, 0, 0, false, false, false, 0, 0, {kRoot, kRoot}, nobody, kRoot},
+        {"a second writer that may not make files in the folder", 0755, 0, 0, false, false, true, 0666, 0,
+         {kRoot, nobody}, nobody, kRoot},
+        {"a folder its group shares (2770)", 02770, kOwnerId, kGroupId, false, false, true, 0660, kMemberId,
+         {member, otherMember}, readerMember, member},
+        {"a sticky folder its group shares (3770)", 03770, kOwnerId, kGroupId, false, false, true, 0660, kOwnerId,
+         {member, otherMember}, readerMember, member},
+        {"a new file in a sticky folder its group shares (3770)", 03770, kOwnerId, kGroupId, false, false, false, 0,
+         0, {member, otherMember}, readerMember, otherMember},
+        {"a sticky folder writable by all (1777)", 01777, kOwnerId, kOwnerId, false, false, true, 0666, kOwnerId,
+         {member, otherMember}, nobody, nobody},
+        {"a folder its ACL shares", 0700, kOwnerId, kOwnerId, true, true, true, 0666, kAclUserId,
+         {aclUser, otherAclUser}, aclReader, aclUser},
+    };
+}
+
+// Sets up the place in dir: the folder's owner, mode and ACL, the file (with a second name where
+// asked); the names the two writers write through.
+void setUpPlace(const std::string& dir, const Place& place, const std::string& content, std::string names[2])
+{
+    names[0] = dir + "settings.ini";
+    names[1] = place.secondName ? dir + "second.ini" : names[0];
+    if (place.fileThere) {
+        writeFile(names[0], content);
+        ASSERT_EQ(::chown(names[0].c_str(), place.fileOwner, place.folderGroup), 0);
+        ASSERT_EQ(::chmod(names[0].c_str(), place.fileMode), 0);
+        if (place.secondName) {
+            ASSERT_EQ(::link(names[0].c_str(), names[1].c_str()), 0);
+        }
+    }
+    ASSERT_EQ(::chown(dir.c_str(), place.folderOwner, place.folderGroup), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), place.folderMode), 0);
+    if (place.folderAcl) {
+        ASSERT_TRUE(setAttribute(dir, kAccessAcl,
+                                 aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kAclUserId}, {kNamedUser, 5, kReaderId},
+                                        {kNamedUser, 7, kOtherAclUserId}, {kOwningGroup, 0, kNoId}, {kMask, 7, kNoId},
+                                        {kOthers, 0, kNoId}})))
+            << "POSIX ACLs on the file system of " << dir;
     }
 }
 
 // How many writers are at work on the file now, and how often one went on while another was:
-// shared by the writers' processes, counted from the moment a writer holds its lock until its new
-// content is in place (the rename, which leaves nothing of the old file to write), or, where it
-// writes the file in place, until it lets its lock go.
+// shared by the writers' processes, counted from the moment a writer holds the lock of the file at
+// the name (or, for a new file, from the moment its file has the name, locked) until it lets its
+// lock go.
 struct Inside {
     std::atomic<int> now;
     std::atomic<int> overlaps;
@@ -179,7 +242,7 @@ void leaveWork()
 }
 void countInside(targetfiles::Step step)
 {
-    if (step == targetfiles::Step::Locked) {
+    if (step == targetfiles::Step::Locked || (step == targetfiles::Step::Placed && !g_atWork)) {
         g_atWork = true;
         if (g_inside->now.fetch_add(1) != 0)
             g_inside->overlaps.fetch_add(1);
@@ -196,19 +259,20 @@ struct Reports {
 };
 
 // Sets up the place in dir (the file with `content`; the names the two writers write through in
-// names), starts a reader that takes its read lock on the file again and again, and runs
-// body(writer number) in two processes at once (the second as `nobody` where the place asks), each
-// writing what it reports into its own results file; the reader is stopped when both are done.
-Reports runAtPlace(const Place& place, const TempDir& dir, const std::string& content, std::string names[2],
+// names), starts the reader and the other user at work in the folder, and runs body(writer number)
+// in two processes at once (each as the place says), each writing what it reports into its own
+// results file; the reader and the other user are stopped when both are done.
+Reports runAtPlace(const Place& place, const std::string& dir, const std::string& content, std::string names[2],
                    const std::function<void(int, std::ostream&)>& body)
 {
     Reports reports;
     TempDir results;
     EXPECT_EQ(::chmod(results.path().c_str(), 0777), 0);
     setUpPlace(dir, place, content, names);
-    const auto reader = startReader(names[0]);
-    if (::testing::Test::HasFatalFailure() || !reader->ready()) {
-        ADD_FAILURE() << "the place is not set up, or the reader holds no read lock";
+    const auto reader = startReader(names[0], place.reader);
+    const auto churner = startChurner(dir, "settings.ini", place.churner);
+    if (::testing::Test::HasFatalFailure() || !reader->ready() || !churner->ready()) {
+        ADD_FAILURE() << "the place is not set up, or the reader or the other user did not start";
         return reports;
     }
     void* shared = ::mmap(nullptr, sizeof(Inside), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -217,14 +281,23 @@ Reports runAtPlace(const Place& place, const TempDir& dir, const std::string& co
         return reports;
     }
     g_inside = new (shared) Inside{};
+    // Each writer's own folder for kept copies, on a disk (a writer that may not make files in the
+    // folder keeps the old content there while it writes the file in place).
+    const std::string disk = filesystems::diskTemporaryFolder();
+    std::unique_ptr<filesystems::FolderIn> state[2];
+    for (int w = 0; w < 2; ++w) {
+        state[w] = std::make_unique<filesystems::FolderIn>(disk);
+        EXPECT_EQ(::chown(state[w]->path().c_str(), place.writers[w].uid, place.writers[w].gid), 0);
+    }
     pid_t children[2];
     for (int w = 0; w < 2; ++w) {
         children[w] = ::fork();
         if (children[w] == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             targetfiles::setStepHook(&countInside);
-            syncrecorder::beforeRename() = &leaveWork;
-            if (w == 1 && place.secondMayNotMakeFiles && !becomeUser(nobodyId(), nobodyGroup(), {}))
+            ::setenv("XDG_STATE_HOME", state[w]->path().c_str(), 1);
+            ::umask(002); // as members of a group that shares a folder work
+            if (!place.writers[w].become())
                 ::_exit(2);
             std::ostringstream out;
             body(w, out);
@@ -237,6 +310,7 @@ Reports runAtPlace(const Place& place, const TempDir& dir, const std::string& co
     for (pid_t child : children)
         EXPECT_EQ(exitCodeOf(child), 0);
     reader->stop();
+    churner->stop();
     reports.overlaps = g_inside->overlaps.load();
     ::munmap(shared, sizeof(Inside));
     g_inside = nullptr;
@@ -245,249 +319,297 @@ Reports runAtPlace(const Place& place, const TempDir& dir, const std::string& co
     return reports;
 }
 
+// The file systems the tables run on: the tests' own, and a tmpfs and a btrfs subvolume where the
+// test can mount them (it says so where it cannot).
+struct FileSystem {
+    std::string what;
+    std::unique_ptr<filesystems::OtherFileSystem> mounted;
+};
+std::vector<FileSystem> fileSystems()
+{
+    std::vector<FileSystem> all;
+    all.push_back({"the tests' file system", nullptr});
+    for (const filesystems::Kind kind : {filesystems::Kind::Tmpfs, filesystems::Kind::Btrfs}) {
+        auto mounted = std::make_unique<filesystems::OtherFileSystem>(kind);
+        if (mounted->ready())
+            all.push_back({filesystems::nameOf(kind), std::move(mounted)});
+        else
+            std::cout << "[  NOTE    ] not run on a " << filesystems::nameOf(kind) << ": " << mounted->why() << "\n";
+    }
+    return all;
+}
+
+// A folder of its own for one place, on that file system.
+std::unique_ptr<filesystems::FolderIn> folderOn(const FileSystem& fs)
+{
+    const std::string parent =
+        fs.mounted ? fs.mounted->path() : std::filesystem::temp_directory_path().string() + "/";
+    return std::make_unique<filesystems::FolderIn>(parent);
+}
+
 } // namespace
 
-// Two writers of one file, each adding its own keys to it by read-modify-write, 25 times each, while
-// a reader takes its read lock on the file again and again: neither goes on while the other holds
-// the file, every key a writer reports written is in the file, no other key is, and each writer gets
-// some written.
-TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderDoes)
+// Two writers of one file, each adding its own keys to it by read-modify-write, 20 times each, while
+// a reader takes its read lock on the file again and again and another user makes, moves and
+// removes every other name in the folder: neither goes on while the other holds the file, every key
+// a writer reports written is in the file, no other key is, and each writer gets some written; in
+// every place, also where the file is not there when both begin, on every file system at hand.
+TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderOrAnotherUserDoes)
 {
-    MVK_REQUIRE(::geteuid() == 0, "root, to run a reader and a writer as another user");
-    constexpr int kWrites = 25;
-    for (const Place& place : kPlaces) {
-        SCOPED_TRACE(place.what);
-        TempDir dir;
-        std::string names[2];
-        const Reports reports = runAtPlace(place, dir, "", names, [&](int w, std::ostream& out) {
-            SetFileLockWait(5s);
-            for (int i = 0; i < kWrites; ++i) {
-                const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
-                const bool written = rewriteFile(names[w], [&](std::string& content) {
-                    content += key + "\n";
-                    return true;
-                });
-                out << key << (written ? " written" : " refused") << "\n";
-            }
-        });
-        EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-        std::set<std::string> reported;
-        int writtenBy[2] = {0, 0};
-        for (int w = 0; w < 2; ++w)
-            for (const std::string& line : reports.lines[w]) {
-                const std::string key = line.substr(0, line.find(' '));
-                if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
-                    reported.insert(key);
-                    ++writtenBy[w];
+    MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
+    constexpr int kWrites = 20;
+    for (const FileSystem& fs : fileSystems())
+        for (const Place& place : places()) {
+            SCOPED_TRACE(fs.what + ", " + place.what);
+            const auto dir = folderOn(fs);
+            std::string names[2];
+            const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
+                SetFileLockWait(10s);
+                for (int i = 0; i < kWrites; ++i) {
+                    const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                    const bool written = rewriteFile(names[w], [&](std::string& content) {
+                        content += key + "\n";
+                        return true;
+                    });
+                    out << key << (written ? " written" : " refused") << "\n";
                 }
-            }
-        const std::vector<std::string> lines = linesOf(readFile(names[0]));
-        const std::set<std::string> inFile(lines.begin(), lines.end());
-        EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
-        std::vector<std::string> lost;
-        std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(), std::back_inserter(lost));
-        EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
-        std::vector<std::string> unreported;
-        std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
-                            std::back_inserter(unreported));
-        EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
-        EXPECT_GT(writtenBy[0], 0);
-        if (!place.secondMayNotMakeFiles) {
+            });
+            EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+            std::set<std::string> reported;
+            int writtenBy[2] = {0, 0};
+            for (int w = 0; w < 2; ++w)
+                for (const std::string& line : reports.lines[w]) {
+                    const std::string key = line.substr(0, line.find(' '));
+                    if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
+                        reported.insert(key);
+                        ++writtenBy[w];
+                    }
+                }
+            const std::vector<std::string> lines = linesOf(readFile(names[0]));
+            const std::set<std::string> inFile(lines.begin(), lines.end());
+            EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
+            std::vector<std::string> lost;
+            std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
+                                std::back_inserter(lost));
+            EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
+            std::vector<std::string> unreported;
+            std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
+                                std::back_inserter(unreported));
+            EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
+            EXPECT_GT(writtenBy[0], 0);
             EXPECT_GT(writtenBy[1], 0);
+            struct stat st {};
+            ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
+            EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
         }
-        struct stat st {};
-        ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
-        EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
-    }
 }
 
 // Two writers of one large file (3 MB, more than one piece of a write), one writing it all 'a', the
-// other all 'b', eight times each, while a reader takes its read lock again and again: neither goes
-// on while the other holds the file, and the file is whole (one letter) at the end.
-TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderDoes)
+// other all 'b', six times each, with both writers, while a reader takes its read lock again and
+// again and another user works on the folder's other names: neither goes on while the other holds
+// the file, and the file is whole (one letter) at the end.
+TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderOrAnotherUserDoes)
 {
-    MVK_REQUIRE(::geteuid() == 0, "root, to run a reader and a writer as another user");
+    MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr std::size_t kSize = 3u << 20;
-    for (const Place& place : kPlaces) {
-        SCOPED_TRACE(place.what);
+    for (const FileSystem& fs : fileSystems())
+        for (const Place& place : places()) {
+            SCOPED_TRACE(fs.what + ", " + place.what);
+            const auto dir = folderOn(fs);
+            std::string names[2];
+            const Reports reports =
+                runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
+                    LockWait wait(10s);
+                    const std::string content(kSize, w == 0 ? 'a' : 'b');
+                    for (int i = 0; i < 6; ++i) {
+                        const Outcome outcome = kWriters[i % 2].write(names[w], content);
+                        out << nameOf(outcome) << "\n";
+                    }
+                });
+            EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+            int written = 0;
+            for (int w = 0; w < 2; ++w)
+                for (const std::string& line : reports.lines[w])
+                    written += line == "written" ? 1 : 0;
+            EXPECT_GT(written, 0);
+            const std::string content = readFile(names[1]);
+            ASSERT_EQ(content.size(), kSize);
+            const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
+            EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
+                               << std::count(content.begin(), content.end(), 'b') << " b";
+        }
+}
+
+// A reader's lock on the file makes both writers wait up to their lock wait, then the file is in
+// use and stays as it was, and the program's target check says so; only someone who may read the
+// file can do that. Someone who may not read the file (nobody, for root's 0600 file), nor an flock
+// (which anyone who may read a file can take), nor anything at the names the writers' locks once
+// had, holds a writer up: the writers write at once.
+TEST(TargetLocks, OnlyAReaderOfTheFileCanMakeAWriterWait)
+{
+    OrdinaryUser nobody;
+    MVK_REQUIRE(::geteuid() == 0 && nobody.ready(), "root and an ordinary user (\"nobody\")");
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string readable = dir / "shared.gsb";
+    const std::string secret = dir / "secret.gsb";
+    writeFile(readable, "old");
+    writeFile(secret, "old");
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    // nobody: an flock on the file it may read, a file of its own at the old lock names of both, and
+    // an attempt at the file it may not read.
+    Background holder([&] {
+        if (!becomeUser(nobodyId(), nobodyGroup(), {}))
+            return false;
+        const int fd = ::open(readable.c_str(), O_RDONLY);
+        bool ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        for (const char* name : {"shared.gsb", "secret.gsb"}) {
+            const std::string lockName = dir / (".mvk~" + targetfiles::sha256Hex(name).substr(0, 40) + ".lock");
+            const int planted = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            ok = ok && planted >= 0 && ::fcntl(planted, F_OFD_SETLK, &lock) == 0;
+        }
+        return ok && ::open(secret.c_str(), O_RDONLY) < 0;
+    });
+    ASSERT_TRUE(holder.ready());
+    LockWait wait(300ms);
+    for (const Writer& writer : kWriters)
+        for (const std::string& file : {readable, secret}) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + file);
+            EXPECT_EQ(writer.write(file, writer.name), Outcome::Written);
+            EXPECT_EQ(readFile(file), writer.name);
+        }
+    EXPECT_EQ(CheckWriteTarget(readable), TargetCheck::Writable);
+
+    // nobody's read lock on the file it may read.
+    Background reader([&] {
+        if (!becomeUser(nobodyId(), nobodyGroup(), {}))
+            return false;
+        const int fd = ::open(readable.c_str(), O_RDONLY);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    });
+    ASSERT_TRUE(reader.ready());
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(writer.write(readable, "new"), Outcome::InUse);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << "not waited for";
+    }
+    EXPECT_EQ(readFile(readable), kWriters[1].name);
+    int error = 0;
+    EXPECT_EQ(CheckWriteTarget(readable, &error), TargetCheck::InUse);
+    EXPECT_EQ(error, EAGAIN);
+    reader.stop();
+    EXPECT_EQ(kWriters[0].write(readable, "new"), Outcome::Written);
+}
+
+// A new file is locked before it has its name: a writer that finds it there, given its name by a
+// writer that has not yet let it go, waits for it and finds it in use; the file is the first
+// writer's.
+TEST(TargetLocks, ANewFileIsLockedBeforeItHasItsName)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
         TempDir dir;
-        std::string names[2];
-        const Reports reports = runAtPlace(place, dir, std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
-            LockWait wait(5s);
-            const std::string content(kSize, w == 0 ? 'a' : 'b');
-            for (int i = 0; i < 8; ++i) {
-                const Outcome outcome = kWriters[i % 2].write(names[w], content);
-                out << nameOf(outcome) << "\n";
-            }
+        const std::string file = dir / "new.gsb";
+        Background first([&] {
+            targetfiles::setStepHook([](targetfiles::Step step) {
+                if (step == targetfiles::Step::Placed) {
+                    Background::sayReady();
+                    for (;;)
+                        ::pause();
+                }
+            });
+            return writeWholeFile(file, "first");
         });
-        EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-        int written = 0;
-        for (int w = 0; w < 2; ++w)
-            for (const std::string& line : reports.lines[w])
-                written += line == "written" ? 1 : 0;
-        EXPECT_GT(written, 0);
-        const std::string content = readFile(names[1]);
-        ASSERT_EQ(content.size(), kSize);
-        const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
-        EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
-                           << std::count(content.begin(), content.end(), 'b') << " b";
+        ASSERT_TRUE(first.ready());
+        ASSERT_EQ(readFile(file), "first");
+        LockWait wait(300ms);
+        EXPECT_EQ(writer.write(file, "second"), Outcome::InUse);
+        EXPECT_EQ(CheckWriteTarget(file), TargetCheck::InUse);
+        first.stop();
+        EXPECT_EQ(readFile(file), "first");
+        EXPECT_EQ(writer.write(file, "second"), Outcome::Written);
     }
 }
 
-// Whatever stands at a lock file's name that no writer holds never blocks a save by someone who may
-// write the folder: a lock file a member's writer left when it was killed half-way, and a member's
-// plants (an empty 0600 file, a file the member holds a read lock on, a symbolic link, a pipe, an
-// empty and a full folder), in a folder its group shares (2770, and sticky: 3770) and in one an ACL
-// shares; the folder's owner, outside its group, saves at once. Where a writer holds the lock file
-// (also one the owner cannot open), the owner waits and finds the file in use. In the sticky folder another member, who may not move
-// the plant, is told what stands there and whose it is; elsewhere that member saves too.
-TEST(TargetLocks, WhatNoWriterHoldsAtALockFilesNameNeverBlocksTheFoldersWriters)
+namespace {
+
+// What stands at a new target's name when its writer has made its content: another writer's file,
+// which that writer holds until the waiting writer serves its windows once.
+std::string g_appearAt;
+bool g_appearedOnce = false;
+std::unique_ptr<LockHolder> g_appeared;
+int g_pulses = 0;
+std::string g_seenWhileWaiting;
+void appearWhenWritten(targetfiles::Step step)
 {
-    MVK_REQUIRE(::geteuid() == 0, "root, to become the folder's owner and its members");
-    struct Folder {
-        const char* what;
-        mode_t mode;
-        bool acl;
-    };
-    const Folder folders[] = {{"2770", 02770, false}, {"3770", 03770, false}, {"ACL-shared", 0700, true}};
-    enum class Plant {
-        KilledWriter,
-        Empty0600,
-        ReadLocked,
-        Link,
-        Pipe,
-        EmptyFolder,
-        FullFolder,
-        HeldByAWriter,
-        HeldUnopenable,
-    };
-    const std::pair<Plant, const char*> plants[] = {
-        {Plant::KilledWriter, "a killed writer's lock file"},
-        {Plant::Empty0600, "an empty 0600 file"},
-        {Plant::ReadLocked, "a file with a reader's lock"},
-        {Plant::Link, "a symbolic link"},
-        {Plant::Pipe, "a pipe"},
-        {Plant::EmptyFolder, "an empty folder"},
-        {Plant::FullFolder, "a folder with a file in it"},
-        {Plant::HeldByAWriter, "a lock file a writer holds"},
-        {Plant::HeldUnopenable, "a 0600 lock file its maker holds"},
-    };
-    for (const Folder& folder : folders)
-        for (const auto& [plant, plantName] : plants) {
-            SCOPED_TRACE(std::string(folder.what) + ", " + plantName);
-            TempDir dir;
-            ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, folder.acl ? 0 : kGroupId), 0);
-            ASSERT_EQ(::chmod(dir.path().c_str(), folder.mode), 0);
-            if (folder.acl) {
-                ASSERT_TRUE(setAttribute(dir.path(), kAccessAcl,
-                                         aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kAclUserId}, {kOwningGroup, 0, kNoId},
-                                                {kMask, 7, kNoId}, {kOthers, 0, kNoId}})))
-                    << "POSIX ACLs on the file system of " << dir.path();
-            }
-            const std::string target = dir / "grid.gsb";
-            const std::string lockFile = dir / targetfiles::lockFileName("grid.gsb");
-            const uid_t planter = folder.acl ? kAclUserId : kMemberId;
-            const auto becomePlanter = [&] { return becomeUser(planter, planter, {kGroupId}); };
-            std::unique_ptr<Background> holder;
-            switch (plant) {
-            case Plant::KilledWriter:
-                runAsUser(planter, planter, {kGroupId}, [&] {
-                    targetfiles::setStepHook(&dieWhenLocked);
-                    return writeWholeFile(target, "killed") ? 0 : 1;
-                });
-                break;
-            case Plant::HeldByAWriter:
-                holder = std::make_unique<Background>([&] {
-                    if (!becomePlanter())
-                        return false;
-                    targetfiles::setStepHook(&holdWhenLocked);
-                    return writeWholeFile(target, "held");
-                });
-                ASSERT_TRUE(holder->ready());
-                break;
-            case Plant::ReadLocked:
-            case Plant::HeldUnopenable:
-                holder = std::make_unique<Background>([&] {
-                    const bool reader = plant == Plant::ReadLocked;
-                    const int fd = becomePlanter()
-                                       ? ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, reader ? 0644 : 0600)
-                                       : -1;
-                    struct flock lock {};
-                    lock.l_type = reader ? F_RDLCK : F_WRLCK;
-                    lock.l_whence = SEEK_SET;
-                    return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-                });
-                ASSERT_TRUE(holder->ready());
-                break;
-            default:
-                ASSERT_EQ(runAsUser(planter, planter, {kGroupId},
-                                    [&] {
-                                        switch (plant) {
-                                        case Plant::Empty0600:
-                                            return ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600) >= 0 ? 0 : 1;
-                                        case Plant::Link:
-                                            return ::symlink("/nowhere", lockFile.c_str());
-                                        case Plant::Pipe:
-                                            return ::mkfifo(lockFile.c_str(), 0600);
-                                        case Plant::EmptyFolder:
-                                            return ::mkdir(lockFile.c_str(), 0700);
-                                        case Plant::FullFolder:
-                                            return ::mkdir(lockFile.c_str(), 0700) == 0 &&
-                                                           ::open((lockFile + "/inside").c_str(), O_WRONLY | O_CREAT,
-                                                                  0600) >= 0
-                                                       ? 0
-                                                       : 1;
-                                        default:
-                                            return 1;
-                                        }
-                                    }),
-                          0);
-            }
-            struct stat planted {};
-            ASSERT_EQ(::lstat(lockFile.c_str(), &planted), 0) << "nothing at the lock file's name";
-            const bool held = plant == Plant::HeldByAWriter || plant == Plant::HeldUnopenable;
-            // The owner, outside the folder's group.
-            const int owner = runAsUser(kOwnerId, kOwnerId, {}, [&] {
-                SetFileLockWait(held ? 300ms : 3s);
-                const auto start = std::chrono::steady_clock::now();
-                const bool written = writeWholeFile(target, "owner's");
-                const auto took = std::chrono::steady_clock::now() - start;
-                if (held)
-                    return !written && LastWriteFault() == WriteFault::InUse && took >= 300ms ? 0 : 1;
-                return written && took < 2s ? 0 : 1;
-            });
-            EXPECT_EQ(owner, 0) << (held ? "the owner did not wait for the writer and find the file in use"
-                                         : "the owner's save was blocked or held up");
-            if (held)
-                continue;
-            EXPECT_EQ(readFile(target), "owner's");
-            ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
-            EXPECT_NE(::access(lockFile.c_str(), F_OK), 0) << "something stays at the lock file's name";
-            if (folder.acl || plant == Plant::KilledWriter)
-                continue;
-            // Another member, who may not move a member's plant in the sticky folder.
-            ASSERT_EQ(runAsUser(kMemberId, kMemberId, {kGroupId}, [&] {
-                          return ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600) >= 0 ? 0 : 1;
-                      }),
-                      0);
-            const bool sticky = (folder.mode & S_ISVTX) != 0;
-            const std::string expected = "\"" + lockFile + "\" (user " + std::to_string(kMemberId) + ")";
-            const int other = runAsUser(kOtherMemberId, kOtherMemberId, {kGroupId}, [&] {
-                SetFileLockWait(3s);
-                const bool written = writeWholeFile(target, "other member's");
-                if (sticky)
-                    return !written && LastWriteFault() == WriteFault::LockBlocked && LastFaultDetail() == expected
-                               ? 0
-                               : 1;
-                return written ? 0 : 1;
-            });
-            EXPECT_EQ(other, 0) << (sticky ? "not refused as blocked, naming " + expected : "not written");
+    if (step != targetfiles::Step::ContentPart || g_appearedOnce)
+        return;
+    g_appearedOnce = true;
+    writeFile(g_appearAt + ".other", "the other writer's\n");
+    (void)::rename((g_appearAt + ".other").c_str(), g_appearAt.c_str());
+    g_appeared = std::make_unique<LockHolder>(g_appearAt);
+}
+void letTheOtherGo()
+{
+    if (g_pulses++ == 0)
+        g_seenWhileWaiting = readFile(g_appearAt);
+    g_appeared.reset();
+}
+
+} // namespace
+
+// A file that appears at a new target's name while the writer makes its content (another writer's,
+// which it holds a while): the writer waits for it, then takes it as an existing target. The
+// engine's writer writes its content over it; a read-modify-write begins again and adds its change
+// to what the other wrote; the other's file is untouched while the other holds it.
+TEST(TargetLocks, AFileThatAppearsAtANewTargetsNameIsTakenAsAnExistingOne)
+{
+    StepHookScope hook(&appearWhenWritten);
+    for (const bool engine : {true, false}) {
+        SCOPED_TRACE(engine ? "engine's writer" : "read-modify-write");
+        TempDir dir;
+        g_appearAt = dir / "new.ini";
+        g_appearedOnce = false;
+        g_pulses = 0;
+        g_seenWhileWaiting.clear();
+        LockWait wait(5s);
+        if (engine) {
+            pravix::setPulse([] { letTheOtherGo(); });
+            EXPECT_EQ(enginesWriter(g_appearAt, "the engine's\n"), Outcome::Written);
+            pravix::setPulse({});
+            EXPECT_EQ(readFile(g_appearAt), "the engine's\n");
+        } else {
+            SetWhileFileLockWaits([] { letTheOtherGo(); });
+            int rounds = 0;
+            EXPECT_TRUE(rewriteFile(g_appearAt, [&](std::string& content) {
+                ++rounds;
+                content += "the change\n";
+                return true;
+            }));
+            SetWhileFileLockWaits({});
+            EXPECT_EQ(rounds, 2) << "not begun again on the file that appeared";
+            EXPECT_EQ(readFile(g_appearAt), "the other writer's\nthe change\n");
         }
+        EXPECT_GT(g_pulses, 0) << "the file that appeared was not waited for";
+        EXPECT_EQ(g_seenWhileWaiting, "the other writer's\n") << "the other's file changed while it held it";
+        g_appeared.reset();
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"new.ini"});
+    }
 }
 
 // In a folder that is sticky and writable by all, a file another user (nobody) made there, writable
 // by all, is refused before it is opened, by both writers, with its owner's name; the planted file
-// stays as it was. The writer's own file there and the folder owner's are written.
+// stays as it was. The writer's own file there and the folder owner's are written. In a folder that
+// is sticky but writable only by its group (no one outside it may make files there), another
+// member's file is written, and stays that member's.
 TEST(TargetLocks, AnotherUsersFileInAStickySharedFolderIsRefused)
 {
     OrdinaryUser nobody;
@@ -530,6 +652,24 @@ TEST(TargetLocks, AnotherUsersFileInAStickySharedFolderIsRefused)
             EXPECT_EQ(writer.write(file, writer.name), Outcome::Written);
             EXPECT_EQ(readFile(file), writer.name);
         }
+
+    TempDir group;
+    ASSERT_EQ(::chown(group.path().c_str(), kOwnerId, kGroupId), 0);
+    ASSERT_EQ(::chmod(group.path().c_str(), 01775), 0);
+    const std::string members = group / "members.ini";
+    writeFile(members, "the member's");
+    ASSERT_EQ(::chown(members.c_str(), kMemberId, kGroupId), 0);
+    ASSERT_EQ(::chmod(members.c_str(), 0664), 0);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(std::string(writer.name) + ", another member's file in a sticky group folder");
+        EXPECT_EQ(runAsUser(kOtherMemberId, kOtherMemberId, {kGroupId},
+                            [&] { return writer.write(members, writer.name) == Outcome::Written ? 0 : 1; }),
+                  0);
+        EXPECT_EQ(readFile(members), writer.name);
+        struct stat st {};
+        ASSERT_EQ(::stat(members.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kMemberId);
+    }
 }
 
 namespace {
@@ -631,6 +771,62 @@ TEST(TargetLocks, ALeasedFileIsInUseNotWriteProtected)
 
 namespace {
 
+// Once the target is looked at: the process may open no further file, so the target's open fails
+// for want of a descriptor, not for the file's rights.
+std::vector<int> g_filled;
+void fillDescriptorsWhenLooked(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::TargetLooked || !g_filled.empty())
+        return;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        g_filled.push_back(fd);
+}
+
+} // namespace
+
+// An open of the target refused for another reason than its rights (here: no descriptor left) is a
+// fault of the save, not "write-protected"; the file stays as it was.
+TEST(TargetLocks, AnOpenRefusedForAnotherReasonThanRightsIsNoWriteProtection)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        writeFile(dir / "grid.gsb", "old");
+        g_filled.clear();
+        WriteFault fault = WriteFault::None;
+        pravix::Code code = pravix::Code::None;
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        struct rlimit few = before;
+        few.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        {
+            StepHookScope hook(&fillDescriptorsWhenLooked);
+            if (writer.write == &wholeFileWriter) {
+                EXPECT_FALSE(writeWholeFile(dir / "grid.gsb", "new"));
+                fault = LastWriteFault();
+            } else {
+                pravix::Error error;
+                pravix::TargetFile out;
+                EXPECT_FALSE(out.open(dir / "grid.gsb", error));
+                code = error.code;
+            }
+        }
+        for (int fd : g_filled)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        ASSERT_FALSE(g_filled.empty()) << "the target was not looked at";
+        if (writer.write == &wholeFileWriter) {
+            EXPECT_EQ(fault, WriteFault::Failed);
+        } else {
+            EXPECT_EQ(code, pravix::Code::FileLock);
+        }
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "old");
+    }
+}
+
+namespace {
+
 std::string g_swapFolder;
 int g_swaps = 0;
 
@@ -643,19 +839,6 @@ void swapWhenOpened(targetfiles::Step step)
     (void)::rename((g_swapFolder + "new").c_str(), (g_swapFolder + "grid.gsb").c_str());
 }
 
-// Once: the lock file opened is removed by its last holder, and another writer (a process) makes
-// and holds a new one, between the open and the lock.
-std::unique_ptr<LockHolder> g_newLockHolder;
-void replaceLockFileWhenOpened(targetfiles::Step step)
-{
-    if (step != targetfiles::Step::LockFileOpened || g_swaps++ != 0)
-        return;
-    const std::string lockFile = g_swapFolder + targetfiles::lockFileName("grid.gsb");
-    ::unlink(lockFile.c_str());
-    writeFile(lockFile, "");
-    g_newLockHolder = std::make_unique<LockHolder>(lockFile);
-}
-
 // Once: another user's file (nobody's, content "planted") takes the target's name between the look
 // at it and its open.
 void swapForAnotherUsersWhenLooked(targetfiles::Step step)
@@ -665,17 +848,6 @@ void swapForAnotherUsersWhenLooked(targetfiles::Step step)
     writeFile(g_swapFolder + "new", "planted");
     (void)::chown((g_swapFolder + "new").c_str(), nobodyId(), nobodyGroup());
     (void)::rename((g_swapFolder + "new").c_str(), (g_swapFolder + "grid.gsb").c_str());
-}
-
-// Once, while the writer's own lock file waits under its spare name: the reader of the file at the
-// lock file's name lets go, and another writer (a process) takes that file.
-std::unique_ptr<Background> g_plantReader;
-void takePlantWhenSpareMade(targetfiles::Step step)
-{
-    if (step != targetfiles::Step::SpareMade || g_swaps++ != 0)
-        return;
-    g_plantReader.reset();
-    g_newLockHolder = std::make_unique<LockHolder>(g_swapFolder + targetfiles::lockFileName("grid.gsb"));
 }
 
 } // namespace
@@ -709,47 +881,9 @@ TEST(TargetLocks, AnotherUsersFileSwappedInBeforeTheLockIsRefused)
     }
 }
 
-// A file put aside from a lock file's name (it had only a reader's lock on it) that a writer takes
-// before the exchange is given its name back and waited for: the file stays in use, nothing is left
-// under a spare name.
-TEST(TargetLocks, APutAsideFileAWriterTookMeanwhileGetsItsNameBack)
-{
-    StepHookScope hook(&takePlantWhenSpareMade);
-    for (const Writer& writer : kWriters) {
-        SCOPED_TRACE(writer.name);
-        TempDir dir;
-        g_swapFolder = dir.path();
-        g_swaps = 0;
-        writeFile(dir / "grid.gsb", "old");
-        const std::string lockFile = dir / targetfiles::lockFileName("grid.gsb");
-        writeFile(lockFile, "");
-        struct stat planted {};
-        ASSERT_EQ(::stat(lockFile.c_str(), &planted), 0);
-        g_plantReader = std::make_unique<Background>([&] {
-            const int fd = ::open(lockFile.c_str(), O_RDONLY);
-            struct flock lock {};
-            lock.l_type = F_RDLCK;
-            lock.l_whence = SEEK_SET;
-            return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-        });
-        ASSERT_TRUE(g_plantReader->ready());
-        LockWait wait(300ms);
-        const Outcome outcome = writer.write(dir / "grid.gsb", "new");
-        ASSERT_TRUE(g_newLockHolder && g_newLockHolder->holding()) << "the file was not put aside";
-        struct stat there {};
-        EXPECT_EQ(::stat(lockFile.c_str(), &there), 0);
-        g_newLockHolder.reset();
-        g_plantReader.reset();
-        EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
-        EXPECT_EQ(there.st_ino, planted.st_ino) << "the taken file is not at its name";
-        EXPECT_EQ(readFile(dir / "grid.gsb"), "old");
-        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{targetfiles::lockFileName("grid.gsb"), "grid.gsb"}));
-    }
-}
-
 // A file replaced between its open and its lock is not kept locked: the writer works on the file now
-// at the name (a read-modify-write reads it; a file of two names swapped for a file of one is
-// replaced, and the old file, at its other name, stays as it was).
+// at the name (a read-modify-write reads it; a file of two or three names swapped for a file of one
+// is replaced, and the old file, at its other names, stays as it was).
 TEST(TargetLocks, AFileSwappedBetweenItsOpenAndItsLockIsNotKept)
 {
     StepHookScope hook(&swapWhenOpened);
@@ -767,110 +901,52 @@ TEST(TargetLocks, AFileSwappedBetweenItsOpenAndItsLockIsNotKept)
         EXPECT_EQ(seen, "swapped");
         EXPECT_EQ(readFile(dir / "grid.gsb"), "swapped+change");
     }
-    for (const Writer& writer : kWriters) {
-        SCOPED_TRACE(writer.name);
-        TempDir dir;
-        g_swapFolder = dir.path();
-        g_swaps = 0;
-        writeFile(dir / "grid.gsb", "old");
-        ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "other.gsb").c_str()), 0);
-        EXPECT_EQ(writer.write(dir / "grid.gsb", "new"), Outcome::Written);
-        EXPECT_GE(g_swaps, 1);
-        EXPECT_EQ(readFile(dir / "grid.gsb"), "new");
-        EXPECT_EQ(readFile(dir / "other.gsb"), "old") << "the swapped-out file was written";
-    }
+    for (const int names : {2, 3})
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + std::to_string(names) + " names");
+            TempDir dir;
+            g_swapFolder = dir.path();
+            g_swaps = 0;
+            writeFile(dir / "grid.gsb", "old");
+            for (int n = 1; n < names; ++n) {
+                ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / ("other" + std::to_string(n))).c_str()), 0);
+            }
+            EXPECT_EQ(writer.write(dir / "grid.gsb", "new"), Outcome::Written);
+            EXPECT_GE(g_swaps, 1);
+            EXPECT_EQ(readFile(dir / "grid.gsb"), "new");
+            for (int n = 1; n < names; ++n)
+                EXPECT_EQ(readFile(dir / ("other" + std::to_string(n))), "old") << "the swapped-out file was written";
+        }
 }
 
-// A lock file its last holder removed between its open and its lock is not kept as the lock: the
-// writer finds the lock file now at the name, held by another writer, and waits for it. (The writer
-// opens a lock file only where one stands at the name: here one a writer that ended left.)
-TEST(TargetLocks, ALockFileRemovedBetweenItsOpenAndItsLockIsNotKept)
-{
-    StepHookScope hook(&replaceLockFileWhenOpened);
-    for (const Writer& writer : kWriters) {
-        SCOPED_TRACE(writer.name);
-        TempDir dir;
-        g_swapFolder = dir.path();
-        g_swaps = 0;
-        writeFile(dir / "grid.gsb", "old");
-        writeFile(dir / targetfiles::lockFileName("grid.gsb"), ""); // left by a writer that ended
-        LockWait wait(300ms);
-        const Outcome outcome = writer.write(dir / "grid.gsb", "new");
-        ASSERT_TRUE(g_newLockHolder && g_newLockHolder->holding());
-        g_newLockHolder.reset();
-        EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
-        EXPECT_EQ(readFile(dir / "grid.gsb"), "old");
-    }
-}
-
-// The sweep of a folder removes a lock file of the process's user that no writer holds (also one
-// made under a spare name), never another user's (nor anything else at such a name).
-TEST(TargetLocks, TheSweepLeavesAnotherUsersLockFile)
+// The sweep of a folder removes a lock file of the process's user that a writer of an earlier
+// version left and no writer holds (also one under a spare name), never another user's, one a
+// writer holds, nor anything else at such a name.
+TEST(TargetLocks, TheSweepRemovesOnlyOurOwnUnheldLockFilesOfEarlierVersions)
 {
     OrdinaryUser nobody;
     MVK_REQUIRE(::geteuid() == 0 && nobody.ready(), "root and an ordinary user (\"nobody\")");
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-    const std::string others = dir / targetfiles::lockFileName("others.gsb");
-    const std::string ours = dir / targetfiles::lockFileName("ours.gsb");
-    const std::string pipe = dir / targetfiles::lockFileName("pipe.gsb");
-    const std::string spare = dir / (targetfiles::lockFileName("spare.gsb") + "~0a1b2c3d"); // a writer's, killed
+    const auto lockFile = [&](const std::string& name) {
+        return dir / (".mvk~" + targetfiles::sha256Hex(name).substr(0, 40) + ".lock");
+    };
+    const std::string others = lockFile("others.gsb");
+    const std::string ours = lockFile("ours.gsb");
+    const std::string held = lockFile("held.gsb");
+    const std::string pipe = lockFile("pipe.gsb");
+    const std::string spare = lockFile("spare.gsb") + "~0a1b2c3d"; // a writer's, killed
     ASSERT_EQ(nobody.run([&] { return ::open(others.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) >= 0 ? 0 : 1; }), 0);
     writeFile(ours, "");
+    writeFile(held, "");
     writeFile(spare, "");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    LockHolder holder(held);
+    ASSERT_TRUE(holder.holding());
     ASSERT_TRUE(writeWholeFile(dir / "first.gsb", "first write in this folder"));
     EXPECT_EQ(::access(others.c_str(), F_OK), 0) << "another user's lock file was removed";
     EXPECT_EQ(::access(pipe.c_str(), F_OK), 0) << "a pipe was removed";
+    EXPECT_EQ(::access(held.c_str(), F_OK), 0) << "a lock file a writer holds was removed";
     EXPECT_NE(::access(ours.c_str(), F_OK), 0) << "our own leftover stays";
     EXPECT_NE(::access(spare.c_str(), F_OK), 0) << "our own spare lock file stays";
-}
-
-namespace {
-
-std::string g_lockFileSeen;
-std::string g_aclSeen;
-int g_openedByReader = -1;
-void lookAtLockFile(targetfiles::Step step)
-{
-    if (step != targetfiles::Step::Locked)
-        return;
-    g_aclSeen = attribute(g_lockFileSeen, kAccessAcl);
-    g_openedByReader = runAsUser(kAclUserId, kAclUserId, {}, [] {
-        return ::open(g_lockFileSeen.c_str(), O_RDONLY) >= 0 ? 1 : 0;
-    });
-}
-
-} // namespace
-
-// A lock file never keeps the ACL its folder hands down: in a folder its group may write, whose
-// default ACL names a user the folder lets only read, that user cannot open the lock file, and the
-// lock file's ACL does not name the user.
-TEST(TargetLocks, ALockFileNeverKeepsTheAclItsFolderHandsDown)
-{
-    MVK_REQUIRE(::geteuid() == 0, "root, to give the folder a group");
-    TempDir dir;
-    ASSERT_EQ(::chown(dir.path().c_str(), 0, kGroupId), 0);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
-    const std::string handedDown = aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kAclUserId}, {kOwningGroup, 7, kNoId},
-                                          {kMask, 7, kNoId}, {kOthers, 0, kNoId}});
-    const bool acls = setAttribute(dir.path(), kDefaultAcl, handedDown) &&
-                      setAttribute(dir.path(), kAccessAcl,
-                                   aclOf({{kOwner, 7, kNoId}, {kNamedUser, 5, kAclUserId}, {kOwningGroup, 7, kNoId},
-                                          {kMask, 7, kNoId}, {kOthers, 0, kNoId}}));
-    MVK_REQUIRE(acls, "POSIX ACLs on the file system of " + dir.path());
-    StepHookScope hook(&lookAtLockFile);
-    for (const Writer& writer : kWriters) {
-        SCOPED_TRACE(writer.name);
-        g_lockFileSeen = dir / targetfiles::lockFileName("grid.gsb");
-        g_aclSeen.clear();
-        g_openedByReader = -1;
-        EXPECT_EQ(writer.write(dir / "grid.gsb", "new"), Outcome::Written);
-        EXPECT_EQ(g_openedByReader, 0) << "the user the folder's default ACL names opened the lock file";
-        const std::string named(reinterpret_cast<const char*>(&kAclUserId), sizeof kAclUserId);
-        bool namesTheUser = false;
-        for (std::size_t at = 4; at + 8 <= g_aclSeen.size() && g_aclSeen != "(none)"; at += 8)
-            namesTheUser = namesTheUser || (g_aclSeen[at] == kNamedUser && g_aclSeen.compare(at + 4, 4, named) == 0);
-        EXPECT_FALSE(namesTheUser) << "the lock file keeps the handed-down entry";
-    }
 }

@@ -1,9 +1,11 @@
 // A save that a rename would turn into something else is written into the file itself: by someone
 // who may write another user's file (through the file's group or an ACL entry), who must not take
 // the file over; and into a file with further hard links, whose other names must see the new
-// content. Its new content is complete and synced first (beside the file, or in $TMPDIR where the
-// writer may not make files in the file's folder); should the write into the file fail half-way,
-// the old content is put back, and where even that fails it is kept under a name the fault reports.
+// content. A copy of the old content is made first, synced with its folder before the file is
+// touched (beside the file, or in the user's own folder where the writer may not make files in the
+// file's folder), readable by those who may read the file and no one else; should the write into
+// the file fail half-way, the old content is put back, and where even that fails it is kept under
+// a name the fault reports.
 #define MVK_TESTS_HOOKS_ONLY
 #include "../common/syncRecorder.h"
 #undef MVK_TESTS_HOOKS_ONLY
@@ -14,7 +16,10 @@
 #include "posixAcl.h"
 #include "tempDir.h"
 #include "twoWriters.h"
+#include "platform/targetfiles/stepHook.h"
+#include "platform/targetfiles/tempFiles.h"
 #include "../common/fileLocks.h"
+#include "../common/fileSystems.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 
@@ -26,6 +31,7 @@
 #include <initializer_list>
 #include <string>
 #include <csignal>
+#include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -102,7 +108,8 @@ TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
         for (const Writer& writer : kWriters) {
             SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
             TempDir dir;
-            TempDir writersTemp;
+            filesystems::FolderIn writersTemp(filesystems::diskTemporaryFolder());
+            ASSERT_FALSE(writersTemp.path().empty()) << "no temporary folder on a disk";
             ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
             ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnersGroupId), 0);
             ASSERT_EQ(::chmod(writersTemp.path().c_str(), 0700), 0);
@@ -120,7 +127,7 @@ TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
             const std::string aclBefore = attribute(file, kAccessAcl);
 
             const int result = runAsUser(kWriterId, kWritersGroupId, c.writersGroups, [&]() -> int {
-                ::setenv("TMPDIR", writersTemp.path().c_str(), 1);
+                ::setenv("XDG_STATE_HOME", writersTemp.path().c_str(), 1);
                 return writer.write(file, "the writer's new content") == Outcome::Written ? 0 : 1;
             });
             ASSERT_EQ(result, 0) << "not written";
@@ -132,7 +139,10 @@ TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
             EXPECT_TRUE(attribute(file, kAccessAcl) == aclBefore) << "the ACL changed";
             EXPECT_EQ(readAs(kOwnerId, kOwnerId, file), "the writer's new content");
             EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
-            EXPECT_TRUE(namesIn(writersTemp.path()).empty());
+            const std::vector<std::string> kept = namesIn(writersTemp.path());
+            EXPECT_TRUE(kept.empty() || (kept == std::vector<std::string>{"morvaskel"} &&
+                                         namesIn(writersTemp / "morvaskel").empty()))
+                << "something stays in the writer's own folder";
         }
 }
 
@@ -226,19 +236,40 @@ TEST(WriteInPlace, AWriteThatFailsHalfWayPutsTheOldContentBackOrSaysWhereItIs)
 TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
 {
     const std::string longName = std::string(246, 'g') + ".gsb"; // 250 bytes: no room for ".old.99"
+    const std::string longest = std::string(244, 'g') + ".gsb";  // 248 bytes: ".old.99" just fits
+    const std::string wide = std::string(245, 'g') + ".gsb";     // 249 bytes: one too many
+    std::string umlauts;                                          // 254 bytes, a character at every even byte
+    for (int i = 0; i < 125; ++i)
+        umlauts += "\xC3\xA4";
+    umlauts += ".gsb";
+    std::vector<std::string> upTo98 = {"grid.gsb.old"};
+    for (int n = 1; n <= 98; ++n)
+        upTo98.push_back("grid.gsb.old." + std::to_string(n));
     struct Case {
         std::string name;
         std::vector<std::string> leftBehind; // copies of earlier writes, kept
-        std::string expected;
+        std::string expected;                // the name, or (hashed) the start of it
+        bool anonymous = true;
+        bool hashed = false;
     };
+    std::string halfUmlauts;
+    for (int i = 0; i < 115; ++i)
+        halfUmlauts += "\xC3\xA4";
     const Case cases[] = {
         {"grid.gsb", {}, "grid.gsb.old"},
         {"grid.gsb", {"grid.gsb.old"}, "grid.gsb.old.1"},
+        {"grid.gsb", {"grid.gsb.old"}, "grid.gsb.old.1", false},
         {"grid.gsb", {"grid.gsb.old", "grid.gsb.old.1"}, "grid.gsb.old.2"},
-        {longName, {}, std::string(231, 'g') + "~"},
+        {"grid.gsb", upTo98, "grid.gsb.old.99"},
+        {longest, {}, longest + ".old"},
+        {wide, {}, std::string(231, 'g') + "~", true, true},
+        {longName, {}, std::string(231, 'g') + "~", true, true},
+        {umlauts, {}, halfUmlauts + "~", true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(c.expected.substr(0, 40) + " (" + std::to_string(c.name.size()) + " bytes" +
+                     (c.anonymous ? "" : ", no anonymous files") + ")");
+        targetfiles::setAnonymousTemporaries(c.anonymous);
         TempDir dir;
         writeFile(dir / c.name, "old");
         ASSERT_EQ(::link((dir / c.name).c_str(), (dir / "link").c_str()), 0);
@@ -263,9 +294,9 @@ TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
         const std::string kept = LastKeptCopy();
         ASSERT_EQ(kept.rfind(dir.path(), 0), 0u) << kept;
         const std::string keptName = kept.substr(dir.path().size());
-        if (c.name == longName) {
+        if (c.hashed) {
             EXPECT_EQ(keptName.rfind(c.expected, 0), 0u) << keptName;
-            EXPECT_EQ(keptName.size(), 231u + 17u + 4u) << keptName;
+            EXPECT_EQ(keptName.size(), c.expected.size() + 16u + 4u) << keptName;
             EXPECT_EQ(keptName.substr(keptName.size() - 4), ".old");
         } else {
             EXPECT_EQ(keptName, c.expected);
@@ -274,8 +305,11 @@ TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
         for (const std::string& name : c.leftBehind)
             EXPECT_EQ(readFile(dir / name), "kept");
         // A successful write in place leaves nothing open either.
-        ASSERT_TRUE(writeWholeFile(dir / c.name, std::string("new")));
+        if (c.leftBehind.size() < 99) {
+            ASSERT_TRUE(writeWholeFile(dir / c.name, std::string("new")));
+        }
         EXPECT_EQ(openDescriptors(), open) << "a descriptor stayed open";
+        targetfiles::setAnonymousTemporaries(true);
     }
 }
 
@@ -284,16 +318,156 @@ TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
 // move): the old content is put back, every time.
 TEST(WriteInPlace, AWriteGivenUpAfterContentOfTheSameLengthPutsTheOldContentBack)
 {
-    for (int round = 0; round < 50; ++round) {
-        TempDir dir;
-        writeFile(dir / "grid.gsb", "aaaa");
-        ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
-        targetfiles::Replacement replacement;
-        ASSERT_EQ(replacement.begin(dir / "grid.gsb", std::chrono::seconds(1)), targetfiles::Fault::None);
-        ASSERT_TRUE(replacement.inPlace());
-        ASSERT_EQ(::write(replacement.fd(), "bbbb", 4), 4);
-        EXPECT_EQ(replacement.cancel(), targetfiles::Fault::None);
-        ASSERT_EQ(readFile(dir / "grid.gsb"), "aaaa") << "round " << round;
-        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "link.gsb"}));
+    // Also on a file system whose times have whole seconds only, where the change time stays the
+    // same across the write.
+    filesystems::OtherFileSystem coarse(filesystems::Kind::CoarseTimes);
+    if (!coarse.ready())
+        std::cout << "[  NOTE    ] not run on an ext4 with whole-second times: " << coarse.why() << "\n";
+    std::vector<std::string> parents = {std::filesystem::temp_directory_path().string() + "/"};
+    if (coarse.ready())
+        parents.push_back(coarse.path());
+    for (const std::string& parent : parents) {
+        SCOPED_TRACE(parent);
+        for (int round = 0; round < 50; ++round) {
+            filesystems::FolderIn dir(parent);
+            writeFile(dir / "grid.gsb", "aaaa");
+            ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
+            targetfiles::Replacement replacement;
+            ASSERT_EQ(replacement.begin(dir / "grid.gsb", std::chrono::seconds(1)), targetfiles::Fault::None);
+            ASSERT_TRUE(replacement.inPlace());
+            ASSERT_EQ(::write(replacement.fd(), "bbbb", 4), 4);
+            EXPECT_EQ(replacement.cancel(), targetfiles::Fault::None);
+            ASSERT_EQ(readFile(dir / "grid.gsb"), "aaaa") << "round " << round;
+            EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "link.gsb"}));
+        }
     }
+}
+
+namespace {
+
+// What a writer has done to the disk by the time its copy of the old content is complete.
+std::vector<std::string> g_syncsWhenKept;
+void recordSyncsWhenKept(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::CopyKept)
+        g_syncsWhenKept = syncrecorder::calls();
+    if (step == targetfiles::Step::ContentPart && g_syncsWhenKept.empty())
+        g_syncsWhenKept = {"(the file was touched first)"};
+}
+
+// A writer killed the moment its copy of the old content is complete: the copy stays.
+void dieWhenKept(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::CopyKept)
+        ::raise(SIGKILL);
+}
+
+} // namespace
+
+// Before the file is touched, the copy of its old content is synced, and then its folder, so that
+// the copy and its name are on the disk, by both writers.
+TEST(WriteInPlace, TheCopyAndItsFolderAreSyncedBeforeTheFileIsTouched)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        writeFile(dir / "grid.gsb", "old");
+        ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
+        g_syncsWhenKept.clear();
+        targetfiles::setStepHook(&recordSyncsWhenKept);
+        syncrecorder::start();
+        const Outcome outcome = writer.write(dir / "grid.gsb", "new");
+        syncrecorder::stop();
+        targetfiles::setStepHook(nullptr);
+        EXPECT_EQ(outcome, Outcome::Written);
+        const std::string syncs = syncrecorder::joined(g_syncsWhenKept);
+        const std::size_t file = syncs.find("fsync(file)");
+        EXPECT_NE(file, std::string::npos) << syncs;
+        EXPECT_NE(syncs.find("fsync(folder)", file == std::string::npos ? 0 : file), std::string::npos) << syncs;
+    }
+}
+
+// The copy of the old content opens to those who may read the file and to no one else. A member of
+// the file's group writes the owner's file in their shared folder (its copy is the member's): the
+// owner reads the copy, so does a user the file's ACL lets read and, where the file lets others read,
+// anyone; the group reads it where the file's group may; a user the file keeps out does not, nor
+// does anyone where the file lets only its owner and group in.
+TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFile)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
+    constexpr uid_t kMember = 4343;
+    constexpr uid_t kNamedReader = 4545;
+    constexpr uid_t kStranger = 4949;
+    struct Case {
+        const char* what;
+        mode_t mode;
+        std::string acl; // the file's ACL (empty: none)
+        bool ownerReads, groupReads, namedReads, strangerReads;
+    };
+    const Case cases[] = {
+        {"0660", 0660, "", true, true, false, false},
+        {"0664", 0664, "", true, true, true, true},
+        {"0600, the writer named with read and write, the group nothing",
+         0600,
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kMember}, {kOwningGroup, 0, kNoId}, {kMask, 6, kNoId},
+                {kOthers, 0, kNoId}}),
+         true, false, false, false},
+        {"0660 and a named reader",
+         0660,
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 4, kNamedReader}, {kOwningGroup, 6, kNoId}, {kMask, 6, kNoId},
+                {kOthers, 0, kNoId}}),
+         true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "the owner's old content");
+        ASSERT_EQ(::chown(file.c_str(), kOwnerId, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (!c.acl.empty()) {
+            ASSERT_TRUE(setAttribute(file, kAccessAcl, c.acl)) << "POSIX ACLs on the file system of " << dir.path();
+        }
+        const int code = runAsUser(kMember, kMember, {kOwnersGroupId}, [&]() -> int {
+            targetfiles::setStepHook(&dieWhenKept);
+            return writeWholeFile(file, std::string("the member's")) ? 1 : 2;
+        });
+        ASSERT_EQ(code, -1) << "the writer was not killed with its copy kept";
+        const std::string copy = dir / "grid.gsb.old";
+        ASSERT_EQ(readFile(copy), "the owner's old content");
+        const std::string old = "the owner's old content";
+        EXPECT_EQ(readAs(kOwnerId, kOwnerId, copy) == old, c.ownerReads) << "the file's owner";
+        EXPECT_EQ(runAsUser(kStranger, kOwnersGroupId, {}, [&] { return readFile(copy) == old ? 0 : 1; }) == 0,
+                  c.groupReads)
+            << "the file's group";
+        EXPECT_EQ(readAs(kNamedReader, kNamedReader, copy) == old, c.namedReads) << "the named reader";
+        EXPECT_EQ(readAs(kStranger, kStranger, copy) == old, c.strangerReads) << "a stranger";
+        EXPECT_EQ(readAs(kMember, kMember, copy), old) << "the member who made it";
+    }
+}
+
+// A file the writer may write but not read, written in place (its folder takes no new file from
+// the writer): no copy of its old content can be made, the write is refused before the file is
+// touched, and the fault names the file.
+TEST(WriteInPlace, AFileTheWriterMayNotReadIsNotWrittenInPlaceAndTheFaultNamesIt)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string file = dir / "grid.gsb";
+    writeFile(file, "the owner's content");
+    ASSERT_EQ(::chown(file.c_str(), kOwnerId, kOwnersGroupId), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0620), 0);
+    const int code = runAsUser(kWriterId, kWritersGroupId, {kOwnersGroupId}, [&]() -> int {
+        if (writeWholeFile(file, std::string("the writer's")))
+            return 1;
+        if (LastWriteFault() != WriteFault::NoOldCopy)
+            return 2;
+        return LastFaultDetail().find("\"" + file + "\"") != std::string::npos ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "1 written, 2 another fault, 3 the fault does not name the file";
+    EXPECT_EQ(readFile(file), "the owner's content");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
 }

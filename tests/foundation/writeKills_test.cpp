@@ -1,11 +1,16 @@
-// A write in place killed at each of its steps, by both writers: at every moment the old content is
-// whole in the file or in a named copy beside it, which no sweep takes (also an hour later) and no
-// later save takes or overwrites; on a file system without anonymous files as well. Where no such
-// copy can be made, the write is refused before the file is touched.
+// A write killed at each of its steps, by both writers, by rename, of a new file and in place:
+// the old content is whole in the file (or in a named copy beside it, which no sweep takes, also an
+// hour later, and no later save takes or overwrites) or the new one is, nothing of the writer's lock
+// is left (the next writer goes on at once), and a sweep an hour later leaves only the file and
+// the copy; on a file system without anonymous files as well. Where no copy can be made, the write
+// in place is refused before the file is touched; the copy goes to the user's own folder on a
+// disk where the file's folder takes none, never to one held in memory.
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
+#include "twoWriters.h"
+#include "../common/fileSystems.h"
 #include "tempDir.h"
 #include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
@@ -100,6 +105,53 @@ std::vector<std::string> temporaries(const std::string& folder)
 
 } // namespace
 
+// A write by rename (an existing file) and of a new file, killed at each step: the old file (or
+// none) or the new one, whole; nothing of the lock stays (the next save goes on at once, the
+// target check finds the file free); an hour later the sweep leaves only the file.
+TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
+{
+    struct Row {
+        Step step;
+        const char* what;
+        bool isNew; // the file holds the new content
+    };
+    const Row rows[] = {
+        {Step::Locked, "once locked", false},
+        {Step::ContentPart, "during the write of the new file", false},
+        {Step::Placed, "once in place, before the lock is let go", true},
+        {Step::Unlocking, "while the lock is let go", true},
+    };
+    for (const Engine writer : {Engine::WholeFile, Engine::Engine})
+        for (const bool exists : {true, false})
+            for (const bool anonymous : {true, false})
+                for (const Row& row : rows) {
+                    SCOPED_TRACE(std::string(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer") +
+                                 (exists ? ", by rename" : ", a new file") + (anonymous ? "" : ", no anonymous files") +
+                                 ", killed " + row.what);
+                    TempDir dir;
+                    const std::string file = dir / "grid.gsb";
+                    if (exists)
+                        writeFile(file, kOld);
+                    const Step step = !exists && row.step == Step::Locked ? Step::NewTarget : row.step;
+                    ASSERT_TRUE(saveKilledAt(writer, file, step, anonymous)) << "the writer did not reach the step";
+                    if (row.isNew) {
+                        EXPECT_TRUE(readFile(file) == kNew) << "the file is not the new one";
+                    } else if (exists) {
+                        EXPECT_TRUE(readFile(file) == kOld) << "the file is not the old one";
+                    } else {
+                        EXPECT_NE(::access(file.c_str(), F_OK), 0) << "a new file stands there half-made";
+                    }
+                    EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the killed writer's lock stays";
+                    ageEverythingIn(dir.path());
+                    sweep(dir.path());
+                    EXPECT_TRUE(temporaries(dir.path()).empty());
+                    twowriters::LockWait wait(std::chrono::milliseconds(0));
+                    ASSERT_TRUE(save(writer, file)) << "the next save did not go on at once";
+                    EXPECT_TRUE(readFile(file) == kNew);
+                    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
+                }
+}
+
 TEST(WriteKills, AtEveryStepOfAWriteInPlaceTheOldContentIsWholeInTheFileOrInANamedCopy)
 {
     enum class File { Old, Mixed, New };
@@ -166,7 +218,7 @@ TEST(WriteKills, AtEveryStepOfAWriteInPlaceTheOldContentIsWholeInTheFileOrInANam
                 std::vector<std::string> expected = {"grid.gsb", "link.gsb"};
                 if (copy)
                     expected.insert(expected.begin() + 1, "grid.gsb.old");
-                EXPECT_EQ(namesButLockFiles(dir.path()), expected);
+                EXPECT_EQ(namesIn(dir.path()), expected);
             }
 }
 
@@ -201,34 +253,110 @@ TEST(WriteKills, WithoutRoomForACopyOfTheOldContentTheFileIsNotTouched)
         }
         EXPECT_TRUE(readFile(file) == kOld);
         EXPECT_EQ(readFile(dir / "grid.gsb.old.99"), "someone's");
-        EXPECT_EQ(namesButLockFiles(dir.path()).size(), 102u);
+        EXPECT_EQ(namesIn(dir.path()).size(), 102u);
     }
 }
 
-// The folder takes no new file and neither does the temporary folder; or the disk is full.
+// Where the file's folder takes no new file from the writer, the copy of the old content goes to
+// the user's own folder on a disk, made 0700 where missing, and is removed once the write is done;
+// where that folder cannot be made, or lies on a file system held in memory, the write is refused
+// before the file is touched and the fault names the folder. A folder that would take a new file
+// but fails to make one for another reason (no inodes left) fails the save, with nothing kept
+// elsewhere; so does a full disk for the copy.
 TEST(WriteKills, NoFolderOrNoRoomForTheCopyRefusesTheWrite)
 {
-    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user and to mount a small file system");
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user and to mount small file systems");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
     constexpr uid_t kWriter = 4242;
     constexpr gid_t kGroup = 4747;
     TempDir dir;
-    TempDir closedTemp;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(closedTemp.path().c_str(), 0755), 0);
     const std::string file = dir / "grid.gsb";
     writeFile(file, "the owner's content");
     ASSERT_EQ(::chown(file.c_str(), 0, kGroup), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-    const int code = runAsUser(kWriter, kGroup, {kGroup}, [&]() -> int {
-        ::setenv("TMPDIR", closedTemp.path().c_str(), 1);
-        if (writeWholeFile(file, std::string("the writer's")))
+
+    // The user's own folder, made where missing (with the folders above it), and left empty.
+    filesystems::FolderIn home(disk);
+    ASSERT_EQ(::chown(home.path().c_str(), kWriter, kGroup), 0);
+    const std::string state = home / "state";
+    static std::string s_seenCopy;
+    static std::string s_copyFolder;
+    s_copyFolder = state + "/morvaskel/";
+    const int written = runAsUser(kWriter, kGroup, {kGroup}, [&]() -> int {
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        targetfiles::setStepHook([](Step step) {
+            if (step == Step::CopyKept)
+                s_seenCopy = readFile(s_copyFolder + "grid.gsb.old");
+        });
+        if (!writeWholeFile(file, std::string("the writer's")))
             return 1;
-        if (LastWriteFault() != WriteFault::NoOldCopy)
-            return 2;
-        return LastFaultDetail().find(closedTemp.path()) != std::string::npos ? 0 : 3;
+        return s_seenCopy == "the owner's content" ? 0 : 2;
     });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(readFile(file), "the owner's content");
+    EXPECT_EQ(written, 0) << "1 not written, 2 the copy not in the user's own folder";
+    EXPECT_EQ(readFile(file), "the writer's");
+    struct stat made {};
+    ASSERT_EQ(::stat(s_copyFolder.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0700u) << std::oct << (made.st_mode & 07777);
+    EXPECT_EQ(made.st_uid, kWriter);
+    EXPECT_TRUE(namesIn(s_copyFolder).empty()) << "the copy stayed";
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
+
+    // No folder of the user's can be made there (its parent is root's), or it is held in memory.
+    filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
+    MVK_REQUIRE(memory.ready(), "a tmpfs of the test's own: " + memory.why());
+    struct Case {
+        const char* what;
+        std::string state;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder the user may not make", dir / "closed/state", "Permission denied"},
+        {"a folder held in memory", memory.path() + "state", "held in memory"},
+    };
+    ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0755), 0);
+    writeFile(file, "the owner's content");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int code = runAsUser(kWriter, kGroup, {kGroup}, [&]() -> int {
+            ::setenv("XDG_STATE_HOME", c.state.c_str(), 1);
+            if (writeWholeFile(file, std::string("the writer's")))
+                return 1;
+            if (LastWriteFault() != WriteFault::NoOldCopy)
+                return 2;
+            const std::string detail = LastFaultDetail();
+            return detail.find(c.state) != std::string::npos && detail.find(c.why) != std::string::npos ? 0 : 3;
+        });
+        EXPECT_EQ(code, 0) << "1 written, 2 another fault, 3 the fault does not name the folder and why";
+        EXPECT_EQ(readFile(file), "the owner's content");
+    }
+
+    // No inode left in the file's folder: the save fails, and nothing goes elsewhere.
+    filesystems::FolderIn elsewhere(disk);
+    const pid_t noInodes = ::fork();
+    if (noInodes == 0) {
+        TempDir small;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", small.path().c_str(), "tmpfs", 0, "size=4m,nr_inodes=2") != 0)
+            ::_exit(10);
+        const std::string full = small / "grid.gsb";
+        writeFile(full, "old");
+        if (readFile(full) != "old")
+            ::_exit(11);
+        ::setenv("XDG_STATE_HOME", elsewhere.path().c_str(), 1);
+        const bool written = writeWholeFile(full, std::string("new"));
+        const WriteFault fault = LastWriteFault();
+        const bool unchanged = readFile(full) == "old";
+        ::umount(small.path().c_str());
+        if (written)
+            ::_exit(1);
+        if (fault != WriteFault::Failed)
+            ::_exit(2);
+        ::_exit(unchanged ? 0 : 3);
+    }
+    EXPECT_EQ(twowriters::exitCodeOf(noInodes), 0) << "10/11: set-up, 1: written, 2: another fault, 3: changed";
+    EXPECT_TRUE(namesIn(elsewhere.path()).empty()) << "something was kept in the user's own folder";
 
     // A full disk: a small file system of its own, in a mount namespace of a child.
     const pid_t child = ::fork();

@@ -153,7 +153,7 @@ TEST(PictureWriters, KilledSaveLeavesTheOldFileWhole)
             ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
             const std::string kept = contentOf(file);
             EXPECT_TRUE(kept == "old picture") << "the old file was not kept: " << kept.size() << " bytes";
-            EXPECT_EQ(namesButLockFiles(folder), std::vector<std::string>{"picture"});
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture"});
             ASSERT_TRUE(writer.write(file, picture));
             EXPECT_TRUE(contentOf(file) == bytesOf(writer.encode(picture)));
             EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture"}) << "the lock file was left";

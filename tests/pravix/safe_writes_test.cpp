@@ -226,7 +226,8 @@ TEST_F(SafeWrites, WriterWaitsForALockOnTheTargetAndHoldsOneWhileWriting)
     EXPECT_EQ(s_lockedDuringWrite, 1);
 }
 
-// The data reach the disk before the rename, and the rename before success is reported.
+// The data reach the disk before the rename (or, for a new file, before it gets its name), and the
+// rename before success is reported.
 TEST_F(SafeWrites, TargetIsSyncedBeforeTheRenameAndTheFolderAfterIt)
 {
     const std::string target = dir / "t.gsb";
@@ -235,7 +236,8 @@ TEST_F(SafeWrites, TargetIsSyncedBeforeTheRenameAndTheFolderAfterIt)
         syncrecorder::start();
         ASSERT_NE(convntvbin2gridexport(nested.c_str(), target.c_str(), 1), 0) << lastError();
         std::vector<std::string> calls = syncrecorder::stop();
-        EXPECT_EQ(syncrecorder::joined(calls), "fsync(file) rename(t.gsb) fsync(folder)");
+        EXPECT_EQ(syncrecorder::joined(calls),
+                  exists ? "fsync(file) rename(t.gsb) fsync(folder)" : "fsync(file) name(t.gsb) fsync(folder)");
     }
 }
 

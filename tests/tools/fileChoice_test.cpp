@@ -1,6 +1,5 @@
 // The file choices: the acceptance and refusal matrix, the target test, the whole procedure.
 #include "foundation/programState.h"
-#include "platform/targetfiles/targetLock.h"
 #include "tools/fileChoice.h"
 #include "tools/protocol.h"
 #include "toolsTestSupport.h"
@@ -9,7 +8,11 @@
 
 #include "pravix.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -140,67 +143,81 @@ TEST_F(FileChoiceTest, AnUnreadableBinaryFileGetsTheBinaryReadersError)
     }
 }
 
+// The target test opens an existing file for writing and asks its lock without taking it: a lock
+// held on it, a writer's or a reader's, refuses it with the system's description (no window text,
+// no file name); an flock does not (another kind of lock, which anyone who may read a file can
+// take). A new name, also in a folder that does not exist, passes and nothing is made; an
+// existing writable file passes and keeps its content and time; a file the user may not write is
+// refused with the system's description, also for a user other than root.
 TEST_F(FileChoiceTest, TargetTestAgainstLockedFileAndMissingFile)
 {
     const DateiFeld* f = dateiFeld("BUTEXTRACTCREATE");
     ASSERT_NE(f, nullptr);
-    texte[23] = "T24 locked";
+    const auto namesNow = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = namesNow();
 
-    // A new name passes and nothing is created.
-    WahlPruefung neu = pruefeZielDatei(*f, dir / "new.gsb", texte);
-    EXPECT_TRUE(neu.lAngenommen);
-    EXPECT_FALSE(fFileExists(dir / "new.gsb"));
-    EXPECT_FALSE(fFileExists(dir / targetfiles::lockFileName("new.gsb"))) << "the test made a lock file";
+    for (const std::string& name : {std::string("new.gsb"), std::string("missing/folder/new.gsb")}) {
+        SCOPED_TRACE(name);
+        const WahlPruefung neu = pruefeZielDatei(*f, dir / name, texte);
+        EXPECT_TRUE(neu.lAngenommen) << neu.cMeldung;
+        EXPECT_EQ(neu.nBox, 0);
+    }
+    EXPECT_EQ(namesNow(), before) << "the test made something";
 
-    // An existing writable file passes and keeps its content.
     writeFile(dir / "old.gsb", "content");
+    struct stat was {};
+    ASSERT_EQ(::stat((dir / "old.gsb").c_str(), &was), 0);
     EXPECT_TRUE(pruefeZielDatei(*f, dir / "old.gsb", texte).lAngenommen);
+    struct stat is {};
+    ASSERT_EQ(::stat((dir / "old.gsb").c_str(), &is), 0);
+    EXPECT_EQ(readFile(dir / "old.gsb"), "content");
+    EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    EXPECT_EQ(is.st_size, was.st_size);
+
+    // An flock of a reader: not asked.
+    const int flocked = ::open((dir / "old.gsb").c_str(), O_RDONLY);
+    ASSERT_GE(flocked, 0);
+    ASSERT_EQ(::flock(flocked, LOCK_EX), 0);
+    EXPECT_TRUE(pruefeZielDatei(*f, dir / "old.gsb", texte).lAngenommen);
+    ::close(flocked);
+
+    // A reader's lock and a writer's lock, each held by another open file description.
+    for (const short type : {F_RDLCK, F_WRLCK}) {
+        SCOPED_TRACE(type == F_RDLCK ? "a reader's lock" : "a writer's lock");
+        const int holder = ::open((dir / "old.gsb").c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+        ASSERT_GE(holder, 0);
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+        const WahlPruefung locked = pruefeZielDatei(*f, dir / "old.gsb", texte);
+        EXPECT_FALSE(locked.lAngenommen);
+        EXPECT_EQ(locked.nBox, 1);
+        EXPECT_EQ(locked.cMeldung, std::strerror(EAGAIN));
+        ::close(holder);
+    }
     EXPECT_EQ(readFile(dir / "old.gsb"), "content");
 
-    // A reader's locks (a read lock, an flock, which anyone who may read the file can take) do not
-    // make it busy.
-    int reader = ::open((dir / "old.gsb").c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &lock), 0);
-    ASSERT_EQ(::flock(reader, LOCK_EX), 0);
-    EXPECT_TRUE(pruefeZielDatei(*f, dir / "old.gsb", texte).lAngenommen);
-    ::close(reader);
+    // Write-protected, for an ordinary user: the system's description.
+    OrdinaryUser user;
+    MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
+    const std::string protectedFile = user / "protected.gsb";
+    writeFile(protectedFile, "content");
+    ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
+    const std::string denied = std::strerror(EACCES);
+    EXPECT_EQ(user.run([&] {
+        const WahlPruefung ro = pruefeZielDatei(*f, protectedFile, texte);
+        return !ro.lAngenommen && ro.nBox == 1 && ro.cMeldung == denied ? 0 : 1;
+    }),
+              0)
+        << "a write-protected file was not refused with \"" << denied << "\"";
 
-    // Held with a write lock by another open file description, as a writer holds it: refused with
-    // the clear text.
-    int fd = ::open((dir / "old.gsb").c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    lock.l_type = F_WRLCK;
-    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
-    WahlPruefung locked = pruefeZielDatei(*f, dir / "old.gsb", texte);
-    EXPECT_FALSE(locked.lAngenommen);
-    EXPECT_EQ(locked.nBox, 1);
-    EXPECT_EQ(locked.cMeldung, "T24 locked");
-    ::close(fd);
-
-    // The lock file of its name held by a writer (as by one that goes on beside a reader's lock),
-    // also of a new name: in use.
-    for (const char* name : {"old.gsb", "new.gsb"}) {
-        SCOPED_TRACE(name);
-        const std::string lockFile = dir / targetfiles::lockFileName(name);
-        const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
-        EXPECT_EQ(pruefeZielDatei(*f, dir / name, texte).cMeldung, "T24 locked");
-        ::unlink(lockFile.c_str());
-        ::close(held);
-    }
-
-    // Write-protected: the system's description.
-    ::chmod((dir / "old.gsb").c_str(), 0444);
-    if (::geteuid() != 0) {
-        WahlPruefung ro = pruefeZielDatei(*f, dir / "old.gsb", texte);
-        EXPECT_FALSE(ro.lAngenommen);
-        EXPECT_EQ(ro.cMeldung, "Permission denied");
-    }
     // A named pipe without a reader does not block the choice.
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
     EXPECT_FALSE(pruefeZielDatei(*f, dir / "pipe", texte).lAngenommen);

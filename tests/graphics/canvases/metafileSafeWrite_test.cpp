@@ -56,7 +56,7 @@ TEST(MetafileSafeWrite, KilledCanvasLeavesTheOldFileAndNoTemporaryFile)
     std::string after;
     ASSERT_TRUE(readWholeFile(file, after, exists));
     EXPECT_EQ(after, before);
-    EXPECT_EQ(namesButLockFiles(dir), std::vector<std::string>{"m.emf"});
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"m.emf"});
 
     drawMetafile(file, 20000);
     ASSERT_TRUE(readWholeFile(file, after, exists));

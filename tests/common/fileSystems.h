@@ -1,0 +1,190 @@
+// Folders on file systems of their own, for the tests of writes that must hold on more than the
+// one the tests run on: a tmpfs (times in nanoseconds, no anonymous-file quirks), a btrfs
+// subvolume (its device number differs from the file system's), an ext4 with whole-second times
+// (a change time that may stay the same across a write). Each is mounted by the test process as
+// root, in a mount namespace of the process's own, so nothing outside sees it and it goes when the
+// process ends; where that cannot be done (no root, no loop devices, no mkfs), ready() is false and
+// why() says why, for the test's output.
+#pragma once
+
+#include "../foundation/tempDir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace filesystems {
+
+enum class Kind { Tmpfs, Btrfs, CoarseTimes };
+
+inline const char* nameOf(Kind kind)
+{
+    return kind == Kind::Tmpfs ? "tmpfs" : kind == Kind::Btrfs ? "btrfs subvolume" : "ext4 with whole-second times";
+}
+
+// Runs a program with its arguments (no shell), its output dropped; whether it ended with 0.
+inline bool run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The process's own mount namespace (once): mounts made from then on are seen by it and its
+// children only.
+inline bool ownMountNamespace(std::string& why)
+{
+    static int done = -1;
+    if (done < 0)
+        done = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 1 : 0;
+    if (done == 0)
+        why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+    return done == 1;
+}
+
+// A folder on a file system of that kind, writable by everyone (1777), as tests set it up further.
+class OtherFileSystem {
+public:
+    explicit OtherFileSystem(Kind kind)
+    {
+        if (::geteuid() != 0) {
+            _why = "not root";
+            return;
+        }
+        if (!ownMountNamespace(_why))
+            return;
+        const std::string at = _mountPoint.path().substr(0, _mountPoint.path().size() - 1);
+        if (kind == Kind::Tmpfs) {
+            if (::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256m") != 0) {
+                _why = std::string("mount tmpfs: ") + std::strerror(errno);
+                return;
+            }
+        } else {
+            // The image on the disk the tests run on: sparse, its blocks only where written.
+            _image = std::make_unique<TempDir>();
+            const std::string image = *_image / "image";
+            const bool btrfs = kind == Kind::Btrfs;
+            const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            const bool sized = fd >= 0 && ::ftruncate(fd, off_t(btrfs ? 300 : 64) << 20) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            const std::vector<std::string> mkfs =
+                btrfs ? std::vector<std::string>{"mkfs.btrfs", "-q", image}
+                      : std::vector<std::string>{"mkfs.ext4", "-q", "-F", "-I", "128", image};
+            if (!sized || !run(mkfs)) {
+                _why = "no " + mkfs[0] + " (or it failed)";
+                return;
+            }
+            if (!run({"mount", "-o", "loop", image, at})) {
+                _why = "no loop mount of " + mkfs[0] + "'s image";
+                return;
+            }
+            if (btrfs && !run({"btrfs", "subvolume", "create", at + "/sub"})) {
+                ::umount2(at.c_str(), MNT_DETACH);
+                _why = "no btrfs subvolume";
+                return;
+            }
+            _path = btrfs ? at + "/sub/" : at + "/";
+        }
+        _mounted = true;
+        if (_path.empty())
+            _path = at + "/";
+        _ready = ::chmod(_path.c_str(), 01777) == 0;
+        if (!_ready)
+            _why = "the folder cannot be opened to all";
+    }
+    ~OtherFileSystem()
+    {
+        if (_mounted) {
+            const std::string at = _mountPoint.path().substr(0, _mountPoint.path().size() - 1);
+            ::umount2(at.c_str(), MNT_DETACH);
+        }
+    }
+    OtherFileSystem(const OtherFileSystem&) = delete;
+    OtherFileSystem& operator=(const OtherFileSystem&) = delete;
+
+    bool ready() const { return _ready; }
+    const std::string& why() const { return _why; }
+    // The folder, ending in "/".
+    const std::string& path() const { return _path; }
+
+private:
+    TempDir _mountPoint;
+    std::unique_ptr<TempDir> _image;
+    std::string _path;
+    std::string _why;
+    bool _mounted = false;
+    bool _ready = false;
+};
+
+// A folder of its own for one test inside `parent` (ending in "/"), removed afterwards.
+class FolderIn {
+public:
+    explicit FolderIn(const std::string& parent)
+    {
+        std::string pattern = parent + "mvk_test_XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            _path = pattern + "/";
+    }
+    ~FolderIn()
+    {
+        std::error_code ec;
+        if (!_path.empty()) {
+            std::filesystem::permissions(_path, std::filesystem::perms::owner_all, ec);
+            std::filesystem::remove_all(_path, ec);
+        }
+    }
+    FolderIn(const FolderIn&) = delete;
+    FolderIn& operator=(const FolderIn&) = delete;
+    const std::string& path() const { return _path; }
+    std::string operator/(const std::string& name) const { return _path + name; }
+
+private:
+    std::string _path;
+};
+
+// Whether the folder's file system keeps its files only in memory (tmpfs, ramfs).
+inline bool heldInMemory(const std::string& folder)
+{
+    struct statfs fs {};
+    if (::statfs(folder.c_str(), &fs) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == 0x01021994UL || type == 0x858458F6UL;
+}
+
+// A folder on a disk that every user may reach, for what must not lie in memory (a user's own
+// state folder, say): /var/tmp, else the system's temporary folder; empty where both are in memory.
+inline std::string diskTemporaryFolder()
+{
+    for (const std::string& folder : {std::string("/var/tmp/"), std::filesystem::temp_directory_path().string() + "/"})
+        if (::access(folder.c_str(), W_OK) == 0 && !heldInMemory(folder))
+            return folder;
+    return {};
+}
+
+} // namespace filesystems
