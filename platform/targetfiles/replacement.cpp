@@ -296,14 +296,16 @@ bool Replacement::keepOldContent()
         return refuse(_cCopyShown, std::strerror(errno));
     reachStep(Step::CopyMade);
     const Step part = Step::CopyPart;
-    bool made = copyFromStart(target, _nCopy, _nOldSize, &part) && ::fsync(_nCopy) == 0;
-    int error = errno;
+    bool made = copyFromStart(target, _nCopy, _nOldSize, &part);
     if (made) {
         // The file's owner finds it as theirs where the process may give it; it opens to those who
         // may read the file (where that cannot be given, to its owner alone).
         (void)takeOwner(_nCopy, old());
         (void)giveReadAccess(_nCopy, target, old());
-        (void)::fsync(_nCopy);
+        made = ::fsync(_nCopy) == 0;
+    }
+    int error = errno;
+    if (made) {
         _cCopyName = nameFree(_nCopy, folder, temporary, keptCopyName(_oPath.name()));
         made = !_cCopyName.empty();
         error = errno;

@@ -391,13 +391,14 @@ namespace {
 struct AccessSeam {
     static inline std::string s_failSet;
     static inline std::string s_failGet;
+    static inline int s_failGetError = EIO; // what a read of s_failGet fails with
     static inline std::string s_fakeName; // read as holding s_fakeValue
     static inline std::string s_fakeValue;
     static inline mode_t s_modeWhenSet = 0;
     static ssize_t get(int fd, const char* name, void* value, std::size_t size)
     {
         if (s_failGet == name) {
-            errno = EIO;
+            errno = s_failGetError;
             return -1;
         }
         if (s_fakeName == name) {
@@ -427,6 +428,7 @@ struct AccessSeam {
     {
         s_failSet.clear();
         s_failGet.clear();
+        s_failGetError = EIO;
         s_fakeName.clear();
         s_fakeValue.clear();
         targetfiles::AttributeCalls calls;
@@ -468,7 +470,8 @@ std::string attributeOf(int fd, const char* name)
 // file whole, or the answer is false: carryAccessAttributes where it cannot be read or set, and
 // keepAccess too (the new file then does not take the old one's place). keepAccess sets it after
 // the mode bits (a change of the mode bits would rewrite an NFSv4 ACL's owner@, group@ and
-// everyone@ entries). A file without one carries nothing and is true.
+// everyone@ entries). A file without one carries nothing and is true. An attribute the file lists
+// and whose read is refused as not supported is not taken for absent.
 TEST(AccessCarryingAttributes, GoAlongWholeOrTheAnswerIsFalse)
 {
     TempDir dir;
@@ -480,11 +483,13 @@ TEST(AccessCarryingAttributes, GoAlongWholeOrTheAnswerIsFalse)
         const char* failSet;
         const char* failGet;
         bool carried;
+        int getError = EIO;
     };
     const Case cases[] = {
         {"set", true, "", "", true},
         {"cannot be set", true, kStandIn, "", false},
         {"cannot be read", true, "", kStandIn, false},
+        {"listed, its read refused as not supported", true, "", kStandIn, false, EOPNOTSUPP},
         {"the old file has none", false, kStandIn, kStandIn, true},
     };
     for (const Case& c : cases) {
@@ -502,6 +507,7 @@ TEST(AccessCarryingAttributes, GoAlongWholeOrTheAnswerIsFalse)
         ASSERT_EQ(::fstat(old, &oldState), 0);
         AccessSeam::s_failSet = c.failSet;
         AccessSeam::s_failGet = c.failGet;
+        AccessSeam::s_failGetError = c.getError;
         for (const bool keep : {false, true}) {
             const int fresh = newFileIn(dir.path());
             ASSERT_GE(fresh, 0);
