@@ -6,7 +6,7 @@
 int main(int argc, char** argv)
 {
     App app(argc, argv);
-    appStart(app, programmSchritte());
-    programmEnde();
+    Programm programm; // the windows of the run: destroyed here, before the application object
+    appStart(app, programm.schritte());
     return 0;
 }

@@ -9,50 +9,46 @@
 #include "views/dlgFenOut.h"
 #include "views/fensterFabrik.h"
 
-#include <memory>
+Programm::Programm() = default;
 
-namespace {
-
-std::unique_ptr<WinShell> g_shell;
-std::unique_ptr<DtaCalcTools> g_tools;
-
-// The shell: built with the application as owner and shown (start picture and start pause).
-void shellErzeugen(App& app)
+Programm::~Programm()
 {
-    g_shell = std::make_unique<WinShell>(&app);
-    // After a run-time error the settings are saved once and the process ends at once.
-    installLaufzeitFehlerHandler([] {
-        if (state.goWinShell != nullptr)
-            state.goWinShell->profilSichern();
-    });
-    g_shell->Show();
+    SetDisplayLostHandler(nullptr);
+    _oTools.reset();
+    _oShell.reset();
 }
 
-// The tools window DTACALCTOOLS over the shell's client area, with the shell as owner; its start
-// buttons open the operation windows made by the registered makers.
-void toolsErzeugen()
-{
-    if (!g_shell || g_shell->Handle() == nullptr)
-        return;
-    fensterFabrikenAnmelden();
-    g_tools = std::make_unique<DtaCalcTools>(g_shell.get());
-    g_tools->Show();
-}
-
-} // namespace
-
-StartSchritte programmSchritte()
+StartSchritte Programm::schritte()
 {
     // The shell's four output commands open the output dialog.
     DlgFenOut::anmelden();
     StartSchritte schritte = StartSchritte::standard();
-    schritte.shellErzeugen = shellErzeugen;
-    schritte.toolsErzeugen = toolsErzeugen;
-    return schritte;
-}
 
-void programmEnde()
-{
-    g_tools.reset();
-    g_shell.reset();
+    // The shell: built with the application as owner and shown (start picture and start pause).
+    schritte.shellErzeugen = [this](App& app) {
+        _oShell = std::make_unique<WinShell>(&app);
+        // After a run-time error the settings are saved once and the process ends at once.
+        installLaufzeitFehlerHandler([] {
+            if (state.goWinShell != nullptr)
+                state.goWinShell->profilSichern();
+        });
+        // When the display goes away the process ends at once too: what a normal end writes is
+        // written first, the shell's settings and the placement of every open tool window.
+        SetDisplayLostHandler([] {
+            if (state.goWinShell != nullptr)
+                state.goWinShell->sitzungSichern();
+        });
+        _oShell->Show();
+    };
+
+    // The tools window DTACALCTOOLS over the shell's client area, with the shell as owner; its
+    // start buttons open the operation windows made by the registered makers.
+    schritte.toolsErzeugen = [this] {
+        if (!_oShell || _oShell->Handle() == nullptr)
+            return;
+        fensterFabrikenAnmelden();
+        _oTools = std::make_unique<DtaCalcTools>(_oShell.get());
+        _oTools->Show();
+    };
+    return schritte;
 }

@@ -37,7 +37,7 @@ public:
     void controlsAusschalten() override;
     void controlsEinschalten() override;
     void profilLaden();
-    void profilSichern();
+    void profilSichern() override;
 
     const OperationRun& lauf() const { return _oLauf; }
     const std::vector<std::string>& aTexte() const { return _aTexte; }

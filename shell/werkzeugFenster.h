@@ -26,6 +26,9 @@ public:
     virtual void farbenNeu() {}
     // Runs or redraws with the operation's parameters.
     virtual void aktualisieren() {}
+    // Writes the window's placement into its settings section, as closing it does, and leaves it
+    // open (the process ends without a normal quit).
+    virtual void profilSichern() {}
 };
 
 // A tool window whose run leaves a result text (the operation dialogs): OERGEBNIS, its result field.

@@ -104,6 +104,9 @@ public:
     // ---- Settings ----
     void profilLaden();
     void profilSichern();
+    // What a normal end writes, with every window left open (the process ends without a normal
+    // quit): section "Config", then the placement of every registered tool window, last first.
+    void sitzungSichern();
 
     // ---- Languages ----
     void sprachenLaden();

@@ -87,6 +87,15 @@ void WinShell::profilSichern()
     konfigSichern(userIniFile(), &a);
 }
 
+void WinShell::sitzungSichern()
+{
+    profilSichern();
+    const std::vector<FensterEintrag> rows = state.gaFenster;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        if (row->oWindow != nullptr)
+            row->oWindow->profilSichern();
+}
+
 // ---- Languages ----
 
 void WinShell::sprachenLaden() { state.gaSprachen = spracheTabelleLaden(state.gcProgPfad); }

@@ -60,7 +60,7 @@ public:
     void controlsAusschalten() override;
     void controlsEinschalten() override;
     void profilLaden();
-    void profilSichern();
+    void profilSichern() override;
 
     // The run state and grid array of the view (read by the drawing).
     KartenLauf& lauf() { return _oLauf; }

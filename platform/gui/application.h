@@ -4,6 +4,8 @@
 
 #include "platform/sys/wintypes.h"
 
+#include <functional>
+
 // ApplicationExec modes.
 constexpr int EXECNORMAL = 0;    // run the event loop until Quit
 constexpr int EXECWHILEEVENT = 1; // process the pending messages and return
@@ -42,6 +44,17 @@ void DestroyPlaceholderWindow(HWND hwnd);
 void ApplicationExec(int mode);
 // Processes pending messages but holds back user input (mouse, keys) for later.
 void ProcessPendingMessagesNoInput();
+// The display going away under the running program (the X server ends, a remote session is lost):
+// the toolkit cannot go on and ends the process. The application object finds the display's
+// connection gone at the toolkit's last word, before anything is destroyed; then no window message
+// is handled any more (ApplicationExec, ProcessPendingMessages and their kin return at once), the
+// handler runs once on the GUI thread, and the process ends at once with DISPLAY_LOST_EXIT_CODE,
+// destroying nothing (neither windows nor static objects). A null handler only ends the process.
+constexpr int DISPLAY_LOST_EXIT_CODE = 1;
+void SetDisplayLostHandler(std::function<void()> handler);
+// TRUE once the display's connection was found gone.
+bool DisplayLost();
+
 // TRUE once the application was asked to quit (App::Quit, or the event loop told to end) and its
 // event loop has not run since: long work that hands messages on stops, so that the loop can end.
 bool ApplicationQuitRequested();

@@ -1,6 +1,7 @@
 #include "platform/gui/window_qt.h"
 
 #include "platform/gdi/windowSurface_qt.h"
+#include "platform/gui/application.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/screen.h"
 #include "platform/sys/asciiCase.h"
@@ -1009,6 +1010,8 @@ void SetMessageSpy(std::function<void(HWND, const Event&, bool)> spy)
 
 void ProcessPendingMessages()
 {
+    if (DisplayLost())
+        return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

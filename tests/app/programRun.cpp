@@ -86,8 +86,10 @@ int main(int argc, char** argv)
             benutzer.start();
         });
         benutzer.start(100);
-        appStart(app, programmSchritte());
-        programmEnde();
+        {
+            Programm programm;
+            appStart(app, programm.schritte());
+        }
         SetFileDialogDriver(nullptr);
         SetMessageBoxDriver(nullptr);
         SetSoundSink(nullptr);

@@ -87,6 +87,7 @@ public:
     void sprache() override { _log.push_back(_name + ":SPRACHE"); }
     void tooltipNeu() override { _log.push_back(_name + ":TOOLTIPNEU"); }
     void farbenNeu() override { _log.push_back(_name + ":FARBENNEU"); }
+    void profilSichern() override { _log.push_back(_name + ":PROFILSICHERN"); }
 
 private:
     Protokoll& _log;

@@ -56,6 +56,27 @@ TEST_F(ShellTest, AFirstStartOpensWithTheDefaultsAndWritesTheSettingsAtTheClose)
     EXPECT_EQ(normalised(readFile(ini()), userPfad()), golden("config_first_close.ini"));
 }
 
+// The display going away: what a normal end writes is written, and every window stays open (the
+// process ends right after).
+TEST_F(ShellTest, TheSessionIsSavedAsANormalEndSavesItWithNothingClosed)
+{
+    starte();
+    Protokoll log;
+    TestWerkzeug analyse(log, "analyse", "ANALYSE");
+    TestWerkzeug gitter(log, "gitter", "GITTER");
+    shell->sitzungSichern();
+    EXPECT_EQ(normalised(readFile(ini()), userPfad()), golden("config_first_close.ini"));
+    EXPECT_EQ(log, (Protokoll{"gitter:PROFILSICHERN", "analyse:PROFILSICHERN"})); // last first
+    EXPECT_TRUE(shell->IsValid());
+    EXPECT_EQ(shell->winCount(), 2);
+    EXPECT_NE(state.goDlgMsg, nullptr);
+
+    // A switch made in the session is written with it.
+    shell->proTooltipEinstellen();
+    shell->sitzungSichern();
+    EXPECT_EQ(getIniString("Config", "Tooltip", ini()), "F");
+}
+
 // A shell destroyed without being closed (an ended test, an early return) leaves no brush behind.
 TEST_F(ShellTest, TheColourBrushesGoWithTheShellAlsoWithoutClosing)
 {
