@@ -102,8 +102,11 @@ function(morvaskel_xvfb_test name target filter label)
     return()
   endif()
   set(wrapper)
+  set(environment "QT_QPA_PLATFORM=xcb")
   if(X_WRAPPER)
     set(wrapper sh ${X_WRAPPER})
+    # The window manager's wrapper starts the test once the window manager frames windows.
+    list(APPEND environment "MVK_WM_READY=$<TARGET_FILE:mvk_window_manager_ready>")
   endif()
   add_test(NAME ${name}
            COMMAND ${MVK_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wrapper}
@@ -111,6 +114,6 @@ function(morvaskel_xvfb_test name target filter label)
   if(NOT X_TIMEOUT)
     set(X_TIMEOUT 120)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT ${X_TIMEOUT})
 endfunction()

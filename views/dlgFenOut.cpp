@@ -29,6 +29,7 @@
 namespace {
 
 std::function<void(int)> g_warten;
+std::function<bool(const Window&)> g_aufSchirm;
 
 void ereignisseVerarbeiten() { ApplicationExec(EXECWHILEEVENT); }
 
@@ -93,6 +94,13 @@ DlgFenOut::DlgFenOut(Window* owner, int modus) : DlgFenOut_vo(owner), _nModus(mo
 DlgFenOut::~DlgFenOut() = default;
 
 void DlgFenOut::setWarten(std::function<void(int)> warten) { g_warten = std::move(warten); }
+
+void DlgFenOut::setAufSchirmWarten(std::function<bool(const Window&)> warten) { g_aufSchirm = std::move(warten); }
+
+bool DlgFenOut::aufSchirm(const Window& fenster)
+{
+    return g_aufSchirm ? g_aufSchirm(fenster) : WaitForWindowOnScreen(fenster);
+}
 
 void DlgFenOut::warten(int ms)
 {
@@ -259,7 +267,7 @@ void DlgFenOut::verarbeiten()
                     // A window's print is its picture on the screen: a window that the screen does
                     // not show on top and painted is not printed (its picture would show whatever
                     // lies over it), and the run is reported as failed.
-                    if (_nModus == 0 && !grafik && !WaitForWindowOnScreen(*e.oFenster)) {
+                    if (_nModus == 0 && !grafik && !aufSchirm(*e.oFenster)) {
                         fehlschlag = true;
                     } else {
                         std::unique_ptr<Printer> job;
@@ -313,7 +321,7 @@ void DlgFenOut::verarbeiten()
             // is uncovered: its picture is taken from the screen only when the screen shows it.
             // A window that does not come on top is not saved (its picture would show whatever
             // lies over it), and the run is reported as failed.
-            if (!WaitForWindowOnScreen(*e.oFenster)) {
+            if (!aufSchirm(*e.oFenster)) {
                 fehlschlag = true;
                 continue;
             }

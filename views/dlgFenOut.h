@@ -53,12 +53,17 @@ public:
 
     // The wait after each row of a print (250 ms); tests put in their own.
     static void setWarten(std::function<void(int)> warten);
+    // The wait for a raised window to show on top on the screen before its picture is taken
+    // (WaitForWindowOnScreen: at most 2 s, then the window counts as not on top); tests put in
+    // their own, so that a window manager slowed by a busy machine does not decide their outcome.
+    static void setAufSchirmWarten(std::function<bool(const Window&)> warten);
     // Registers the dialog with the shell's four output commands.
     static void anmelden();
 
 private:
     void verarbeiten();
     void warten(int ms);
+    static bool aufSchirm(const Window& fenster);
 
     std::vector<std::string> _aTexte;
     int _nModus = 0;

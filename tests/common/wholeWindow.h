@@ -6,6 +6,8 @@
 // earlier frame until the toolkit hears of the new one.
 #pragma once
 
+#include "tests/common/guardTime.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -90,7 +92,7 @@ inline Frame frameNow(const QWidget* w)
 // Waits until the window manager has framed the window and frame and window have settled (the
 // program places and sizes a window again once its frame is known): the frame around the client
 // area and larger than it, the same three times in a row. Null when no frame came.
-inline Frame waitForFrame(const QWidget* w, int ms = 4000)
+inline Frame waitForFrame(const QWidget* w, int ms = kGuardMs)
 {
     QElapsedTimer t;
     t.start();
@@ -103,6 +105,18 @@ inline Frame waitForFrame(const QWidget* w, int ms = 4000)
         before = framed ? f : Frame{};
     }
     return before;
+}
+
+// Waits until the window manager has done what it was asked before (raising, placing, framing):
+// it handles its requests in order, so once a window shown now has its frame, the requests before
+// it are done. The window is small and gone again at the end. FALSE when no frame came.
+inline bool windowManagerCaughtUp()
+{
+    QWidget probe(nullptr, Qt::Window);
+    probe.setWindowTitle(QStringLiteral("probe"));
+    probe.resize(16, 16);
+    probe.show();
+    return !waitForFrame(&probe).isNull();
 }
 
 inline std::string nameOf(const QWidget* w)

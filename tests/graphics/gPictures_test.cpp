@@ -11,8 +11,11 @@
 #include "graphics/windowPictures.h"
 #include "platform/gdi/bitmapPixels.h"
 #include "platform/gui/window_qt.h"
+#include "platform/gui/windowPicture.h"
+#include "tests/common/guardTime.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -367,15 +370,15 @@ TEST(PictureFilesTest, WholeWindowUnderAWindowManagerComesFromTheScreen)
     w.Size(SIZE{200, 150});
     w.Show();
     QWidget* top = widgetOf(w)->window();
-    // The window manager frames the window shortly after it is mapped; wait for the frame.
-    for (int i = 0; i < 300 && top->frameGeometry() == top->geometry(); ++i) {
+    // The window manager frames the window shortly after it is mapped; wait for the frame, and for
+    // the screen to show what the window draws.
+    QElapsedTimer wache;
+    wache.start();
+    while (top->frameGeometry() == top->geometry() && wache.elapsed() < wholeWin::kGuardMs) {
         pump();
         QThread::msleep(10);
     }
-    for (int i = 0; i < 30; ++i) { // let the server draw what the window shows
-        pump();
-        QThread::msleep(10);
-    }
+    EXPECT_TRUE(WaitForWindowOnScreen(w, wholeWin::kGuardMs)) << "the screen never showed the window";
     const QRect frame = top->frameGeometry();
     const QRect inner = top->geometry();
     const bool managed = frame != inner;

@@ -4,6 +4,8 @@
 #include "tests/tools/toolsWindowFixture.h"
 #include "views/cawFenster.h"
 #include "views/fensterFabrik.h"
+#include "platform/gui/windowPicture.h"
+#include "tests/common/guardTime.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,12 +23,16 @@ TEST_F(ToolsWindowTest, ScreenshotOfARunUnderXvfb)
     waehle("BUTGITTEROPEN", user("n.gsb"));
     tools->button("BUTGITTERSTART")->Click();
     tools->button("BUTANALYSESTART")->Click();
-    QTest::qWait(500);
+    // The picture once the map is drawn and the screen shows the result window, opened last and
+    // lying over the map, as it draws itself.
+    WerkzeugFenster* w = nullptr;
+    WerkzeugFenster* analyse = nullptr;
+    ASSERT_TRUE(shell->winGet("GITTER", w));
+    ASSERT_TRUE(shell->winGet("ANALYSE", analyse));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<CawFenster*>(w)->isPainted(); }, wholeWin::kGuardMs));
+    EXPECT_TRUE(WaitForWindowOnScreen(*analyse->fenster(), wholeWin::kGuardMs)) << "the screen never showed the result";
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const std::string folder = std::string(MVK_BINARY_DIR) + "/tests/operations/artifacts/";
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(screen.save(QString::fromStdString(folder + "tools_run.png")));
-    WerkzeugFenster* w = nullptr;
-    ASSERT_TRUE(shell->winGet("GITTER", w));
-    EXPECT_TRUE(dynamic_cast<CawFenster*>(w)->isPainted());
 }

@@ -1,4 +1,5 @@
 // Window records: events reach the right methods, messages, timers, geometry, surfaces.
+#include "tests/common/guardTime.h"
 #include "tests/common/showWatch.h"
 #include "platform/gdi/windowSurface_qt.h"
 #include "platform/gui/controls.h"
@@ -769,12 +770,10 @@ TEST_F(WindowTest, APlacedWindowComesBackWhereItWasUnderAWindowManager)
         w.Show();
         QWidget* top = widgetFromHwnd(w.Handle());
         // The window manager frames the window shortly after it is mapped.
-        for (int i = 0; i < 300 && top->frameGeometry() == top->geometry(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return top->frameGeometry() != top->geometry(); }, wholeWin::kGuardMs);
         // ... and the window is placed again once its frame has settled.
         QTest::qWait(50);
-        for (int i = 0; i < 400 && w.Record()->frameWatch; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return !w.Record()->frameWatch; }, wholeWin::kGuardMs);
         EXPECT_NE(top->frameGeometry(), top->geometry()) << "no window manager framed the window";
         EXPECT_EQ(w.Size().cx, 500);
         EXPECT_EQ(w.Size().cy, 400);
@@ -803,11 +802,9 @@ TEST_F(WindowTest, TheCanvasSizeAskedForIsTheClientAreaUnderAWindowManager)
     TimerClock::UseManual(false);
     auto settled = [](Window& w) {
         QWidget* top = widgetFromHwnd(w.Handle())->window();
-        for (int i = 0; i < 300 && top->frameGeometry() == top->geometry(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return top->frameGeometry() != top->geometry(); }, wholeWin::kGuardMs);
         QTest::qWait(50);
-        for (int i = 0; i < 400 && w.Record()->frameWatch; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return !w.Record()->frameWatch; }, wholeWin::kGuardMs);
         QTest::qWait(100);
         EXPECT_NE(top->frameGeometry(), top->geometry()) << "no window manager framed the window";
     };
@@ -820,8 +817,9 @@ TEST_F(WindowTest, TheCanvasSizeAskedForIsTheClientAreaUnderAWindowManager)
     settled(top);
     EXPECT_EQ(top.CanvasArea().right, 320);
     EXPECT_EQ(top.CanvasArea().bottom, 240);
-    top.CanvasSize(SIZE{360, 260}); // once framed
-    QTest::qWait(200);
+    top.CanvasSize(SIZE{360, 260}); // once framed: the window manager grants the new size
+    (void)QTest::qWaitFor([&] { return top.CanvasArea().right == 360 && top.CanvasArea().bottom == 260; },
+                    wholeWin::kGuardMs);
     EXPECT_EQ(top.CanvasArea().right, 360);
     EXPECT_EQ(top.CanvasArea().bottom, 260);
 
@@ -836,7 +834,8 @@ TEST_F(WindowTest, TheCanvasSizeAskedForIsTheClientAreaUnderAWindowManager)
     EXPECT_EQ(child.CanvasArea().right, 300);
     EXPECT_EQ(child.CanvasArea().bottom, 200);
     child.CanvasSize(SIZE{340, 230});
-    QTest::qWait(200);
+    (void)QTest::qWaitFor([&] { return child.CanvasArea().right == 340 && child.CanvasArea().bottom == 230; },
+                    wholeWin::kGuardMs);
     EXPECT_EQ(child.CanvasArea().right, 340);
     EXPECT_EQ(child.CanvasArea().bottom, 230);
 }

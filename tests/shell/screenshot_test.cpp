@@ -5,6 +5,8 @@
 
 #include "foundation/iniFunc.h"
 #include "platform/gui/winapi.h"
+#include "platform/gui/windowPicture.h"
+#include "tests/common/guardTime.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,7 +23,7 @@ TEST_F(ShellTest, ScreenshotOfTheStartPictureUnderXvfb)
     writeFile(ini(), "[Config]\nEndeNachfrage=F\n");
     WinShell::setPauseSleep([](int ms) { QTest::qWait(ms / 10); });
     starte();
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForWindowOnScreen(*shell, wholeWin::kGuardMs)) << "the screen never showed the shell";
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const std::string folder = std::string(MVK_BINARY_DIR) + "/tests/shell/artifacts/";
     std::filesystem::create_directories(folder);
@@ -43,7 +45,8 @@ TEST_F(ShellTest, ScreenshotOfTheStartPictureUnderXvfb)
     state.goDlgMsg->meldungFehler("The file cannot be read:<LF>/data/grids/broken.gsb");
     state.goDlgMsg->meldungErfolg("The conversion is done.");
     state.goDlgMsg->meldungHinweis("Please choose a file first.");
-    QTest::qWait(300);
+    for (WaitBox* b : {state.goDlgMsg->boxFehler(), state.goDlgMsg->boxErfolg(), state.goDlgMsg->boxHinweis()})
+        ASSERT_TRUE(WaitForWindowOnScreen(*b, wholeWin::kGuardMs)) << "the screen never showed a message box";
     const QImage boxes = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     ASSERT_TRUE(boxes.save(QString::fromStdString(folder + "message_boxes.png")));
     RECT h{};
@@ -58,7 +61,7 @@ TEST_F(ShellTest, ScreenshotOfTheStartPictureUnderXvfb)
     state.goDlgMsg->hideHinweis();
     for (const char* name : {"dialog_colours", "dialog_about", "dialog_language", "dialog_filetools"}) {
         SetModalDialogDriver([&](DialogWindow& d) {
-            QTest::qWait(200);
+            EXPECT_TRUE(WaitForWindowOnScreen(d, wholeWin::kGuardMs)) << name << ": the screen never showed the dialog";
             for (WaitBox* b : {state.goDlgMsg->boxFehler(), state.goDlgMsg->boxErfolg(), state.goDlgMsg->boxHinweis()})
                 EXPECT_FALSE(b->IsVisible()) << name << ": a message box over the dialog";
             QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString(folder + name + ".png"));

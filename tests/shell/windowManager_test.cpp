@@ -4,6 +4,7 @@
 #include "shellFixture.h"
 
 #include "platform/gui/handle_qt.h"
+#include "platform/gui/windowPicture.h"
 #include "tests/common/wholeWindow.h"
 
 #include <QGuiApplication>
@@ -36,13 +37,16 @@ TEST_F(ShellTest, TheStartPictureShowsDuringTheStartPauseUnderAWindowManager)
     int steps = 0;
     QWidget* w = nullptr;
     // The window manager frames the shell during the pause (the first step waits for it, however
-    // busy the machine); the last step takes the picture.
+    // busy the machine); the last step takes the picture once the screen shows the shell as it
+    // draws itself.
     WinShell::setPauseSleep([&](int ms) {
         if (++steps == 1 && w != nullptr)
             wholeWin::waitForFrame(w);
         QTest::qWait(ms);
-        if (steps == 5 && w != nullptr)
+        if (steps == 5 && w != nullptr) {
+            EXPECT_TRUE(WaitForWindowOnScreen(*shell, wholeWin::kGuardMs)) << "the screen never showed the shell";
             during = clientOnScreen(w);
+        }
     });
     shell = std::make_unique<WinShell>(nullptr);
     w = widgetFromHwnd(shell->Handle());
@@ -84,9 +88,9 @@ TEST_F(ShellTest, TheFirstMessageBoxAfterTheStartIsWholeUnderAWindowManager)
     const QWidget* t = widgetFromHwnd(box->textControl()->Handle());
     EXPECT_LE(t->mapTo(w, QPoint(0, t->height())).y(), w->height());
     EXPECT_GE(t->height(), 3 * QFontMetrics(t->font()).height());
-    // A second message in the same box stays whole as well.
+    // A second message in the same box stays whole as well, once the box has its new size.
     state.goDlgMsg->meldungFehler(text + "<LF>One line more.");
-    QTest::qWait(300);
+    (void)QTest::qWaitFor([&] { return wholeWin::cutOff(w).empty(); }, wholeWin::kGuardMs);
     EXPECT_EQ(wholeWin::cutOff(w), std::vector<std::string>{});
 
     // A success box shown for the first time goes on top; once the window manager has framed it,
@@ -94,7 +98,8 @@ TEST_F(ShellTest, TheFirstMessageBoxAfterTheStartIsWholeUnderAWindowManager)
     state.goDlgMsg->meldungErfolg("The conversion is done.");
     QWidget* oben = widgetFromHwnd(state.goDlgMsg->boxErfolg()->Handle());
     ASSERT_TRUE(wholeWin::waitForFrame(oben));
-    QTest::qWait(500);
+    (void)QTest::qWaitFor([&] { return wholeWin::frameNow(w).outer.top() >= wholeWin::frameNow(oben).outer.bottom(); },
+                    wholeWin::kGuardMs);
     wholeWin::saveFramed(oben, artifact("two_message_boxes_twm.png"));
     const wholeWin::Frame fehler = wholeWin::frameNow(w), erfolg = wholeWin::frameNow(oben);
     EXPECT_GE(fehler.outer.top(), erfolg.outer.bottom()) << "the error box is covered by the success box";

@@ -1,5 +1,6 @@
 // Showing the protocol file through the tools window's button: the user's viewer, else the program's
 // own window (before the desktop's program, which may only say it was started).
+#include "tests/common/guardTime.h"
 #include "tests/common/realInput.h"
 #include "tests/common/require.h"
 #include "tests/tools/toolsTestSupport.h"
@@ -10,7 +11,9 @@
 #include "foundation/settings.h"
 #include "platform/gui/handle_qt.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -21,6 +24,23 @@
 namespace {
 
 using ToolsProtocolView = ToolsWindowTest;
+
+// Counts the presses of one key that reach the application's objects.
+class KeySeen : public QObject {
+public:
+    explicit KeySeen(int key) : _key(key) { qApp->installEventFilter(this); }
+    ~KeySeen() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == _key)
+            ++count;
+        return QObject::eventFilter(object, event);
+    }
+    int count = 0;
+
+private:
+    int _key;
+};
 
 QPlainTextEdit* feldVon(TextFileBox* box)
 {
@@ -142,16 +162,20 @@ TEST_F(ToolsProtocolView, EscapeClosesTheProgramsWindowUnderAWindowManager)
     QPlainTextEdit* feld = zeigeFenster(*tools);
     ASSERT_NE(feld, nullptr);
     QPointer<QWidget> fenster = feld->window();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.data())) << "the window shown did not get the keyboard";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return feld->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.data(), wholeWin::kGuardMs))
+        << "the window shown did not get the keyboard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feld->hasFocus(); }, wholeWin::kGuardMs));
 
+    // Page Down, once the field has had it, leaves the window open.
+    KeySeen seen(Qt::Key_PageDown);
     ASSERT_TRUE(xKey(QStringLiteral("Next")));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.count > 0; }, wholeWin::kGuardMs)) << "Page Down never came";
+    ProcessPendingMessages();
     ASSERT_TRUE(tools->protokollFenster()->IsValid()) << "closed by Page Down";
     ASSERT_TRUE(xKey(QStringLiteral("Escape")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tools->protokollFenster()->IsValid(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tools->protokollFenster()->IsValid(); }, wholeWin::kGuardMs))
         << "Escape left the window open";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fenster.isNull() || !fenster->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fenster.isNull() || !fenster->isVisible(); }, wholeWin::kGuardMs));
 }
 
 } // namespace

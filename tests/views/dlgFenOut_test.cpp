@@ -20,7 +20,6 @@
 
 #include "pravix.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -144,6 +143,7 @@ protected:
         SetFileDialogDriver(nullptr);
         SetPrinterSetupDriver(nullptr);
         DlgFenOut::setWarten(nullptr);
+        DlgFenOut::setAufSchirmWarten(nullptr);
         WinShell::setAusgabeDialog(nullptr);
         ShellTest::TearDown();
     }
@@ -657,8 +657,9 @@ private:
 // the one being saved when the output dialog raises it must not be in its picture. Result windows
 // in one place, each opened over the one before; saved in list order, each is raised from under the
 // later ones. The window manager is held for half a second when the output starts, as a busy one
-// would be: it raises each window a moment after it is asked to. Each saved picture's client area
-// is the window's own content.
+// would be: it raises each window a moment after it is asked to. The output waits for each window
+// until the screen shows it on top, however long a busy machine takes (its own patience of 2 s is
+// the next test's). Each saved picture's client area is the window's own content.
 TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManager)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -677,8 +678,10 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
         ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*fenster.back()->fenster())));
     }
     fenster.back()->fenster()->ToTop();
-    ASSERT_TRUE(WaitForWindowOnScreen(*fenster.back()->fenster())) << "the last window never came on top";
+    ASSERT_TRUE(WaitForWindowOnScreen(*fenster.back()->fenster(), wholeWin::kGuardMs))
+        << "the last window never came on top";
 
+    DlgFenOut::setAufSchirmWarten([](const Window& w) { return WaitForWindowOnScreen(w, wholeWin::kGuardMs); });
     std::unique_ptr<FensterManagerHalt> halt;
     ordner = aus.path();
     ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
@@ -731,7 +734,7 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
     TestErgebnis oben("OBEN", "mvk_Oben", "over\r\n");
     auto obenAuf = [&] {
         oben.fenster()->ToTop();
-        ASSERT_TRUE(WaitForWindowOnScreen(*oben.fenster())) << "the upper window never came on top";
+        ASSERT_TRUE(WaitForWindowOnScreen(*oben.fenster(), wholeWin::kGuardMs)) << "the upper window never came on top";
         ASSERT_FALSE(WaitForWindowOnScreen(*unten.fenster(), 200)) << "the lower window is not covered";
     };
     // Both result windows ticked, the main window not; the window manager held from then on until
@@ -765,8 +768,9 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
         EXPECT_EQ(bild.size(), rahmen.outer.size());
         EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));
 
-        // The window manager raised the lower window once it went on; the upper one goes on top again.
-        QTest::qWait(300);
+        // The window manager raises the lower window once it goes on; the upper one goes on top again
+        // after that.
+        ASSERT_TRUE(wholeWin::windowManagerCaughtUp());
         obenAuf();
         const std::string pdf = ordner + "windows.pdf";
         SetPrinterSetupDriver([&](PrintingDevice& d) {
@@ -781,7 +785,7 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
         ASSERT_EQ(seiten.size(), 1);
         EXPECT_TRUE(seiten[0].contains("Result OBEN"));
         EXPECT_FALSE(seiten[0].contains("Result UNTEN"));
-        QTest::qWait(300); // the window manager catches up with what it was held from
+        ASSERT_TRUE(wholeWin::windowManagerCaughtUp()); // with what it was held from
     }
 }
 
@@ -857,11 +861,7 @@ TEST_F(OutputDialogRun, AWindowPartlyOffTheScreenIsSavedWithItsOwnPictureThereUn
     ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*ergebnis.fenster())));
     SchirmKarte karte; // registered last: raised last, it stays on top after each run
     QWidget* w = widgetOf(karte);
-    QElapsedTimer uhr;
-    uhr.start();
-    while (karte.paints == 0 && uhr.elapsed() < 5000)
-        QTest::qWait(20);
-    ASSERT_GE(karte.paints, 1) << "the map was never drawn";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return karte.paints > 0; }, wholeWin::kGuardMs)) << "the map was never drawn";
     ASSERT_TRUE(rahmenNach(w, QPoint(300, 200)));
     const wholeWin::Frame erst = wholeWin::frameNow(w);
     ASSERT_TRUE(erst.hasCaption());
@@ -904,11 +904,11 @@ TEST_F(OutputDialogRun, AWindowPartlyOffTheScreenIsSavedWithItsOwnPictureThereUn
                   std::vector<std::string>{"SystemAsterisk"});
         EXPECT_EQ(state.goDlgMsg->getErfolg(), shell->spr(18));
         EXPECT_TRUE(std::filesystem::exists(ordner + "mvk_Analyse.bmp"));
-        // The success box at the top left of the screen goes, so that the screen shows the window
-        // as it did when it was saved.
+        // The success box at the top left of the screen goes, and the screen shows the window as it
+        // did when it was saved: its own content wherever the screen shows it.
         state.goDlgMsg->hideErfolg();
         state.goDlgMsg->hideFehler();
-        QTest::qWait(200);
+        ASSERT_TRUE(WaitForWindowOnScreen(karte, wholeWin::kGuardMs)) << "the screen does not show the map window again";
         const QImage bild =
             QImage(QString::fromStdString(ordner + "mvk_Grids.bmp")).convertToFormat(QImage::Format_RGB32);
         if (bild.isNull()) {

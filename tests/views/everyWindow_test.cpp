@@ -35,13 +35,13 @@ protected:
     // Looks at one window: framed with a caption, whole, and its picture kept. A dialog with an
     // owner gets its caption too (desktop window managers give one; twm is told to by its settings).
     // The frame is the one the X server has now; the picture is taken of it and must hold more than
-    // the client area.
-    void pruefe(QWidget* w, const std::string& name)
+    // the client area. The frame is waited for at most rahmenMs.
+    void pruefe(QWidget* w, const std::string& name, int rahmenMs = wholeWin::kGuardMs)
     {
         ASSERT_NE(w, nullptr) << name;
         ++gesehen;
         w->raise();
-        const wholeWin::Frame r = wholeWin::waitForFrame(w);
+        const wholeWin::Frame r = wholeWin::waitForFrame(w, rahmenMs);
         EXPECT_FALSE(r.outer.isNull()) << name << ": no frame from the window manager";
         EXPECT_TRUE(r.hasCaption()) << name << ": no caption from the window manager";
         if (!r.outer.isNull()) {
@@ -339,7 +339,7 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &gemeldet);
         ordner = std::string(MVK_BINARY_DIR) + "/tests/views/artifacts/unframed/";
         std::filesystem::remove_all(ordner);
-        pruefe(&ohne, "unframed");
+        pruefe(&ohne, "unframed", 1000);
     }
     std::string texte;
     for (int i = 0; i < gemeldet.size(); ++i)

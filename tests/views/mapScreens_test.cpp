@@ -6,6 +6,8 @@
 #include "foundation/programState.h"
 #include "graphics/windows/gChildAppWindow.h"
 #include "platform/gui/handle_qt.h"
+#include "platform/gui/windowPicture.h"
+#include "tests/common/guardTime.h"
 #include "views/mapPaint.h"
 
 #include "pravix.h"
@@ -85,7 +87,7 @@ TEST_P(MapScreens, ViewPaintsItsMapInItsWindow)
     view.Show();
     QElapsedTimer t;
     t.start();
-    while (view.paints == 0 && t.elapsed() < 5000)
+    while (view.paints == 0 && t.elapsed() < wholeWin::kGuardMs)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_GE(view.paints, 1);
     for (int i = 0; i < 10; ++i)
@@ -103,11 +105,8 @@ TEST_P(MapScreens, ViewPaintsItsMapInItsWindow)
     QDir().mkpath("views_artifacts");
     bild.save(QString("views_artifacts/screen_%1_%2.png").arg(name(GetParam()), QGuiApplication::platformName()));
     if (QGuiApplication::platformName() == "xcb" && w->screen()) {
-        // The picture on the X screen, once the server has shown the window.
-        QElapsedTimer warten;
-        warten.start();
-        while (warten.elapsed() < 500)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The picture on the X screen, once the screen shows the window as it draws itself.
+        EXPECT_TRUE(WaitForWindowOnScreen(view, wholeWin::kGuardMs)) << "the screen never showed the map window";
         w->screen()->grabWindow(w->winId()).save(QString("views_artifacts/screen_%1_xserver.png").arg(name(GetParam())));
     }
     if (GetParam() == KartenArt::Poly) {

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -870,6 +871,75 @@ TEST(ShapeFirstPass, EntriesOnOneHugeRecordAreReadWithinABound)
         EXPECT_EQ(exact->unreadEntries(), 1u) << fileSize;
         EXPECT_EQ(exact->figTable()[entries - 1].type, 5u) << fileSize;
         EXPECT_EQ(exact->figTable()[entries].type, 0u) << fileSize;
+    }
+}
+
+// The bound on the bytes one walk reads is four times the bytes the main file really has, whatever
+// length its header declares, and once a record is left unread for it every entry after it is a row
+// of zeros, a smaller record that would still fit the bytes left included. A file of a 320 KB
+// polygon (record 1) and a small triangle (record 2) behind it, walked through an index: four times
+// its size takes four reads of the polygon, not a fifth; the triangle's 140 bytes would fit what is
+// left. The header declares the real length or 0xFFFFFFFF words (8 GB, a bound that would let every
+// entry be read).
+TEST(ShapeFirstPass, TheBoundComesFromTheRealSizeAndEndsTheReadsForGood)
+{
+    std::vector<XY> ring;
+    for (int i = 0; i < 20000; ++i)
+        ring.push_back({std::cos(i * 0.0003), std::sin(i * 0.0003)});
+    ring.push_back(ring.front());
+    const std::vector<Record> records = {{1, partsContent(5, {0}, ring)},
+                                         {2, partsContent(5, {0}, {{0, 0}, {1, 0}, {1, 1}, {0, 0}})}};
+    const std::int64_t huge = 0xFFFFFFFF;
+    // The index: `big` entries on the polygon, then the given record numbers (1 or 2) in turn.
+    auto files = [&](std::int64_t declaredWords, int big, const std::vector<int>& after) {
+        const Files two = build(records, -1, -1, 1, 1, declaredWords);
+        Files f = two;
+        f.index.resize(100);
+        std::vector<int> entries(std::size_t(big), 1);
+        entries.insert(entries.end(), after.begin(), after.end());
+        for (int r : entries) {
+            f.index.resize(f.index.size() + 8);
+            putBe(f.index, f.index.size() - 8, entryWords(two, std::size_t(r - 1), 0));
+            putBe(f.index, f.index.size() - 4, entryWords(two, std::size_t(r - 1), 1));
+        }
+        putBe(f.index, 24, std::int32_t(f.index.size() / 2));
+        return f;
+    };
+    const std::uint64_t size = build(records).main.size();
+    const std::uint64_t polygon = 8 + records[0].content.size(), triangle = 8 + records[1].content.size();
+    ASSERT_LE(4 * polygon, 4 * size);
+    ASSERT_GT(5 * polygon, 4 * size);
+    ASSERT_LE(triangle, 4 * size - 4 * polygon) << "the triangle must fit the bytes left after four polygons";
+
+    struct Case {
+        const char* what;
+        Files files;
+        std::vector<std::int32_t> numbers; // record number of each row; 0 for a row of zeros
+    } cases[] = {
+        {"1000 entries on the polygon, declared 0xFFFFFFFF words", files(huge, 1000, {}), {}},
+        {"the triangle after the fifth polygon, declared as it is", files(-1, 5, {2, 1, 2}),
+         {1, 1, 1, 1, 0, 0, 0, 0}},
+        {"the triangle after the fifth polygon, declared 0xFFFFFFFF words", files(huge, 5, {2}), {1, 1, 1, 1, 0, 0}},
+        {"the triangle before the bound is met, declared 0xFFFFFFFF words", files(huge, 4, {2, 1, 2}),
+         {1, 1, 1, 1, 2, 0, 0}},
+    };
+    cases[0].numbers.assign(1000, 0);
+    std::fill_n(cases[0].numbers.begin(), 4, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadCount reads, unused;
+        ShapeFile file("T", nullptr, nullptr, std::make_unique<CountedBytes>(c.files.main, reads),
+                       std::make_unique<CountedBytes>(c.files.index, unused));
+        ASSERT_TRUE(file.readFileHeader());
+        ASSERT_TRUE(file.runShapeFirst(false));
+        ASSERT_EQ(file._nFigCount, c.numbers.size());
+        std::vector<std::int32_t> numbers;
+        for (std::uint32_t r = 0; r < file._nFigCount; ++r)
+            numbers.push_back(file.figTable()[r].recordNumber);
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(file.unreadEntries(), std::uint32_t(std::count(c.numbers.begin(), c.numbers.end(), 0)));
+        EXPECT_LE(reads.bytes, 5 * size); // the bound and the headers, window by window
+        EXPECT_TRUE(file.runShapeArray());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/windows/gTabWindow.h"
 #include "graphics/windows/gChildAppWindow.h"
 #include "graphics/windows/gDataWindow.h"
+#include "tests/common/guardTime.h"
 #include "tests/graphics/pixelTools.h"
 #include "platform/gui/formLayout.h"
 #include "platform/gui/window_qt.h"
@@ -39,7 +40,7 @@ void settle(int ms = 300)
 }
 
 // Handles messages until the condition holds (at most the time given; a loaded machine draws slowly).
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+bool waitFor(const std::function<bool()>& condition, int ms = wholeWin::kGuardMs)
 {
     for (int i = 0; i < ms / 10; ++i) {
         if (condition())

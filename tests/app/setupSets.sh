@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# The two package sets of scripts/setup-deps, checked against what uses them:
+#  1. no package is in both the program set (scripts/run) and the tests-only set, and the tests' set
+#     is the two together;
+#  2. every program and Python module the tests call (found in tests/ and cmake/) has a package in
+#     the table below, and that package is in the tests-only set; where it is installed, it is the
+#     package that really holds the program or module;
+#  3. the program set, with what its packages depend on, holds everything building and running the
+#     program takes: the build tools, Qt's CMake packages, every library the built program and Qt's
+#     X11 platform plugin load, Qt's own translations and the fonts the program names.
+# Nothing is installed: the sets come from `setup-deps --list`, the rest from dpkg and apt-cache.
+# Arguments: the source folder, then any number of
+#   built=<file>  a built program or plugin whose libraries must come from the program set
+#   file=<file>   a file (a build tool, a CMake package, a translation) that must come from it
+# A check that needs a package that is not installed fails under CI=true and is left out elsewhere.
+set -euo pipefail
+source_dir=$1
+shift
+setup=$source_dir/scripts/setup-deps
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+# Something needed for a check is missing: a failure in CI, a note elsewhere.
+missing() {
+  if [ "${CI:-}" = true ]; then
+    fail "$*"
+  else
+    echo "left out: $*"
+  fi
+}
+mapfile -t program_set < <("$setup" --list program | grep .)
+mapfile -t test_only < <("$setup" --list test-only | grep .)
+mapfile -t test_set < <("$setup" --list test | grep .)
+in_set() { # in_set <package> <set members...>
+  local p=$1
+  shift
+  local q
+  for q in "$@"; do [ "$q" = "$p" ] && return 0; done
+  return 1
+}
+
+installed_packages=" $(dpkg-query -W -f='${Package} ${Status}\n' 2>/dev/null | awk '$NF == "installed" { print $1 }' | tr '\n' ' ') "
+installed() { [[ "$installed_packages" == *" $1 "* ]]; }
+# closure_of <packages...>: the installed packages given and every one they depend on (pre-dependencies
+# and every alternative included), one line.
+closure_of() {
+  apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
+      --no-replaces --no-enhances "$@" 2>/dev/null |
+    sed -E 's/^ *\|?(Pre)?Depends: //; s/^ *//; s/[<>]//g; s/:[a-z0-9]+$//' | sort -u | tr '\n' ' '
+}
+# owners <files...>: one line per file, "<its place in the list> TAB <file> TAB <the packages that
+# hold it>". A file of /bin or /lib may be listed under /usr or the other way round (the merged
+# /usr), and a link is looked up as itself and as what it names.
+owners() {
+  [ $# -gt 0 ] || return 0
+  local f g i=0 rows=() queries=()
+  for f in "$@"; do
+    local row="$i"$'\t'"$f"
+    for g in "$f" "$(readlink -f "$f")"; do
+      queries+=("$g" "${g#/usr}" "/usr${g#/usr}")
+      row+=$'\t'"$g"$'\t'"${g#/usr}"$'\t'"/usr${g#/usr}"
+    done
+    rows+=("$row")
+    i=$((i + 1))
+  done
+  # dpkg -S answers "package[:arch][, package...]: file" for each file it knows.
+  awk -F'\t' '
+    FILENAME == "-" {
+      i = index($0, ": ")
+      n = split(substr($0, 1, i - 1), ps, ", ")
+      for (k = 1; k <= n; k++) { p = ps[k]; sub(/:.*/, "", p); own[substr($0, i + 2)] = own[substr($0, i + 2)] " " p }
+      next
+    }
+    {
+      delete seen
+      out = ""
+      for (c = 3; c <= NF; c++) {
+        n = split(own[$c], ps, " ")
+        for (k = 1; k <= n; k++) if (!(ps[k] in seen)) { seen[ps[k]] = 1; out = out (out == "" ? "" : " ") ps[k] }
+      }
+      print $1 "\t" $2 "\t" out
+    }' - <(printf '%s\n' "${rows[@]}") < <(dpkg -S "${queries[@]}" 2>/dev/null | grep -v '^diversion' || true)
+}
+
+# ---- 1. The sets ----
+[ ${#program_set[@]} -gt 0 ] || fail "the program set is empty"
+[ ${#test_only[@]} -gt 0 ] || fail "the tests-only set is empty"
+for p in "${program_set[@]}"; do
+  if in_set "$p" "${test_only[@]}"; then fail "$p is in the program set and in the tests-only set"; fi
+done
+if [ "$(printf '%s\n' "${test_set[@]}" | sort -u)" != "$(printf '%s\n' "${program_set[@]}" "${test_only[@]}" | sort -u)" ]; then
+  fail "the tests' set is not the program set and the tests-only set together"
+fi
+
+# ---- 2. What the tests call ----
+# The package of each program and Python module the tests call, and of what they build with.
+declare -A package_of=(
+  [python3]=python3 [ccache]=program:ccache [localedef]=locales # localedef reads the locale sources of locales
+  [gdalinfo]=gdal-bin [ogrinfo]=gdal-bin [gdal_rasterize]=gdal-bin [cct]=proj-bin [shpdump]=shapelib
+  [pdfinfo]=poppler-utils [pdftotext]=poppler-utils [pdftoppm]=poppler-utils
+  [convert]=imagemagick [identify]=imagemagick [file]=file
+  [emf2svg-conv]=emf2svg [rsvg-convert]=librsvg2-bin [inkscape]=inkscape
+  [xvfb-run]=xvfb [xauth]=xauth [twm]=twm [xdotool]=xdotool [clang]=clang
+  [module:shapefile]=python3-pyshp [module:numpy]=python3-numpy [module:scipy]=python3-scipy
+  [module:PIL]=python3-pil
+)
+build_with=(libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev xfonts-base)
+cd "$source_dir"
+# Programs: looked for by CMake, by the test helpers, started by name, or asked for in shell scripts.
+mapfile -t programs < <(
+  {
+    grep -rhoE 'find_program\([A-Za-z0-9_]+ +[A-Za-z0-9_.+-]+' tests cmake | sed -E 's/.* //'
+    grep -rhoE '(findExecutable|mvkHaveProgram|\.start)\((QStringLiteral\()?"[A-Za-z0-9_.+-]+"' tests \
+      --include='*.cpp' --include='*.h' | sed -E 's/.*\("?//; s/"$//'
+    grep -rhoE 'std::system\("[A-Za-z0-9_.+-]+ ' tests --include='*.cpp' --include='*.h' | sed -E 's/.*\("//; s/ $//'
+    grep -rhoE 'command -v [A-Za-z0-9_.+-]+' tests --include='*.sh' --exclude=setupSets.sh | sed -E 's/.* //'
+  } | sort -u)
+# Python modules: imported by the tests' Python files and by the Python text the tests hand python3.
+mapfile -t modules < <(
+  {
+    grep -rhoE '^ *(import|from) [A-Za-z_][A-Za-z0-9_]*' tests --include='*.py'
+    grep -rhoE "[\"'](import|from) [A-Za-z_][A-Za-z0-9_]*" tests --include='*.cpp' --include='*.h'
+  } | sed -E 's/.* //' | sort -u)
+python=/usr/bin/python3 # Debian's, which the tests' oracles run under
+if [ -x "$python" ]; then
+  stdlib=" $("$python" -c 'import sys; print(" ".join(sorted(sys.stdlib_module_names)))') "
+else
+  missing "python3, to tell the standard library's modules from others (package python3)"
+  stdlib=" $(printf '%s ' "${modules[@]}") "
+fi
+named=("${programs[@]}")
+for m in "${modules[@]}"; do
+  [[ "$stdlib" == *" $m "* ]] || named+=("module:$m")
+done
+for n in "${named[@]}"; do
+  if [ -z "${package_of[$n]:-}" ]; then
+    fail "the tests call $n, which has no package in the table of tests/app/setupSets.sh"
+  elif [[ "${package_of[$n]}" == program:* ]]; then
+    in_set "${package_of[$n]#program:}" "${program_set[@]}" ||
+      fail "the tests call $n, but its package ${package_of[$n]#program:} is not in the program set"
+  elif ! in_set "${package_of[$n]}" "${test_only[@]}"; then
+    fail "the tests call $n, but its package ${package_of[$n]} is not in the tests-only set"
+  fi
+done
+for p in "${build_with[@]}"; do
+  in_set "$p" "${test_only[@]}" || fail "the tests build with $p, which is not in the tests-only set"
+done
+# Where it is installed, the package in the table is the one that brings the program or module:
+# it holds it, or a package it depends on does (imagemagick's convert is imagemagick-6.q16's).
+checked=() checked_files=()
+declare -A closure_of_package=()
+for n in "${!package_of[@]}"; do
+  p=${package_of[$n]#program:}
+  if ! installed "$p"; then
+    missing "$p is not installed: that it brings $n is not checked"
+    continue
+  fi
+  case $n in
+  module:*) file=$("$python" -c "import importlib.util as u; print(u.find_spec(\"${n#module:}\").origin)" 2>/dev/null) || file= ;;
+  localedef) file=/usr/share/i18n/locales/de_DE ;;
+  *) file=$(command -v "$n") || file= ;;
+  esac
+  if [ -z "$file" ]; then
+    fail "$n is not there although $p is installed"
+  else
+    checked+=("$n") checked_files+=("$file")
+  fi
+done
+while IFS=$'\t' read -r i file pkgs; do
+  n=${checked[$i]} p=${package_of[${checked[$i]}]#program:}
+  [[ " $pkgs " == *" $p "* ]] && continue
+  [ -n "${closure_of_package[$p]:-}" ] || closure_of_package[$p]=" $(closure_of "$p") "
+  [[ "${closure_of_package[$p]}" == *" ${pkgs%% *} "* ]] || fail "$n ($file) is not brought by package $p but by ${pkgs:-none}"
+done < <(owners "${checked_files[@]}")
+
+# ---- 3. What building and running the program takes ----
+files=() built=()
+for a in "$@"; do
+  case $a in
+  built=*) built+=("${a#built=}") ;;
+  file=*) files+=("${a#file=}") ;;
+  *) fail "unknown argument $a" ;;
+  esac
+done
+if ccache=$(command -v ccache); then files+=("$ccache"); fi
+for f in "${built[@]}"; do
+  [ -e "$f" ] || { fail "$f is not built"; continue; }
+  # Every library it loads, except those of the build itself.
+  while read -r lib; do
+    case $lib in "$(dirname "$f")"/* | "$PWD"/*) ;; *) files+=("$lib") ;; esac
+  done < <(ldd "$f" | sed -nE 's#.*=> (/[^ ]+) .*#\1#p; s#^[[:space:]]*(/[^ ]+) .*#\1#p')
+done
+# The fonts the program names for the faces it is asked for.
+mapfile -t families < <(grep -rhoE '"(Liberation|DejaVu) [A-Za-z ]+"' platform | tr -d '"' | sort -u)
+[ ${#families[@]} -gt 0 ] || fail "no font family named in platform/"
+for family in "${families[@]}"; do
+  font=$(fc-list "$family" file 2>/dev/null | head -n 1 | sed 's/: *$//') || font=
+  if [ -n "$font" ]; then files+=("$font"); else missing "no font of the family $family"; fi
+done
+
+not_installed=()
+for p in "${program_set[@]}"; do
+  installed "$p" || not_installed+=("$p")
+done
+if [ ${#not_installed[@]} -gt 0 ]; then
+  missing "the program set is not installed (${not_installed[*]}): what it brings is not checked"
+else
+  closure=" $(closure_of "${program_set[@]}") "
+  while IFS=$'\t' read -r i file pkgs; do
+    if [ -z "$pkgs" ]; then
+      missing "$file is in no Debian package"
+      continue
+    fi
+    for p in $pkgs; do [[ "$closure" == *" $p "* ]] && continue 2; done
+    fail "$file comes from $pkgs, which the program set does not bring"
+  done < <(owners "${files[@]}")
+  echo "the program set brings the ${#files[@]} files building and running the program take"
+fi
+
+[ "$failed" -eq 0 ] && echo "set-up sets: ${#program_set[@]} program packages, ${#test_only[@]} tests-only; ${#named[@]} programs and modules the tests call"
+exit "$failed"

@@ -1,0 +1,9 @@
+// How long a test waits for something the X server, the window manager or the toolkit does in a
+// moment on an idle machine (a frame, a window coming on top, a picture reaching the screen): a
+// busy machine may take seconds, and only a run where it never comes waits this out. Tests wait for
+// the event itself and take this only as the bound of that wait, never as a pause.
+#pragma once
+
+namespace wholeWin {
+constexpr int kGuardMs = 30000;
+}
