@@ -103,6 +103,7 @@ declare -A package_of=(
   [convert]=imagemagick [identify]=imagemagick [file]=file
   [emf2svg-conv]=emf2svg [rsvg-convert]=librsvg2-bin [inkscape]=inkscape
   [xvfb-run]=xvfb [xauth]=xauth [twm]=twm [xdotool]=xdotool [clang]=clang
+  [mkfs.btrfs]=btrfs-progs [btrfs]=btrfs-progs
   [module:shapefile]=python3-pyshp [module:numpy]=python3-numpy [module:scipy]=python3-scipy
   [module:PIL]=python3-pil
 )

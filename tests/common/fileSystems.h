@@ -8,6 +8,7 @@
 #pragma once
 
 #include "../foundation/tempDir.h"
+#include "require.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -84,6 +85,10 @@ public:
                 return;
             }
         } else {
+            if (kind == Kind::Btrfs && (!mvkHaveProgram("mkfs.btrfs") || !mvkHaveProgram("btrfs"))) {
+                _why = "no mkfs.btrfs (package btrfs-progs)";
+                return;
+            }
             // The image on the disk the tests run on: sparse, its blocks only where written.
             _image = std::make_unique<TempDir>();
             const std::string image = *_image / "image";
