@@ -146,32 +146,6 @@ private:
     bool _ready = false;
 };
 
-// A folder of its own for one test inside `parent` (ending in "/"), removed afterwards.
-class FolderIn {
-public:
-    explicit FolderIn(const std::string& parent)
-    {
-        std::string pattern = parent + "mvk_test_XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            _path = pattern + "/";
-    }
-    ~FolderIn()
-    {
-        std::error_code ec;
-        if (!_path.empty()) {
-            std::filesystem::permissions(_path, std::filesystem::perms::owner_all, ec);
-            std::filesystem::remove_all(_path, ec);
-        }
-    }
-    FolderIn(const FolderIn&) = delete;
-    FolderIn& operator=(const FolderIn&) = delete;
-    const std::string& path() const { return _path; }
-    std::string operator/(const std::string& name) const { return _path + name; }
-
-private:
-    std::string _path;
-};
-
 // Whether the folder's file system keeps its files only in memory (tmpfs, ramfs).
 inline bool heldInMemory(const std::string& folder)
 {

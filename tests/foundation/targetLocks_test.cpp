@@ -284,9 +284,9 @@ Reports runAtPlace(const Place& place, const std::string& dir, const std::string
     // Each writer's own folder for kept copies, on a disk (a writer that may not make files in the
     // folder keeps the old content there while it writes the file in place).
     const std::string disk = filesystems::diskTemporaryFolder();
-    std::unique_ptr<filesystems::FolderIn> state[2];
+    std::unique_ptr<TempDir> state[2];
     for (int w = 0; w < 2; ++w) {
-        state[w] = std::make_unique<filesystems::FolderIn>(disk);
+        state[w] = std::make_unique<TempDir>(disk);
         EXPECT_EQ(::chown(state[w]->path().c_str(), place.writers[w].uid, place.writers[w].gid), 0);
     }
     pid_t children[2];
@@ -340,11 +340,11 @@ std::vector<FileSystem> fileSystems()
 }
 
 // A folder of its own for one place, on that file system.
-std::unique_ptr<filesystems::FolderIn> folderOn(const FileSystem& fs)
+std::unique_ptr<TempDir> folderOn(const FileSystem& fs)
 {
     const std::string parent =
         fs.mounted ? fs.mounted->path() : std::filesystem::temp_directory_path().string() + "/";
-    return std::make_unique<filesystems::FolderIn>(parent);
+    return std::make_unique<TempDir>(parent);
 }
 
 } // namespace

@@ -8,14 +8,18 @@
 
 class TempDir {
 public:
-    TempDir()
+    // In the system's temporary folder, or in `parent` (ending in "/") where given.
+    explicit TempDir(const std::string& parent = {})
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mvk_test_XXXXXX").string();
-        _path = ::mkdtemp(tmpl.data());
-        _path += "/";
+        std::string tmpl =
+            (parent.empty() ? (std::filesystem::temp_directory_path() / "").string() : parent) + "mvk_test_XXXXXX";
+        if (::mkdtemp(tmpl.data()) != nullptr)
+            _path = tmpl + "/";
     }
     ~TempDir()
     {
+        if (_path.empty())
+            return;
         std::error_code ec;
         std::filesystem::permissions(_path, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(_path, ec);

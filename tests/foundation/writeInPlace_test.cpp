@@ -108,7 +108,7 @@ TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
         for (const Writer& writer : kWriters) {
             SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
             TempDir dir;
-            filesystems::FolderIn writersTemp(filesystems::diskTemporaryFolder());
+            TempDir writersTemp(filesystems::diskTemporaryFolder());
             ASSERT_FALSE(writersTemp.path().empty()) << "no temporary folder on a disk";
             ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
             ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnersGroupId), 0);
@@ -329,7 +329,7 @@ TEST(WriteInPlace, AWriteGivenUpAfterContentOfTheSameLengthPutsTheOldContentBack
     for (const std::string& parent : parents) {
         SCOPED_TRACE(parent);
         for (int round = 0; round < 50; ++round) {
-            filesystems::FolderIn dir(parent);
+            TempDir dir(parent);
             writeFile(dir / "grid.gsb", "aaaa");
             ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
             targetfiles::Replacement replacement;

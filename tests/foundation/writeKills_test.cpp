@@ -278,7 +278,7 @@ TEST(WriteKills, NoFolderOrNoRoomForTheCopyRefusesTheWrite)
     ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
 
     // The user's own folder, made where missing (with the folders above it), and left empty.
-    filesystems::FolderIn home(disk);
+    TempDir home(disk);
     ASSERT_EQ(::chown(home.path().c_str(), kWriter, kGroup), 0);
     const std::string state = home / "state";
     static std::string s_seenCopy;
@@ -333,7 +333,7 @@ TEST(WriteKills, NoFolderOrNoRoomForTheCopyRefusesTheWrite)
     }
 
     // No inode left in the file's folder: the save fails, and nothing goes elsewhere.
-    filesystems::FolderIn elsewhere(disk);
+    TempDir elsewhere(disk);
     const pid_t noInodes = ::fork();
     if (noInodes == 0) {
         TempDir small;
