@@ -10,12 +10,17 @@
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window_qt.h"
 #include "platform/gui/windowPicture.h"
+#include "tests/common/require.h"
+#include "tests/common/wholeWindow.h"
 #include "tests/views/gridRows.h"
 #include "tests/views/viewsWindowFixture.h"
 #include "tools/windowText.h"
 #include "views/cawFenster.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -457,6 +462,40 @@ TEST_F(MapWindowEvents, ANewMapWindowDrawsItsMapOnce)
         EXPECT_EQ(zeichne(k, {}), spaltenGanz(k));
         CawFenster* f = ansicht(k);
         ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->element(4)->TextValue(), "14592 " + fensterText(f->aTexte(), 6));
+        wieUngestoert(*f);
+        f->butBeenden();
+        ProcessPendingMessages();
+    }
+}
+
+// On an X server under a window manager (ctest -R views_map_events_xvfb): a new map window is framed
+// by the window manager and placed again with its frame counted while its map draws, and moved
+// through the window manager at a column of the drawing. Once the frame has settled the window
+// shows its map whole, on the screen as in its saved GIF (taken from the screen), as the same map
+// drawn again undisturbed.
+TEST_F(MapWindowEvents, FramedAndMovedWhileItDrawsUnderAWindowManager)
+{
+    MVK_REQUIRE(QGuiApplication::platformName() == QLatin1String("xcb"),
+                "an X server with a window manager (ctest -R views_map_events_xvfb)");
+    for (const Karte k : {Karte::Poly, Karte::Shift}) {
+        SCOPED_TRACE(knoepfe(k).id);
+        waehle(knoepfe(k).open, _datei);
+        zeichne(k, {{50, [this, k] {
+                         if (QWidget* w = ansicht(k) ? widgetOf(*ansicht(k)) : nullptr)
+                             w->windowHandle()->setPosition(w->windowHandle()->position() + QPoint(37, 29));
+                     }}});
+        CawFenster* f = ansicht(k);
+        ASSERT_NE(f, nullptr);
+        QWidget* w = widgetOf(*f);
+        ASSERT_TRUE(wholeWin::waitForFrame(w)) << "never framed";
+        for (QElapsedTimer t; !t.isValid() || (f->Record()->frameWatch && t.elapsed() < 4000);) {
+            if (!t.isValid())
+                t.start();
+            QTest::qWait(20);
+        }
+        ruhe();
+        ASSERT_TRUE(WaitForWindowOnScreen(*f));
         EXPECT_EQ(f->element(4)->TextValue(), "14592 " + fensterText(f->aTexte(), 6));
         wieUngestoert(*f);
         f->butBeenden();
