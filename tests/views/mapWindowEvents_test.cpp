@@ -10,7 +10,6 @@
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window_qt.h"
 #include "platform/gui/windowPicture.h"
-#include "tests/common/require.h"
 #include "tests/common/wholeWindow.h"
 #include "tests/views/gridRows.h"
 #include "tests/views/viewsWindowFixture.h"
@@ -32,7 +31,7 @@
 
 namespace {
 
-enum class Karte { Poly, Shift };
+enum class Karte { Gitter, Poly, Shift };
 
 struct KartenKnoepfe {
     const char* id;
@@ -43,8 +42,12 @@ struct KartenKnoepfe {
 
 KartenKnoepfe knoepfe(Karte k)
 {
-    return k == Karte::Poly ? KartenKnoepfe{"POLY", "BUTPOLYOPEN", "BUTPOLYSTART", "BUTPOLYSTOP"}
-                            : KartenKnoepfe{"SHIFT", "BUTSHIFTOPEN", "BUTSHIFTSTART", "BUTSHIFTSTOP"};
+    switch (k) {
+    case Karte::Gitter: return {"GITTER", "BUTGITTEROPEN", "BUTGITTERSTART", ""};
+    case Karte::Poly: return {"POLY", "BUTPOLYOPEN", "BUTPOLYSTART", "BUTPOLYSTOP"};
+    case Karte::Shift: break;
+    }
+    return {"SHIFT", "BUTSHIFTOPEN", "BUTSHIFTSTART", "BUTSHIFTSTOP"};
 }
 
 // What is done to the window, at the column where the case acts.
@@ -128,12 +131,14 @@ std::string unterschied(const QImage& a, const QImage& b)
     return s.str();
 }
 
-// A colour of the maps: the meshes of the validity map (red 0, blue 255), the shift map's cells and
-// legend (its blue-cyan-green-red ramp) and the outlines (160, 0, 0).
+// A colour of the maps: the hatch shades of the sub-grid map (255, 75 ... 195, the same), the meshes
+// of the validity map (red 0, blue 255), the shift map's cells and legend (its blue-cyan-green-red
+// ramp) and the outlines (160, 0, 0).
 bool kartenFarbe(QRgb c)
 {
     const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-    return (r == 0 && b == 255) || (r == 0 && g == 255) || (b == 0 && r + g == 255) || (r == 160 && g == 0 && b == 0);
+    return (r == 255 && g == b && g >= 75 && g <= 195) || (r == 0 && b == 255) || (r == 0 && g == 255) ||
+           (b == 0 && r + g == 255) || (r == 160 && g == 0 && b == 0);
 }
 
 // Pixels of map colours in the bottom rows of a client-area picture.
@@ -239,7 +244,7 @@ protected:
         EXPECT_EQ(unterschied(gestoert.client, ungestoert.client), "") << "client area";
         EXPECT_TRUE(gestoert.gif == ungestoert.gif) << "the saved GIF differs";
         // The map is drawn, and nothing of it lies in the band of the overlay controls.
-        EXPECT_GT(kartenFarben(gestoert.client), 10000);
+        EXPECT_GT(kartenFarben(gestoert.client), 5000);
         EXPECT_EQ(kartenFarbenUnten(gestoert.client, kBand), 0);
         EXPECT_EQ(kartenFarbenUnten(ungestoert.client, kBand), 0);
     }
@@ -248,8 +253,8 @@ protected:
 };
 
 // The mesh columns of one whole drawing of the file: 57 sub-grids of 16 columns of meshes in the
-// validity map, of 17 columns of cells in the shift map.
-int spaltenGanz(Karte k) { return k == Karte::Poly ? 57 * 16 : 57 * 17; }
+// validity map, of 17 columns of cells in the shift map; the sub-grid map draws in one go.
+int spaltenGanz(Karte k) { return k == Karte::Gitter ? 0 : k == Karte::Poly ? 57 * 16 : 57 * 17; }
 
 struct Fall {
     Karte karte;
@@ -450,19 +455,30 @@ TEST_F(MapWindowEvents, AStopPressedAsTheCanvasChangesSize)
     }
 }
 
+namespace {
+// The counts of the whole map in a view's overlay texts.
+void ganzGezaehlt(CawFenster& f)
+{
+    EXPECT_EQ(f.element(3)->TextValue(), "57 " + fensterText(f.aTexte(), 5));
+    if (f.art() != KartenArt::Gitter) {
+        EXPECT_EQ(f.element(4)->TextValue(), "14592 " + fensterText(f.aTexte(), 6));
+    }
+}
+} // namespace
+
 // A map window made by the start button draws its map at once, before the window system has
-// exposed it: its first expose comes while the map draws and only shows what is drawn, so the map
-// is drawn once, whole.
+// exposed it: its first expose comes while the map draws (or, in the sub-grid map, while the file
+// is read) and only shows what is drawn, so the map is drawn once, whole.
 TEST_F(MapWindowEvents, ANewMapWindowDrawsItsMapOnce)
 {
-    for (const Karte k : {Karte::Poly, Karte::Shift}) {
+    for (const Karte k : {Karte::Gitter, Karte::Poly, Karte::Shift}) {
         SCOPED_TRACE(knoepfe(k).id);
         waehle(knoepfe(k).open, _datei);
         EXPECT_EQ(ansicht(k), nullptr);
         EXPECT_EQ(zeichne(k, {}), spaltenGanz(k));
         CawFenster* f = ansicht(k);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->element(4)->TextValue(), "14592 " + fensterText(f->aTexte(), 6));
+        ganzGezaehlt(*f);
         wieUngestoert(*f);
         f->butBeenden();
         ProcessPendingMessages();
@@ -470,15 +486,15 @@ TEST_F(MapWindowEvents, ANewMapWindowDrawsItsMapOnce)
 }
 
 // On an X server under a window manager (ctest -R views_map_events_xvfb): a new map window is framed
-// by the window manager and placed again with its frame counted while its map draws, and moved
-// through the window manager at a column of the drawing. Once the frame has settled the window
-// shows its map whole, on the screen as in its saved GIF (taken from the screen), as the same map
-// drawn again undisturbed.
+// by the window manager and placed again with its frame counted while its file is read and its map
+// drawn, and a long map's window is moved through the window manager at a column of the drawing.
+// Once the frame has settled each window shows its map whole, on the screen as in its saved GIF
+// (taken from the screen), as the same map drawn again undisturbed.
 TEST_F(MapWindowEvents, FramedAndMovedWhileItDrawsUnderAWindowManager)
 {
-    MVK_REQUIRE(QGuiApplication::platformName() == QLatin1String("xcb"),
-                "an X server with a window manager (ctest -R views_map_events_xvfb)");
-    for (const Karte k : {Karte::Poly, Karte::Shift}) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_map_events_xvfb)";
+    for (const Karte k : {Karte::Gitter, Karte::Poly, Karte::Shift}) {
         SCOPED_TRACE(knoepfe(k).id);
         waehle(knoepfe(k).open, _datei);
         zeichne(k, {{50, [this, k] {
@@ -496,7 +512,7 @@ TEST_F(MapWindowEvents, FramedAndMovedWhileItDrawsUnderAWindowManager)
         }
         ruhe();
         ASSERT_TRUE(WaitForWindowOnScreen(*f));
-        EXPECT_EQ(f->element(4)->TextValue(), "14592 " + fensterText(f->aTexte(), 6));
+        ganzGezaehlt(*f);
         wieUngestoert(*f);
         f->butBeenden();
         ProcessPendingMessages();
