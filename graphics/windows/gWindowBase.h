@@ -150,9 +150,9 @@ protected:
     // The drawing context destroyed, timer 1 stopped and the window DC given back.
     void releaseState(Graphics*& graphics, HWND window);
     // A full redraw (paintNew of both bases): nothing without a context or while one runs; else
-    // prepare (may be empty), the device values renewed, the canvas size taken as the size of the
-    // last full repaint and, on a canvas larger than 10 x 10 pixels, the clip set to the whole
-    // canvas and paintAndRenew (the window's paint() and its children). A full redraw asked for
+    // prepare (may be empty), the device values renewed, the canvas size of a shown window taken as
+    // the size of the last full repaint and, on a canvas larger than 10 x 10 pixels, the clip set to
+    // the whole canvas and paintAndRenew (the window's paint() and its children). A full redraw asked for
     // meanwhile (by an expose of a canvas that changed size while a paint handed messages on)
     // follows at once, so that the window ends up painted whole for the canvas it has.
     void repaintInFull(Window& window, Graphics* graphics, const std::function<void()>& prepare,
