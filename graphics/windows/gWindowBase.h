@@ -152,9 +152,9 @@ protected:
     // A full redraw (paintNew of both bases): nothing without a context or while one runs; else
     // prepare (may be empty), the device values renewed, the canvas size of a shown window taken as
     // the size of the last full repaint and, on a canvas larger than 10 x 10 pixels, the clip set to
-    // the whole canvas and paintAndRenew (the window's paint() and its children). A full redraw asked for
-    // meanwhile (by an expose of a canvas that changed size while a paint handed messages on)
-    // follows at once, so that the window ends up painted whole for the canvas it has.
+    // the whole canvas and paintAndRenew (the window's paint() and its children). A full redraw
+    // asked for meanwhile (by an expose of a canvas that changed size while a paint handed messages
+    // on) follows at once, so that the window ends up painted whole for the canvas it has.
     void repaintInFull(Window& window, Graphics* graphics, const std::function<void()>& prepare,
                        const std::function<void()>& paintAndRenew);
     // An expose after the platform's own (exposeWith of both bases): a new canvas size redraws in

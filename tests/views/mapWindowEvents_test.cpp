@@ -345,18 +345,28 @@ TEST_P(MapWindowEventWhileDrawing, EndsWithTheMapDrawnWholeAsUndisturbed)
     wieUngestoert(*f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Maps, MapWindowEventWhileDrawing,
-    ::testing::Values(Fall{Karte::Poly, Ereignis::Verschoben, 3}, Fall{Karte::Poly, Ereignis::Verschoben, 600},
-                      Fall{Karte::Poly, Ereignis::Verdeckt, 3}, Fall{Karte::Poly, Ereignis::Verdeckt, 450},
-                      Fall{Karte::Poly, Ereignis::GroesserGezogen, 2}, Fall{Karte::Poly, Ereignis::GroesserGezogen, 450},
-                      Fall{Karte::Poly, Ereignis::GroesserGezogen, 900}, Fall{Karte::Poly, Ereignis::KleinerGezogen, 300},
-                      Fall{Karte::Poly, Ereignis::Platziert, 2}, Fall{Karte::Poly, Ereignis::Platziert, 700},
-                      Fall{Karte::Shift, Ereignis::Verschoben, 300}, Fall{Karte::Shift, Ereignis::Verdeckt, 600},
-                      Fall{Karte::Shift, Ereignis::GroesserGezogen, 3}, Fall{Karte::Shift, Ereignis::GroesserGezogen, 960},
-                      Fall{Karte::Shift, Ereignis::KleinerGezogen, 2}, Fall{Karte::Shift, Ereignis::KleinerGezogen, 650},
-                      Fall{Karte::Shift, Ereignis::Platziert, 2}, Fall{Karte::Shift, Ereignis::Platziert, 500}),
-    fallName);
+// Early, in the middle and near the end of a drawing (the validity map has 912 columns, the shift
+// map 969).
+INSTANTIATE_TEST_SUITE_P(Maps, MapWindowEventWhileDrawing,
+                         ::testing::Values(Fall{Karte::Poly, Ereignis::Verschoben, 3},
+                                           Fall{Karte::Poly, Ereignis::Verschoben, 600},
+                                           Fall{Karte::Poly, Ereignis::Verdeckt, 3},
+                                           Fall{Karte::Poly, Ereignis::Verdeckt, 450},
+                                           Fall{Karte::Poly, Ereignis::GroesserGezogen, 2},
+                                           Fall{Karte::Poly, Ereignis::GroesserGezogen, 450},
+                                           Fall{Karte::Poly, Ereignis::GroesserGezogen, 900},
+                                           Fall{Karte::Poly, Ereignis::KleinerGezogen, 300},
+                                           Fall{Karte::Poly, Ereignis::Platziert, 2},
+                                           Fall{Karte::Poly, Ereignis::Platziert, 700},
+                                           Fall{Karte::Shift, Ereignis::Verschoben, 300},
+                                           Fall{Karte::Shift, Ereignis::Verdeckt, 600},
+                                           Fall{Karte::Shift, Ereignis::GroesserGezogen, 3},
+                                           Fall{Karte::Shift, Ereignis::GroesserGezogen, 960},
+                                           Fall{Karte::Shift, Ereignis::KleinerGezogen, 2},
+                                           Fall{Karte::Shift, Ereignis::KleinerGezogen, 650},
+                                           Fall{Karte::Shift, Ereignis::Platziert, 2},
+                                           Fall{Karte::Shift, Ereignis::Platziert, 500}),
+                         fallName);
 
 // The shift map's window changes size while the validity map draws: it cannot draw then (the
 // library is busy with the other map), and draws its map again, whole, once the run is over.
