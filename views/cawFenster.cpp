@@ -3,6 +3,7 @@
 
 #include "classlib/gTransPushButton.h"
 #include "foundation/language.h"
+#include "foundation/programState.h"
 #include "foundation/resources.h"
 #include "foundation/settings.h"
 #include "foundation/windowPlacement.h"
@@ -14,6 +15,7 @@
 #include "tools/windowText.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,10 @@ std::array<std::string, 3> g_letzterCursor{};
 size_t klasse(KartenArt art) { return static_cast<size_t>(art); }
 
 constexpr int kHoehe = 20;
+
+// Timer 2 of a long map: a full repaint owed while the program was busy is looked at this often.
+constexpr std::uintptr_t kNachholTimer = 2;
+constexpr UINT kNachholMs = 100;
 
 } // namespace
 
@@ -109,6 +115,7 @@ void CawFenster::beenden()
     if (_lBeendet)
         return;
     _lBeendet = true;
+    repaintNachholen(false);
     profilSichern();
     for (auto& e : _aElemente)
         if (e)
@@ -208,6 +215,27 @@ void CawFenster::farbenNeu() { paintNew(); }
 
 // ---- Painting ----
 
+void CawFenster::paintNew()
+{
+    if (art() != KartenArt::Gitter && state.glBusy && !isPaintingInFull()) {
+        repaintNachholen(true);
+        return;
+    }
+    repaintNachholen(false);
+    GChildAppWindow::paintNew();
+}
+
+void CawFenster::repaintNachholen(bool an)
+{
+    if (an == _lRepaintOffen)
+        return;
+    _lRepaintOffen = an;
+    if (an)
+        SetTimer(Handle(), kNachholTimer, kNachholMs, nullptr);
+    else if (IsValid())
+        KillTimer(Handle(), kNachholTimer);
+}
+
 void CawFenster::paint()
 {
     if (_oGraphics != nullptr)
@@ -231,6 +259,9 @@ void CawFenster::paintKarte(Graphics& g)
         if (Control* c = element(4))
             c->TextValue(t);
     };
+    // The window's own canvas is given up once its size changed during the paint: the kit paints
+    // it again right after.
+    f.abgeloest = [this, &g] { return &g == _oGraphics && repaintAskedMeanwhile(); };
     kartenPaint(f, g, &_oWelt);
 }
 
@@ -248,6 +279,8 @@ LRESULT CawFenster::Dispatch(Event& event)
 {
     const LRESULT result = GChildAppWindow::Dispatch(event);
     laufNachricht(event);
+    if (event.uMsg == WM_TIMER && event.wParam == kNachholTimer && _lRepaintOffen && !state.glBusy)
+        paintNew();
     return result;
 }
 

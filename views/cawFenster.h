@@ -37,6 +37,12 @@ public:
     void tooltipNeu() override;
     // PAINTNEW: the whole view again in the current colours.
     void farbenNeu() override;
+    // PAINTNEW of the window. The long maps cannot draw while a run holds the program busy (another
+    // map's, a print or save of this one's, any operation's): a full repaint asked for then is owed
+    // and done as soon as the program is free (looked at every 100 ms on timer 2), so that a canvas
+    // that changed size meanwhile is painted whole again. Asked for while the window's own full
+    // repaint runs, it follows that repaint at once (the kit's repaint).
+    void paintNew() override;
     // AKTUALISIEREN with the file of the latest call (nothing before the first).
     void aktualisieren() override;
     void aktualisierenMit(const LaufParameter& p) override { aktualisieren(p.cQuelle); }
@@ -93,4 +99,8 @@ protected:
     KartenLauf _oLauf;
     KartenWelt _oWelt;
     bool _lBeendet = false;
+    bool _lRepaintOffen = false; // a full repaint owed since the program was busy
+
+private:
+    void repaintNachholen(bool an);
 };

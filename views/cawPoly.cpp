@@ -1,8 +1,6 @@
 // CAWPOLY: the validity-area map of an NTv2 file, drawn mesh by mesh.
 #include "views/cawPoly.h"
 
-#include "foundation/programState.h"
-
 CawPoly::CawPoly() : CawFenster(KartenArt::Poly) {}
 
 // ---- The map's drawing ----
@@ -10,10 +8,3 @@ CawPoly::CawPoly() : CawFenster(KartenArt::Poly) {}
 // sub-grid tested through the library and filled where it is valid, the outlines and the counts
 // (kartenPaint of the view's kind).
 void CawPoly::paintKarte(Graphics& g) { CawFenster::paintKarte(g); }
-
-void CawPoly::paintNew()
-{
-    if (state.glBusy)
-        return;
-    CawFenster::paintNew();
-}

@@ -1,8 +1,6 @@
 // CAWSHIFT: the shift map of an NTv2 file: the size of its shifts as colours with arrows.
 #include "views/cawShift.h"
 
-#include "foundation/programState.h"
-
 CawShift::CawShift() : CawFenster(KartenArt::Shift) {}
 
 // ---- The map's drawing ----
@@ -10,10 +8,3 @@ CawShift::CawShift() : CawFenster(KartenArt::Shift) {}
 // coloured by its shift, the arrow field, the outlines and the counts (kartenPaint of the view's
 // kind).
 void CawShift::paintKarte(Graphics& g) { CawFenster::paintKarte(g); }
-
-void CawShift::paintNew()
-{
-    if (state.glBusy)
-        return;
-    CawFenster::paintNew();
-}

@@ -11,8 +11,4 @@ public:
     // PAINT: draws the map on the drawing context (the window's own, a printer's or a memory
     // canvas).
     void paintKarte(Graphics& g) override;
-    // PAINTNEW: while a run is on (this long map's or another's) a full repaint returns at once,
-    // as PAINT would, and leaves the canvas as far as it has been drawn; it is not repeated
-    // afterwards, so a stopped map stays stopped.
-    void paintNew() override;
 };

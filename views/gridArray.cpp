@@ -56,6 +56,7 @@ LaufAusgang KartenLauf::aktualisieren(const std::string& file, const std::vector
         !(u.fragen && u.fragen(fensterText(texte, gitter ? 6 : 7))))
         return LaufAusgang::Verneint;
     _lErsterAufruf = false;
+    _lStopFolgt = false;
     _cDatei = file;
     _cDateiLetzt = file;
     if (istLeer(file)) {
@@ -135,6 +136,10 @@ bool KartenLauf::paintBeginnen()
         return false;
     _lAbbruch = false;
     _lRahmenAn = false;
+    if (_lStopFolgt) {
+        _lStopFolgt = false;
+        state.glStop = true;
+    }
     return true;
 }
 
@@ -148,7 +153,7 @@ void KartenLauf::rahmenAn(const KartenUmgebung& u)
         u.controlsAusschalten();
 }
 
-void KartenLauf::paintBeenden(const KartenUmgebung& u)
+void KartenLauf::paintBeenden(const KartenUmgebung& u, bool abgeloest)
 {
     if (_lRahmenAn) {
         if (u.controlsEinschalten)
@@ -161,6 +166,7 @@ void KartenLauf::paintBeenden(const KartenUmgebung& u)
         state.glStop = false;
         _lAbbruch = true;
         _cDateiLetzt = "XXX";
+        _lStopFolgt = abgeloest;
     }
     state.glBusy = false;
 }

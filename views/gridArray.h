@@ -59,10 +59,12 @@ public:
     // The busy frame of a long map's paint. paintBeginnen: FALSE while glBusy is set (draw
     // nothing); otherwise clears the stop mark. rahmenAn: with data, glBusy, timer and controls
     // off. paintBeenden: controls on and timer off when the frame was on; a seen stop clears
-    // glStop, marks the stop and sets the same-file marker to "XXX"; glBusy cleared.
+    // glStop, marks the stop and sets the same-file marker to "XXX"; glBusy cleared. A paint given
+    // up for a canvas of another size (abgeloest) hands a stop it saw on to the view's next paint,
+    // which follows at once for the new canvas and ends as stopped (a new start of the run drops it).
     bool paintBeginnen();
     void rahmenAn(const KartenUmgebung& u);
-    void paintBeenden(const KartenUmgebung& u);
+    void paintBeenden(const KartenUmgebung& u, bool abgeloest = false);
     bool abbruch() const { return _lAbbruch; }
 
     // A failure of the library while a long map loads its file for drawing: the text shown by
@@ -78,5 +80,6 @@ private:
     bool _lErsterAufruf = true;
     bool _lAbbruch = false;
     bool _lRahmenAn = false;
+    bool _lStopFolgt = false; // a stop seen by a paint given up, for the paint that follows
     std::string _cLadeFehler;
 };

@@ -72,12 +72,14 @@ bool dateiZumTestenOeffnen(KartenLauf& lauf, const GitterArray& a, KartenZiel& z
         return true;
     lauf.setLadeFehler(libFehler());
     setntvbinaryfile("");
-    if (!state.glStop)
+    if (!zeichnenEndet(ziel))
         umrisse(a, ziel);
     return false;
 }
 
 } // namespace
+
+bool zeichnenEndet(const KartenZiel& ziel) { return state.glStop || ziel.abgeloest(); }
 
 void setzeWelt(const KartenWelt& welt, KartenZiel& ziel)
 {
@@ -148,7 +150,7 @@ KartenZahlen malePolyKarte(KartenLauf& lauf, const KartenWelt& welt, KartenZiel&
         const int zeilen = anzahl(g[1] - g[0], dLat);
         for (int c = 1; c <= spalten; ++c) {
             ziel.pumpMessages();
-            if (state.glStop)
+            if (zeichnenEndet(ziel))
                 break;
             const double lon = g[3] + (c - 0.5) * dLon;
             for (int z = 1; z <= zeilen; ++z) {
@@ -162,11 +164,11 @@ KartenZahlen malePolyKarte(KartenLauf& lauf, const KartenWelt& welt, KartenZiel&
                 }
             }
         }
-        if (state.glStop)
+        if (zeichnenEndet(ziel))
             break;
     }
     setntvbinaryfile("");
-    if (!state.glStop)
+    if (!zeichnenEndet(ziel))
         umrisse(a, ziel);
     return n;
 }
@@ -273,7 +275,7 @@ void maleShiftMaschen(const GitterArray& a, double low, double high, KartenZiel&
         const double ch = (g[1] - g[0]) / zeilen;
         for (int c = 1; c <= spalten; ++c) {
             ziel.pumpMessages();
-            if (state.glStop)
+            if (zeichnenEndet(ziel))
                 break;
             // Neighbouring cells mostly share their colour: it is set only when it changes (and anew
             // in each column, after the messages).
@@ -310,7 +312,7 @@ void maleShiftMaschen(const GitterArray& a, double low, double high, KartenZiel&
                 }
             }
         }
-        if (state.glStop)
+        if (zeichnenEndet(ziel))
             break;
     }
 }
@@ -361,10 +363,10 @@ KartenZahlen maleShiftKarte(KartenLauf& lauf, const KartenWelt& welt, int canvas
         return n;
     setntvpolyvalid(1);
     maleShiftMaschen(a, low, high, ziel, n);
-    if (!state.glStop)
+    if (!zeichnenEndet(ziel))
         maleShiftPfeile(welt, high, ziel);
     setntvbinaryfile("");
-    if (!state.glStop)
+    if (!zeichnenEndet(ziel))
         umrisse(a, ziel);
     return n;
 }

@@ -44,7 +44,15 @@ public:
     }
     // Hands pending window messages on (ApplicationExec mode 1), once per mesh column.
     virtual void pumpMessages() {}
+    // TRUE once the canvas this drawing is for has been given up while it handed messages on (the
+    // window's canvas changed size and is painted anew right after): the drawing ends at once, as
+    // at a stop, without taking the stop.
+    virtual bool abgeloest() const { return false; }
 };
+
+// The long maps end their drawing early: the stop button was pressed (glStop) or the canvas was
+// given up.
+bool zeichnenEndet(const KartenZiel& ziel);
 
 // Sets the map's world system of the world onto the target.
 void setzeWelt(const KartenWelt& welt, KartenZiel& ziel);
@@ -63,8 +71,9 @@ struct GitterSchraffur {
 GitterSchraffur gitterSchraffur(size_t gitterNummer); // for sub-grid k = 1, 2, ...
 KartenZahlen maleGitterKarte(const GitterArray& array, const KartenWelt& welt, KartenZiel& ziel);
 
-// The validity-area map mesh by mesh. Polls glStop once per mesh column after handing messages
-// on; a file the library cannot load is recorded in the run (KartenLauf::setLadeFehler).
+// The validity-area map mesh by mesh. Polls glStop and the canvas (zeichnenEndet) once per mesh
+// column after handing messages on; a file the library cannot load is recorded in the run
+// (KartenLauf::setLadeFehler).
 KartenZahlen malePolyKarte(KartenLauf& lauf, const KartenWelt& welt, KartenZiel& ziel);
 // The fill colour and outline colour of sub-grid k (k = 1, 2, ...) of the validity map.
 COLORREF polyFuellFarbe(size_t gitterNummer);

@@ -6,11 +6,18 @@
 #include "graphics/graphics.h"
 #include "views/mapDrawing.h"
 
+#include <functional>
+#include <utility>
+
 class GraphicsKartenZiel : public KartenZiel {
 public:
     // pumpen: hand pending window messages on once per mesh column (off for benchmarks that
-    // measure the drawing alone).
-    explicit GraphicsKartenZiel(Graphics& graphics, bool pumpen = true) : _g(graphics), _lPumpen(pumpen) {}
+    // measure the drawing alone). abgeloest: whether the canvas has been given up meanwhile (none:
+    // never).
+    explicit GraphicsKartenZiel(Graphics& graphics, bool pumpen = true, std::function<bool()> abgeloest = {})
+        : _g(graphics), _lPumpen(pumpen), _abgeloest(std::move(abgeloest))
+    {
+    }
 
     void setWorldSystem(double factorX, double factorY) override;
     void setWorldOrigin(double x, double y) override;
@@ -28,10 +35,12 @@ public:
     void setStringColor(COLORREF c) override;
     void paintString(double x, double y, const std::string& text, int align) override;
     void pumpMessages() override;
+    bool abgeloest() const override { return _abgeloest && _abgeloest(); }
 
 private:
     Graphics& _g;
     bool _lPumpen;
+    std::function<bool()> _abgeloest;
 };
 
 // A colour object of an RGB value.

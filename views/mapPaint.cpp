@@ -46,7 +46,7 @@ KartenPaintErgebnis kartenPaint(KartenFenster& f, Graphics& g, KartenWelt* weltB
 
     const int w = g.getDeviceWidth();
     const int h = g.getDeviceHeight();
-    GraphicsKartenZiel ziel(g, f.lPumpen);
+    GraphicsKartenZiel ziel(g, f.lPumpen, f.abgeloest);
     if (art == KartenArt::Shift) {
         int ueber = 0, legende = 0;
         shiftLeiste(daten, h, f.nButtonHoehe, ueber, legende);
@@ -61,13 +61,15 @@ KartenPaintErgebnis kartenPaint(KartenFenster& f, Graphics& g, KartenWelt* weltB
     }
     if (weltBildschirm && g.getDeviceType() == 0)
         *weltBildschirm = e.welt;
+    e.lAbgeloest = ziel.abgeloest();
 
-    if (f.setGitterText)
+    // The counts of a drawing given up are not shown: the paint that follows writes its own.
+    if (f.setGitterText && !e.lAbgeloest)
         f.setGitterText(zaehlText(e.zahlen.fGitter, fensterText(f.texte, 5)));
-    if (lang && f.setMaschenText)
+    if (lang && f.setMaschenText && !e.lAbgeloest)
         f.setMaschenText(zaehlText(e.zahlen.fMaschen, fensterText(f.texte, 6)));
     if (lang)
-        lauf.paintBeenden(f.umgebung);
+        lauf.paintBeenden(f.umgebung, e.lAbgeloest);
     e.lGezeichnet = true;
     return e;
 }

@@ -34,11 +34,16 @@ struct KartenFenster {
     std::function<void(const std::string&)> setGitterText;  // overlay row 4
     std::function<void(const std::string&)> setMaschenText; // overlay row 5 (long maps)
     bool lPumpen = true;         // hand messages on once per mesh column
+    // The drawing context being drawn on has been given up meanwhile (the window's canvas changed
+    // size and is painted anew right after this paint): the long maps end their drawing early and
+    // leave a stop pressed meanwhile to the paint that follows. None: never.
+    std::function<bool()> abgeloest;
 };
 
 // What one paint did.
 struct KartenPaintErgebnis {
     bool lGezeichnet = false; // FALSE: returned at the busy guard or because the view is hidden
+    bool lAbgeloest = false;  // the drawing ended early because its canvas was given up
     KartenWelt welt;          // the world system of this paint
     KartenZahlen zahlen;
 };

@@ -30,7 +30,6 @@ bool KitRepaintState::paintNewEnds()
     if (!_lPaintAgain)
         return false;
     _lPaintAgain = false;
-    _nLastWidth = -1;
     return true;
 }
 
@@ -59,16 +58,24 @@ void KitRepaintState::repaintInFull(Window& window, Graphics* graphics, const st
 {
     if (!graphics || paintNewRunning())
         return;
-    if (prepare)
-        prepare();
-    graphics->internSetDevPar();
-    paintNewBegins();
-    if (graphics->_oDim.cx > 10 && graphics->_oDim.cy > 10) {
-        graphics->setClipRegion(0, 0, graphics->_oDim.cx, graphics->_oDim.cy, 0);
-        paintAndRenew();
-    }
-    if (paintNewEnds())
-        window.Repaint();
+    do {
+        if (prepare)
+            prepare();
+        graphics->internSetDevPar();
+        // The canvas of a shown window is painted now: an expose of this size during or after the
+        // paint restores from the backing bitmap instead of asking for the same paint again. (A
+        // hidden or iconic window is painted in full by its next expose.)
+        if (window.IsVisible() && !window.IsIconic()) {
+            const RECT area = window.CanvasArea();
+            _nLastWidth = area.right - area.left;
+            _nLastHeight = area.bottom - area.top;
+        }
+        paintNewBegins();
+        if (graphics->_oDim.cx > 10 && graphics->_oDim.cy > 10) {
+            graphics->setClipRegion(0, 0, graphics->_oDim.cx, graphics->_oDim.cy, 0);
+            paintAndRenew();
+        }
+    } while (paintNewEnds());
 }
 
 std::optional<BoundingBox> KitRepaintState::refreshExposed(Window& window, PaintNewTarget& target, Graphics* graphics,

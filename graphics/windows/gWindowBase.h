@@ -129,6 +129,12 @@ public:
     LONG lastHeight() const { return _nLastHeight; }
     UINT timerInterval() const { return _nTimerInterval; }
     bool isSizing() const { return _lSizing; }
+    // TRUE while a full repaint of the window runs.
+    bool isPaintingInFull() const { return _lInPaintNew; }
+    // TRUE while a full repaint runs that another one, asked for meanwhile, is to follow (the
+    // canvas changed size, say): a paint that hands messages on can end early, as what it draws
+    // is painted over at once.
+    bool repaintAskedMeanwhile() const { return _lInPaintNew && _lPaintAgain; }
 
 protected:
     // Starts (nonzero) or stops (0) timer 1 of the window.
@@ -136,7 +142,7 @@ protected:
     // TRUE while a full repaint runs; the repaint asked for now then follows once it is done.
     bool paintNewRunning();
     void paintNewBegins() { _lInPaintNew = true; }
-    // TRUE when another full repaint was asked for meanwhile: the next expose paints in full.
+    // TRUE when another full repaint was asked for meanwhile.
     bool paintNewEnds();
     // TRUE when an expose must repaint in full: no backing bitmap yet or a new canvas size. The size
     // is taken before the repaint, so that a repaint asked for while paint() runs is not undone.
@@ -144,9 +150,11 @@ protected:
     // The drawing context destroyed, timer 1 stopped and the window DC given back.
     void releaseState(Graphics*& graphics, HWND window);
     // A full redraw (paintNew of both bases): nothing without a context or while one runs; else
-    // prepare (may be empty), the device values renewed and, on a canvas larger than 10 x 10 pixels,
-    // the clip set to the whole canvas and paintAndRenew (the window's paint() and its children).
-    // A full redraw asked for meanwhile follows as a repaint.
+    // prepare (may be empty), the device values renewed, the canvas size of a shown window taken as
+    // the size of the last full repaint and, on a canvas larger than 10 x 10 pixels, the clip set to
+    // the whole canvas and paintAndRenew (the window's paint() and its children). A full redraw
+    // asked for meanwhile (by an expose of a canvas that changed size while a paint handed messages
+    // on) follows at once, so that the window ends up painted whole for the canvas it has.
     void repaintInFull(Window& window, Graphics* graphics, const std::function<void()>& prepare,
                        const std::function<void()>& paintAndRenew);
     // An expose after the platform's own (exposeWith of both bases): a new canvas size redraws in

@@ -5,6 +5,7 @@
 #include "graphics/windows/gDataWindow.h"
 #include "graphics/windows/gDialogWindow.h"
 #include "graphics/windows/gTopAppWindow.h"
+#include "platform/gui/application.h"
 #include "platform/gui/controlBackground.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gdi/gdi_qt.h"
@@ -14,6 +15,9 @@
 
 #include <QApplication>
 #include <QLabel>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -436,4 +440,75 @@ TEST_F(GWindowTest, ARepaintAskedForDuringAnExposePaintIsNotLost)
     d.Show();
     pump();
     EXPECT_EQ(d.paints, 2);
+}
+
+namespace {
+// Paints as Painter does, then hands messages on three times (as a long drawing does between its
+// columns), the action of the test running at the first; records the canvas of each paint and
+// whether it was told that another full repaint is to follow.
+class HandsMessagesOn : public Painter<GChildAppWindow> {
+public:
+    using Painter<GChildAppWindow>::Painter;
+    std::function<void()> action;
+    std::vector<SIZE> canvases;
+    std::vector<bool> overtaken;
+    void paint() override
+    {
+        Painter<GChildAppWindow>::paint();
+        canvases.push_back(_oGraphics->_oDim);
+        for (int i = 0; i < 3; ++i) {
+            if (i == 0 && paints == 1 && action)
+                action();
+            ApplicationExec(EXECWHILEEVENT);
+        }
+        overtaken.push_back(repaintAskedMeanwhile());
+    }
+};
+} // namespace
+
+// A canvas that changes size while a full repaint hands messages on is painted again at once, at its
+// new size, before paintNew returns; the paint that was overtaken knows it. An expose of the size
+// being painted only restores from the backing bitmap.
+TEST_F(GWindowTest, ACanvasResizedWhileAPaintHandsMessagesOnIsPaintedAgainAtOnce)
+{
+    struct Case {
+        const char* what;
+        bool resize;
+        int paints;
+    };
+    for (const Case c : {Case{"resized", true, 2}, Case{"exposed at its size", false, 1}}) {
+        HandsMessagesOn w(nullptr);
+        w.Size(SIZE{160, 120});
+        w.Show();
+        pump();
+        w.canvases.clear();
+        w.overtaken.clear();
+        w.paints = 0;
+        w.action = [&w, c] {
+            if (c.resize)
+                w.Size(SIZE{220, 150});
+            else
+                w.Repaint();
+        };
+        w.paintNew();
+        const RECT area = w.CanvasArea();
+        const SIZE now{area.right - area.left, area.bottom - area.top};
+        ASSERT_EQ(w.paints, c.paints) << c.what;
+        EXPECT_EQ(w.canvases.back().cx, now.cx) << c.what;
+        EXPECT_EQ(w.canvases.back().cy, now.cy) << c.what;
+        EXPECT_EQ(w.overtaken.front(), c.resize) << c.what;
+        EXPECT_FALSE(w.overtaken.back()) << c.what;
+        EXPECT_EQ(w.lastWidth(), now.cx) << c.what;
+        EXPECT_EQ(w.lastHeight(), now.cy) << c.what;
+        EXPECT_FALSE(w.isPaintingInFull());
+        // The canvas shows the last paint whole: red up to its top right corner, the blue box 10
+        // pixels from its bottom left; so does its backing bitmap.
+        EXPECT_EQ(canvasPixel(w, now.cx - 1, now.cy - 1), 0xFF0000u) << c.what;
+        EXPECT_EQ(canvasPixel(w, 15, 15), 0x0000FFu) << c.what;
+        QImage* b = gdiBitmapImage(w._oGraphics->_pRefreshBmp);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->size(), surfaceOf(w).size()) << c.what;
+        pump();
+        EXPECT_EQ(w.paints, c.paints) << c.what; // nothing follows afterwards
+    }
 }
