@@ -4,6 +4,7 @@
 #include "foundation/programState.h"
 #include "mapRecorder.h"
 #include "tests/foundation/tempDir.h"
+#include "tests/pravix/pravix_test_util.h"
 #include "tests/graphics/testDevices.h"
 #include "views/gridArray.h"
 #include "views/mapDrawing.h"
@@ -26,49 +27,15 @@ std::string sample(const std::string& name) { return std::string(MVK_SOURCE_DIR)
 // west in the file, so the longitude shift is -seconds).
 void writeEastwardGrid(const std::string& path, float seconds)
 {
-    std::string out;
-    auto key = [&](const char* k) { out += (std::string(k) + "        ").substr(0, 8); };
-    auto i32 = [&](const char* k, std::int32_t v) {
-        key(k);
-        out.append(reinterpret_cast<const char*>(&v), 4);
-        out.append(4, '\0');
-    };
-    auto str = [&](const char* k, const char* v) {
-        key(k);
-        out += (std::string(v) + "        ").substr(0, 8);
-    };
-    auto dbl = [&](const char* k, double v) {
-        key(k);
-        out.append(reinterpret_cast<const char*>(&v), 8);
-    };
-    i32("NUM_OREC", 11);
-    i32("NUM_SREC", 11);
-    i32("NUM_FILE", 1);
-    str("GS_TYPE", "SECONDS");
-    str("VERSION", "TEST");
-    str("SYSTEM_F", "FROM");
-    str("SYSTEM_T", "TO");
-    dbl("MAJOR_F", 6378137.0);
-    dbl("MINOR_F", 6356752.314);
-    dbl("MAJOR_T", 6378137.0);
-    dbl("MINOR_T", 6356752.314);
-    str("SUB_NAME", "EAST");
-    str("PARENT", "NONE");
-    str("CREATED", "20260101");
-    str("UPDATED", "20260101");
-    dbl("S_LAT", 50 * 3600.0);
-    dbl("N_LAT", 52 * 3600.0);
-    dbl("E_LONG", -12 * 3600.0);
-    dbl("W_LONG", -10 * 3600.0);
-    dbl("LAT_INC", 3600.0);
-    dbl("LONG_INC", 3600.0);
-    i32("GS_COUNT", 9);
-    for (int k = 0; k < 9; ++k) {
-        const float node[4] = {0.0f, -seconds, 0.01f, 0.01f};
-        out.append(reinterpret_cast<const char*>(node), sizeof node);
-    }
-    out += std::string("END     ") + std::string(8, '\0');
-    std::ofstream(path, std::ios::binary) << out;
+    pravixtest::Craft file;
+    pravixtest::CraftGrid& g = file.grids.front();
+    g.name = "EAST";
+    g.sLat = 50 * 3600.0;
+    g.nLat = 52 * 3600.0;
+    g.eLong = -12 * 3600.0;
+    g.wLong = -10 * 3600.0;
+    g.nodes.assign(9, pravix::Node{{0.0f, -seconds, 0.01f, 0.01f}});
+    pravixtest::writeBytes(path, file.bytes());
 }
 
 KartenLauf geladen(const std::string& file)
