@@ -1,5 +1,6 @@
 // The platform's picture service: formats, sizes in HIMETRIC and pixels, files that do not decode.
 #include "codecTestUtil.h"
+#include "testDevices.h"
 #include "graphics/imageBmp.h"
 #include "platform/gdi/pictureLoader.h"
 
@@ -16,15 +17,6 @@ PixelBuffer quadrants(int w, int h)
         const bool right = x >= w / 2, top = y < h / 2;
         return top ? (right ? pixelRgb(255, 0, 0) : pixelRgb(0, 255, 0)) : (right ? pixelRgb(0, 0, 255) : pixelRgb(255, 255, 255));
     });
-}
-
-QImage toImage(const PixelBuffer& p)
-{
-    QImage image(p.width, p.height, QImage::Format_RGB32);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            image.setPixel(x, y, p.pixel(x, y));
-    return image;
 }
 
 // Largest difference of a colour channel between two pictures of one size.
@@ -55,7 +47,7 @@ TEST(CodecPictureLoader, ReadsTheRasterFormats)
         QImageWriter writer(file, c.format);
         if (!writer.canWrite())
             continue; // no writer for the format in this Qt
-        ASSERT_TRUE(writer.write(toImage(p)));
+        ASSERT_TRUE(writer.write(imageOf(p)));
         LoadedPicture picture;
         std::string error;
         ASSERT_TRUE(loadPictureFile(file.toStdString(), picture, &error)) << error;
@@ -92,7 +84,7 @@ TEST(CodecPictureLoader, RefusesWhatIsNoPicture)
     writeBytes(svg, std::vector<std::uint8_t>(svgText.begin(), svgText.end()));
     // A PNG cut in the middle.
     const std::string cut = dir.filePath("cut.png").toStdString();
-    ASSERT_TRUE(toImage(quadrants(64, 64)).save(QString::fromStdString(cut)));
+    ASSERT_TRUE(imageOf(quadrants(64, 64)).save(QString::fromStdString(cut)));
     std::vector<std::uint8_t> bytes = readBytes(cut);
     bytes.resize(bytes.size() / 2);
     writeBytes(cut, bytes);

@@ -4,6 +4,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/gdi/gdi_qt.h"
+#include "platform/gdi/pixelBuffer.h"
 
 #include <QImage>
 #include <memory>
@@ -90,3 +91,13 @@ private:
 
 // The backing bitmap's image of a context, or null.
 inline QImage* backingImage(const Graphics& g) { return gdiBitmapImage(g._pRefreshBmp); }
+
+// A picture of pixels (a window's, a codec's) as a Qt image, to compare or save.
+inline QImage imageOf(const PixelBuffer& p)
+{
+    QImage image(p.width, p.height, QImage::Format_RGB32);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            image.setPixel(x, y, p.pixel(x, y));
+    return image;
+}

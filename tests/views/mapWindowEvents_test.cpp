@@ -11,6 +11,7 @@
 #include "platform/gui/window_qt.h"
 #include "platform/gui/windowPicture.h"
 #include "tests/common/wholeWindow.h"
+#include "tests/graphics/testDevices.h"
 #include "tests/views/gridRows.h"
 #include "tests/views/viewsWindowFixture.h"
 #include "tools/windowText.h"
@@ -98,15 +99,6 @@ private:
     QTimer _timer;
     int _n = 0;
 };
-
-QImage bildVon(const PixelBuffer& p)
-{
-    QImage b(p.width, p.height, QImage::Format_RGB32);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            b.setPixel(x, y, p.pixel(x, y));
-    return b;
-}
 
 // Where two pictures differ: "" when they are equal.
 std::string unterschied(const QImage& a, const QImage& b)
@@ -225,7 +217,7 @@ protected:
         a.flaeche = surfaceWidgetOf(f)->surface().copy();
         PixelBuffer p;
         EXPECT_TRUE(WindowPicture(f, false, p));
-        a.client = bildVon(p);
+        a.client = imageOf(p);
         const std::string gif = userPfad() + name + ".gif";
         SAVEWIN2GIF(f, gif, true);
         a.gif = readFile(gif);
@@ -448,7 +440,7 @@ TEST_F(MapWindowEvents, AStopPressedAsTheCanvasChangesSize)
             EXPECT_EQ(f->element(4)->TextValue(), "0 " + fensterText(f->aTexte(), 6));
             PixelBuffer p;
             ASSERT_TRUE(WindowPicture(*f, false, p));
-            const QImage bild = bildVon(p);
+            const QImage bild = imageOf(p);
             // Above the shift map's legend (24 + 5 % of the canvas height at the bottom) nothing of a map.
             EXPECT_EQ(kartenFarbenOben(bild, bild.height() - 24 - bild.height() / 20 - 2), 0);
             if (c.karte == Karte::Shift)
