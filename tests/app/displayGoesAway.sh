@@ -38,9 +38,20 @@ fail() {
   exit 1
 }
 
-# Waits (at most a minute) until xdotool finds a window whose name matches; prints its id.
+# Waits (at most a minute) until xdotool finds a window whose name matches; prints its id. (A search
+# is asked again rather than left waiting: one that meets a window being destroyed while it walks
+# the windows ends with an X error.)
 window() {
-  timeout 60 xdotool search --sync --limit 1 --name "$1" 2>/dev/null
+  local found deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    found=$(xdotool search --limit 1 --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$found" ]; then
+      echo "$found"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
 }
 
 # The X server, on the first free display number, which it writes into the pipe once it accepts
@@ -73,9 +84,10 @@ done
 # opens only after the switch is done.
 xdotool windowfocus --sync "$shell" key alt+p t || fail "xdotool could not type into the main window"
 xdotool key alt+p Return
-window '^Morvaskel -- Language$' >/dev/null || fail "the language dialog did not open"
-# German (the second language of the list), then the dialog's third button, Apply.
-xdotool key Down Tab Tab Tab space
+dialog=$(window '^Morvaskel -- Language$') || fail "the language dialog did not open"
+# German (the second language of the list), then the dialog's third button, Apply; typed once the
+# dialog has the keyboard.
+xdotool windowfocus --sync "$dialog" key Down Tab Tab Tab space
 # The language dialog again: its German caption shows that the switch is done. It stays open.
 xdotool windowfocus --sync "$shell" key alt+p Return
 window '^Morvaskel -- Sprache$' >/dev/null || fail "the language dialog did not open in German"
