@@ -923,36 +923,44 @@ TEST_F(OutputDialogRun, AWindowPartlyOffTheScreenIsSavedWithItsOwnPictureThereUn
             continue;
         }
         // What a person sees: the screen where it shows the window, the window's own content where
-        // the client area is off the screen, the caption strip where the frame is.
-        const QImage eigen = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage gezeigt = w->screen()
-                                   ->grabWindow(0, r.outer.x() - schirm.x(), r.outer.y() - schirm.y(),
-                                                r.outer.width(), r.outer.height())
-                                   .toImage()
-                                   .convertToFormat(QImage::Format_RGB32);
+        // the client area is off the screen, the caption strip where the frame is. The screen is
+        // looked at until it shows that (the boxes just hidden may still stand over the frame until
+        // the X server has repainted there), at most the guard time.
         int anders = 0, ausserhalb = 0, schwarz = 0, rahmenAusserhalb = 0, rahmenStreifen = 0;
         QRect titel; // the title's letters in the off-screen caption
-        for (int y = 0; y < bild.height(); ++y)
-            for (int x = 0; x < bild.width(); ++x) {
-                const QPoint p = r.outer.topLeft() + QPoint(x, y);
-                const QRgb b = bild.pixel(x, y) & 0xffffff;
-                if (schirm.contains(p)) {
-                    anders += b != (gezeigt.pixel(x, y) & 0xffffff) ? 1 : 0;
-                    continue;
+        const auto vergleiche = [&] {
+            anders = ausserhalb = schwarz = rahmenAusserhalb = rahmenStreifen = 0;
+            titel = QRect();
+            const QImage eigen = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage gezeigt = w->screen()
+                                       ->grabWindow(0, r.outer.x() - schirm.x(), r.outer.y() - schirm.y(),
+                                                    r.outer.width(), r.outer.height())
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < bild.height(); ++y)
+                for (int x = 0; x < bild.width(); ++x) {
+                    const QPoint p = r.outer.topLeft() + QPoint(x, y);
+                    const QRgb b = bild.pixel(x, y) & 0xffffff;
+                    if (schirm.contains(p)) {
+                        anders += b != (gezeigt.pixel(x, y) & 0xffffff) ? 1 : 0;
+                        continue;
+                    }
+                    ++ausserhalb;
+                    schwarz += b == 0 ? 1 : 0;
+                    if (r.client.contains(p)) {
+                        const QPoint c = p - r.client.topLeft();
+                        anders += b != (eigen.pixel(c) & 0xffffff) ? 1 : 0;
+                    } else {
+                        ++rahmenAusserhalb;
+                        if (b == (streifen & 0xffffff))
+                            ++rahmenStreifen;
+                        else if (y < ueberClient)
+                            titel |= QRect(x, y, 1, 1);
+                    }
                 }
-                ++ausserhalb;
-                schwarz += b == 0 ? 1 : 0;
-                if (r.client.contains(p)) {
-                    const QPoint c = p - r.client.topLeft();
-                    anders += b != (eigen.pixel(c) & 0xffffff) ? 1 : 0;
-                } else {
-                    ++rahmenAusserhalb;
-                    if (b == (streifen & 0xffffff))
-                        ++rahmenStreifen;
-                    else if (y < ueberClient)
-                        titel |= QRect(x, y, 1, 1);
-                }
-            }
+            return anders < 8;
+        };
+        (void)QTest::qWaitFor(vergleiche, wholeWin::kGuardMs);
         EXPECT_LT(anders, 8) << "pixels that show neither the screen nor the window's own content";
         EXPECT_EQ(schwarz, 0) << "black where the screen cannot show the window (" << ausserhalb << " pixels off it)";
         EXPECT_GE(rahmenStreifen, rahmenAusserhalb * 8 / 10) << "the frame off the screen is not the caption strip";
