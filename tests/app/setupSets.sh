@@ -43,13 +43,75 @@ in_set() { # in_set <package> <set members...>
 
 installed_packages=" $(dpkg-query -W -f='${Package} ${Status}\n' 2>/dev/null | awk '$NF == "installed" { print $1 }' | tr '\n' ' ') "
 installed() { [[ "$installed_packages" == *" $1 "* ]]; }
-# closure_of <packages...>: the installed packages given and every one they depend on (pre-dependencies
-# and every alternative included), one line.
+# closure_of <packages...>: the packages given and every package that installing them brings, one
+# line, as apt brings them without recommends: each dependency and pre-dependency; of alternatives
+# ("a | b") and of a virtual package's providers, none more when one of them is given or brought
+# already, else the first (apt's choice). What is installed on this machine counts for nothing: a
+# later alternative that happens to be installed here is not brought by the set.
 closure_of() {
-  apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
-      --no-replaces --no-enhances "$@" 2>/dev/null |
-    sed -E 's/^ *\|?(Pre)?Depends: //; s/^ *//; s/[<>]//g; s/:[a-z0-9]+$//' | sort -u | tr '\n' ' '
+  apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances "$@" 2>/dev/null | brought_by "$*"
 }
+# brought_by "<packages>": closure_of on the dependency lists of `apt-cache depends --recurse` read
+# from standard input.
+brought_by() {
+  awk -v given="$1" '
+    # Each dependency of package p as deps[p, i], i = 1 ... count[p]: its alternatives separated by
+    # "|", each the package apt would install for it, then the others that meet it (the providers; a
+    # virtual package (<name>) is only its providers).
+    function alt_end() { if (inalt) { grp = grp (grp == "" ? "" : "|") alt; inalt = 0 } }
+    function grp_end() { alt_end(); if (grp != "") deps[p, ++count[p]] = grp; grp = "" }
+    function bare(n) { sub(/:[a-z0-9]+$/, "", n); return n }
+    function bring(n) { if (!(n in have)) { have[n] = 1; queue[++last] = n } }
+    /^[^ ]/ { grp_end(); more = 0; p = bare($1); next }
+    /^ [ |](Pre)?Depends: / {
+      if (more) alt_end(); else grp_end()
+      more = substr($0, 2, 1) == "|"
+      name = $0
+      sub(/^ [ |](Pre)?Depends: /, "", name)
+      alt = name ~ /^</ ? "" : bare(name)
+      inalt = 1
+      next
+    }
+    /^    [^ ]/ { alt = alt (alt == "" ? "" : " ") bare($1) }
+    END {
+      grp_end()
+      n = split(given, g, " ")
+      for (i = 1; i <= n; i++) bring(g[i])
+      # A dependency on one package is brought at once; the choices wait until those are all in,
+      # then each takes its first alternative unless one of its packages is in already.
+      while (done < last) {
+        while (done < last) {
+          q = queue[++done]
+          for (i = 1; i <= count[q]; i++)
+            if (deps[q, i] ~ /[ |]/) choices[++nchoices] = deps[q, i]
+            else bring(deps[q, i])
+        }
+        for (c = 1; c <= nchoices; c++) {
+          na = split(choices[c], alts, "|")
+          met = 0
+          first = ""
+          for (a = 1; a <= na; a++) {
+            nw = split(alts[a], w, " ")
+            for (k = 1; k <= nw; k++) if (w[k] in have) met = 1
+            if (first == "" && nw > 0) first = w[1]
+          }
+          if (!met && first != "") bring(first)
+        }
+        nchoices = 0
+      }
+      for (q in have) print q
+    }' | sort | tr '\n' ' '
+}
+# The reading of alternatives on a small made-up list: "a | b" takes a; "c | r" is met by r, which
+# x brings; the virtual v takes its first provider p1; a package's own provider (m by m-alt) is not
+# brought; what a, x and p1 need comes along, nothing of b, c, p2 or m-alt.
+made_up_list=$'set\n  Depends: x\n |Depends: a\n  Depends: b\n |Depends: c\n  Depends: r\n  Depends: <v>\n    p1\n    p2\n'
+made_up_list+=$'x\n  Depends: r\n  Depends: m\n    m-alt\na\n  Depends: y\nb\n  Depends: z\nc\n  Depends: z\n'
+made_up_list+=$'p1\n |PreDepends: y:any\n  PreDepends: z\np2\n  Depends: z\nr\nm\nm-alt\ny\nz\n'
+if [ "$(brought_by set <<<"$made_up_list")" != "a m p1 r set x y " ]; then
+  fail "the closure of the made-up dependency lists is \"$(brought_by set <<<"$made_up_list")\", not \"a m p1 r set x y \""
+fi
 # owners <files...>: one line per file, "<its place in the list> TAB <file> TAB <the packages that
 # hold it>". A file of /bin or /lib may be listed under /usr or the other way round (the merged
 # /usr), and a link is looked up as itself and as what it names.
