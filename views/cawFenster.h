@@ -59,7 +59,7 @@ public:
     // Draws the whole map on the drawing context: the frame's default is the map paint of the
     // view's kind (kartenPaint) with this window's texts, overlays and run switches.
     virtual void paintKarte(Graphics& g);
-    // The world of the latest paint on the screen (cursor read-out).
+    // The world of the paint on the screen under way, else of the latest (cursor read-out).
     const KartenWelt& welt() const { return _oWelt; }
 
     void butHilfe() { hilfe(); }

@@ -46,21 +46,23 @@ KartenPaintErgebnis kartenPaint(KartenFenster& f, Graphics& g, KartenWelt* weltB
 
     const int w = g.getDeviceWidth();
     const int h = g.getDeviceHeight();
-    GraphicsKartenZiel ziel(g, f.lPumpen, f.abgeloest);
-    if (art == KartenArt::Shift) {
-        int ueber = 0, legende = 0;
+    int ueber = 0, legende = 0;
+    if (art == KartenArt::Shift)
         shiftLeiste(daten, h, f.nButtonHoehe, ueber, legende);
-        e.welt = berechneWelt(lauf.gitter(), w, h, ueber + legende);
-        e.zahlen = maleShiftKarte(lauf, e.welt, w, h, ueber, legende, ziel);
-    } else {
-        e.welt = berechneWelt(lauf.gitter(), w, h, f.nButtonHoehe);
-        if (art == KartenArt::Gitter)
-            e.zahlen = maleGitterKarte(lauf.gitter(), e.welt, ziel);
-        else
-            e.zahlen = malePolyKarte(lauf, e.welt, ziel);
-    }
+    e.welt = berechneWelt(lauf.gitter(), w, h, art == KartenArt::Shift ? ueber + legende : f.nButtonHoehe);
+    // The world of the map about to be drawn is the view's before the drawing starts: the long maps
+    // hand messages on while they draw, and a mouse move then reads its position in this map, not in
+    // the one of the paint before (another canvas size, another file). The shift map's legend, drawn
+    // first under a world of its own, hands nothing on.
     if (weltBildschirm && g.getDeviceType() == 0)
         *weltBildschirm = e.welt;
+    GraphicsKartenZiel ziel(g, f.lPumpen, f.abgeloest);
+    if (art == KartenArt::Shift)
+        e.zahlen = maleShiftKarte(lauf, e.welt, w, h, ueber, legende, ziel);
+    else if (art == KartenArt::Gitter)
+        e.zahlen = maleGitterKarte(lauf.gitter(), e.welt, ziel);
+    else
+        e.zahlen = malePolyKarte(lauf, e.welt, ziel);
     e.lAbgeloest = ziel.abgeloest();
 
     // The counts of a drawing given up are not shown: the paint that follows writes its own.

@@ -49,8 +49,9 @@ struct KartenPaintErgebnis {
 };
 
 // The view's PAINT on the drawing context. weltBildschirm receives the world of a paint on the
-// screen window (device type 0) for the cursor read-out; the paints on printer and memory
-// canvases leave it alone.
+// screen window (device type 0) for the cursor read-out, at the set-up before the map is drawn, so
+// that a mouse move handed on during a long drawing reads the map being drawn; the paints on
+// printer and memory canvases leave it alone.
 KartenPaintErgebnis kartenPaint(KartenFenster& fenster, Graphics& g, KartenWelt* weltBildschirm = nullptr);
 
 // The cursor read-out of MOUSEMOVE: the text for overlay row 3, or "" when it is unchanged since the

@@ -520,3 +520,61 @@ TEST_F(MapWindowEvents, FramedAndMovedWhileItDrawsUnderAWindowManager)
         ProcessPendingMessages();
     }
 }
+
+namespace {
+// The longitude and latitude of a cursor read-out "L / B".
+bool leseAnzeige(const std::string& text, double& l, double& b)
+{
+    return std::sscanf(text.c_str(), "%lf / %lf", &l, &b) == 2;
+}
+} // namespace
+
+// The cursor read-out while a long map is drawn again for a larger canvas: a mouse move handed to the
+// view then reads the position under the cursor in the map being drawn, not in the map of the size
+// before. (The view is disabled while it draws, so the window system itself hands it no mouse move:
+// the test hands the view the message as the platform makes it.) The map shows the file's extent,
+// 0 to 8 E and 40 to 48 N, widened by 1.5 % on each side, over the canvas above the band along the
+// bottom edge (the close button's height; in the shift map 4 pixels more and its legend, 5 % of the
+// canvas height).
+TEST_F(MapWindowEvents, TheCursorReadoutWhileTheMapIsDrawnAgainForANewSizeReadsTheNewMap)
+{
+    for (const Karte k : {Karte::Poly, Karte::Shift}) {
+        SCOPED_TRACE(knoepfe(k).id);
+        CawFenster* f = oeffne(k);
+        ASSERT_NE(f, nullptr);
+        zeichne(k, {});
+        const RECT vorher = f->CanvasArea();
+        RECT canvas{};
+        POINT p{}; // client position, y down
+        std::string anzeige;
+        Spalten spalten([this, k] { return ansicht(k); },
+                        {{20, [&] {
+                              canvas = f->CanvasArea();
+                              p = POINT{(canvas.right - canvas.left) * 3 / 4, (canvas.bottom - canvas.top) / 4};
+                              Event e(WM_MOUSEMOVE, 0, static_cast<LPARAM>((p.y << 16) | p.x));
+                              e.point = p;
+                              e.canvasPoint = POINT{p.x, canvas.bottom - canvas.top - 1 - p.y};
+                              f->Dispatch(e);
+                          }},
+                         {22, [&] { anzeige = f->element(2)->TextValue(); }}});
+        const SIZE s = f->Size();
+        f->Size(SIZE{s.cx + 160, s.cy + 120});
+        ruhe();
+        ASSERT_EQ(spalten.anzahl(), spaltenGanz(k)) << "the map was not drawn once for the new size";
+        const int w = canvas.right - canvas.left, h = canvas.bottom - canvas.top;
+        ASSERT_EQ(w, vorher.right - vorher.left + 160);
+        const int knopf = static_cast<int>(f->element(0)->Size().cy);
+        const int band = k == Karte::Shift ? knopf + 4 + static_cast<int>(std::lround(h * 0.05)) : knopf;
+        const double x = p.x, y = h - 1 - p.y; // canvas pixels from the lower left
+        const double l = -0.12 + x * 8.24 / w;
+        const double b = 39.88 + (y - band) * 8.24 / (h - band);
+        // The map of the size before reads another position there.
+        ASSERT_GT(std::fabs(l - (-0.12 + x * 8.24 / (w - 160))), 0.1);
+        double gelesenL = 0, gelesenB = 0;
+        ASSERT_TRUE(leseAnzeige(anzeige, gelesenL, gelesenB)) << anzeige;
+        EXPECT_NEAR(gelesenL, l, 0.0051) << anzeige;
+        EXPECT_NEAR(gelesenB, b, 0.0051) << anzeige;
+        f->butBeenden();
+        ProcessPendingMessages();
+    }
+}
