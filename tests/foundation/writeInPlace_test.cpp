@@ -12,6 +12,7 @@
 
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/accessRules.h"
 #include "platform/targetfiles/replacement.h"
 #include "posixAcl.h"
 #include "tempDir.h"
@@ -560,6 +561,52 @@ TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
         for (const Person& p : c.people)
             EXPECT_EQ(readAs(p.uid, p.gid, copy, p.groups) == old, p.reads) << p.who;
         EXPECT_EQ(readFile(file), old);
+    }
+}
+
+// An attribute that carries access beside the POSIX ACL (an NFSv4 or Rich ACL; a user attribute
+// stands in for one) speaks of the file's owner and group: it goes to the copy whole where the copy
+// has them (root writes), else the copy is its writer's alone, whatever the mode bits would give.
+TEST(WriteInPlace, AnNfs4AclGoesToTheCopyWholeOrTheCopyIsTheWritersAlone)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
+    static const char* const kStandIn[] = {"user.mvk_access", nullptr};
+    constexpr uid_t kMember = 4343;
+    for (const bool byRoot : {false, true}) {
+        SCOPED_TRACE(byRoot ? "root writes" : "a member of the file's group writes");
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), byRoot ? 0 : kMember, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        ASSERT_EQ(::chown(file.c_str(), kOwnerId, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+        ASSERT_TRUE(setAttribute(file, kStandIn[0], "owner@ and group@ read"));
+        if (byRoot) {
+            ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
+        }
+        const int code = runAsUser(
+            kMember, kMember, {kOwnersGroupId},
+            [&]() -> int {
+                targetfiles::AttributeCalls calls;
+                calls.accessNames = kStandIn;
+                targetfiles::setAttributeCallsForTests(calls);
+                targetfiles::setStepHook(&dieWhenKept);
+                return writeWholeFile(file, std::string("new")) ? 1 : 2;
+            },
+            !byRoot);
+        ASSERT_EQ(code, -1) << "the writer was not killed with its copy kept";
+        const std::string copy = dir / "grid.gsb.old";
+        ASSERT_EQ(readFile(copy), "old");
+        const State kept = stateOf(copy);
+        if (byRoot) {
+            EXPECT_EQ(kept.uid, kOwnerId);
+            EXPECT_EQ(attribute(copy, kStandIn[0]), "owner@ and group@ read");
+        } else {
+            EXPECT_EQ(kept.mode, 0600u) << std::oct << kept.mode;
+            EXPECT_EQ(attribute(copy, kAccessAcl), "(none)");
+            EXPECT_EQ(attribute(copy, kStandIn[0]), "(none)");
+        }
     }
 }
 
