@@ -252,6 +252,12 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
              makeFolder(base + "home/x/morvaskel", kOther, 0700);
          },
          "{base}/home/x", "", "", {"(a folder of another user: \"{base}/home/x/morvaskel/\")"}},
+        {"a copy folder of root's (root's folders may only be on the way)",
+         [](const std::string& base) {
+             makeFolder(base + "home/x", kWriter, 0700);
+             makeFolder(base + "home/x/morvaskel", 0, 0700);
+         },
+         "{base}/home/x", "", "", {"(a folder of another user: \"{base}/home/x/morvaskel/\")"}},
         {"another user's link on the way",
          [](const std::string& base) {
              makeFolder(base + "home/.local", kWriter, 0700);
