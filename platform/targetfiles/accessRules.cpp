@@ -1,11 +1,11 @@
 #include "platform/targetfiles/accessRules.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -345,91 +345,141 @@ bool newFileAccess(int fd, int folder, mode_t requested)
 
 bool giveReadAccess(int copyFd, int fileFd, const struct stat& file)
 {
+    const auto alone = [copyFd] {
+        (void)::fchmod(copyFd, 0600);
+        return false;
+    };
     struct stat copy {};
     if (::fstat(copyFd, &copy) != 0)
-        return false;
-    // Who may read the file: its owner class, its owning group class, named users and groups (each
-    // within the mask), and others, as its ACL or, without one, its mode bits say.
+        return alone();
+    // An NFSv4 or Rich ACL speaks of owner@ and group@: it means the same people on the copy only
+    // where the copy has the file's owner and group, and goes there whole; else the writer alone.
+    std::string names;
+    const bool listed = listAttributes(fileFd, names);
+    Attributes access;
+    if ((listed || (errno != ENOTSUP && errno != EOPNOTSUPP)) &&
+        !readAccessAttributes(fileFd, listed ? &names : nullptr, access))
+        return alone();
+    if (!access.empty()) {
+        if (copy.st_uid != file.st_uid || copy.st_gid != file.st_gid || ::fchmod(copyFd, 0600) != 0 ||
+            !setAll(copyFd, access))
+            return alone();
+        return true;
+    }
     std::string acl;
     const AclState fileAcl = readAcl(fileFd, acl);
     if (fileAcl == AclState::Unknown)
-        return false;
-    int ownerClass = static_cast<int>(file.st_mode >> 6) & 07;
-    int groupClass = static_cast<int>(file.st_mode >> 3) & 07;
-    int others = static_cast<int>(file.st_mode) & 07;
-    std::vector<std::pair<std::uint32_t, int>> users;
-    std::vector<std::pair<std::uint32_t, int>> groups;
-    if (fileAcl == AclState::Present) {
+        return alone();
+
+    // Who may read the file, entry by entry (read within the mask; an entry without it keeps out
+    // whom it names): its owner, named users, the group class (owning group and named groups), others.
+    bool ownerReads = (file.st_mode & S_IRUSR) != 0;
+    bool othersRead = (file.st_mode & S_IROTH) != 0;
+    std::map<std::uint32_t, bool> users;
+    std::map<std::uint32_t, bool> groups;
+    groups[file.st_gid] = (file.st_mode & S_IRGRP) != 0;
+    // (An ACL whose mask gives nothing is not asked by the kernel: the mode bits then decide.)
+    if (fileAcl == AclState::Present && maskOf(acl) != 0) {
         const int mask = maskOf(acl);
+        groups.clear();
         for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
             const std::uint32_t tag = little(acl, at, 2);
-            const int permissions = static_cast<int>(little(acl, at + 2, 2)) & 07;
+            const bool reads = (little(acl, at + 2, 2) & 04) != 0;
             const std::uint32_t id = little(acl, at + 4, 4);
             if (tag == kAclUserObj)
-                ownerClass = permissions;
-            else if (tag == kAclGroupObj)
-                groupClass = permissions & mask;
+                ownerReads = reads;
             else if (tag == kAclOther)
-                others = permissions;
+                othersRead = reads;
             else if (tag == kAclUser)
-                users.emplace_back(id, permissions & mask);
-            else if (tag == kAclGroup)
-                groups.emplace_back(id, permissions & mask);
+                users.emplace(id, reads && (mask & 04) != 0); // the first entry of an id decides
+            else if (tag == kAclGroupObj || tag == kAclGroup)
+                groups[tag == kAclGroupObj ? file.st_gid : id] |= reads && (mask & 04) != 0;
         }
     }
-    // The file's owner and group, where the copy has another (a copy made by someone else than the
-    // owner, who may not give it away), named; the copy's own owner keeps read and write.
+
+    // The copy's owner (the writer, who reads the file) reads and writes it. The file's owner,
+    // where the copy has another, is named with what the owner's entry gives.
+    users.erase(copy.st_uid);
     if (file.st_uid != copy.st_uid)
-        users.emplace_back(file.st_uid, ownerClass);
-    if (file.st_gid != copy.st_gid && ::fchown(copyFd, static_cast<uid_t>(-1), file.st_gid) == 0)
+        users[file.st_uid] = ownerReads;
+    // The group class: a user in any group the file names that grants reads, one in such groups
+    // none of which grants does not, one in none of them is of the others. The copy takes the
+    // file's group where the process may give it; it then means what it means on the file.
+    if (copy.st_gid != file.st_gid && ::fchown(copyFd, static_cast<uid_t>(-1), file.st_gid) == 0)
         copy.st_gid = file.st_gid;
-    bool groupOfTheFile = copy.st_gid == file.st_gid;
-    if (!groupOfTheFile)
-        groups.emplace_back(file.st_gid, groupClass);
-    // Read for every class that may read the file, nothing else (the kernel wants each kind sorted
-    // by id, each id once, and none for the copy's own owner).
-    const auto readers = [](std::vector<std::pair<std::uint32_t, int>>& list, std::uint32_t skip) {
-        std::vector<std::uint32_t> ids;
-        for (const auto& [id, permissions] : list)
-            if ((permissions & 04) != 0 && id != skip)
-                ids.push_back(id);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        return ids;
-    };
-    const std::vector<std::uint32_t> readingUsers = readers(users, copy.st_uid);
-    const std::vector<std::uint32_t> readingGroups = readers(groups, 0xFFFFFFFFu);
-    const int group = groupOfTheFile ? groupClass & 04 : 0;
-    const int other = others & 04;
+    bool groupReads = false;
+    if (const auto own = groups.find(copy.st_gid); own != groups.end()) {
+        groupReads = own->second;
+        groups.erase(own);
+    } else {
+        // A group the file does not name: its members read the copy only where they would read the
+        // file in any group they may be in besides, and as others.
+        groupReads = othersRead;
+        for (const auto& [id, reads] : groups)
+            groupReads = groupReads && reads;
+    }
+
+    // Read for whom the file lets read, an entry for each it names (the kernel wants the entries
+    // sorted by kind, each kind by id), and a mask that reads: the kernel asks no ACL whose mask
+    // gives nothing, and an entry that keeps someone out would then not.
     std::string out;
     const auto put = [&out](std::uint32_t value, int size) {
         for (int i = 0; i < size; ++i)
             out += static_cast<char>((value >> (8 * i)) & 0xFF);
     };
-    const auto entry = [&put](std::uint16_t tag, int permissions, std::uint32_t id) {
+    const auto entry = [&put](std::uint16_t tag, bool reads, std::uint32_t id) {
         put(tag, 2);
-        put(static_cast<std::uint32_t>(permissions), 2);
+        put(reads ? 04u : 0u, 2);
         put(id, 4);
     };
     constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
     put(kAclVersion, 4);
-    entry(kAclUserObj, 06, kNoId);
-    for (std::uint32_t id : readingUsers)
-        entry(kAclUser, 04, id);
-    entry(kAclGroupObj, group, kNoId);
-    for (std::uint32_t id : readingGroups)
-        entry(kAclGroup, 04, id);
-    const bool named = !readingUsers.empty() || !readingGroups.empty();
+    put(kAclUserObj, 2);
+    put(06, 2);
+    put(kNoId, 4);
+    for (const auto& [id, reads] : users)
+        entry(kAclUser, reads, id);
+    entry(kAclGroupObj, groupReads, kNoId);
+    for (const auto& [id, reads] : groups)
+        entry(kAclGroup, reads, id);
+    const bool named = !users.empty() || !groups.empty();
     if (named)
-        entry(kAclMask, 04, kNoId);
-    entry(kAclOther, other, kNoId);
+        entry(kAclMask, true, kNoId);
+    entry(kAclOther, othersRead, kNoId);
+    // Set as an ACL also where the mode bits say it all, so that an ACL the copy took from its
+    // folder's default ACL goes with it.
     if (::fsetxattr(copyFd, kAccessAcl, out.data(), out.size(), 0) == 0)
         return true;
-    // Without ACLs on the file system: the mode bits of the copy's owner, the file's group (where the
-    // copy has it) and others; a named reader then cannot read the copy.
-    if (errno != ENOTSUP && errno != EOPNOTSUPP)
-        return false;
-    return ::fchmod(copyFd, static_cast<mode_t>(0600 | group << 3 | other)) == 0;
+    // A file system without ACLs: the mode bits, where they say it all.
+    if (named || (errno != ENOTSUP && errno != EOPNOTSUPP))
+        return alone();
+    return ::fchmod(copyFd, static_cast<mode_t>(0600 | (groupReads ? 040 : 0) | (othersRead ? 04 : 0))) == 0;
+}
+
+bool writableByOthers(int fd, const struct stat& st)
+{
+    if ((st.st_mode & S_IWOTH) != 0)
+        return true;
+    if ((st.st_mode & S_IWGRP) == 0)
+        return false; // no entry of the group class writes past a mask without write
+    // The ACL of a descriptor for lookups only is read through its name in /proc (fgetxattr refuses
+    // such a descriptor).
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    std::string acl;
+    if (!readSized(acl, [&path](char* data, std::size_t size) { return ::getxattr(path.c_str(), kAccessAcl, data, size); }) ||
+        !wellFormed(acl))
+        return true; // without an ACL the group bits are the owning group's; one unread is not trusted
+    const int mask = maskOf(acl);
+    bool writes = false;
+    const uid_t me = ::geteuid();
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        const std::uint32_t tag = little(acl, at, 2);
+        const bool entryWrites = (little(acl, at + 2, 2) & mask & 02) != 0;
+        if ((tag == kAclGroupObj || tag == kAclGroup || (tag == kAclUser && little(acl, at + 4, 4) != me)) &&
+            entryWrites)
+            writes = true;
+    }
+    return writes;
 }
 
 } // namespace targetfiles

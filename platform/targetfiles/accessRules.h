@@ -47,15 +47,25 @@ bool keepAccess(int newFd, int oldFd, const struct stat& old);
 // for reading. False when the mode cannot be set.
 bool newFileAccess(int fd, int folder, mode_t requested);
 
-// Gives the copy of a file's old content (copyFd, made by this process with mode 0600, its content
-// written) read access for exactly those who may read the file (fileFd, of state `file`): the
-// copy's owner reads and writes it; the file's owner, owning group, named users and groups and
-// others read it where they may read the file, by an access ACL (the file's owner and group named
-// where the copy has another owner or group; the file's group is given to the copy where the
-// process may). Where the file system has no ACLs, only the mode bits of the file's group (where the
-// copy has it) and others. False, the copy left to its owner alone, where the file's ACL cannot be
-// read or the access cannot be set.
+// Gives the copy of a file's old content (copyFd, made by this process with mode 0600, its owner
+// given where the process may, its content written) read access for those who may read the file
+// (fileFd, of state `file`) and no one else: the file's whole access list, the entries that keep
+// someone out and its mask included, with read bits only; the copy's owner reads and writes it; the
+// file's owner, and its group where the copy cannot take that group (the process gives it where it
+// may), named where the copy has another. Where the copy's group is one the file does not name, that
+// group reads only where others and every group the file names read. An NFSv4 or Rich ACL (see
+// carryAccessAttributes) goes to the copy whole where the copy has the file's owner and group. Where
+// the list says no more than mode bits can, it is said by them also on a file system without ACLs.
+// False, the copy its owner's alone (0600), where the file's access cannot be read, or cannot be
+// given to the copy (no ACLs there, an NFSv4 or Rich ACL on a copy of another owner or group).
 bool giveReadAccess(int copyFd, int fileFd, const struct stat& file);
+
+// Whether a user other than its owner (and root) may write the file or folder (fd, also one opened
+// for lookups only, of state st): through its other bits, or through its group class: the group
+// bits where it has no ACL, else (the group bits then show the ACL's mask) the owning group, a named
+// group or a named user other than this process's user within the mask. True where its ACL cannot
+// be read.
+bool writableByOthers(int fd, const struct stat& st);
 
 // For tests only: the calls that read and set an attribute that carries access, and the names taken
 // as carrying access (ended by nullptr); nullptr each: fgetxattr, fsetxattr, the names above.

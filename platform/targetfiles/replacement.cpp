@@ -1,17 +1,15 @@
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/ownFolder.h"
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -102,66 +100,6 @@ off_t sizeOf(int fd)
 // Whether a new file cannot be made in a folder because the folder takes none from this process
 // (its access, a read-only mount), not for another reason (no room, no inodes, too many open files).
 bool folderTakesNoFile(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
-// The user's own folder for the copy of the old content of a file written in place whose own
-// folder takes no new file: $XDG_STATE_HOME/morvaskel, else ~/.local/state/morvaskel.
-std::string ownCopyFolderPath()
-{
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/')
-        return std::string(state) + "/morvaskel";
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
-        home = env;
-    } else {
-        struct passwd pw {};
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
-            pw.pw_dir != nullptr && pw.pw_dir[0] == '/')
-            home = pw.pw_dir;
-    }
-    return home.empty() ? std::string() : home + "/.local/state/morvaskel";
-}
-
-// Opens the folder `path` (absolute), made with mode 0700 where it is missing, as are missing folders
-// above it; every name on the way reached by the writers' rules (targetPath.h). -1 with errno where
-// it cannot be reached or made.
-int openOrMakeFolder(const std::string& path, int depth = 0)
-{
-    TargetPath way;
-    const Walk walked = way.walk(path);
-    if (walked == Walk::NoFolder && depth < 32) {
-        const std::size_t slash = path.find_last_of('/');
-        const int parent = slash != std::string::npos && slash > 0 ? openOrMakeFolder(path.substr(0, slash), depth + 1)
-                                                                   : -1;
-        if (parent < 0)
-            return -1;
-        ::close(parent);
-        return openOrMakeFolder(path, depth + 1);
-    }
-    if (walked != Walk::Done) {
-        errno = walked == Walk::LinkRefused || walked == Walk::NoAccess ? EACCES
-                : walked == Walk::TooManyLinks                          ? ELOOP
-                : walked == Walk::NotAFile                              ? EISDIR
-                                                                        : ENOENT;
-        return -1;
-    }
-    if (!way.nameExisted() && ::mkdirat(way.folder(), way.name().c_str(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    return ::openat(way.folder(), way.name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// Whether a file system keeps its files only in memory (tmpfs, ramfs): a copy there is gone with a
-// power loss, and the system may age it out.
-bool heldInMemory(int fd)
-{
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return true; // cannot tell: not trusted with the only copy
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    return type == 0x01021994UL || type == 0x858458F6UL;
-}
 
 // The name the copy of the old content of `name` is kept under while the file is written in place:
 // the name with ".old" (nameFree() puts ".1", ".2", ... behind it where that is taken); a name too
@@ -272,22 +210,9 @@ bool Replacement::keepOldContent()
         return refuse(file, std::strerror(errno));
     _cCopyShown = _oPath.shownFolder();
     if (!_bNewFileHere) {
-        const std::string own = ownCopyFolderPath();
-        if (own.empty())
-            return refuse("~/.local/state/morvaskel", std::strerror(ENOENT));
-        _cCopyShown = own + "/";
-        _nCopyFolder = openOrMakeFolder(own);
+        _nCopyFolder = openOwnFolder(_cCopyShown, _cDetail);
         if (_nCopyFolder < 0)
-            return refuse(_cCopyShown, std::strerror(errno));
-        struct stat state {};
-        if (::fstat(_nCopyFolder, &state) != 0)
-            return refuse(_cCopyShown, std::strerror(errno));
-        if (state.st_uid != ::geteuid())
-            return refuse(_cCopyShown, "a folder of another user");
-        if ((state.st_mode & 077) != 0 && ::fchmod(_nCopyFolder, 0700) != 0)
-            return refuse(_cCopyShown, std::strerror(errno));
-        if (heldInMemory(_nCopyFolder))
-            return refuse(_cCopyShown, "a file system held in memory");
+            return false;
     }
     const int folder = copyFolder();
     std::string temporary;

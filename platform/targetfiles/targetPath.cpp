@@ -18,22 +18,6 @@ int openFolder(int at, const char* name)
     return ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Puts the names of a path, without empty ones (so "a//b/" gives "a", "b"), on the stack of names
-// still to walk, its first name on top.
-void pushNames(const std::string& path, std::vector<std::string>& stack)
-{
-    std::size_t end = path.size();
-    while (end > 0) {
-        const std::size_t slash = path.rfind('/', end - 1);
-        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
-        if (end > begin)
-            stack.push_back(path.substr(begin, end - begin));
-        if (slash == std::string::npos)
-            break;
-        end = slash;
-    }
-}
-
 // The folder part of a path (ending in "/", or "."), opened for reading in one call where no
 // symbolic link stands on the way; -1 where anything stands in the way of that (a link: ELOOP; no
 // openat2: ENOSYS, or EPERM under a filter; a folder that may not be read; any fault).
@@ -81,6 +65,20 @@ Walk walkFault(int error)
 }
 
 } // namespace
+
+void pushNames(const std::string& path, std::vector<std::string>& stack)
+{
+    std::size_t end = path.size();
+    while (end > 0) {
+        const std::size_t slash = path.rfind('/', end - 1);
+        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        if (end > begin)
+            stack.push_back(path.substr(begin, end - begin));
+        if (slash == std::string::npos)
+            break;
+        end = slash;
+    }
+}
 
 bool followsLink(const struct stat& folder, const struct stat& link)
 {

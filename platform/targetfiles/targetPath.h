@@ -59,6 +59,10 @@ private:
     std::string _cShown;
 };
 
+// Puts the names of a path, without empty ones (so "a//b/" gives "a", "b"), on a stack of names
+// still to walk (the next one last), its first name on top.
+void pushNames(const std::string& path, std::vector<std::string>& stack);
+
 // Whether the system follows a link (its state) met in a folder (its state) on the way for
 // this process: anywhere but in a sticky folder others may write, there only a link of the
 // process's user or of the folder's owner.

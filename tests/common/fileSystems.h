@@ -1,10 +1,10 @@
 // Folders on file systems of their own, for the tests of writes that must hold on more than the
 // one the tests run on: a tmpfs (times in nanoseconds, no anonymous-file quirks), a btrfs
 // subvolume (its device number differs from the file system's), an ext4 with whole-second times
-// (a change time that may stay the same across a write). Each is mounted by the test process as
-// root, in a mount namespace of the process's own, so nothing outside sees it and it goes when the
-// process ends; where that cannot be done (no root, no loop devices, no mkfs), ready() is false and
-// why() says why, for the test's output.
+// (a change time that may stay the same across a write), a btrfs mounted without ACLs. Each is
+// mounted by the test process as root, in a mount namespace of the process's own, so nothing outside
+// sees it and it goes when the process ends; where that cannot be done (no root, no loop devices,
+// no mkfs), ready() is false and why() says why, for the test's output.
 #pragma once
 
 #include "../foundation/tempDir.h"
@@ -30,11 +30,14 @@ extern char** environ;
 
 namespace filesystems {
 
-enum class Kind { Tmpfs, Btrfs, CoarseTimes };
+enum class Kind { Tmpfs, Btrfs, CoarseTimes, NoAcl };
 
 inline const char* nameOf(Kind kind)
 {
-    return kind == Kind::Tmpfs ? "tmpfs" : kind == Kind::Btrfs ? "btrfs subvolume" : "ext4 with whole-second times";
+    return kind == Kind::Tmpfs         ? "tmpfs"
+           : kind == Kind::Btrfs       ? "btrfs subvolume"
+           : kind == Kind::CoarseTimes ? "ext4 with whole-second times"
+                                       : "btrfs without ACLs";
 }
 
 // Runs a program with its arguments (no shell), its output dropped; whether it ended with 0.
@@ -85,14 +88,14 @@ public:
                 return;
             }
         } else {
-            if (kind == Kind::Btrfs && (!mvkHaveProgram("mkfs.btrfs") || !mvkHaveProgram("btrfs"))) {
+            const bool btrfs = kind == Kind::Btrfs || kind == Kind::NoAcl;
+            if (btrfs && (!mvkHaveProgram("mkfs.btrfs") || !mvkHaveProgram("btrfs"))) {
                 _why = "no mkfs.btrfs (package btrfs-progs)";
                 return;
             }
             // The image on the disk the tests run on: sparse, its blocks only where written.
             _image = std::make_unique<TempDir>();
             const std::string image = *_image / "image";
-            const bool btrfs = kind == Kind::Btrfs;
             const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
             const bool sized = fd >= 0 && ::ftruncate(fd, off_t(btrfs ? 300 : 64) << 20) == 0;
             if (fd >= 0)
@@ -104,16 +107,16 @@ public:
                 _why = "no " + mkfs[0] + " (or it failed)";
                 return;
             }
-            if (!run({"mount", "-o", "loop", image, at})) {
+            if (!run({"mount", "-o", kind == Kind::NoAcl ? "loop,noacl" : "loop", image, at})) {
                 _why = "no loop mount of " + mkfs[0] + "'s image";
                 return;
             }
-            if (btrfs && !run({"btrfs", "subvolume", "create", at + "/sub"})) {
+            if (kind == Kind::Btrfs && !run({"btrfs", "subvolume", "create", at + "/sub"})) {
                 ::umount2(at.c_str(), MNT_DETACH);
                 _why = "no btrfs subvolume";
                 return;
             }
-            _path = btrfs ? at + "/sub/" : at + "/";
+            _path = kind == Kind::Btrfs ? at + "/sub/" : at + "/";
         }
         _mounted = true;
         if (_path.empty())

@@ -12,6 +12,7 @@
 
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/accessRules.h"
 #include "platform/targetfiles/replacement.h"
 #include "posixAcl.h"
 #include "tempDir.h"
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -60,18 +62,18 @@ State stateOf(const std::string& path)
     return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino, st.st_nlink};
 }
 
-// Whether that user may read the file, and what it reads (as root only).
-std::string readAs(uid_t uid, gid_t gid, const std::string& path)
+// Whether that user (of those groups) may read the file, and what it reads (as root only).
+std::string readAs(uid_t uid, gid_t gid, const std::string& path, const std::vector<gid_t>& groups = {})
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return "(no pipe)";
-    const int code = runAsUser(uid, gid, {}, [&]() -> int {
+    const int code = runAsUser(uid, gid, groups, [&]() -> int {
         if (::access(path.c_str(), R_OK) != 0)
             return 1;
         const std::string content = readFile(path);
         return ::write(pipeEnds[1], content.data(), content.size()) == static_cast<ssize_t>(content.size()) ? 0 : 2;
-    });
+    }, uid != 0);
     ::close(pipeEnds[1]);
     std::string got;
     char buffer[256];
@@ -345,14 +347,40 @@ TEST(WriteInPlace, AWriteGivenUpAfterContentOfTheSameLengthPutsTheOldContentBack
 
 namespace {
 
-// What a writer has done to the disk by the time its copy of the old content is complete.
+// What a writer has done to the disk by the time its copy of the old content is complete, and who
+// might read the copy when it was synced and once it is kept (mode bits and ACL).
 std::vector<std::string> g_syncsWhenKept;
+std::string g_copyFolder;
+std::string g_accessWhenSynced;
+std::string g_accessWhenKept;
+std::string accessOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return "(none)";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(st.st_mode & 07777));
+    return mode + attribute(path, kAccessAcl);
+}
 void recordSyncsWhenKept(targetfiles::Step step)
 {
-    if (step == targetfiles::Step::CopyKept)
+    if (step == targetfiles::Step::CopyKept) {
         g_syncsWhenKept = syncrecorder::calls();
+        g_accessWhenKept = accessOf(g_copyFolder + "grid.gsb.old");
+    }
     if (step == targetfiles::Step::ContentPart && g_syncsWhenKept.empty())
         g_syncsWhenKept = {"(the file was touched first)"};
+}
+// At the first sync of a file (the copy's, under a temporary name of the writer's).
+void recordAccessWhenSynced()
+{
+    if (!g_accessWhenSynced.empty())
+        return;
+    for (const std::string& name : namesIn(g_copyFolder))
+        if (name.rfind(".mvk~", 0) == 0)
+            g_accessWhenSynced = accessOf(g_copyFolder + name);
+    if (g_accessWhenSynced.empty())
+        g_accessWhenSynced = "(no copy)";
 }
 
 // A writer killed the moment its copy of the old content is complete: the copy stays.
@@ -364,87 +392,221 @@ void dieWhenKept(targetfiles::Step step)
 
 } // namespace
 
-// Before the file is touched, the copy of its old content is synced, and then its folder, so that
-// the copy and its name are on the disk, by both writers.
-TEST(WriteInPlace, TheCopyAndItsFolderAreSyncedBeforeTheFileIsTouched)
+// Before the file is touched, the copy of its old content is given its readers, then synced, and
+// then its folder, so that the copy, who may read it and its name are on the disk, by both writers.
+TEST(WriteInPlace, TheCopyIsGivenItsReadersThenSyncedWithItsFolderBeforeTheFileIsTouched)
 {
     for (const Writer& writer : kWriters) {
         SCOPED_TRACE(writer.name);
         TempDir dir;
         writeFile(dir / "grid.gsb", "old");
+        ASSERT_EQ(::chmod((dir / "grid.gsb").c_str(), 0644), 0);
         ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
         g_syncsWhenKept.clear();
+        g_copyFolder = dir.path();
+        g_accessWhenSynced.clear();
+        g_accessWhenKept.clear();
+        targetfiles::setAnonymousTemporaries(false); // the copy has a name to be looked at by
         targetfiles::setStepHook(&recordSyncsWhenKept);
+        syncrecorder::beforeFileSync() = &recordAccessWhenSynced;
         syncrecorder::start();
         const Outcome outcome = writer.write(dir / "grid.gsb", "new");
         syncrecorder::stop();
+        syncrecorder::beforeFileSync() = nullptr;
         targetfiles::setStepHook(nullptr);
+        targetfiles::setAnonymousTemporaries(true);
         EXPECT_EQ(outcome, Outcome::Written);
         const std::string syncs = syncrecorder::joined(g_syncsWhenKept);
         const std::size_t file = syncs.find("fsync(file)");
         EXPECT_NE(file, std::string::npos) << syncs;
         EXPECT_NE(syncs.find("fsync(folder)", file == std::string::npos ? 0 : file), std::string::npos) << syncs;
+        EXPECT_EQ(g_accessWhenKept.substr(0, 5), "0644 ");
+        EXPECT_EQ(g_accessWhenSynced, g_accessWhenKept) << "the copy was synced before it had its readers";
     }
 }
 
-// The copy of the old content opens to those who may read the file and to no one else. A member of
-// the file's group writes the owner's file in their shared folder (its copy is the member's): the
-// owner reads the copy, so does a user the file's ACL lets read and, where the file lets others read,
-// anyone; the group reads it where the file's group may; a user the file keeps out does not, nor
-// does anyone where the file lets only its owner and group in.
-TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFile)
+// The copy of the old content opens to those who may read the file and to no one else, looked at
+// while it exists (its writer killed the moment it is kept). Someone who may write the file but is
+// not its owner writes it in place in a folder of their own, so the copy lies beside it; its owner
+// writes a file with a second link; root writes one. Each row names people the file lets read and
+// people it keeps out: through an entry that names them, a group, its mask, a write-only entry, and
+// through a group the copy cannot take, also where the writer's own group is one of theirs. On a
+// file system without ACLs the copy says in mode bits what they can say, else it is the writer's
+// alone.
+TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
-    constexpr uid_t kMember = 4343;
+    filesystems::OtherFileSystem noAcl(filesystems::Kind::NoAcl);
+    MVK_REQUIRE(noAcl.ready(), std::string("a btrfs without ACLs: ") + noAcl.why());
+    constexpr uid_t kMember = 4343;      // writes through the file's group (or an ACL entry)
+    constexpr uid_t kGroupReader = 4949; // another member of the file's group
     constexpr uid_t kNamedReader = 4545;
-    constexpr uid_t kStranger = 4949;
+    constexpr uid_t kStranger = 4950;
+    constexpr uid_t kRefused = 5555; // named by the file with no read
+    constexpr gid_t kRefusedGroup = 4000;
+    constexpr gid_t kRootsGroup = 4321;
+    struct Person {
+        const char* who;
+        uid_t uid;
+        gid_t gid;
+        std::vector<gid_t> groups;
+        bool reads;
+    };
     struct Case {
         const char* what;
+        uid_t owner;
+        gid_t group;
         mode_t mode;
-        std::string acl; // the file's ACL (empty: none)
-        bool ownerReads, groupReads, namedReads, strangerReads;
+        std::string acl;  // the file's ACL (empty: none)
+        Person writer;
+        bool secondLink; // the writer's reason to write in place where it is the owner (or root)
+        std::vector<Person> people;
+        bool withoutAcls = false;
+    };
+    const Person member = {"the member who writes", kMember, kMember, {kOwnersGroupId}, true};
+    const Person namedWriter = {"the user named to write", kMember, kMember, {}, true};
+    const Person owner = {"the owner", kOwnerId, kOwnersGroupId, {}, true};
+    const auto person = [](const char* who, uid_t uid, std::vector<gid_t> groups, bool reads) {
+        return Person{who, uid, uid, std::move(groups), reads};
     };
     const Case cases[] = {
-        {"0660", 0660, "", true, true, false, false},
-        {"0664", 0664, "", true, true, true, true},
-        {"0600, the writer named with read and write, the group nothing",
-         0600,
+        {"0660", kOwnerId, kOwnersGroupId, 0660, "", member, false,
+         {owner, person("the group", kGroupReader, {kOwnersGroupId}, true), person("a stranger", kStranger, {}, false)}},
+        {"0664", kOwnerId, kOwnersGroupId, 0664, "", member, false, {owner, person("a stranger", kStranger, {}, true)}},
+        {"0600, the writer named with read and write, the group nothing", kOwnerId, kOwnersGroupId, 0600,
          aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kMember}, {kOwningGroup, 0, kNoId}, {kMask, 6, kNoId},
                 {kOthers, 0, kNoId}}),
-         true, false, false, false},
-        {"0660 and a named reader",
-         0660,
+         namedWriter, false,
+         {owner, person("the group", kGroupReader, {kOwnersGroupId}, false), person("a stranger", kStranger, {}, false)}},
+        {"0660 and a named reader", kOwnerId, kOwnersGroupId, 0660,
          aclOf({{kOwner, 6, kNoId}, {kNamedUser, 4, kNamedReader}, {kOwningGroup, 6, kNoId}, {kMask, 6, kNoId},
                 {kOthers, 0, kNoId}}),
-         true, true, true, false},
+         member, false,
+         {owner, person("the named reader", kNamedReader, {}, true), person("a stranger", kStranger, {}, false)}},
+        {"others read, a user named with nothing", kOwnerId, kOwnersGroupId, 0664,
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 0, kRefused}, {kOwningGroup, 6, kNoId}, {kMask, 6, kNoId},
+                {kOthers, 4, kNoId}}),
+         member, false,
+         {owner, person("the refused user", kRefused, {}, false), person("a stranger", kStranger, {}, true),
+          person("the group", kGroupReader, {kOwnersGroupId}, true)}},
+        {"others read, a group named with nothing", kOwnerId, kOwnersGroupId, 0664,
+         aclOf({{kOwner, 6, kNoId}, {kOwningGroup, 6, kNoId}, {kNamedGroup, 0, kRefusedGroup}, {kMask, 6, kNoId},
+                {kOthers, 4, kNoId}}),
+         member, false,
+         {person("a member of the refused group", kRefused, {kRefusedGroup}, false),
+          person("a member of it and of the file's group", kNamedReader, {kRefusedGroup, kOwnersGroupId}, true),
+          person("a stranger", kStranger, {}, true)}},
+        {"others read, a group named with nothing, the copy of the writer's group", kOwnerId, kOwnersGroupId, 0664,
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 6, kMember}, {kOwningGroup, 4, kNoId},
+                {kNamedGroup, 0, kRefusedGroup}, {kMask, 6, kNoId}, {kOthers, 4, kNoId}}),
+         namedWriter, false,
+         {owner, person("a member of the refused group and the writer's", kRefused, {kRefusedGroup, kMember}, false),
+          person("the group", kGroupReader, {kOwnersGroupId}, true), person("a stranger", kStranger, {}, true)}},
+        {"others read, a user named to write only", kOwnerId, kOwnersGroupId, 0664,
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 2, kRefused}, {kOwningGroup, 6, kNoId}, {kMask, 6, kNoId},
+                {kOthers, 4, kNoId}}),
+         member, false, {person("the user who may only write", kRefused, {}, false), person("a stranger", kStranger, {}, true)}},
+        {"others read, the mask takes read from a named user and the group", kOwnerId, kOwnersGroupId, 0624,
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 4, kNamedReader}, {kOwningGroup, 4, kNoId}, {kMask, 2, kNoId},
+                {kOthers, 4, kNoId}}),
+         Person{"the owner, through a second link", kOwnerId, kOwnersGroupId, {}, true}, true,
+         {person("the named user", kNamedReader, {}, false), person("the group", kGroupReader, {kOwnersGroupId}, false),
+          person("a stranger", kStranger, {}, true)}},
+        {"root:4321 0606, written by a user not of the group", 0, kRootsGroup, 0606, "", namedWriter, false,
+         {person("a member of the group", kNamedReader, {kRootsGroup}, false), person("a stranger", kStranger, {}, true)}},
+        {"a user named with nothing, written by root", kOwnerId, kOwnersGroupId, 0644,
+         aclOf({{kOwner, 6, kNoId}, {kNamedUser, 0, kRefused}, {kOwningGroup, 4, kNoId}, {kMask, 4, kNoId},
+                {kOthers, 4, kNoId}}),
+         Person{"root, through a second link", 0, 0, {}, true}, true,
+         {owner, person("the refused user", kRefused, {}, false), person("a stranger", kStranger, {}, true)}},
+        {"no ACLs: 0604, the owner's, through a second link", kOwnerId, kOwnersGroupId, 0604, "",
+         Person{"the owner, through a second link", kOwnerId, kOwnersGroupId, {}, true}, true,
+         {person("the group", kGroupReader, {kOwnersGroupId}, false), person("a stranger", kStranger, {}, true)}, true},
+        {"no ACLs: root:4321 0606, written by a user not of the group", 0, kRootsGroup, 0606, "", namedWriter, false,
+         {person("a member of the group", kNamedReader, {kRootsGroup}, false),
+          person("a stranger (the mode bits cannot say it)", kStranger, {}, false)},
+         true},
+        {"no ACLs: 0660, written by a member", kOwnerId, kOwnersGroupId, 0660, "", member, false,
+         {person("the group (the mode bits cannot say it)", kGroupReader, {kOwnersGroupId}, false),
+          person("a stranger", kStranger, {}, false)},
+         true},
     };
+    const std::string old = "the owner's old content";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnersGroupId), 0);
-        ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+        TempDir dir(c.withoutAcls ? noAcl.path() : std::string());
+        ASSERT_EQ(::chown(dir.path().c_str(), c.writer.uid, c.writer.gid), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         const std::string file = dir / "grid.gsb";
-        writeFile(file, "the owner's old content");
-        ASSERT_EQ(::chown(file.c_str(), kOwnerId, kOwnersGroupId), 0);
+        writeFile(file, old);
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.secondLink) {
+            ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
+        }
         if (!c.acl.empty()) {
             ASSERT_TRUE(setAttribute(file, kAccessAcl, c.acl)) << "POSIX ACLs on the file system of " << dir.path();
         }
-        const int code = runAsUser(kMember, kMember, {kOwnersGroupId}, [&]() -> int {
-            targetfiles::setStepHook(&dieWhenKept);
-            return writeWholeFile(file, std::string("the member's")) ? 1 : 2;
-        });
+        const int code = runAsUser(
+            c.writer.uid, c.writer.gid, c.writer.groups,
+            [&]() -> int {
+                targetfiles::setStepHook(&dieWhenKept);
+                return writeWholeFile(file, std::string("the writer's")) ? 1 : 2;
+            },
+            c.writer.uid != 0);
         ASSERT_EQ(code, -1) << "the writer was not killed with its copy kept";
         const std::string copy = dir / "grid.gsb.old";
-        ASSERT_EQ(readFile(copy), "the owner's old content");
-        const std::string old = "the owner's old content";
-        EXPECT_EQ(readAs(kOwnerId, kOwnerId, copy) == old, c.ownerReads) << "the file's owner";
-        EXPECT_EQ(runAsUser(kStranger, kOwnersGroupId, {}, [&] { return readFile(copy) == old ? 0 : 1; }) == 0,
-                  c.groupReads)
-            << "the file's group";
-        EXPECT_EQ(readAs(kNamedReader, kNamedReader, copy) == old, c.namedReads) << "the named reader";
-        EXPECT_EQ(readAs(kStranger, kStranger, copy) == old, c.strangerReads) << "a stranger";
-        EXPECT_EQ(readAs(kMember, kMember, copy), old) << "the member who made it";
+        ASSERT_EQ(readFile(copy), old);
+        EXPECT_EQ(readAs(c.writer.uid, c.writer.gid, copy, c.writer.groups), old) << c.writer.who;
+        for (const Person& p : c.people)
+            EXPECT_EQ(readAs(p.uid, p.gid, copy, p.groups) == old, p.reads) << p.who;
+        EXPECT_EQ(readFile(file), old);
+    }
+}
+
+// An attribute that carries access beside the POSIX ACL (an NFSv4 or Rich ACL; a user attribute
+// stands in for one) speaks of the file's owner and group: it goes to the copy whole where the copy
+// has them (root writes), else the copy is its writer's alone, whatever the mode bits would give.
+TEST(WriteInPlace, AnNfs4AclGoesToTheCopyWholeOrTheCopyIsTheWritersAlone)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
+    static const char* const kStandIn[] = {"user.mvk_access", nullptr};
+    constexpr uid_t kMember = 4343;
+    for (const bool byRoot : {false, true}) {
+        SCOPED_TRACE(byRoot ? "root writes" : "a member of the file's group writes");
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), byRoot ? 0 : kMember, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        ASSERT_EQ(::chown(file.c_str(), kOwnerId, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+        ASSERT_TRUE(setAttribute(file, kStandIn[0], "owner@ and group@ read"));
+        if (byRoot) {
+            ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
+        }
+        const int code = runAsUser(
+            kMember, kMember, {kOwnersGroupId},
+            [&]() -> int {
+                targetfiles::AttributeCalls calls;
+                calls.accessNames = kStandIn;
+                targetfiles::setAttributeCallsForTests(calls);
+                targetfiles::setStepHook(&dieWhenKept);
+                return writeWholeFile(file, std::string("new")) ? 1 : 2;
+            },
+            !byRoot);
+        ASSERT_EQ(code, -1) << "the writer was not killed with its copy kept";
+        const std::string copy = dir / "grid.gsb.old";
+        ASSERT_EQ(readFile(copy), "old");
+        const State kept = stateOf(copy);
+        if (byRoot) {
+            EXPECT_EQ(kept.uid, kOwnerId);
+            EXPECT_EQ(attribute(copy, kStandIn[0]), "owner@ and group@ read");
+        } else {
+            EXPECT_EQ(kept.mode, 0600u) << std::oct << kept.mode;
+            EXPECT_EQ(attribute(copy, kAccessAcl), "(none)");
+            EXPECT_EQ(attribute(copy, kStandIn[0]), "(none)");
+        }
     }
 }
 

@@ -1,0 +1,428 @@
+// Where a file is written in place and its folder takes no new file from the writer, the copy of its
+// old content goes to the user's own folder: $XDG_STATE_HOME/morvaskel, else
+// ~/.local/state/morvaskel, on a disk. No other user steers it there: every folder and link on the
+// way must be the user's or root's and writable by no one else (a sticky folder of root's aside),
+// the folder itself the user's and open to no one else; else the next place is taken, or the write
+// is refused before the file is touched, with each place and why. Folders are made 0700 as they are
+// made, none is made on a file system held in memory, and no folder that exists is changed. Each
+// case is looked at while the copy exists (its writer killed the moment it is kept).
+#include "platform/sys/files.h"
+#include "platform/targetfiles/stepHook.h"
+#include "posixAcl.h"
+#include "tempDir.h"
+#include "../common/fileLocks.h"
+#include "../common/fileSystems.h"
+#include "../common/ordinaryUser.h"
+#include "../common/require.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <linux/fs.h>
+#include <map>
+#include <memory>
+#include <pwd.h>
+#include <sched.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uid_t kWriter = 4242;
+constexpr gid_t kWritersGroup = 4848;
+constexpr uid_t kOther = 4949;
+const std::string kOld = "the old content";
+
+void dieWhenKept(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::CopyKept)
+        ::raise(SIGKILL);
+}
+
+void makeFolder(const std::string& path, uid_t owner, mode_t mode)
+{
+    EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    EXPECT_EQ(::chown(path.c_str(), owner, owner == 0 ? 0 : kWritersGroup), 0) << path;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+void makeLink(const std::string& path, const std::string& target, uid_t owner)
+{
+    EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+    EXPECT_EQ(::lchown(path.c_str(), owner, kWritersGroup), 0) << path;
+}
+
+// Every name below a folder (links not followed), with its mode bits and owner.
+struct Entry {
+    mode_t mode;
+    uid_t owner;
+};
+std::map<std::string, Entry> treeOf(const std::string& folder)
+{
+    std::map<std::string, Entry> tree;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0)
+            tree[it->path().string()] = {st.st_mode, st.st_uid};
+    }
+    return tree;
+}
+
+// What is new or changed in a tree: a folder that was there and changed its mode or owner, a name
+// that is gone, and a new name that is not a folder of the writer's with mode 0700 (the copy aside).
+std::vector<std::string> changesIn(const std::map<std::string, Entry>& before, const std::map<std::string, Entry>& after)
+{
+    std::vector<std::string> changes;
+    for (const auto& [path, was] : before) {
+        const auto now = after.find(path);
+        if (now == after.end())
+            changes.push_back(path + " is gone");
+        else if (now->second.mode != was.mode || now->second.owner != was.owner)
+            changes.push_back(path + " changed");
+    }
+    for (const auto& [path, is] : after) {
+        if (before.count(path) != 0 || std::filesystem::path(path).filename() == "grid.gsb.old")
+            continue;
+        if (!S_ISDIR(is.mode) || (is.mode & 07777) != 0700 || is.owner != kWriter) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(is.mode & 07777));
+            changes.push_back(path + " made with mode " + mode);
+        }
+    }
+    return changes;
+}
+
+// Sets or clears a folder's immutable flag: no name is made, removed or renamed in it, by anyone
+// (EPERM). False where its file system has no such flag.
+bool setImmutable(const std::string& folder, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
+// A folder that refuses every new name with EPERM (immutable), on the disk of the tests where it has
+// that flag, else on an ext4 of the test's own; cleared again at the end.
+class ImmutableFolder {
+public:
+    ImmutableFolder()
+    {
+        _folder = std::make_unique<TempDir>();
+        if (setImmutable(_folder->path(), true) && setImmutable(_folder->path(), false))
+            return;
+        _ext4 = std::make_unique<filesystems::OtherFileSystem>(filesystems::Kind::CoarseTimes);
+        _folder = std::make_unique<TempDir>(_ext4->ready() ? _ext4->path() : std::string());
+        if (!setImmutable(_folder->path(), true) || !setImmutable(_folder->path(), false))
+            _folder.reset();
+    }
+    ~ImmutableFolder()
+    {
+        if (_folder != nullptr)
+            setImmutable(_folder->path(), false);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+    bool ready() const { return _folder != nullptr; }
+    const std::string& path() const { return _folder->path(); }
+    bool close() { return setImmutable(_folder->path(), true); }
+
+private:
+    std::unique_ptr<filesystems::OtherFileSystem> _ext4;
+    std::unique_ptr<TempDir> _folder;
+};
+
+// The whole-file writer's save of a file, as the writer (or, with asRoot, as root), with these
+// $XDG_STATE_HOME and $HOME (empty: unset) in that working folder, stopped the moment its copy is
+// kept: true where it was stopped so; else false, and the refusal's detail (or what else happened).
+bool saveUntilKept(const std::string& file, const std::string& state, const std::string& home,
+                   const std::string& workingFolder, std::string& refusal, bool asRoot = false,
+                   const std::function<bool()>& first = {})
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        refusal = "(no pipe)";
+        return false;
+    }
+    const auto setOrUnset = [](const char* name, const std::string& value) {
+        if (value.empty())
+            ::unsetenv(name);
+        else
+            ::setenv(name, value.c_str(), 1);
+    };
+    const int code = runAsUser(
+        asRoot ? 0 : kWriter, asRoot ? 0 : kWritersGroup, {kWritersGroup},
+        [&]() -> int {
+            if (first && !first())
+                return 4;
+            setOrUnset("XDG_STATE_HOME", state);
+            setOrUnset("HOME", home);
+            if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0)
+                return 4;
+            targetfiles::setStepHook(&dieWhenKept);
+            if (writeWholeFile(file, std::string("new")))
+                return 1;
+            if (LastWriteFault() != WriteFault::NoOldCopy)
+                return 2;
+            const std::string detail = LastFaultDetail();
+            return ::write(pipeEnds[1], detail.data(), detail.size()) == static_cast<ssize_t>(detail.size()) ? 3 : 4;
+        },
+        !asRoot);
+    ::close(pipeEnds[1]);
+    std::string detail;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        detail.append(buffer, static_cast<size_t>(n));
+    ::close(pipeEnds[0]);
+    refusal = code == 3    ? detail
+              : code == 1  ? "(written without a copy kept)"
+              : code == 2  ? "(another fault)"
+              : code == -1 ? ""
+                           : "(the set-up failed)";
+    return code == -1;
+}
+
+std::string replaced(std::string text, const std::string& base, const std::string& memory)
+{
+    for (const auto& [mark, by] : {std::pair<std::string, std::string>{"{base}/", base}, {"{memory}/", memory}})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, mark.size(), by);
+    return text;
+}
+
+} // namespace
+
+// The places tried, in order, and what each must be. The file is root's, in a folder of root's the
+// writer (a member of the file's group) may make nothing in; the writer's home is
+// {base}/home (0700), another user's {base}/other (0755).
+TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
+    MVK_REQUIRE(memory.ready(), "a tmpfs of the test's own: " + memory.why());
+    struct Case {
+        const char* what;
+        void (*build)(const std::string& base);
+        std::string state; // $XDG_STATE_HOME ("" unset)
+        std::string home;  // $HOME ("" unset)
+        std::string copyIn; // the folder the copy is kept in; "" where the write is refused
+        std::vector<std::string> why; // in the refusal's detail
+        std::string workingFolder = {};
+        std::string notMade = {}; // where nothing may be made
+    };
+    const Case cases[] = {
+        {"$XDG_STATE_HOME missing: made, 0700 as each folder is made", [](const std::string&) {},
+         "{base}/home/a/b", "", "{base}/home/a/b/morvaskel/", {}},
+        {"no $XDG_STATE_HOME: ~/.local/state, made", [](const std::string&) {}, "", "{base}/home",
+         "{base}/home/.local/state/morvaskel/", {}},
+        {"the user's copy folder open to others: refused, unchanged",
+         [](const std::string& base) {
+             makeFolder(base + "home/x", kWriter, 0700);
+             makeFolder(base + "home/x/morvaskel", kWriter, 0750);
+         },
+         "{base}/home/x", "", "", {"\"{base}/home/x/morvaskel/\" (a folder open to other users"}},
+        {"the user's copy folder open to others: the next place taken",
+         [](const std::string& base) {
+             makeFolder(base + "home/x", kWriter, 0700);
+             makeFolder(base + "home/x/morvaskel", kWriter, 0705);
+         },
+         "{base}/home/x", "{base}/home", "{base}/home/.local/state/morvaskel/", {}},
+        {"another user's copy folder",
+         [](const std::string& base) {
+             makeFolder(base + "home/x", kWriter, 0700);
+             makeFolder(base + "home/x/morvaskel", kOther, 0700);
+         },
+         "{base}/home/x", "", "", {"(a folder of another user: \"{base}/home/x/morvaskel/\")"}},
+        {"a copy folder of root's (root's folders may only be on the way)",
+         [](const std::string& base) {
+             makeFolder(base + "home/x", kWriter, 0700);
+             makeFolder(base + "home/x/morvaskel", 0, 0700);
+         },
+         "{base}/home/x", "", "", {"(a folder of another user: \"{base}/home/x/morvaskel/\")"}},
+        {"another user's link on the way",
+         [](const std::string& base) {
+             makeFolder(base + "home/.local", kWriter, 0700);
+             makeFolder(base + "home/real", kWriter, 0700);
+             makeLink(base + "home/.local/state", base + "home/real", kOther);
+         },
+         "", "{base}/home", "", {"(a link of another user: \"{base}/home/.local/state\")"}},
+        {"another user's folder holding their link to a folder of the user's",
+         [](const std::string& base) {
+             makeFolder(base + "other/state", kOther, 0755);
+             makeFolder(base + "home/target", kWriter, 0755);
+             makeLink(base + "other/state/morvaskel", base + "home/target", kOther);
+         },
+         "{base}/other/state", "", "", {"(a folder of another user: \"{base}/other/\")"}},
+        {"a folder of the user's in another user's folder",
+         [](const std::string& base) { makeFolder(base + "other/mine", kWriter, 0700); }, "{base}/other/mine", "", "",
+         {"(a folder of another user: \"{base}/other/\")"}},
+        {"a folder on the way its group may write",
+         [](const std::string& base) { makeFolder(base + "home/shared", kWriter, 0770); }, "{base}/home/shared/state",
+         "", "", {"(a folder other users may write: \"{base}/home/shared/\")"}},
+        {"a folder on the way an ACL lets another user write",
+         [](const std::string& base) {
+             makeFolder(base + "home/shared", kWriter, 0755);
+             EXPECT_TRUE(setAttribute(base + "home/shared", kAccessAcl,
+                                      aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kOther}, {kOwningGroup, 5, kNoId},
+                                             {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
+         },
+         "{base}/home/shared/state", "", "", {"(a folder other users may write: \"{base}/home/shared/\")"}},
+        {"a folder of root's on the way whose ACL lets the user alone write",
+         [](const std::string& base) {
+             makeFolder(base + "shared", 0, 0755);
+             EXPECT_TRUE(setAttribute(base + "shared", kAccessAcl,
+                                      aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kWriter}, {kOwningGroup, 5, kNoId},
+                                             {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
+         },
+         "{base}/shared/state", "", "{base}/shared/state/morvaskel/", {}},
+        {"a sticky folder of root's on the way, as /tmp",
+         [](const std::string& base) { makeFolder(base + "sticky", 0, 01777); }, "{base}/sticky/mine/state", "",
+         "{base}/sticky/mine/state/morvaskel/", {}},
+        {"the user's own link on the way, relative",
+         [](const std::string& base) {
+             makeFolder(base + "home/.local", kWriter, 0700);
+             makeFolder(base + "home/elsewhere", kWriter, 0700);
+             makeLink(base + "home/.local/state", "../elsewhere", kWriter);
+         },
+         "", "{base}/home", "{base}/home/elsewhere/morvaskel/", {}},
+        {"a relative $XDG_STATE_HOME is not taken", [](const std::string&) {}, "state", "{base}/home",
+         "{base}/home/.local/state/morvaskel/", {}, "{base}/home", "{base}/home/state"},
+        {"$XDG_STATE_HOME held in memory: nothing made there, the next place taken", [](const std::string&) {},
+         "{memory}/state", "{base}/home", "{base}/home/.local/state/morvaskel/", {}, "", "{memory}/state"},
+        {"no place will do: each one and why", [](const std::string&) {}, "{memory}/state", "{base}/other", "",
+         {"\"{memory}/state/morvaskel/\" (a file system held in memory: \"{memory}/\")",
+          "; \"{base}/other/.local/state/morvaskel/\" (a folder of another user: \"{base}/other/\")"},
+         "", "{memory}/state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir base(disk);
+        ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+        makeFolder(base / "files", 0, 0755);
+        makeFolder(base / "home", kWriter, 0700);
+        makeFolder(base / "other", kOther, 0755);
+        const std::string file = base / "files/grid.gsb";
+        writeFile(file, kOld);
+        ASSERT_EQ(::chown(file.c_str(), 0, kWritersGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+        c.build(base.path());
+        const auto in = [&](const std::string& text) { return replaced(text, base.path(), memory.path()); };
+        const auto before = treeOf(base.path());
+
+        std::string refusal;
+        const bool kept = saveUntilKept(file, in(c.state), in(c.home), in(c.workingFolder), refusal);
+        if (c.copyIn.empty()) {
+            EXPECT_FALSE(kept) << "a copy was kept";
+            for (const std::string& why : c.why)
+                EXPECT_NE(refusal.find(in(why)), std::string::npos) << refusal << "\nnot found: " << in(why);
+        } else {
+            EXPECT_TRUE(kept) << refusal;
+            EXPECT_EQ(readFile(in(c.copyIn) + "grid.gsb.old"), kOld) << "no copy in " << in(c.copyIn);
+        }
+        EXPECT_EQ(readFile(file), kOld);
+        for (const std::string& change : changesIn(before, treeOf(base.path())))
+            ADD_FAILURE() << change;
+        if (!c.notMade.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(in(c.notMade))) << in(c.notMade);
+        }
+        EXPECT_TRUE(namesIn(memory.path()).empty()) << "something made on the file system held in memory";
+    }
+}
+
+// A folder that refuses new files with EPERM (an immutable one) takes no new file from the writer,
+// as one that refuses with EACCES: the copy goes to the user's own folder and the save is done,
+// also of the writer's own file there.
+TEST(KeptCopyFolder, AFolderThatRefusesNewFilesWithEpermSendsTheCopyToTheUsersFolder)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to make a folder immutable and write as another user");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    ImmutableFolder dir;
+    MVK_REQUIRE(dir.ready(), "a file system whose folders can be made immutable");
+    ASSERT_EQ(::chown(dir.path().c_str(), kWriter, kWritersGroup), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string file = dir.path() + "grid.gsb";
+    writeFile(file, kOld);
+    ASSERT_EQ(::chown(file.c_str(), kWriter, kWritersGroup), 0);
+    ASSERT_TRUE(dir.close());
+    TempDir state(disk);
+    ASSERT_EQ(::chown(state.path().c_str(), kWriter, kWritersGroup), 0);
+    static std::string s_copy;
+    static std::string s_seen;
+    s_copy = state / "morvaskel/grid.gsb.old";
+    const int code = runAsUser(kWriter, kWritersGroup, {}, [&]() -> int {
+        ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+        targetfiles::setStepHook([](targetfiles::Step step) {
+            if (step == targetfiles::Step::CopyKept)
+                s_seen = readFile(s_copy);
+        });
+        if (!writeWholeFile(file, std::string("new")))
+            return LastWriteFault() == WriteFault::NoOldCopy ? 2 : 1;
+        return s_seen == kOld ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "1 the save failed, 2 no copy could be made, 3 the copy was not in the user's folder";
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
+}
+
+// Root run with a user's $HOME and $XDG_STATE_HOME (sudo -E, su without "-"), where the user's link
+// there names a folder of root's: nothing of the user's is taken, nothing of root's changes its
+// mode; the copy goes to root's own home (a folder of the test's in its place, in a mount namespace
+// of the writer's own).
+TEST(KeptCopyFolder, RootWithAUsersHomeTakesNothingOfTheUsers)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    const struct passwd* root = ::getpwuid(0);
+    MVK_REQUIRE(root != nullptr && root->pw_dir != nullptr && std::string(root->pw_dir).size() > 1 &&
+                    mvkHaveFolder(root->pw_dir),
+                "a home folder of root's in the list of users");
+    const std::string rootsHome = root->pw_dir;
+    ImmutableFolder dir; // a folder that takes no new file even from root
+    MVK_REQUIRE(dir.ready(), "a file system whose folders can be made immutable");
+    const std::string file = dir.path() + "grid.gsb";
+    writeFile(file, kOld);
+    ASSERT_TRUE(dir.close());
+    TempDir base(disk);
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    makeFolder(base / "user", kWriter, 0755);
+    makeFolder(base / "user/.local", kWriter, 0700);
+    makeFolder(base / "user/.local/state", kWriter, 0700);
+    makeFolder(base / "roots", 0, 0755);
+    makeLink(base / "user/.local/state/morvaskel", base / "roots", kWriter);
+    TempDir standIn(disk); // root's home, for the writer
+    const auto before = treeOf(base.path());
+
+    std::string refusal;
+    const bool kept = saveUntilKept(file, base / "user/.local/state", base / "user", "", refusal, true, [&] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(standIn.path().c_str(), rootsHome.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    });
+    EXPECT_TRUE(kept) << refusal;
+    EXPECT_EQ(readFile(standIn / ".local/state/morvaskel/grid.gsb.old"), kOld);
+    EXPECT_EQ(readFile(file), kOld);
+    EXPECT_EQ(treeOf(base.path()).size(), before.size());
+    for (const std::string& change : changesIn(before, treeOf(base.path())))
+        ADD_FAILURE() << change;
+    EXPECT_TRUE(namesIn(base / "roots").empty());
+}
