@@ -298,9 +298,10 @@ void makeOld(const std::string& path)
 } // namespace
 
 // Each writer's sweep removes the stale temporary files both writers leave, and nothing else: not
-// one that is young, locked by a live writer, hard-linked, owned by another user, a link, or a
-// copy the user put under its name, and none of the user's files named like temporary files of
-// this or earlier versions, however old.
+// one that is young, locked by a live writer, owned by another user, a link, or a copy the user put
+// under its name, and none of the user's files named like temporary files of this or earlier
+// versions, however old. Of a stale one that has another name, only its temporary name goes: the
+// data stay at the other.
 TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
 {
     for (const Writer& sweeper : kWriters) {
@@ -352,6 +353,7 @@ TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
         std::vector<std::string> expected = namesIn(dir.path());
         for (const std::string& name : stale)
             expected.erase(std::find(expected.begin(), expected.end(), name));
+        expected.erase(std::find(expected.begin(), expected.end(), linked));
         expected.push_back("t.dat");
         std::sort(expected.begin(), expected.end());
 
@@ -360,6 +362,7 @@ TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
         EXPECT_EQ(readFile(dir / "t.dat"), "the new file");
         EXPECT_EQ(readFile(dir / ".mvkbackup"), "the user's");
         EXPECT_EQ(readFile(dir / "mine.dat"), "new picture");
+        EXPECT_EQ(readFile(dir / "keep.dat"), "new picture") << "the other name of a swept one lost its data";
     }
 }
 
