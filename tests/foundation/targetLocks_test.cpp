@@ -6,6 +6,7 @@
 // taken as an existing one; another user's file in a sticky shared folder is refused unopened; a
 // save of a target the same thread waits for is in use at once; and the faults a changed file or a
 // lease cause between the steps of taking the lock.
+#include "ntv2.h"
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/sha256.h"
@@ -18,6 +19,7 @@
 #include "../common/fileSystems.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
+#include "../pravix/pravix_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -1041,11 +1043,20 @@ private:
     bool _held = false;
 };
 
-// A save in another process, as `who`, that says when it begins to wait for a lock:
-// waitingOrDone() returns once it waits or has ended; finish() as HeldSave's.
+// A save in another process, as `who`, that says when it begins to wait for a lock (the whole-file
+// writer's wait; with onceOpened, once it has opened the target, about to ask for its lock, as
+// the engine's writer serves the program's windows at other times too): waitingOrDone() returns
+// once it said so or has ended; finish() as HeldSave's.
+int g_sayItWaits = -1;
+void sayItWaits()
+{
+    if (g_sayItWaits >= 0)
+        (void)!::write(g_sayItWaits, "w", 1);
+    g_sayItWaits = -1;
+}
 class SaveThatSaysItWaits {
 public:
-    SaveThatSaysItWaits(const std::function<Outcome()>& save, const Who& who)
+    SaveThatSaysItWaits(const std::function<Outcome()>& save, const Who& who, bool onceOpened = false)
     {
         int said[2];
         if (::pipe(said) != 0)
@@ -1057,13 +1068,14 @@ public:
             ::umask(002);
             if (!who.become())
                 ::_exit(90);
-            static int s_said = -1;
-            s_said = said[1];
-            SetWhileFileLockWaits([] {
-                if (s_said >= 0)
-                    (void)!::write(s_said, "w", 1);
-                s_said = -1;
-            });
+            g_sayItWaits = said[1];
+            if (onceOpened)
+                targetfiles::setStepHook([](targetfiles::Step step) {
+                    if (step == targetfiles::Step::TargetOpened)
+                        sayItWaits();
+                });
+            else
+                SetWhileFileLockWaits(&sayItWaits);
             ::_exit(static_cast<int>(save()));
         }
         ::close(said[1]);
@@ -1307,4 +1319,104 @@ TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndA
     EXPECT_EQ(lost, 0) << lost << " of " << written.size() << " keys reported written are in no file";
     for (const std::string& key : found)
         EXPECT_EQ(refused.count(key), 0u) << key << " was reported refused";
+}
+
+namespace {
+
+// A grid file of one 1 x 1 degree top-level grid named `name` at (lon, lat) degrees.
+std::string oneGrid(const std::string& name, int lon, int lat)
+{
+    pravixtest::Craft craft;
+    craft.grids[0].name = name;
+    craft.grids[0].sLat = lat * 3600.0;
+    craft.grids[0].nLat = (lat + 1) * 3600.0;
+    craft.grids[0].eLong = -(lon + 1) * 3600.0;
+    craft.grids[0].wLong = -lon * 3600.0;
+    return craft.bytes();
+}
+
+// The names of a grid file's sub-grids, in its order.
+std::string gridNames(const std::string& path)
+{
+    pravix::LoadedFile loaded;
+    pravix::Error error;
+    if (!pravix::loadFile(path, pravix::FileKind::Binary, false, loaded, error))
+        return "(unreadable)";
+    std::string names;
+    for (const pravix::SubGrid& grid : loaded.file.grids)
+        names += pravix::trimmed(grid.name) + " ";
+    return names;
+}
+
+Outcome importInto(const std::string& source, const std::string& target)
+{
+    pravix::Error error;
+    unsigned added = 0;
+    if (pravix::importGrid(source, target, 1, added, error))
+        return Outcome::Written;
+    return error.code == pravix::Code::FileInUse ? Outcome::InUse : Outcome::Failed;
+}
+
+} // namespace
+
+// The engine's import reads the target and writes it with a grid added. While one import holds the
+// target, its name is moved: saved by rename by another program, and a second import adds its grid
+// to the file now there; or renamed away (the second import finds no target). The first finds the
+// target in use and writes nothing: the second's grid is in the file at the name, and the file
+// renamed away is as it was. Where the target gains a second name meanwhile instead, the second
+// import (through that name) waits for the first, and both grids are in the one file both names
+// lead to.
+TEST(TargetLocks, AnImportWhoseTargetsNameMovesMeanwhileIsInUseAndLosesNothing)
+{
+    for (const Move move : {Move::RenamedAway, Move::SavedByRename, Move::GivenASecondName}) {
+        SCOPED_TRACE(move == Move::RenamedAway ? "renamed away" : move == Move::SavedByRename ? "saved by rename"
+                                                                                             : "given a second name");
+        TempDir dir;
+        const std::string target = dir / "target.gsb";
+        writeFile(target, oneGrid("BASE", 0, 0));
+        writeFile(dir / "first.gsb", oneGrid("FIRST", 10, 10));
+        writeFile(dir / "second.gsb", oneGrid("SECOND", 20, 20));
+        LockWait wait(10s);
+        HeldSave first([&] { return importInto(dir / "first.gsb", target); }, kRoot);
+        ASSERT_TRUE(first.held());
+        switch (move) {
+        case Move::RenamedAway:
+            ASSERT_EQ(::rename(target.c_str(), (dir / "kept.gsb").c_str()), 0);
+            break;
+        case Move::SavedByRename:
+            writeFile(dir / "copy.gsb", readFile(target));
+            ASSERT_EQ(::rename((dir / "copy.gsb").c_str(), target.c_str()), 0);
+            break;
+        default:
+            ASSERT_EQ(::link(target.c_str(), (dir / "link.gsb").c_str()), 0);
+            break;
+        }
+        const bool secondName = move == Move::GivenASecondName;
+        SaveThatSaysItWaits second([&] { return importInto(dir / "second.gsb", secondName ? dir / "link.gsb" : target); },
+                                   kRoot, true);
+        if (second.waitingOrDone())
+            std::this_thread::sleep_for(100ms); // about to wait for the first: let it ask
+        first.go();
+        EXPECT_EQ(first.finish(), secondName ? 0 : 1) << "0 written, 1 in use, 2 failed";
+        // Where the target was renamed away, the second import finds no target to import into.
+        EXPECT_EQ(second.finish(), move == Move::RenamedAway ? 2 : 0) << "0 written, 1 in use, 2 failed";
+        std::vector<std::string> names = {"first.gsb", "second.gsb"};
+        if (move == Move::RenamedAway) {
+            EXPECT_EQ(gridNames(dir / "kept.gsb"), "BASE ") << "the file renamed away was written";
+            names.push_back("kept.gsb");
+        } else {
+            EXPECT_EQ(gridNames(target), secondName ? "BASE FIRST SECOND " : "BASE SECOND ");
+            names.push_back("target.gsb");
+        }
+        if (secondName) {
+            struct stat a {};
+            struct stat b {};
+            ASSERT_EQ(::stat(target.c_str(), &a), 0);
+            ASSERT_EQ(::stat((dir / "link.gsb").c_str(), &b), 0);
+            EXPECT_EQ(a.st_ino, b.st_ino) << "the two names lead to two files";
+            names.push_back("link.gsb");
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(namesIn(dir.path()), names);
+    }
 }
