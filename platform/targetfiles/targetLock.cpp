@@ -145,18 +145,30 @@ int interruptSignal()
     return chosen > 0 && handledByUs(chosen) ? chosen : 0;
 }
 
-// What the waiting writer and its helper share. The helper asks through a descriptor of its own
-// of the same open file description, so the lock it gets is the writer's, and a helper the writer
-// could not stop (the signal taken over meanwhile) lets go of it with that descriptor.
+// What the waiting writer and its helper share. The helper asks through descriptors of its own:
+// of the folder, and of the file (one open file description with the writer's, so the lock it
+// gets is the writer's). A helper the writer could not stop (the signal taken over meanwhile) lets
+// go of what it holds itself, once its request ends.
 struct Waiter {
-    int fd = -1;
+    int folder = -1;
+    std::string name;
+    struct stat folderState {};
     std::atomic<bool> stop{false}; // the writer waits no longer
     std::mutex guard;
     std::condition_variable told;
-    bool done = false; // the helper's request has ended
-    int error = 0;     // then: 0 where the lock is held, else the errno of the refusal (EINTR: stopped)
+    int fd = -1;           // the file asked for; once done, the writer's to keep or close
+    bool readable = false; // it is open for reading too
+    struct stat asked {};  // its state
+    bool followed = false; // it is another file than the writer's (the one that took the name)
+    bool done = false;     // the helper's request has ended
+    bool abandoned = false;
+    int error = 0; // then: 0 where the lock on fd is held, else the errno of the refusal (EINTR: stopped)
 };
 
+// Asks for the lock, blocking, until it is held or the writer stops waiting. A writer by rename puts
+// its new file at the name before it lets the old one go: the file now at the name is then opened
+// and asked for at once, before the writer that let go can come back for it, and the lock of the
+// old one let go.
 void* askBlocking(void* handed)
 {
     const std::shared_ptr<Waiter> waiter = *static_cast<std::shared_ptr<Waiter>*>(handed);
@@ -166,19 +178,48 @@ void* askBlocking(void* handed)
     lock.l_whence = SEEK_SET;
     int error = EINTR;
     while (!waiter->stop.load()) {
-        if (::fcntl(waiter->fd, F_OFD_SETLKW, &lock) == 0) {
-            error = 0;
-            break;
-        }
-        if (errno != EINTR) {
+        if (::fcntl(waiter->fd, F_OFD_SETLKW, &lock) != 0) {
+            if (errno == EINTR)
+                continue;
             error = errno;
             break;
         }
+        error = 0;
+        struct stat named {};
+        if (waiter->stop.load() ||
+            ::fstatat(waiter->folder, waiter->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            sameInode(named, waiter->asked) || !S_ISREG(named.st_mode) || foreignFile(waiter->folderState, named))
+            break; // the writer settles it (where it was replaced, it looks again)
+        bool readable = true;
+        const int next = openForWriting(waiter->folder, waiter->name.c_str(), readable);
+        struct stat opened {};
+        if (next >= 0 && (::fstat(next, &opened) != 0 || !sameInode(opened, named))) {
+            ::close(next);
+            break;
+        }
+        if (next < 0)
+            break;
+        struct flock letGo {};
+        letGo.l_type = F_UNLCK;
+        letGo.l_whence = SEEK_SET;
+        (void)::fcntl(waiter->fd, F_OFD_SETLK, &letGo); // the writer's descriptor shares it
+        std::lock_guard<std::mutex> guard(waiter->guard);
+        ::close(waiter->fd);
+        waiter->fd = next;
+        waiter->readable = readable;
+        waiter->asked = opened;
+        waiter->followed = true;
+        error = EINTR;
     }
-    ::close(waiter->fd);
     std::lock_guard<std::mutex> guard(waiter->guard);
     waiter->done = true;
     waiter->error = error;
+    if (waiter->abandoned) {
+        ::close(waiter->fd);
+        ::close(waiter->folder);
+        waiter->fd = -1;
+        waiter->folder = -1;
+    }
     waiter->told.notify_all();
     return nullptr;
 }
@@ -226,7 +267,7 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
         bool heldReadable = false;
         Try step = takeFile(fault, held, heldReadable);
         if (held >= 0 && Clock::now() < deadline) {
-            const Waited waited = waitForLock(held, deadline, whileWaiting);
+            const Waited waited = waitForLock(held, heldReadable, deadline, whileWaiting);
             if (waited == Waited::Locked) {
                 step = settle(held, heldReadable, fault);
                 held = -1;
@@ -264,20 +305,29 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
 }
 
 // Waits until the lock on fd (the file at the name, held elsewhere) is the writer's, the deadline
-// passes, or another file takes the name; whileWaiting is called every tick meanwhile. No helper is
-// left waiting and no lock is kept where the answer is not Locked (a helper that could not be
-// stopped lets its lock go with its descriptor once the writer closes fd).
-TargetLock::Waited TargetLock::waitForLock(int fd, Clock::time_point deadline,
+// passes, or another file takes the name; whileWaiting is called every tick meanwhile. Locked:
+// fd (and readable) is now the file whose lock is held, which may be the one that took the name
+// meanwhile (the one given is then closed). Otherwise fd is as given, and no helper is left
+// waiting and no lock is kept (a helper that could not be stopped lets its own go).
+TargetLock::Waited TargetLock::waitForLock(int& fd, bool& readable, Clock::time_point deadline,
                                            const std::function<void()>& whileWaiting)
 {
     const int signal = interruptSignal();
-    struct stat opened {};
-    if (signal == 0 || ::fstat(fd, &opened) != 0)
+    if (signal == 0)
         return Waited::NoHelper;
     const auto waiter = std::make_shared<Waiter>();
-    waiter->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (waiter->fd < 0)
+    waiter->name = _cName;
+    waiter->folderState = _folder;
+    waiter->readable = readable;
+    if (::fstat(fd, &waiter->asked) != 0)
         return Waited::NoHelper;
+    waiter->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    waiter->folder = ::fcntl(_nFolder, F_DUPFD_CLOEXEC, 0);
+    if (waiter->fd < 0 || waiter->folder < 0) {
+        ::close(waiter->fd);
+        ::close(waiter->folder);
+        return Waited::NoHelper;
+    }
     // The helper takes no signal but the one that stops it: the application's go to its other
     // threads, as before.
     sigset_t onlyOurs;
@@ -292,50 +342,60 @@ TargetLock::Waited TargetLock::waitForLock(int fd, Clock::time_point deadline,
     if (started != 0) {
         delete handed;
         ::close(waiter->fd);
+        ::close(waiter->folder);
         return Waited::NoHelper;
     }
     Waited result = Waited::TimedOut;
     for (;;) {
+        struct stat asked {};
         {
             std::unique_lock<std::mutex> lock(waiter->guard);
             if (waiter->told.wait_until(lock, std::min(deadline, Clock::now() + kTick), [&] { return waiter->done; }))
                 break;
+            asked = waiter->asked;
         }
         if (Clock::now() >= deadline)
             break;
         if (whileWaiting)
             whileWaiting();
-        // Another file at the name (its writer renamed its new content there, or another program
-        // put a file there) is the one to wait for now; this one may never be let go.
+        // Another file at the name (another program put a file there) is the one to wait for
+        // now; this one may never be let go.
         struct stat named {};
-        if (::fstatat(_nFolder, _cName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameInode(named, opened)) {
+        if (::fstatat(_nFolder, _cName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameInode(named, asked)) {
             result = Waited::Replaced;
             break;
         }
     }
     waiter->stop.store(true);
-    bool stopped = true;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(waiter->guard);
             if (waiter->done || waiter->told.wait_for(lock, std::chrono::milliseconds(1), [&] { return waiter->done; }))
                 break;
-        }
-        // Sent again until the helper answers: one sent just before it asked finds it not yet
-        // blocked.
-        if (!handledByUs(signal)) {
-            stopped = false;
-            break;
+            // Sent again until the helper answers: one sent just before it asked finds it not yet
+            // blocked. Where the signal is no longer ours, the helper is left to end by itself.
+            if (!handledByUs(signal)) {
+                waiter->abandoned = true;
+                ::pthread_detach(helper);
+                return result;
+            }
         }
         ::pthread_kill(helper, signal);
     }
-    if (!stopped) {
-        ::pthread_detach(helper);
-        return result;
-    }
     ::pthread_join(helper, nullptr);
-    if (waiter->error == 0)
-        return Waited::Locked; // also where it came as the wait ended
+    ::close(waiter->folder);
+    if (waiter->error == 0) {
+        // Held (also where it came as the wait ended).
+        if (waiter->followed) {
+            ::close(fd);
+            fd = waiter->fd;
+            readable = waiter->readable;
+        } else {
+            ::close(waiter->fd);
+        }
+        return Waited::Locked;
+    }
+    ::close(waiter->fd);
     if (waiter->error != EINTR) {
         errno = waiter->error;
         return Waited::Failed;
@@ -431,6 +491,17 @@ TargetLock::Try TargetLock::settle(int fd, bool readable, LockResult& fault)
         _old = {};
         fault = LockResult::Failed;
         return Try::Fault;
+    }
+    // The file that took the name while the writer waited is claimed as the one looked at was.
+    if (!sameInode(_old, _look)) {
+        unclaim(this, true);
+        _look = _old;
+        if (!claim(_old.st_dev, _old.st_ino, std::string(), this)) {
+            ::close(fd);
+            _old = {};
+            fault = LockResult::InUse;
+            return Try::Fault;
+        }
     }
     struct stat named {};
     if (S_ISREG(_old.st_mode) && !foreignFile(_folder, _old) && _old.st_nlink > 0 &&

@@ -66,7 +66,7 @@ private:
     enum class Waited { Locked, TimedOut, Replaced, Failed, NoHelper };
     Try takeFile(LockResult& fault, int& held, bool& heldReadable);
     Try settle(int fd, bool readable, LockResult& fault);
-    Waited waitForLock(int fd, std::chrono::steady_clock::time_point deadline,
+    Waited waitForLock(int& fd, bool& readable, std::chrono::steady_clock::time_point deadline,
                        const std::function<void()>& whileWaiting);
     LockResult look(const Seen* seen = nullptr);
 

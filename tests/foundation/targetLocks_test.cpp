@@ -17,6 +17,7 @@
 #include "twoWriters.h"
 #include "../common/fileLocks.h"
 #include "../common/fileSystems.h"
+#include "../common/freshProcess.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 #include "../pravix/pravix_test_util.h"
@@ -29,6 +30,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -772,6 +774,143 @@ TEST(TargetLocks, ALeasedFileIsInUseNotWriteProtected)
     EXPECT_EQ(readFile(file), "old");
 }
 
+// A writer that waits for a file whose holder never lets it go takes the file another program puts
+// at the name meanwhile, while it waits (it looks at the name every time it serves the windows), and
+// writes it: it serves the windows a few times, not the 300 times of its whole wait.
+TEST(TargetLocks, AWriterWaitingForAFileThatIsReplacedTakesTheNewOne)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        LockHolder holder(file);
+        ASSERT_TRUE(holder.holding());
+        std::atomic<int> served{0};
+        SetWhileFileLockWaits([&served] { ++served; });
+        LockWait wait(3s);
+        Outcome outcome = Outcome::Failed;
+        std::thread waiting([&] { outcome = writer.write(file, "new"); });
+        std::this_thread::sleep_for(100ms);
+        writeFile(dir / "replacing", "replacing");
+        ASSERT_EQ(::rename((dir / "replacing").c_str(), file.c_str()), 0);
+        waiting.join();
+        SetWhileFileLockWaits({});
+        EXPECT_EQ(outcome, Outcome::Written) << nameOf(outcome);
+        EXPECT_EQ(readFile(file), "new");
+        EXPECT_LT(served.load(), 150) << "the writer sat out its wait for the file that was replaced";
+    }
+}
+
+namespace {
+
+int threadsOfThisProcess()
+{
+    int threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++threads;
+    }
+    return threads;
+}
+
+} // namespace
+
+// A writer whose wait ends (the file held elsewhere the whole time) leaves no thread of its wait
+// behind and holds nothing: once the holder lets go, the file is free for anyone. The program's
+// windows are served while it waits.
+TEST(TargetLocks, AWaitThatEndsLeavesNoThreadAndNoLock)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        LockHolder holder(file);
+        ASSERT_TRUE(holder.holding());
+        int served = 0;
+        SetWhileFileLockWaits([&served] { ++served; });
+        pravix::setPulse([&served] { ++served; });
+        const int threads = threadsOfThisProcess();
+        {
+            LockWait wait(300ms);
+            EXPECT_EQ(writer.write(file, "new"), Outcome::InUse);
+        }
+        SetWhileFileLockWaits({});
+        pravix::setPulse({});
+        // Again and again (the engine serves its windows at a pace of its own).
+        EXPECT_GT(served, writer.write == &wholeFileWriter ? 2 : 0) << "the windows were not served while the writer waited";
+        EXPECT_EQ(threadsOfThisProcess(), threads) << "a thread of the wait stays";
+        holder.release();
+        std::this_thread::sleep_for(50ms); // a helper left waiting would take the lock now
+        EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the writer holds the file after its wait";
+        EXPECT_EQ(readFile(file), "old");
+    }
+}
+
+namespace {
+
+void applicationsHandler(int) {}
+
+} // namespace
+
+// The signal that ends a waiting writer's blocking request is one the application left alone: its
+// handlers stay as it set them, and a signal the writers take gets a handler without SA_RESTART.
+// Where the application handles every real-time signal, a writer still waits (trying again every
+// few milliseconds), serves the windows and finds the file in use after its wait. In a fresh run
+// of the test program, so that no earlier wait has chosen a signal.
+TEST(TargetLocks, TheWaitTakesNoSignalTheApplicationHandles)
+{
+    if (!freshrun::inFreshRun("MVK_FRESH_SIGNALS")) {
+        freshrun::runThisTestInAFreshProcess("MVK_FRESH_SIGNALS");
+        return;
+    }
+    TempDir dir;
+    const std::string file = dir / "grid.gsb";
+    writeFile(file, "old");
+    LockHolder holder(file);
+    ASSERT_TRUE(holder.holding());
+    for (const bool allTaken : {false, true}) {
+        SCOPED_TRACE(allTaken ? "every real-time signal handled by the application" : "one left alone");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int free = allTaken ? 0 : SIGRTMIN + 2;
+            for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+                if (signal == free)
+                    continue;
+                struct sigaction mine {};
+                mine.sa_handler = &applicationsHandler;
+                mine.sa_flags = SA_RESTART;
+                if (::sigaction(signal, &mine, nullptr) != 0)
+                    ::_exit(10);
+            }
+            int served = 0;
+            SetWhileFileLockWaits([&served] { ++served; });
+            SetFileLockWait(300ms);
+            const auto start = std::chrono::steady_clock::now();
+            const bool written = writeWholeFile(file, "new");
+            const bool waited = std::chrono::steady_clock::now() - start >= 300ms;
+            if (written || LastWriteFault() != WriteFault::InUse || !waited || served == 0)
+                ::_exit(1);
+            for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+                struct sigaction now {};
+                if (::sigaction(signal, nullptr, &now) != 0)
+                    ::_exit(11);
+                if (signal != free && (now.sa_handler != &applicationsHandler || (now.sa_flags & SA_RESTART) == 0))
+                    ::_exit(2);
+                if (signal == free && (now.sa_handler == SIG_DFL || (now.sa_flags & SA_RESTART) != 0))
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        EXPECT_EQ(exitCodeOf(child), 0) << "1 the wait did not end in use after serving the windows, 2 a handler "
+                                           "of the application changed, 3 the free signal not taken, or with "
+                                           "SA_RESTART; 10, 11 set-up";
+    }
+    EXPECT_EQ(readFile(file), "old");
+}
+
 namespace {
 
 // Once the target is looked at: the process may open no further file, so the target's open fails
@@ -1419,4 +1558,34 @@ TEST(TargetLocks, AnImportWhoseTargetsNameMovesMeanwhileIsInUseAndLosesNothing)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(namesIn(dir.path()), names);
     }
+}
+
+// Three writers of one file, each saving it 1000 times (saves of microseconds on a tmpfs, where
+// the test can mount one), with no reader: each gets its turn within its wait, none reports the
+// file in use. A writer that waits is woken when the lock is let go and asks for the file now at the
+// name at once; one that tried again every few milliseconds would find the file taken each time
+// by the writer that just let it go.
+TEST(TargetLocks, ThreeWritersOfOneFileEachGetTheirTurn)
+{
+    constexpr int kSaves = 1000;
+    filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
+    TempDir dir(memory.ready() ? memory.path() : std::string());
+    const std::string file = dir / "shared.ini";
+    std::vector<pid_t> children;
+    for (int w = 0; w < 3; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            SetFileLockWait(3s);
+            int inUse = 0;
+            for (int i = 0; i < kSaves; ++i)
+                inUse += addKey(file, "w" + std::to_string(w) + "k" + std::to_string(i)) == Outcome::InUse ? 1 : 0;
+            ::_exit(std::min(inUse, 200));
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children)
+        EXPECT_EQ(exitCodeOf(child), 0) << "saves found the file in use";
+    EXPECT_EQ(linesOf(readFile(file)).size(), 3u * kSaves);
 }
