@@ -14,6 +14,7 @@
 #include "platform/targetfiles/targetLock.h"
 #include "posixAcl.h"
 #include "tempDir.h"
+#include "namingWays.h"
 #include "twoWriters.h"
 #include "../common/fileLocks.h"
 #include "../common/fileSystems.h"
@@ -358,91 +359,101 @@ std::unique_ptr<TempDir> folderOn(const FileSystem& fs)
 // a reader takes its read lock on the file again and again and another user makes, moves and
 // removes every other name in the folder: neither goes on while the other holds the file, every key
 // a writer reports written is in the file, no other key is, and each writer gets some written; in
-// every place, also where the file is not there when both begin, on every file system at hand.
+// every place, also where the file is not there when both begin, on every file system at hand; on
+// the tests' own also without anonymous files, and without RENAME_NOREPLACE.
 TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderOrAnotherUserDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr int kWrites = 20;
     for (const FileSystem& fs : fileSystems())
-        for (const Place& place : places()) {
-            SCOPED_TRACE(fs.what + ", " + place.what);
-            const auto dir = folderOn(fs);
-            std::string names[2];
-            const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
-                SetFileLockWait(10s);
-                for (int i = 0; i < kWrites; ++i) {
-                    const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
-                    const bool written = rewriteFile(names[w], [&](std::string& content) {
-                        content += key + "\n";
-                        return true;
-                    });
-                    out << key << (written ? " written" : " refused") << "\n";
-                }
-            });
-            EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-            std::set<std::string> reported;
-            int writtenBy[2] = {0, 0};
-            for (int w = 0; w < 2; ++w)
-                for (const std::string& line : reports.lines[w]) {
-                    const std::string key = line.substr(0, line.find(' '));
-                    if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
-                        reported.insert(key);
-                        ++writtenBy[w];
+        for (const namingways::Way& way : namingways::kWays)
+            for (const Place& place : places()) {
+                if (fs.mounted && &way != &namingways::kWays[0])
+                    continue;
+                SCOPED_TRACE(fs.what + ", " + way.what + ", " + place.what);
+                const auto dir = folderOn(fs);
+                std::string names[2];
+                const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
+                    namingways::use(way);
+                    SetFileLockWait(10s);
+                    for (int i = 0; i < kWrites; ++i) {
+                        const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                        const bool written = rewriteFile(names[w], [&](std::string& content) {
+                            content += key + "\n";
+                            return true;
+                        });
+                        out << key << (written ? " written" : " refused") << "\n";
                     }
-                }
-            const std::vector<std::string> lines = linesOf(readFile(names[0]));
-            const std::set<std::string> inFile(lines.begin(), lines.end());
-            EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
-            std::vector<std::string> lost;
-            std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
-                                std::back_inserter(lost));
-            EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
-            std::vector<std::string> unreported;
-            std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
-                                std::back_inserter(unreported));
-            EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
-            EXPECT_GT(writtenBy[0], 0);
-            EXPECT_GT(writtenBy[1], 0);
-            struct stat st {};
-            ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
-            EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
-        }
+                });
+                EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+                std::set<std::string> reported;
+                int writtenBy[2] = {0, 0};
+                for (int w = 0; w < 2; ++w)
+                    for (const std::string& line : reports.lines[w]) {
+                        const std::string key = line.substr(0, line.find(' '));
+                        if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
+                            reported.insert(key);
+                            ++writtenBy[w];
+                        }
+                    }
+                const std::vector<std::string> lines = linesOf(readFile(names[0]));
+                const std::set<std::string> inFile(lines.begin(), lines.end());
+                EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
+                std::vector<std::string> lost;
+                std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
+                                    std::back_inserter(lost));
+                EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
+                std::vector<std::string> unreported;
+                std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
+                                    std::back_inserter(unreported));
+                EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
+                EXPECT_GT(writtenBy[0], 0);
+                EXPECT_GT(writtenBy[1], 0);
+                struct stat st {};
+                ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
+                EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
+            }
 }
 
 // Two writers of one large file (3 MB, more than one piece of a write), one writing it all 'a', the
 // other all 'b', six times each, with both writers, while a reader takes its read lock again and
 // again and another user works on the folder's other names: neither goes on while the other holds
-// the file, and the file is whole (one letter) at the end.
+// the file, and the file is whole (one letter) at the end; as the table above, on every file system
+// at hand and every way of naming a new file on the tests' own.
 TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderOrAnotherUserDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr std::size_t kSize = 3u << 20;
     for (const FileSystem& fs : fileSystems())
-        for (const Place& place : places()) {
-            SCOPED_TRACE(fs.what + ", " + place.what);
-            const auto dir = folderOn(fs);
-            std::string names[2];
-            const Reports reports =
-                runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
-                    LockWait wait(10s);
-                    const std::string content(kSize, w == 0 ? 'a' : 'b');
-                    for (int i = 0; i < 6; ++i) {
-                        const Outcome outcome = kWriters[i % 2].write(names[w], content);
-                        out << nameOf(outcome) << "\n";
-                    }
-                });
-            EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-            int written = 0;
-            for (int w = 0; w < 2; ++w)
-                for (const std::string& line : reports.lines[w])
-                    written += line == "written" ? 1 : 0;
-            EXPECT_GT(written, 0);
-            const std::string content = readFile(names[1]);
-            ASSERT_EQ(content.size(), kSize);
-            const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
-            EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
-                               << std::count(content.begin(), content.end(), 'b') << " b";
-        }
+        for (const namingways::Way& way : namingways::kWays)
+            for (const Place& place : places()) {
+                if (fs.mounted && &way != &namingways::kWays[0])
+                    continue;
+                SCOPED_TRACE(fs.what + ", " + way.what + ", " + place.what);
+                const auto dir = folderOn(fs);
+                std::string names[2];
+                const Reports reports =
+                    runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
+                        namingways::use(way);
+                        LockWait wait(10s);
+                        const std::string content(kSize, w == 0 ? 'a' : 'b');
+                        for (int i = 0; i < 6; ++i) {
+                            const Outcome outcome = kWriters[i % 2].write(names[w], content);
+                            out << nameOf(outcome) << "\n";
+                        }
+                    });
+                EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+                int written = 0;
+                for (int w = 0; w < 2; ++w)
+                    for (const std::string& line : reports.lines[w])
+                        written += line == "written" ? 1 : 0;
+                EXPECT_GT(written, 0);
+                const std::string content = readFile(names[1]);
+                ASSERT_EQ(content.size(), kSize);
+                const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
+                EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
+                                   << std::count(content.begin(), content.end(), 'b') << " b";
+            }
 }
 
 // A reader's lock on the file makes both writers wait up to their lock wait, then the file is in
@@ -516,39 +527,44 @@ TEST(TargetLocks, OnlyAReaderOfTheFileCanMakeAWriterWait)
 
 // A new file is locked before it has its name: a writer that finds it there, given its name by a
 // writer that has not yet let it go, waits for it and finds it in use; the file is the first
-// writer's.
+// writer's. Whichever way the first writer's new file is made and named.
 TEST(TargetLocks, ANewFileIsLockedBeforeItHasItsName)
 {
-    for (const Writer& writer : kWriters) {
-        SCOPED_TRACE(writer.name);
-        TempDir dir;
-        const std::string file = dir / "new.gsb";
-        Background first([&] {
-            targetfiles::setStepHook([](targetfiles::Step step) {
-                if (step == targetfiles::Step::Placed) {
-                    Background::sayReady();
-                    for (;;)
-                        ::pause();
-                }
+    for (const namingways::Way& way : namingways::kWays)
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(way.what) + ", " + writer.name);
+            TempDir dir;
+            const std::string file = dir / "new.gsb";
+            Background first([&] {
+                namingways::use(way);
+                targetfiles::setStepHook([](targetfiles::Step step) {
+                    if (step == targetfiles::Step::Placed) {
+                        Background::sayReady();
+                        for (;;)
+                            ::pause();
+                    }
+                });
+                return writeWholeFile(file, "first");
             });
-            return writeWholeFile(file, "first");
-        });
-        ASSERT_TRUE(first.ready());
-        ASSERT_EQ(readFile(file), "first");
-        LockWait wait(300ms);
-        EXPECT_EQ(writer.write(file, "second"), Outcome::InUse);
-        EXPECT_EQ(CheckWriteTarget(file), TargetCheck::InUse);
-        first.stop();
-        EXPECT_EQ(readFile(file), "first");
-        EXPECT_EQ(writer.write(file, "second"), Outcome::Written);
-    }
+            ASSERT_TRUE(first.ready());
+            ASSERT_EQ(readFile(file), "first");
+            LockWait wait(300ms);
+            EXPECT_EQ(writer.write(file, "second"), Outcome::InUse);
+            EXPECT_EQ(CheckWriteTarget(file), TargetCheck::InUse);
+            first.stop();
+            EXPECT_EQ(readFile(file), "first");
+            EXPECT_EQ(writer.write(file, "second"), Outcome::Written);
+            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"new.gsb"}) << "a temporary name stays";
+        }
 }
 
 namespace {
 
-// What stands at a new target's name when its writer has made its content: another writer's file,
-// which that writer holds until the waiting writer serves its windows once.
+// What stands at a new target's name when its writer has made its content: another writer's file
+// (with a second name where g_appearTwice), which that writer holds until the waiting writer serves
+// its windows once.
 std::string g_appearAt;
+bool g_appearTwice = false;
 bool g_appearedOnce = false;
 std::unique_ptr<LockHolder> g_appeared;
 int g_pulses = 0;
@@ -559,6 +575,8 @@ void appearWhenWritten(targetfiles::Step step)
         return;
     g_appearedOnce = true;
     writeFile(g_appearAt + ".other", "the other writer's\n");
+    if (g_appearTwice)
+        (void)::link((g_appearAt + ".other").c_str(), (g_appearAt + ".second").c_str());
     (void)::rename((g_appearAt + ".other").c_str(), g_appearAt.c_str());
     g_appeared = std::make_unique<LockHolder>(g_appearAt);
 }
@@ -574,40 +592,55 @@ void letTheOtherGo()
 // A file that appears at a new target's name while the writer makes its content (another writer's,
 // which it holds a while): the writer waits for it, then takes it as an existing target. The
 // engine's writer writes its content over it; a read-modify-write begins again and adds its change
-// to what the other wrote; the other's file is untouched while the other holds it.
+// to what the other wrote; the other's file is untouched while the other holds it. Where the file
+// that appeared has a second name, the new content goes into it in place, so that both names show
+// it. Whichever way the writer's new file is made and named: a new file named from the start is
+// never renamed over the one that appeared, and no temporary name stays.
 TEST(TargetLocks, AFileThatAppearsAtANewTargetsNameIsTakenAsAnExistingOne)
 {
     StepHookScope hook(&appearWhenWritten);
-    for (const bool engine : {true, false}) {
-        SCOPED_TRACE(engine ? "engine's writer" : "read-modify-write");
-        TempDir dir;
-        g_appearAt = dir / "new.ini";
-        g_appearedOnce = false;
-        g_pulses = 0;
-        g_seenWhileWaiting.clear();
-        LockWait wait(5s);
-        if (engine) {
-            pravix::setPulse([] { letTheOtherGo(); });
-            EXPECT_EQ(enginesWriter(g_appearAt, "the engine's\n"), Outcome::Written);
-            pravix::setPulse({});
-            EXPECT_EQ(readFile(g_appearAt), "the engine's\n");
-        } else {
-            SetWhileFileLockWaits([] { letTheOtherGo(); });
-            int rounds = 0;
-            EXPECT_TRUE(rewriteFile(g_appearAt, [&](std::string& content) {
-                ++rounds;
-                content += "the change\n";
-                return true;
-            }));
-            SetWhileFileLockWaits({});
-            EXPECT_EQ(rounds, 2) << "not begun again on the file that appeared";
-            EXPECT_EQ(readFile(g_appearAt), "the other writer's\nthe change\n");
-        }
-        EXPECT_GT(g_pulses, 0) << "the file that appeared was not waited for";
-        EXPECT_EQ(g_seenWhileWaiting, "the other writer's\n") << "the other's file changed while it held it";
-        g_appeared.reset();
-        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"new.ini"});
-    }
+    for (const namingways::Way& way : namingways::kWays)
+        for (const bool twice : {false, true})
+            for (const bool engine : {true, false}) {
+                SCOPED_TRACE(std::string(way.what) + (twice ? ", the file has two names" : "") +
+                             (engine ? ", engine's writer" : ", read-modify-write"));
+                namingways::Scope naming(way);
+                TempDir dir;
+                g_appearAt = dir / "new.ini";
+                g_appearTwice = twice;
+                g_appearedOnce = false;
+                g_pulses = 0;
+                g_seenWhileWaiting.clear();
+                LockWait wait(5s);
+                std::string expected;
+                if (engine) {
+                    pravix::setPulse([] { letTheOtherGo(); });
+                    EXPECT_EQ(enginesWriter(g_appearAt, "the engine's\n"), Outcome::Written);
+                    pravix::setPulse({});
+                    expected = "the engine's\n";
+                } else {
+                    SetWhileFileLockWaits([] { letTheOtherGo(); });
+                    int rounds = 0;
+                    EXPECT_TRUE(rewriteFile(g_appearAt, [&](std::string& content) {
+                        ++rounds;
+                        content += "the change\n";
+                        return true;
+                    }));
+                    SetWhileFileLockWaits({});
+                    EXPECT_EQ(rounds, 2) << "not begun again on the file that appeared";
+                    expected = "the other writer's\nthe change\n";
+                }
+                EXPECT_EQ(readFile(g_appearAt), expected);
+                EXPECT_GT(g_pulses, 0) << "the file that appeared was not waited for";
+                EXPECT_EQ(g_seenWhileWaiting, "the other writer's\n") << "the other's file changed while it held it";
+                g_appeared.reset();
+                std::vector<std::string> names = {"new.ini"};
+                if (twice) {
+                    EXPECT_EQ(readFile(g_appearAt + ".second"), expected) << "the file's other name has the old content";
+                    names.push_back("new.ini.second");
+                }
+                EXPECT_EQ(namesIn(dir.path()), names);
+            }
 }
 
 // In a folder that is sticky and writable by all, a file another user (nobody) made there, writable

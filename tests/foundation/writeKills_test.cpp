@@ -9,6 +9,7 @@
 #include "platform/sys/files.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
+#include "namingWays.h"
 #include "twoWriters.h"
 #include "../common/fileSystems.h"
 #include "tempDir.h"
@@ -65,11 +66,11 @@ bool save(Engine writer, const std::string& path)
 }
 
 // Runs a save in a child that is killed at `step`; true when it died there.
-bool saveKilledAt(Engine writer, const std::string& path, Step step, bool anonymous)
+bool saveKilledAt(Engine writer, const std::string& path, Step step, const namingways::Way& way)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        targetfiles::setAnonymousTemporaries(anonymous);
+        namingways::use(way);
         g_killAt = step;
         targetfiles::setStepHook(&killAtStep);
         save(writer, path);
@@ -77,6 +78,10 @@ bool saveKilledAt(Engine writer, const std::string& path, Step step, bool anonym
     }
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+bool saveKilledAt(Engine writer, const std::string& path, Step step, bool anonymous)
+{
+    return saveKilledAt(writer, path, step, anonymous ? namingways::kWays[0] : namingways::kWays[1]);
 }
 
 void ageEverythingIn(const std::string& folder)
@@ -107,7 +112,11 @@ std::vector<std::string> temporaries(const std::string& folder)
 
 // A write by rename (an existing file) and of a new file, killed at each step: the old file (or
 // none) or the new one, whole; nothing of the lock stays (the next save goes on at once, the
-// target check finds the file free); an hour later the sweep leaves only the file.
+// target check finds the file free); an hour later the sweep leaves only the file. Whichever way
+// the new file is made and named: also killed with a named new file that does not yet carry its
+// check, and (without RENAME_NOREPLACE) with the target's name given and the temporary one not yet
+// removed: the file then has a second name, which the next save's sweep (its writer holds the
+// file) removes an hour later.
 TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
 {
     struct Row {
@@ -117,23 +126,29 @@ TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
     };
     const Row rows[] = {
         {Step::Locked, "once locked", false},
+        {Step::TemporaryPending, "with its new file named, before its name carries its check", false},
         {Step::ContentPart, "during the write of the new file", false},
+        {Step::NamedTwice, "with the new file at the target's name and still at its temporary one", true},
         {Step::Placed, "once in place, before the lock is let go", true},
         {Step::Unlocking, "while the lock is let go", true},
     };
     for (const Engine writer : {Engine::WholeFile, Engine::Engine})
         for (const bool exists : {true, false})
-            for (const bool anonymous : {true, false})
+            for (const namingways::Way& way : namingways::kWays)
                 for (const Row& row : rows) {
+                    // A named temporary file only where there are no anonymous ones; a second name
+                    // only where a new file is given its name without RENAME_NOREPLACE.
+                    if ((row.step == Step::TemporaryPending && way.anonymous) ||
+                        (row.step == Step::NamedTwice && (exists || way.noReplace)) || (exists && !way.noReplace))
+                        continue;
                     SCOPED_TRACE(std::string(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer") +
-                                 (exists ? ", by rename" : ", a new file") + (anonymous ? "" : ", no anonymous files") +
-                                 ", killed " + row.what);
+                                 (exists ? ", by rename" : ", a new file") + ", " + way.what + ", killed " + row.what);
                     TempDir dir;
                     const std::string file = dir / "grid.gsb";
                     if (exists)
                         writeFile(file, kOld);
                     const Step step = !exists && row.step == Step::Locked ? Step::NewTarget : row.step;
-                    ASSERT_TRUE(saveKilledAt(writer, file, step, anonymous)) << "the writer did not reach the step";
+                    ASSERT_TRUE(saveKilledAt(writer, file, step, way)) << "the writer did not reach the step";
                     if (row.isNew) {
                         EXPECT_TRUE(readFile(file) == kNew) << "the file is not the new one";
                     } else if (exists) {
@@ -143,8 +158,10 @@ TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
                     }
                     EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the killed writer's lock stays";
                     ageEverythingIn(dir.path());
-                    sweep(dir.path());
-                    EXPECT_TRUE(temporaries(dir.path()).empty());
+                    if (row.step != Step::NamedTwice) {
+                        sweep(dir.path());
+                        EXPECT_TRUE(temporaries(dir.path()).empty());
+                    }
                     twowriters::LockWait wait(std::chrono::milliseconds(0));
                     ASSERT_TRUE(save(writer, file)) << "the next save did not go on at once";
                     EXPECT_TRUE(readFile(file) == kNew);
