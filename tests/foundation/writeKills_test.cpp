@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <string>
@@ -403,4 +404,51 @@ TEST(WriteKills, NoFolderOrNoRoomForTheCopyRefusesTheWrite)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10/11: set-up, 1: written, 2: another fault, 3: changed, 4: leftovers";
+}
+
+namespace {
+
+// Once part of the old content is copied: another program, which ignores locks, cuts the file short.
+std::string g_cutShort;
+void cutShortDuringTheCopy(Step step)
+{
+    if (step == Step::CopyPart)
+        (void)::truncate(g_cutShort.c_str(), 1000);
+}
+
+} // namespace
+
+// A file that another program cuts short while its old content is copied (before anything is
+// written into it): the write in place is refused before the file is touched, the fault says what
+// stands in the way (not a left-over error of another call), and neither a copy nor a temporary
+// file stays.
+TEST(WriteKills, AFileCutShortWhileItsOldContentIsCopiedIsNotWritten)
+{
+    for (const Engine writer : {Engine::WholeFile, Engine::Engine}) {
+        SCOPED_TRACE(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer");
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, kOld);
+        ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
+        g_cutShort = file;
+        targetfiles::setStepHook(&cutShortDuringTheCopy);
+        std::string detail;
+        if (writer == Engine::WholeFile) {
+            EXPECT_FALSE(save(writer, file));
+            EXPECT_EQ(LastWriteFault(), WriteFault::NoOldCopy);
+            detail = LastFaultDetail();
+        } else {
+            pravix::Error error;
+            {
+                pravix::TargetFile out;
+                EXPECT_FALSE(out.open(file, error));
+            }
+            EXPECT_EQ(error.code, pravix::Code::FileNoOldCopy);
+            detail = pravix::errorText(error, pravix::Language::English);
+        }
+        targetfiles::setStepHook(nullptr);
+        EXPECT_EQ(detail.find(std::strerror(EEXIST)), std::string::npos) << detail;
+        EXPECT_TRUE(readFile(file) == kOld.substr(0, 1000)) << "the file was written";
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "link.gsb"}));
+    }
 }
