@@ -636,7 +636,8 @@ TEST(TargetLocks, AFileThatAppearsAtANewTargetsNameIsTakenAsAnExistingOne)
                 g_appeared.reset();
                 std::vector<std::string> names = {"new.ini"};
                 if (twice) {
-                    EXPECT_EQ(readFile(g_appearAt + ".second"), expected) << "the file's other name has the old content";
+                    EXPECT_EQ(readFile(g_appearAt + ".second"), expected)
+                        << "the file's other name has the old content";
                     names.push_back("new.ini.second");
                 }
                 EXPECT_EQ(namesIn(dir.path()), names);
@@ -872,7 +873,8 @@ TEST(TargetLocks, AWaitThatEndsLeavesNoThreadAndNoLock)
         SetWhileFileLockWaits({});
         pravix::setPulse({});
         // Again and again (the engine serves its windows at a pace of its own).
-        EXPECT_GT(served, writer.write == &wholeFileWriter ? 2 : 0) << "the windows were not served while the writer waited";
+        EXPECT_GT(served, writer.write == &wholeFileWriter ? 2 : 0)
+            << "the windows were not served while the writer waited";
         EXPECT_EQ(threadsOfThisProcess(), threads) << "a thread of the wait stays";
         holder.release();
         std::this_thread::sleep_for(50ms); // a helper left waiting would take the lock now
@@ -1335,7 +1337,8 @@ TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
     for (const FileSystem& fs : fileSystems())
         for (const Row& row : rows)
             for (const bool engine : {false, true}) {
-                SCOPED_TRACE(fs.what + ", " + row.what + (engine ? ", the engine's writer holds it" : ", the settings writer holds it"));
+                SCOPED_TRACE(fs.what + ", " + row.what +
+                             (engine ? ", the engine's writer holds it" : ", the settings writer holds it"));
                 const auto dir = folderOn(fs);
                 const std::string file = dir->path() + "app.ini";
                 writeFile(file, "old\n");
@@ -1353,7 +1356,8 @@ TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
                 bool acted = false;
                 switch (row.move) {
                 case Move::RenamedAway:
-                    acted = actAs(kFolderOwner, [&] { return ::rename(file.c_str(), (folder + "kept.ini").c_str()) == 0; });
+                    acted = actAs(kFolderOwner,
+                                  [&] { return ::rename(file.c_str(), (folder + "kept.ini").c_str()) == 0; });
                     break;
                 case Move::Removed:
                     acted = actAs(kActor, [&] { return ::unlink(file.c_str()) == 0; });
@@ -1564,8 +1568,8 @@ TEST(TargetLocks, AnImportWhoseTargetsNameMovesMeanwhileIsInUseAndLosesNothing)
             break;
         }
         const bool secondName = move == Move::GivenASecondName;
-        SaveThatSaysItWaits second([&] { return importInto(dir / "second.gsb", secondName ? dir / "link.gsb" : target); },
-                                   kRoot, true);
+        SaveThatSaysItWaits second(
+            [&] { return importInto(dir / "second.gsb", secondName ? dir / "link.gsb" : target); }, kRoot, true);
         if (second.waitingOrDone())
             std::this_thread::sleep_for(100ms); // about to wait for the first: let it ask
         first.go();
