@@ -56,10 +56,10 @@ public:
     ~Replacement() { abandon(); }
 
     // Walks the path (links followed only where the system follows them), takes the target's lock
-    // (waiting up to `wait`, calling whileWaiting between the tries) and makes the file the new
-    // content goes to: a new file beside the target (locked before it gets any name), or, for a
-    // write in place, the copy of the old content first (NoOldCopy where none can be made; the file
-    // is then untouched).
+    // (waiting up to `wait`, calling whileWaiting every 10 ms or so meanwhile) and makes the file
+    // the new content goes to: a new file beside the target (locked before it gets any name), or,
+    // for a write in place, the copy of the old content first (NoOldCopy where none can be made;
+    // the file is then untouched).
     Fault begin(const std::string& target, std::chrono::milliseconds wait,
                 const std::function<void()>& whileWaiting = {});
 
