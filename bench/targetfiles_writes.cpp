@@ -2,7 +2,8 @@
 // written as a whole, each in a folder of 100,000 files against the same write in a folder of 10
 // (goal: a write in the large folder costs no more than 1.25 x the one in the small folder: the
 // writer lists a folder for leftovers once in a run, not at every write), in wall time, the writes'
-// syncs included.
+// syncs included. And what a write in place costs beside a write by rename, and two writers of one
+// file beside one.
 #include "platform/sys/files.h"
 
 #include "pairedRatio.h"
@@ -15,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -94,6 +98,39 @@ void BM_WriteInPlaceBytes(benchmark::State& state)
                 ratio);
 }
 BENCHMARK(BM_WriteInPlaceBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Two writers of one file: 2 processes saving the settings file 1000 times each (a read-modify-write
+// of one key), each waiting its turn, against one process saving it 2000 times, in wall time. Goal:
+// at most 1.12 x (the writers take turns without losing time between them).
+void BM_TwoWritersOfOneFile(benchmark::State& state)
+{
+    static const Folder folder(0);
+    const std::string file = folder.path() + "morvaskel.ini";
+    const auto saves = [file](int processes, int each) {
+        return pairs::Side{[file, processes, each] {
+            std::vector<pid_t> children;
+            for (int p = 0; p < processes; ++p) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    for (int i = 0; i < each; ++i)
+                        rewriteFile(file, [p, i](std::string& content) {
+                            content = "[Config]\nRun=" + std::to_string(p) + "/" + std::to_string(i) + "\n";
+                            return true;
+                        });
+                    ::_exit(0);
+                }
+                children.push_back(child);
+            }
+            for (const pid_t child : children)
+                ::waitpid(child, nullptr, 0);
+        }};
+    };
+    pairs::Options options;
+    options.clock = pairs::Clock::Wall;
+    pairs::comparePairs(state, "2 x 1000 settings saves of one file at once / 1 x 2000", 1.12, "at most 1.12 x",
+                        saves(2, 1000), saves(1, 2000), options);
+}
+BENCHMARK(BM_TwoWritersOfOneFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -138,7 +138,7 @@ bool report(targetfiles::Fault fault, const targetfiles::Replacement& replacemen
     case targetfiles::Fault::ForeignFile:
         write = WriteFault::ForeignFile;
         break;
-    case targetfiles::Fault::Appeared: // begun again too often: others keep making the file
+    case targetfiles::Fault::Appeared: // begun again too often: others keep making, moving or replacing the file
         write = WriteFault::InUse;
         break;
     case targetfiles::Fault::NotAFile:
@@ -158,8 +158,9 @@ enum class Fill { Write, Skip, Fail };
 // program's windows are served while another writer holds it), `fill` writes the new content into
 // the new file or says there is nothing to write (then the old file stays and the result is TRUE),
 // and the new content is put in place. `fill` decides on what it finds under the lock (the old
-// content, whether there is a file): where a file appeared at the name of a new target meanwhile, it
-// is run again on that file.
+// content, whether there is a file): where a file appeared at the name of a new target meanwhile, or
+// the name no longer leads to the file taken (moved, removed or replaced while it was held), it is
+// run again on what is there now.
 bool replaceFile(const std::string& path, const std::function<Fill(targetfiles::Replacement&)>& fill,
                  targetfiles::Replacement::Finish finish = {})
 {

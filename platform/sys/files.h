@@ -74,7 +74,7 @@ std::string LastKeptCopy();
 std::string LastFaultDetail();
 // How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
-// Called between the tries while a writer waits for a lock (the program serves its windows there).
+// Called every 10 ms or so while a writer waits for a lock (the program serves its windows there).
 void SetWhileFileLockWaits(std::function<void()> hook);
 // What the writers above would meet now at path, asked by their own rule without waiting and without
 // making anything (links followed only as the writers follow them; a folder, a device or a pipe

@@ -56,8 +56,10 @@ Fault lockFault(LockResult result)
 }
 
 // Copies `length` bytes from the start of one file to the start of another (reaching `part`, where
-// given, once the first part is written).
-bool copyFromStart(int from, int to, off_t length, const Step* part = nullptr)
+// given, once the first part is written). False with errno set where a read or a write fails; where
+// `from` ends before `length` bytes (another program cut it short meanwhile), false with errno
+// ENODATA and, where given, endedAfter set to the bytes it had.
+bool copyFromStart(int from, int to, off_t length, const Step* part = nullptr, off_t* endedAfter = nullptr)
 {
     std::vector<char> buffer(std::size_t(1) << 20);
     off_t at = 0;
@@ -66,14 +68,24 @@ bool copyFromStart(int from, int to, off_t length, const Step* part = nullptr)
         const ssize_t got = ::pread(from, buffer.data(), want, at);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got < 0)
             return false;
+        if (got == 0) {
+            if (endedAfter != nullptr)
+                *endedAfter = at;
+            errno = ENODATA;
+            return false;
+        }
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
             if (put < 0 && errno == EINTR)
                 continue;
-            if (put <= 0)
+            if (put < 0)
                 return false;
+            if (put == 0) {
+                errno = EIO;
+                return false;
+            }
             done += put;
         }
         at += got;
@@ -144,7 +156,7 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
         return locked;
     }
     // The leftovers of writers now gone, and nothing else (tempFiles.h).
-    sweepStale(_oPath.folder());
+    sweepStale(_oPath.folder(), existed() ? &old() : nullptr);
     if (!makeNewFile()) {
         const bool refused = folderTakesNoFile(errno);
         abandon();
@@ -312,13 +324,41 @@ bool Replacement::nameNewFile(const Finish& finish)
     return true;
 }
 
+// The new file renamed over the target, once the name is seen to lead to the file locked, with no
+// further name: a lock guards a file, a rename acts on a name. A name the file gained meanwhile (a
+// hard link made while the writer held it) would keep the old content: the new content then goes
+// into the file itself, as for any file of more than one name.
 Fault Replacement::placeByRename(const Finish& finish)
 {
     if (!finishNewFile(_nFd, finish) || !nameNewFile(finish))
         return Fault::WriteFailed;
+    struct stat now {};
+    switch (_oLock.atName(now)) {
+    case TargetLock::AtName::Same:
+        break;
+    case TargetLock::AtName::Other:
+        return nameMoved(finish);
+    case TargetLock::AtName::Unknown:
+        return Fault::NotReplaced;
+    }
+    if (now.st_nlink > 1) {
+        _bInPlace = true;
+        if (!keepOldContent())
+            return Fault::NoOldCopy;
+        return writeNewFileInPlace(finish);
+    }
     if (!renameIntoPlace(_oPath.folder(), _cNamed, _oPath.name()))
         return Fault::NotReplaced;
     return Fault::None;
+}
+
+// The name no longer leads to the file the writer locked: another program moved or removed it, or
+// put another file there, meanwhile. Nothing is put at the name (another writer may have saved
+// there since): the caller begins again where it asked to (Appeared), on what is there now; the
+// engine's writers, which stream their content and cannot, find the file in use.
+Fault Replacement::nameMoved(const Finish& finish) const
+{
+    return finish.beginAgainWhereAFileAppeared ? Fault::Appeared : Fault::InUse;
 }
 
 // A new target gets its name without replacing anything: locked already, a writer that finds it
@@ -393,6 +433,16 @@ Fault Replacement::writeInPlace(const Finish& finish)
     if (::fsync(target) != 0)
         return putOldContentBack();
     reachStep(Step::ContentSynced);
+    // The new content counts only where the name still leads to the file: where it was moved or
+    // removed meanwhile, the file gets its old content back, as where the write is given up.
+    struct stat now {};
+    const TargetLock::AtName at = _oLock.atName(now);
+    if (at != TargetLock::AtName::Same) {
+        const Fault back = putOldContentBack();
+        if (back != Fault::WriteFailed || at == TargetLock::AtName::Unknown)
+            return back;
+        return nameMoved(finish);
+    }
     if (finish.mtime != nullptr) {
         // Only the owner may set another time than now: for anyone else the file keeps the time of
         // the write.

@@ -25,7 +25,9 @@ namespace targetfiles {
 
 enum class Fault {
     None,
-    InUse,          // another writer, or a program that may write the file, held it for the whole wait
+    InUse,          // another writer, or a program that may write the file, held it for the whole wait;
+                    // or (commit() without Finish::beginAgainWhereAFileAppeared) the name no longer
+                    // leads to the file locked: nothing is written
     WriteProtected, // the file exists and the process may not write it
     LinkRefused,    // a link in the last place that the system would not follow for this process
     NotAFile,       // the target names a folder, a device, a pipe, ...
@@ -40,8 +42,10 @@ enum class Fault {
     ForeignFile,    // an existing target in a folder where anyone may make files belongs to another
                     // user (detail(): whose it is)
     Appeared,       // (commit() where Finish::beginAgainWhereAFileAppeared) a file appeared at the name
-                    // of a new target while its content was made: nothing is written, the target is
-                    // let go; begin() again (a read-modify-write then reads what the other wrote)
+                    // of a new target while its content was made, or the name no longer leads to the
+                    // file locked (moved, removed or replaced meanwhile): nothing is written (a file
+                    // written in place has its old content back), the target is let go; begin()
+                    // again (a read-modify-write then reads what is there now)
 };
 
 class Replacement {
@@ -52,10 +56,10 @@ public:
     ~Replacement() { abandon(); }
 
     // Walks the path (links followed only where the system follows them), takes the target's lock
-    // (waiting up to `wait`, calling whileWaiting between the tries) and makes the file the new
-    // content goes to: a new file beside the target (locked before it gets any name), or, for a
-    // write in place, the copy of the old content first (NoOldCopy where none can be made; the file
-    // is then untouched).
+    // (waiting up to `wait`, calling whileWaiting every 10 ms or so meanwhile) and makes the file
+    // the new content goes to: a new file beside the target (locked before it gets any name), or,
+    // for a write in place, the copy of the old content first (NoOldCopy where none can be made;
+    // the file is then untouched).
     Fault begin(const std::string& target, std::chrono::milliseconds wait,
                 const std::function<void()>& whileWaiting = {});
 
@@ -81,6 +85,9 @@ public:
         // target; where the new content depends on the old (a read-modify-write, a write only where
         // there is no file yet), true makes commit() answer Appeared instead, so the caller begins
         // again and decides on what is there.
+        // Where the name no longer leads to the file locked (another program moved, removed or
+        // replaced it meanwhile), nothing is written: true answers Appeared (begin again), false
+        // InUse.
         bool beginAgainWhereAFileAppeared = false;
     };
     // Puts the new content in place (see README.md, "Putting the new file in place").
@@ -100,6 +107,7 @@ public:
 
 private:
     Fault placeByRename(const Finish& finish);
+    Fault nameMoved(const Finish& finish) const;
     Fault placeNew(const Finish& finish);
     Fault takeAppeared();
     Fault writeNewFileInPlace(const Finish& finish);

@@ -12,6 +12,8 @@ enum class Step {
     NewTarget,        // nothing at the target's name: nothing locked (the new file is locked before
                       // it gets the name), nothing made yet
     Unlocking,        // the write is over (or given up): its lock is about to be let go
+    TemporaryPending, // (no anonymous files) a temporary file made and locked under a name that does not
+                      // yet carry its check (".mvk~" and eight characters), not yet renamed to one that does
     CopyMade,         // (a write in place) the copy of the old content: its file made, nothing in it yet
     CopyPart,         // the copy holds part of the old content
     CopyKept,         // the copy is complete, synced and named, with its folder synced
@@ -20,6 +22,8 @@ enum class Step {
     ContentCut,       // cut to its length, not yet synced
     ContentSynced,    // the new content is synced in the file
     CopyRemoved,      // the copy of the old content is removed: the write is done
+    NamedTwice,       // (a new target, on a file system without RENAME_NOREPLACE) the new file has the
+                      // target's name and still its temporary name, which is removed next
     Placed,           // the new content is in place (renamed or linked at the name, or written in
                       // place), the lock not yet let go
 };

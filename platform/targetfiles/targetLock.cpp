@@ -1,9 +1,15 @@
 #include "platform/targetfiles/targetLock.h"
 #include "platform/targetfiles/stepHook.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -94,6 +100,130 @@ int openForWriting(int folder, const char* name, bool& readable)
 // mode or ACL, a read-only mount, or a program that runs it), not for another reason.
 bool refusedForRights(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
 
+// How often a writer that waits for a lock serves the program's windows and looks at the name again.
+constexpr std::chrono::milliseconds kTick{10};
+
+// The wait for a lock held elsewhere: a helper thread asks for it blocking (F_OFD_SETLKW), so the
+// kernel wakes it the moment the lock is let go, and the waiting writer gets its turn before the
+// writer that just let go comes back for it. Tries every few milliseconds would come too late,
+// again and again: a writer that saves often would keep the file to itself.
+//
+// The helper is stopped by a signal of the library's own: a real-time signal whose disposition
+// was the default when the first wait needed one, given a handler that does nothing and no
+// SA_RESTART, so that the blocking request ends with EINTR. A signal the application handles is
+// never taken; where none is free (or the handler was changed since), the writer tries again every
+// 10 ms instead.
+void interrupted(int) {}
+
+bool handledByUs(int signal)
+{
+    struct sigaction now {};
+    return ::sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
+           now.sa_handler == &interrupted;
+}
+
+int interruptSignal()
+{
+    static std::mutex guard;
+    static int chosen = -1; // -1: not yet chosen; 0: none free
+    std::lock_guard<std::mutex> lock(guard);
+    if (chosen < 0) {
+        chosen = 0;
+        for (int signal = SIGRTMAX; signal >= SIGRTMIN && chosen == 0; --signal) {
+            struct sigaction before {};
+            if (::sigaction(signal, nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO) != 0 ||
+                before.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction ours {};
+            ours.sa_handler = &interrupted;
+            sigemptyset(&ours.sa_mask);
+            ours.sa_flags = 0; // no SA_RESTART: the blocking request ends with EINTR
+            if (::sigaction(signal, &ours, nullptr) == 0)
+                chosen = signal;
+        }
+    }
+    return chosen > 0 && handledByUs(chosen) ? chosen : 0;
+}
+
+// What the waiting writer and its helper share. The helper asks through descriptors of its own:
+// of the folder, and of the file (one open file description with the writer's, so the lock it
+// gets is the writer's). A helper the writer could not stop (the signal taken over meanwhile) lets
+// go of what it holds itself, once its request ends.
+struct Waiter {
+    int folder = -1;
+    std::string name;
+    struct stat folderState {};
+    std::atomic<bool> stop{false}; // the writer waits no longer
+    std::mutex guard;
+    std::condition_variable told;
+    int fd = -1;           // the file asked for; once done, the writer's to keep or close
+    bool readable = false; // it is open for reading too
+    struct stat asked {};  // its state
+    bool followed = false; // it is another file than the writer's (the one that took the name)
+    bool done = false;     // the helper's request has ended
+    bool abandoned = false;
+    int error = 0; // then: 0 where the lock on fd is held, else the errno of the refusal (EINTR: stopped)
+};
+
+// Asks for the lock, blocking, until it is held or the writer stops waiting. A writer by rename puts
+// its new file at the name before it lets the old one go: the file now at the name is then opened
+// and asked for at once, before the writer that let go can come back for it, and the lock of the
+// old one let go.
+void* askBlocking(void* handed)
+{
+    const std::shared_ptr<Waiter> waiter = *static_cast<std::shared_ptr<Waiter>*>(handed);
+    delete static_cast<std::shared_ptr<Waiter>*>(handed);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int error = EINTR;
+    while (!waiter->stop.load()) {
+        if (::fcntl(waiter->fd, F_OFD_SETLKW, &lock) != 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        error = 0;
+        struct stat named {};
+        if (waiter->stop.load() ||
+            ::fstatat(waiter->folder, waiter->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            sameInode(named, waiter->asked) || !S_ISREG(named.st_mode) || foreignFile(waiter->folderState, named))
+            break; // the writer settles it (where it was replaced, it looks again)
+        bool readable = true;
+        const int next = openForWriting(waiter->folder, waiter->name.c_str(), readable);
+        struct stat opened {};
+        if (next >= 0 && (::fstat(next, &opened) != 0 || !sameInode(opened, named))) {
+            ::close(next);
+            break;
+        }
+        if (next < 0)
+            break;
+        struct flock letGo {};
+        letGo.l_type = F_UNLCK;
+        letGo.l_whence = SEEK_SET;
+        (void)::fcntl(waiter->fd, F_OFD_SETLK, &letGo); // the writer's descriptor shares it
+        std::lock_guard<std::mutex> guard(waiter->guard);
+        ::close(waiter->fd);
+        waiter->fd = next;
+        waiter->readable = readable;
+        waiter->asked = opened;
+        waiter->followed = true;
+        error = EINTR;
+    }
+    std::lock_guard<std::mutex> guard(waiter->guard);
+    waiter->done = true;
+    waiter->error = error;
+    if (waiter->abandoned) {
+        ::close(waiter->fd);
+        ::close(waiter->folder);
+        waiter->fd = -1;
+        waiter->folder = -1;
+    }
+    waiter->told.notify_all();
+    return nullptr;
+}
+
 } // namespace
 
 int lockForWriting(int fd)
@@ -133,7 +263,30 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
     const Clock::time_point deadline = Clock::now() + wait;
     for (;;) {
         LockResult fault = LockResult::Failed;
-        const Try step = takeFile(fault);
+        int held = -1; // the file, open, while a lock on it is held elsewhere
+        bool heldReadable = false;
+        Try step = takeFile(fault, held, heldReadable);
+        if (held >= 0 && Clock::now() < deadline) {
+            const Waited waited = waitForLock(held, heldReadable, deadline, whileWaiting);
+            if (waited == Waited::Locked) {
+                step = settle(held, heldReadable, fault);
+                held = -1;
+                if (step == Try::Again) {
+                    _bLooked = false;
+                    continue; // replaced while the writer waited: the file now at the name
+                }
+            } else if (waited == Waited::Failed) {
+                step = Try::Fault;
+            } else if (waited != Waited::NoHelper) {
+                // Replaced while the writer waited, or the wait is over: looked at once more (at
+                // the deadline, a last try without waiting).
+                ::close(held);
+                _bLooked = false;
+                continue;
+            }
+        }
+        if (held >= 0)
+            ::close(held);
         if (step == Try::Done) {
             _bTaken = true;
             reachStep(existed() ? Step::Locked : Step::NewTarget);
@@ -143,11 +296,111 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
             release();
             return step == Try::Fault ? fault : LockResult::InUse;
         }
+        // A lease (its holder is told to let go), or no helper to wait with: tried again.
         if (whileWaiting)
             whileWaiting();
-        ::usleep(10000);
+        std::this_thread::sleep_for(kTick);
         _bLooked = false;
     }
+}
+
+// Waits until the lock on fd (the file at the name, held elsewhere) is the writer's, the deadline
+// passes, or another file takes the name; whileWaiting is called every tick meanwhile. Locked:
+// fd (and readable) is now the file whose lock is held, which may be the one that took the name
+// meanwhile (the one given is then closed). Otherwise fd is as given, and no helper is left
+// waiting and no lock is kept (a helper that could not be stopped lets its own go).
+TargetLock::Waited TargetLock::waitForLock(int& fd, bool& readable, Clock::time_point deadline,
+                                           const std::function<void()>& whileWaiting)
+{
+    const int signal = interruptSignal();
+    if (signal == 0)
+        return Waited::NoHelper;
+    const auto waiter = std::make_shared<Waiter>();
+    waiter->name = _cName;
+    waiter->folderState = _folder;
+    waiter->readable = readable;
+    if (::fstat(fd, &waiter->asked) != 0)
+        return Waited::NoHelper;
+    waiter->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    waiter->folder = ::fcntl(_nFolder, F_DUPFD_CLOEXEC, 0);
+    if (waiter->fd < 0 || waiter->folder < 0) {
+        ::close(waiter->fd);
+        ::close(waiter->folder);
+        return Waited::NoHelper;
+    }
+    // The helper takes no signal but the one that stops it: the application's go to its other
+    // threads, as before.
+    sigset_t onlyOurs;
+    sigset_t before;
+    sigfillset(&onlyOurs);
+    sigdelset(&onlyOurs, signal);
+    pthread_t helper {};
+    auto* handed = new std::shared_ptr<Waiter>(waiter);
+    ::pthread_sigmask(SIG_SETMASK, &onlyOurs, &before);
+    const int started = ::pthread_create(&helper, nullptr, &askBlocking, handed);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (started != 0) {
+        delete handed;
+        ::close(waiter->fd);
+        ::close(waiter->folder);
+        return Waited::NoHelper;
+    }
+    Waited result = Waited::TimedOut;
+    for (;;) {
+        struct stat asked {};
+        {
+            std::unique_lock<std::mutex> lock(waiter->guard);
+            if (waiter->told.wait_until(lock, std::min(deadline, Clock::now() + kTick), [&] { return waiter->done; }))
+                break;
+            asked = waiter->asked;
+        }
+        if (Clock::now() >= deadline)
+            break;
+        if (whileWaiting)
+            whileWaiting();
+        // Another file at the name (another program put a file there) is the one to wait for
+        // now; this one may never be let go.
+        struct stat named {};
+        if (::fstatat(_nFolder, _cName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameInode(named, asked)) {
+            result = Waited::Replaced;
+            break;
+        }
+    }
+    waiter->stop.store(true);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(waiter->guard);
+            if (waiter->done || waiter->told.wait_for(lock, std::chrono::milliseconds(1), [&] { return waiter->done; }))
+                break;
+            // Sent again until the helper answers: one sent just before it asked finds it not yet
+            // blocked. Where the signal is no longer ours, the helper is left to end by itself.
+            if (!handledByUs(signal)) {
+                waiter->abandoned = true;
+                ::pthread_detach(helper);
+                return result;
+            }
+        }
+        ::pthread_kill(helper, signal);
+    }
+    ::pthread_join(helper, nullptr);
+    ::close(waiter->folder);
+    if (waiter->error == 0) {
+        // Held (also where it came as the wait ended).
+        if (waiter->followed) {
+            ::close(fd);
+            fd = waiter->fd;
+            readable = waiter->readable;
+        } else {
+            ::close(waiter->fd);
+        }
+        return Waited::Locked;
+    }
+    ::close(waiter->fd);
+    if (waiter->error != EINTR) {
+        errno = waiter->error;
+        return Waited::Failed;
+    }
+    return result;
 }
 
 // Looks at the file at the name, without opening it: Locked where a writer may go on to open it
@@ -182,8 +435,9 @@ LockResult TargetLock::look(const Seen* seen)
 
 // The file at the name, opened for writing and locked for writing; Done also where there is no file
 // (a new file gets its lock before its name). A file replaced meanwhile is let go and the one now at
-// the name taken; Busy while a lock (a writer's or a reader's) or a lease is held elsewhere.
-TargetLock::Try TargetLock::takeFile(LockResult& fault)
+// the name taken; Busy while a lock (a writer's or a reader's) or a lease is held elsewhere: for a
+// lock, held is then the file, open, to wait for (a lease lets no one open it).
+TargetLock::Try TargetLock::takeFile(LockResult& fault, int& held, bool& heldReadable)
 {
     const char* name = _cName.c_str();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -209,28 +463,67 @@ TargetLock::Try TargetLock::takeFile(LockResult& fault)
         }
         reachStep(Step::TargetOpened);
         const int refused = lockForWriting(fd);
-        if (refused != 0 || ::fstat(fd, &_old) != 0) {
+        if (refused == EAGAIN) {
+            held = fd;
+            heldReadable = readable;
+            return Try::Busy;
+        }
+        if (refused != 0) {
             ::close(fd);
-            _old = {};
-            if (refused == EAGAIN)
-                return Try::Busy;
             fault = LockResult::Failed;
             return Try::Fault;
         }
-        // Still the file of that name, an ordinary file and not another user's (another program may
-        // have replaced it between the look and the lock): then its state, as it is now.
-        struct stat named {};
-        if (S_ISREG(_old.st_mode) && !foreignFile(_folder, _old) && _old.st_nlink > 0 &&
-            ::fstatat(_nFolder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, _old)) {
-            _nFileFd = fd;
-            _bReadable = readable;
-            return Try::Done;
-        }
-        ::close(fd);
-        _old = {};
+        const Try settled = settle(fd, readable, fault);
+        if (settled != Try::Again)
+            return settled;
     }
     fault = LockResult::Failed;
     return Try::Fault;
+}
+
+// The file (fd, its lock just taken) kept where it is still the file of that name, an ordinary file
+// and not another user's (another program may have replaced it between the look and the lock, or
+// while the writer waited): Done, its state read now. Else it is let go: Again.
+TargetLock::Try TargetLock::settle(int fd, bool readable, LockResult& fault)
+{
+    if (::fstat(fd, &_old) != 0) {
+        ::close(fd);
+        _old = {};
+        fault = LockResult::Failed;
+        return Try::Fault;
+    }
+    // The file that took the name while the writer waited is claimed as the one looked at was.
+    if (!sameInode(_old, _look)) {
+        unclaim(this, true);
+        _look = _old;
+        if (!claim(_old.st_dev, _old.st_ino, std::string(), this)) {
+            ::close(fd);
+            _old = {};
+            fault = LockResult::InUse;
+            return Try::Fault;
+        }
+    }
+    struct stat named {};
+    if (S_ISREG(_old.st_mode) && !foreignFile(_folder, _old) && _old.st_nlink > 0 &&
+        ::fstatat(_nFolder, _cName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, _old)) {
+        _nFileFd = fd;
+        _bReadable = readable;
+        return Try::Done;
+    }
+    ::close(fd);
+    _old = {};
+    return Try::Again;
+}
+
+TargetLock::AtName TargetLock::atName(struct stat& now) const
+{
+    if (_nFileFd < 0) {
+        errno = EBADF;
+        return AtName::Unknown;
+    }
+    if (::fstatat(_nFolder, _cName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? AtName::Other : AtName::Unknown;
+    return sameInode(now, _old) ? AtName::Same : AtName::Other;
 }
 
 void TargetLock::release()

@@ -1,6 +1,7 @@
 // The lock a writer holds on the file it replaces, from before it reads the old content until the
 // new content is in place: a write lock on the file itself, whatever name leads to it. Who can hold
-// it up, and how a new file is kept from two writers, is in README.md ("The lock").
+// it up, how a writer that waits gets its turn, and how a new file is kept from two writers, is in
+// README.md ("The lock").
 #pragma once
 
 #include <chrono>
@@ -30,9 +31,10 @@ public:
     ~TargetLock() { release(); }
 
     // folder: the target's folder (a descriptor that stays open while the lock is held), its state
-    // and the file's name in it; whileWaiting is called between the tries while a lock is held
-    // elsewhere. seen: where the caller has just looked at the name, what it found there (nullptr:
-    // nothing there), for the first look in place of another call.
+    // and the file's name in it. A lock held elsewhere is waited for up to `wait`, blocking in a
+    // helper thread (so the writer gets the lock as soon as it is let go), while whileWaiting is
+    // called on this thread every 10 ms or so. seen: where the caller has just looked at the name,
+    // what it found there (nullptr: nothing there), for the first look in place of another call.
     struct Seen {
         const struct stat* state = nullptr;
     };
@@ -49,12 +51,23 @@ public:
     int fd() const { return _nFileFd; }
     bool readable() const { return _bReadable; }
 
+    // Where the name leads now, while the lock is held (one look at it): Same where it still leads
+    // to the file locked (now: its state as it is now, its link count among it), Other where
+    // another file or nothing stands there (the file was moved, removed or replaced meanwhile),
+    // Unknown where the name cannot be looked at (errno set).
+    enum class AtName { Same, Other, Unknown };
+    AtName atName(struct stat& now) const;
+
     // After ForeignFile: the owner's user name (its number where it has none).
     std::string detail() const;
 
 private:
-    enum class Try { Done, Busy, Fault };
-    Try takeFile(LockResult& fault);
+    enum class Try { Done, Busy, Again, Fault };
+    enum class Waited { Locked, TimedOut, Replaced, Failed, NoHelper };
+    Try takeFile(LockResult& fault, int& held, bool& heldReadable);
+    Try settle(int fd, bool readable, LockResult& fault);
+    Waited waitForLock(int& fd, bool& readable, std::chrono::steady_clock::time_point deadline,
+                       const std::function<void()>& whileWaiting);
     LockResult look(const Seen* seen = nullptr);
 
     bool _bTaken = false; // take() succeeded, release() not yet called

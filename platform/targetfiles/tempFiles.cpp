@@ -1,4 +1,5 @@
 #include "platform/targetfiles/tempFiles.h"
+#include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
 
 #include <atomic>
@@ -85,6 +86,19 @@ bool splitTempName(const char* name, std::string& random, std::string& check)
     return true;
 }
 
+// A temporary file's pending name, before it carries its check: ".mvk~" and eight letters or
+// digits, nothing more.
+bool isPendingName(const char* name)
+{
+    if (std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
+        std::strlen(name) != kTempMarkerLength + kTempRandom)
+        return false;
+    for (size_t i = kTempMarkerLength; i < kTempMarkerLength + kTempRandom; ++i)
+        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0)
+            return false;
+    return true;
+}
+
 // The name of a lock file that earlier versions of the writers made beside a target (".mvk~", 40
 // hexadecimal digits, ".lock"), or a spare name of one (that name, "~" and eight letters or
 // digits), which such a writer killed half-way can leave.
@@ -130,12 +144,16 @@ bool sweptBefore(int folder)
     return !swept.insert(key).second;
 }
 
-// Removes a stale temporary file `name` by the rule of the header.
-void sweepTemporary(int folder, const char* name, const std::string& random, const std::string& check,
-                    std::time_t now)
+// Removes a stale temporary name by the rule of README.md ("Leftovers"): an ordinary file of our
+// user that no writer holds locked and that has not changed for an hour, where either its name's
+// check fits its inode (check given: a file of further names loses only this one, its data stay at
+// the others) or it has its pending name (check nullptr) and no other name.
+void sweepTemporary(int folder, const char* name, const std::string& random, const std::string* check,
+                    std::time_t now, const struct stat* held)
 {
     struct stat named {};
-    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid())
         return;
     // Open for writing: only so can it be asked for the lock its writer holds.
     const int fd = ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -143,9 +161,11 @@ void sweepTemporary(int folder, const char* name, const std::string& random, con
         return;
     struct stat opened {};
     struct stat again {};
-    if (::fstat(fd, &opened) == 0 && sameInode(opened, named) && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
-        opened.st_uid == ::geteuid() && tempCheck(random, opened.st_ino) == check &&
-        now - opened.st_mtime >= kTempStaleSeconds && lockForWriting(fd) == 0 &&
+    if (::fstat(fd, &opened) == 0 && sameInode(opened, named) && S_ISREG(opened.st_mode) &&
+        opened.st_uid == ::geteuid() &&
+        (check != nullptr ? tempCheck(random, opened.st_ino) == *check : opened.st_nlink == 1) &&
+        now - opened.st_mtime >= kTempStaleSeconds &&
+        ((held != nullptr && sameInode(opened, *held)) || lockForWriting(fd) == 0) &&
         ::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(opened, again))
         ::unlinkat(folder, name, 0);
     ::close(fd);
@@ -197,7 +217,7 @@ FolderKey folderKeyOf(const struct statx& folder)
                      born ? folder.stx_btime.tv_sec : 0, born ? folder.stx_btime.tv_nsec : 0);
 }
 
-void sweepStale(int folder)
+void sweepStale(int folder, const struct stat* held)
 {
     if (sweptBefore(folder))
         return;
@@ -214,7 +234,9 @@ void sweepStale(int folder)
     std::string check;
     while (struct dirent* e = ::readdir(dir)) {
         if (splitTempName(e->d_name, random, check))
-            sweepTemporary(folder, e->d_name, random, check, now);
+            sweepTemporary(folder, e->d_name, random, &check, now, held);
+        else if (isPendingName(e->d_name))
+            sweepTemporary(folder, e->d_name, std::string(), nullptr, now, held);
         else if (isLockFileName(e->d_name))
             sweepLockFile(folder, e->d_name);
     }
@@ -223,9 +245,11 @@ void sweepStale(int folder)
 
 namespace {
 std::atomic<bool> g_anonymous{true};
+std::atomic<bool> g_noReplace{true};
 } // namespace
 
 void setAnonymousTemporaries(bool allowed) { g_anonymous.store(allowed); }
+void setRenameWithoutReplacing(bool allowed) { g_noReplace.store(allowed); }
 
 int createLocked(int folder, std::string& named)
 {
@@ -253,6 +277,8 @@ int createLocked(int folder, std::string& named)
         }
         struct stat st {};
         const int refused = lockForWriting(made);
+        if (refused == 0)
+            reachStep(Step::TemporaryPending);
         if (refused != 0 || ::fstat(made, &st) != 0 ||
             ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino).c_str()) != 0) {
             const int saved = refused != 0 ? refused : errno;
@@ -304,13 +330,17 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
     if (named.empty()) {
         placed = linkAnonymous(fd, folder, name);
     } else {
-        placed = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
-        if (!placed && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        const bool noReplace = g_noReplace.load(std::memory_order_relaxed);
+        placed = noReplace && ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (!placed && (!noReplace || errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
             // A file system that cannot rename without replacing (NFS among them): a second name,
-            // which is never made over anything, then the temporary name goes.
+            // which is never made over anything, then the temporary name goes (a writer killed in
+            // between leaves it to a sweep an hour later).
             placed = ::linkat(folder, named.c_str(), folder, name.c_str(), 0) == 0;
-            if (placed)
+            if (placed) {
+                reachStep(Step::NamedTwice);
                 (void)::unlinkat(folder, named.c_str(), 0);
+            }
         }
     }
     if (!placed)

@@ -15,8 +15,9 @@ namespace targetfiles {
 // the program (a leftover of ours can only come from a writer that ended half-way, and listing a
 // large folder at every write would cost more than any leftover), where the folder can be listed.
 // A folder is known by its device, inode and time of birth, so that a new folder that reuses the
-// inode of a removed one is swept too.
-void sweepStale(int folder);
+// inode of a removed one is swept too. held: the file the sweeping writer holds locked, where it
+// holds one (no other writer is at work on it, so a leftover name of it is judged without its lock).
+void sweepStale(int folder, const struct stat* held = nullptr);
 
 // A folder as the sweep knows it, from its statx: device, inode and time of birth (0 where the file
 // system does not tell it). Two file systems may each have a folder of one inode number and no time
@@ -27,12 +28,16 @@ FolderKey folderKeyOf(const struct statx& folder);
 // A new temporary file in the folder, mode 0600, locked for writing (targetLock.h: a writer that
 // finds it at a target's name waits for it); its descriptor, or -1 (errno set). It is
 // anonymous where the file system allows it (named stays empty: nameForRename() gives it a name
-// once its data are complete); else named is its name (until its inode is known it has a name
-// without its check, which no sweep takes).
+// once its data are complete); else named is its name (until its inode is known it has a pending
+// name without its check, ".mvk~" and eight letters or digits, removed again where it cannot be
+// renamed to the checked one).
 int createLocked(int folder, std::string& named);
 // For tests: false makes createLocked() work as on a file system without anonymous files (NFS, CIFS,
 // most FUSE file systems).
 void setAnonymousTemporaries(bool allowed);
+// For tests: false makes linkIntoPlace() work as on a file system without RENAME_NOREPLACE (NFS
+// among them): a second name by linkat(), then the temporary name removed.
+void setRenameWithoutReplacing(bool allowed);
 
 // Links an anonymous file (fd) into the folder under `name`: by its descriptor where the kernel lets
 // the process (Linux 6.10 for files it opened itself, else the right to read and search everything),

@@ -1,7 +1,8 @@
 // Records the order of fsync() and rename() (or renameat()) calls made by the code under test, and
 // of the names given to files without replacing anything (linkat(), renameat2(); a writer's own
 // temporary names are not recorded), so a test can check that data are synced before a rename and
-// the folder after it; and can make a write (pwrite) fail, as a disk that fills up. Include it in
+// the folder after it; and can make a write (pwrite) or a rename fail, as a disk that fills up or
+// fails. Include it in
 // exactly one source file of a test executable: it defines fsync, rename, renameat, renameat2,
 // linkat and pwrite for that executable (calls are passed on to the C library's functions). Further source files of the executable that only use its hooks
 // define MVK_TESTS_HOOKS_ONLY before they include it.
@@ -115,6 +116,24 @@ inline std::atomic<bool>& pwritesStayFailing()
     return on;
 }
 
+// When set to n > 0, the n-th rename (rename(), renameat(), renameat2() of any kind) from now on
+// fails with EIO: a name a writer cannot give.
+inline std::atomic<int>& failRename()
+{
+    static std::atomic<int> countdown{0};
+    return countdown;
+}
+inline bool renameFailsNow()
+{
+    int left = failRename().load();
+    while (left > 0 && !failRename().compare_exchange_weak(left, left - 1)) {
+    }
+    if (left != 1)
+        return false;
+    errno = EIO;
+    return true;
+}
+
 inline void recordRename(const char* to)
 {
     if (beforeRename() != nullptr)
@@ -164,6 +183,8 @@ extern "C" int fsync(int fd)
 
 extern "C" int rename(const char* from, const char* to) noexcept
 {
+    if (syncrecorder::renameFailsNow())
+        return -1;
     syncrecorder::recordRename(to);
     using Fn = int (*)(const char*, const char*);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "rename"));
@@ -172,6 +193,8 @@ extern "C" int rename(const char* from, const char* to) noexcept
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
 {
+    if (syncrecorder::renameFailsNow())
+        return -1;
     syncrecorder::recordRename(to);
     using Fn = int (*)(int, const char*, int, const char*);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "renameat"));
@@ -180,6 +203,8 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
 {
+    if (syncrecorder::renameFailsNow())
+        return -1;
     if ((flags & RENAME_NOREPLACE) != 0)
         syncrecorder::recordName(to);
     else if ((flags & RENAME_EXCHANGE) == 0)

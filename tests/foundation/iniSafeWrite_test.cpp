@@ -10,6 +10,7 @@
 #include "platform/sys/files.h"
 #include "platform/targetfiles/targetLock.h"
 #include "tempDir.h"
+#include "namingWays.h"
 #include "twoWriters.h"
 #include "../common/fileCreation.h"
 #include "../common/fileLocks.h"
@@ -298,9 +299,12 @@ void makeOld(const std::string& path)
 } // namespace
 
 // Each writer's sweep removes the stale temporary files both writers leave, and nothing else: not
-// one that is young, locked by a live writer, hard-linked, owned by another user, a link, or a
-// copy the user put under its name, and none of the user's files named like temporary files of
-// this or earlier versions, however old.
+// one that is young, locked by a live writer, owned by another user, a link, or a copy the user put
+// under its name, and none of the user's files named like temporary files of this or earlier
+// versions, however old. Of a stale one that has another name, only its temporary name goes: the
+// data stay at the other. A stale file of ours at a pending name (".mvk~" and eight letters or
+// digits, which a writer killed before its file's name carried its check leaves) goes too, where it
+// has no other name.
 TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
 {
     for (const Writer& sweeper : kWriters) {
@@ -347,11 +351,21 @@ TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
             writeFile(dir / name, "the user's");
             makeOld(dir / name);
         }
+        // Pending names: a stale one, a stale one of two names, a young one, one a writer holds.
+        for (const char* name : {".mvk~Pend1234", ".mvk~Pend5678", ".mvk~Pend9abc", ".mvk~PendHeld"})
+            writeFile(dir / name, "pending");
+        ASSERT_EQ(::link((dir / ".mvk~Pend5678").c_str(), (dir / "pending.dat").c_str()), 0);
+        for (const char* name : {".mvk~Pend1234", ".mvk~Pend5678", ".mvk~PendHeld"})
+            makeOld(dir / name);
         LockHolder holder(dir / locked);
         ASSERT_TRUE(holder.holding());
+        LockHolder pendingHolder(dir / ".mvk~PendHeld");
+        ASSERT_TRUE(pendingHolder.holding());
         std::vector<std::string> expected = namesIn(dir.path());
         for (const std::string& name : stale)
             expected.erase(std::find(expected.begin(), expected.end(), name));
+        expected.erase(std::find(expected.begin(), expected.end(), linked));
+        expected.erase(std::find(expected.begin(), expected.end(), ".mvk~Pend1234"));
         expected.push_back("t.dat");
         std::sort(expected.begin(), expected.end());
 
@@ -360,6 +374,7 @@ TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
         EXPECT_EQ(readFile(dir / "t.dat"), "the new file");
         EXPECT_EQ(readFile(dir / ".mvkbackup"), "the user's");
         EXPECT_EQ(readFile(dir / "mine.dat"), "new picture");
+        EXPECT_EQ(readFile(dir / "keep.dat"), "new picture") << "the other name of a swept one lost its data";
     }
 }
 
@@ -461,15 +476,15 @@ namespace {
 std::string g_writersFolder;
 int g_otherLockRefused = -1;
 
-// Finds the writer's anonymous temporary file among the process's open files and tries to lock it
-// through a file of its own, as another process would.
+// Finds the writer's temporary file (anonymous, or at a name of ours) among the process's open
+// files and tries to lock it through a file of its own, as another process would.
 void tryToLockTheTemporary()
 {
     g_otherLockRefused = -1;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
         const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-        if (ec || target.rfind(g_writersFolder + "#", 0) != 0)
+        if (ec || (target.rfind(g_writersFolder + "#", 0) != 0 && target.rfind(g_writersFolder + ".mvk~", 0) != 0))
             continue;
         const int other = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
         if (other < 0)
@@ -485,20 +500,60 @@ void tryToLockTheTemporary()
 
 } // namespace
 
-// A writer holds a lock on its anonymous temporary file while it writes: another open file of it
-// (through /proc/self/fd) cannot lock it, so no sweep could take it, had it a name.
-TEST(TemporaryFiles, AWriterHoldsItsAnonymousTemporaryLocked)
+// A writer holds a lock on its temporary file while it writes, anonymous or named: another open
+// file of it (through /proc/self/fd) cannot lock it, so no sweep takes it, and a writer that finds
+// it at a new target's name waits for it.
+TEST(TemporaryFiles, AWriterHoldsItsTemporaryLocked)
 {
-    for (const Writer& writer : kWriters) {
-        SCOPED_TRACE(writer.name);
-        TempDir dir;
-        g_writersFolder = dir.path();
-        syncrecorder::beforeFileSync() = &tryToLockTheTemporary;
-        const bool written = writer.write(dir / "t.dat", "new") == Outcome::Written;
-        syncrecorder::beforeFileSync() = nullptr;
-        EXPECT_TRUE(written);
-        EXPECT_EQ(g_otherLockRefused, 1) << "-1: no anonymous temporary file found; 0: it was not locked";
-    }
+    for (const namingways::Way& way : {namingways::kWays[0], namingways::kWays[1]})
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(way.what) + ", " + writer.name);
+            namingways::Scope naming(way);
+            TempDir dir;
+            g_writersFolder = dir.path();
+            syncrecorder::beforeFileSync() = &tryToLockTheTemporary;
+            const bool written = writer.write(dir / "t.dat", "new") == Outcome::Written;
+            syncrecorder::beforeFileSync() = nullptr;
+            EXPECT_TRUE(written);
+            EXPECT_EQ(g_otherLockRefused, 1) << "-1: no temporary file found; 0: it was not locked";
+        }
+}
+
+// A temporary file that cannot be given its name (its name that carries its check, or the target's
+// name by rename: the rename fails) is not left behind: the save fails, the old file (or none)
+// stays, and nothing else is in the folder.
+TEST(TemporaryFiles, ATemporaryThatCannotBeNamedIsNotLeftBehind)
+{
+    struct Case {
+        const char* what;
+        bool anonymous;
+        bool exists;
+        int failingRename; // the first or the second rename of the save
+    };
+    const Case cases[] = {
+        {"a named new file, its checked name", false, false, 1},
+        {"a named file, its checked name", false, true, 1},
+        {"a named file, the rename into place", false, true, 2},
+        {"an anonymous file, the rename into place", true, true, 1},
+    };
+    for (const Case& c : cases)
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.name);
+            namingways::Scope naming(c.anonymous ? namingways::kWays[0] : namingways::kWays[1]);
+            TempDir dir;
+            if (c.exists)
+                writeFile(dir / "t.dat", "old");
+            syncrecorder::failRename() = c.failingRename;
+            const Outcome outcome = writer.write(dir / "t.dat", "new");
+            syncrecorder::failRename() = 0;
+            EXPECT_EQ(outcome, Outcome::Failed) << nameOf(outcome);
+            if (c.exists) {
+                EXPECT_EQ(readFile(dir / "t.dat"), "old");
+                EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"t.dat"});
+            } else {
+                EXPECT_TRUE(namesIn(dir.path()).empty());
+            }
+        }
 }
 
 // A folder is swept once in a run: a leftover left there after its first write stays through later

@@ -18,6 +18,7 @@
 #include "platform/targetfiles/stepHook.h"
 #include "posixAcl.h"
 #include "tempDir.h"
+#include "namingWays.h"
 #include "twoWriters.h"
 #include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
@@ -224,41 +225,46 @@ TEST(TargetLocks, WritersOfDifferentNewFilesInOneFolderDoNotWaitForEachOther)
 
 // Three read-modify-writes of one new file at the same time, by the settings writer in a thread and
 // in two other processes, each holding the file a while: they follow one another (the one whose new
-// file comes second begins again on the first's), and every change is in the file.
+// file comes second begins again on the first's), and every change is in the file; whichever way
+// the writers' new files are made and named, and no temporary name stays.
 TEST(TargetLocks, WritersOfOneNewFileFollowOneAnotherAndKeepEveryChange)
 {
-    TempDir dir;
-    const std::string file = dir / "shared.txt";
-    constexpr auto kHold = 300ms;
-    const auto add = [&file, kHold](const std::string& line) {
-        return rewriteFile(file, [&](std::string& content) {
-            std::this_thread::sleep_for(kHold);
-            content += line + "\n";
-            return true;
-        });
-    };
-    const auto start = std::chrono::steady_clock::now() + 300ms;
-    std::vector<pid_t> children;
-    for (const char* line : {"first process", "second process"}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::this_thread::sleep_until(start);
-            ::_exit(add(line) ? 0 : 1);
+    for (const namingways::Way& way : namingways::kWays) {
+        SCOPED_TRACE(way.what);
+        namingways::Scope naming(way);
+        TempDir dir;
+        const std::string file = dir / "shared.txt";
+        constexpr auto kHold = 300ms;
+        const auto add = [&file, kHold](const std::string& line) {
+            return rewriteFile(file, [&](std::string& content) {
+                std::this_thread::sleep_for(kHold);
+                content += line + "\n";
+                return true;
+            });
+        };
+        const auto start = std::chrono::steady_clock::now() + 300ms;
+        std::vector<pid_t> children;
+        for (const char* line : {"first process", "second process"}) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::this_thread::sleep_until(start);
+                ::_exit(add(line) ? 0 : 1);
+            }
+            children.push_back(child);
         }
-        children.push_back(child);
+        bool threadWrote = false;
+        std::thread thread([&] {
+            std::this_thread::sleep_until(start);
+            threadWrote = add("thread");
+        });
+        thread.join();
+        for (pid_t child : children)
+            EXPECT_EQ(exitCodeOf(child), 0);
+        EXPECT_TRUE(threadWrote);
+        EXPECT_EQ(linesOf(readFile(file)), (std::vector<std::string>{"first process", "second process", "thread"}));
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.txt"});
     }
-    bool threadWrote = false;
-    std::thread thread([&] {
-        std::this_thread::sleep_until(start);
-        threadWrote = add("thread");
-    });
-    thread.join();
-    for (pid_t child : children)
-        EXPECT_EQ(exitCodeOf(child), 0);
-    EXPECT_TRUE(threadWrote);
-    EXPECT_EQ(linesOf(readFile(file)), (std::vector<std::string>{"first process", "second process", "thread"}));
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.txt"});
 }
 
 // While a writer holds a file, the whole-file writer in another process (an existing file from the

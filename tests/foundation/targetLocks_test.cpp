@@ -6,6 +6,7 @@
 // taken as an existing one; another user's file in a sticky shared folder is refused unopened; a
 // save of a target the same thread waits for is in use at once; and the faults a changed file or a
 // lease cause between the steps of taking the lock.
+#include "ntv2.h"
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/sha256.h"
@@ -13,11 +14,14 @@
 #include "platform/targetfiles/targetLock.h"
 #include "posixAcl.h"
 #include "tempDir.h"
+#include "namingWays.h"
 #include "twoWriters.h"
 #include "../common/fileLocks.h"
 #include "../common/fileSystems.h"
+#include "../common/freshProcess.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
+#include "../pravix/pravix_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -35,6 +40,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -353,91 +359,101 @@ std::unique_ptr<TempDir> folderOn(const FileSystem& fs)
 // a reader takes its read lock on the file again and again and another user makes, moves and
 // removes every other name in the folder: neither goes on while the other holds the file, every key
 // a writer reports written is in the file, no other key is, and each writer gets some written; in
-// every place, also where the file is not there when both begin, on every file system at hand.
+// every place, also where the file is not there when both begin, on every file system at hand; on
+// the tests' own also without anonymous files, and without RENAME_NOREPLACE.
 TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderOrAnotherUserDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr int kWrites = 20;
     for (const FileSystem& fs : fileSystems())
-        for (const Place& place : places()) {
-            SCOPED_TRACE(fs.what + ", " + place.what);
-            const auto dir = folderOn(fs);
-            std::string names[2];
-            const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
-                SetFileLockWait(10s);
-                for (int i = 0; i < kWrites; ++i) {
-                    const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
-                    const bool written = rewriteFile(names[w], [&](std::string& content) {
-                        content += key + "\n";
-                        return true;
-                    });
-                    out << key << (written ? " written" : " refused") << "\n";
-                }
-            });
-            EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-            std::set<std::string> reported;
-            int writtenBy[2] = {0, 0};
-            for (int w = 0; w < 2; ++w)
-                for (const std::string& line : reports.lines[w]) {
-                    const std::string key = line.substr(0, line.find(' '));
-                    if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
-                        reported.insert(key);
-                        ++writtenBy[w];
+        for (const namingways::Way& way : namingways::kWays)
+            for (const Place& place : places()) {
+                if (fs.mounted && &way != &namingways::kWays[0])
+                    continue;
+                SCOPED_TRACE(fs.what + ", " + way.what + ", " + place.what);
+                const auto dir = folderOn(fs);
+                std::string names[2];
+                const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
+                    namingways::use(way);
+                    SetFileLockWait(10s);
+                    for (int i = 0; i < kWrites; ++i) {
+                        const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                        const bool written = rewriteFile(names[w], [&](std::string& content) {
+                            content += key + "\n";
+                            return true;
+                        });
+                        out << key << (written ? " written" : " refused") << "\n";
                     }
-                }
-            const std::vector<std::string> lines = linesOf(readFile(names[0]));
-            const std::set<std::string> inFile(lines.begin(), lines.end());
-            EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
-            std::vector<std::string> lost;
-            std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
-                                std::back_inserter(lost));
-            EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
-            std::vector<std::string> unreported;
-            std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
-                                std::back_inserter(unreported));
-            EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
-            EXPECT_GT(writtenBy[0], 0);
-            EXPECT_GT(writtenBy[1], 0);
-            struct stat st {};
-            ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
-            EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
-        }
+                });
+                EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+                std::set<std::string> reported;
+                int writtenBy[2] = {0, 0};
+                for (int w = 0; w < 2; ++w)
+                    for (const std::string& line : reports.lines[w]) {
+                        const std::string key = line.substr(0, line.find(' '));
+                        if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
+                            reported.insert(key);
+                            ++writtenBy[w];
+                        }
+                    }
+                const std::vector<std::string> lines = linesOf(readFile(names[0]));
+                const std::set<std::string> inFile(lines.begin(), lines.end());
+                EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
+                std::vector<std::string> lost;
+                std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
+                                    std::back_inserter(lost));
+                EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
+                std::vector<std::string> unreported;
+                std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
+                                    std::back_inserter(unreported));
+                EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
+                EXPECT_GT(writtenBy[0], 0);
+                EXPECT_GT(writtenBy[1], 0);
+                struct stat st {};
+                ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
+                EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
+            }
 }
 
 // Two writers of one large file (3 MB, more than one piece of a write), one writing it all 'a', the
 // other all 'b', six times each, with both writers, while a reader takes its read lock again and
 // again and another user works on the folder's other names: neither goes on while the other holds
-// the file, and the file is whole (one letter) at the end.
+// the file, and the file is whole (one letter) at the end; as the table above, on every file system
+// at hand and every way of naming a new file on the tests' own.
 TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderOrAnotherUserDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr std::size_t kSize = 3u << 20;
     for (const FileSystem& fs : fileSystems())
-        for (const Place& place : places()) {
-            SCOPED_TRACE(fs.what + ", " + place.what);
-            const auto dir = folderOn(fs);
-            std::string names[2];
-            const Reports reports =
-                runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
-                    LockWait wait(10s);
-                    const std::string content(kSize, w == 0 ? 'a' : 'b');
-                    for (int i = 0; i < 6; ++i) {
-                        const Outcome outcome = kWriters[i % 2].write(names[w], content);
-                        out << nameOf(outcome) << "\n";
-                    }
-                });
-            EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-            int written = 0;
-            for (int w = 0; w < 2; ++w)
-                for (const std::string& line : reports.lines[w])
-                    written += line == "written" ? 1 : 0;
-            EXPECT_GT(written, 0);
-            const std::string content = readFile(names[1]);
-            ASSERT_EQ(content.size(), kSize);
-            const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
-            EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
-                               << std::count(content.begin(), content.end(), 'b') << " b";
-        }
+        for (const namingways::Way& way : namingways::kWays)
+            for (const Place& place : places()) {
+                if (fs.mounted && &way != &namingways::kWays[0])
+                    continue;
+                SCOPED_TRACE(fs.what + ", " + way.what + ", " + place.what);
+                const auto dir = folderOn(fs);
+                std::string names[2];
+                const Reports reports =
+                    runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
+                        namingways::use(way);
+                        LockWait wait(10s);
+                        const std::string content(kSize, w == 0 ? 'a' : 'b');
+                        for (int i = 0; i < 6; ++i) {
+                            const Outcome outcome = kWriters[i % 2].write(names[w], content);
+                            out << nameOf(outcome) << "\n";
+                        }
+                    });
+                EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+                int written = 0;
+                for (int w = 0; w < 2; ++w)
+                    for (const std::string& line : reports.lines[w])
+                        written += line == "written" ? 1 : 0;
+                EXPECT_GT(written, 0);
+                const std::string content = readFile(names[1]);
+                ASSERT_EQ(content.size(), kSize);
+                const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
+                EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
+                                   << std::count(content.begin(), content.end(), 'b') << " b";
+            }
 }
 
 // A reader's lock on the file makes both writers wait up to their lock wait, then the file is in
@@ -511,39 +527,44 @@ TEST(TargetLocks, OnlyAReaderOfTheFileCanMakeAWriterWait)
 
 // A new file is locked before it has its name: a writer that finds it there, given its name by a
 // writer that has not yet let it go, waits for it and finds it in use; the file is the first
-// writer's.
+// writer's. Whichever way the first writer's new file is made and named.
 TEST(TargetLocks, ANewFileIsLockedBeforeItHasItsName)
 {
-    for (const Writer& writer : kWriters) {
-        SCOPED_TRACE(writer.name);
-        TempDir dir;
-        const std::string file = dir / "new.gsb";
-        Background first([&] {
-            targetfiles::setStepHook([](targetfiles::Step step) {
-                if (step == targetfiles::Step::Placed) {
-                    Background::sayReady();
-                    for (;;)
-                        ::pause();
-                }
+    for (const namingways::Way& way : namingways::kWays)
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(way.what) + ", " + writer.name);
+            TempDir dir;
+            const std::string file = dir / "new.gsb";
+            Background first([&] {
+                namingways::use(way);
+                targetfiles::setStepHook([](targetfiles::Step step) {
+                    if (step == targetfiles::Step::Placed) {
+                        Background::sayReady();
+                        for (;;)
+                            ::pause();
+                    }
+                });
+                return writeWholeFile(file, "first");
             });
-            return writeWholeFile(file, "first");
-        });
-        ASSERT_TRUE(first.ready());
-        ASSERT_EQ(readFile(file), "first");
-        LockWait wait(300ms);
-        EXPECT_EQ(writer.write(file, "second"), Outcome::InUse);
-        EXPECT_EQ(CheckWriteTarget(file), TargetCheck::InUse);
-        first.stop();
-        EXPECT_EQ(readFile(file), "first");
-        EXPECT_EQ(writer.write(file, "second"), Outcome::Written);
-    }
+            ASSERT_TRUE(first.ready());
+            ASSERT_EQ(readFile(file), "first");
+            LockWait wait(300ms);
+            EXPECT_EQ(writer.write(file, "second"), Outcome::InUse);
+            EXPECT_EQ(CheckWriteTarget(file), TargetCheck::InUse);
+            first.stop();
+            EXPECT_EQ(readFile(file), "first");
+            EXPECT_EQ(writer.write(file, "second"), Outcome::Written);
+            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"new.gsb"}) << "a temporary name stays";
+        }
 }
 
 namespace {
 
-// What stands at a new target's name when its writer has made its content: another writer's file,
-// which that writer holds until the waiting writer serves its windows once.
+// What stands at a new target's name when its writer has made its content: another writer's file
+// (with a second name where g_appearTwice), which that writer holds until the waiting writer serves
+// its windows once.
 std::string g_appearAt;
+bool g_appearTwice = false;
 bool g_appearedOnce = false;
 std::unique_ptr<LockHolder> g_appeared;
 int g_pulses = 0;
@@ -554,6 +575,8 @@ void appearWhenWritten(targetfiles::Step step)
         return;
     g_appearedOnce = true;
     writeFile(g_appearAt + ".other", "the other writer's\n");
+    if (g_appearTwice)
+        (void)::link((g_appearAt + ".other").c_str(), (g_appearAt + ".second").c_str());
     (void)::rename((g_appearAt + ".other").c_str(), g_appearAt.c_str());
     g_appeared = std::make_unique<LockHolder>(g_appearAt);
 }
@@ -569,40 +592,56 @@ void letTheOtherGo()
 // A file that appears at a new target's name while the writer makes its content (another writer's,
 // which it holds a while): the writer waits for it, then takes it as an existing target. The
 // engine's writer writes its content over it; a read-modify-write begins again and adds its change
-// to what the other wrote; the other's file is untouched while the other holds it.
+// to what the other wrote; the other's file is untouched while the other holds it. Where the file
+// that appeared has a second name, the new content goes into it in place, so that both names show
+// it. Whichever way the writer's new file is made and named: a new file named from the start is
+// never renamed over the one that appeared, and no temporary name stays.
 TEST(TargetLocks, AFileThatAppearsAtANewTargetsNameIsTakenAsAnExistingOne)
 {
     StepHookScope hook(&appearWhenWritten);
-    for (const bool engine : {true, false}) {
-        SCOPED_TRACE(engine ? "engine's writer" : "read-modify-write");
-        TempDir dir;
-        g_appearAt = dir / "new.ini";
-        g_appearedOnce = false;
-        g_pulses = 0;
-        g_seenWhileWaiting.clear();
-        LockWait wait(5s);
-        if (engine) {
-            pravix::setPulse([] { letTheOtherGo(); });
-            EXPECT_EQ(enginesWriter(g_appearAt, "the engine's\n"), Outcome::Written);
-            pravix::setPulse({});
-            EXPECT_EQ(readFile(g_appearAt), "the engine's\n");
-        } else {
-            SetWhileFileLockWaits([] { letTheOtherGo(); });
-            int rounds = 0;
-            EXPECT_TRUE(rewriteFile(g_appearAt, [&](std::string& content) {
-                ++rounds;
-                content += "the change\n";
-                return true;
-            }));
-            SetWhileFileLockWaits({});
-            EXPECT_EQ(rounds, 2) << "not begun again on the file that appeared";
-            EXPECT_EQ(readFile(g_appearAt), "the other writer's\nthe change\n");
-        }
-        EXPECT_GT(g_pulses, 0) << "the file that appeared was not waited for";
-        EXPECT_EQ(g_seenWhileWaiting, "the other writer's\n") << "the other's file changed while it held it";
-        g_appeared.reset();
-        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"new.ini"});
-    }
+    for (const namingways::Way& way : namingways::kWays)
+        for (const bool twice : {false, true})
+            for (const bool engine : {true, false}) {
+                SCOPED_TRACE(std::string(way.what) + (twice ? ", the file has two names" : "") +
+                             (engine ? ", engine's writer" : ", read-modify-write"));
+                namingways::Scope naming(way);
+                TempDir dir;
+                g_appearAt = dir / "new.ini";
+                g_appearTwice = twice;
+                g_appearedOnce = false;
+                g_pulses = 0;
+                g_seenWhileWaiting.clear();
+                LockWait wait(5s);
+                std::string expected;
+                if (engine) {
+                    pravix::setPulse([] { letTheOtherGo(); });
+                    EXPECT_EQ(enginesWriter(g_appearAt, "the engine's\n"), Outcome::Written);
+                    pravix::setPulse({});
+                    expected = "the engine's\n";
+                } else {
+                    SetWhileFileLockWaits([] { letTheOtherGo(); });
+                    int rounds = 0;
+                    EXPECT_TRUE(rewriteFile(g_appearAt, [&](std::string& content) {
+                        ++rounds;
+                        content += "the change\n";
+                        return true;
+                    }));
+                    SetWhileFileLockWaits({});
+                    EXPECT_EQ(rounds, 2) << "not begun again on the file that appeared";
+                    expected = "the other writer's\nthe change\n";
+                }
+                EXPECT_EQ(readFile(g_appearAt), expected);
+                EXPECT_GT(g_pulses, 0) << "the file that appeared was not waited for";
+                EXPECT_EQ(g_seenWhileWaiting, "the other writer's\n") << "the other's file changed while it held it";
+                g_appeared.reset();
+                std::vector<std::string> names = {"new.ini"};
+                if (twice) {
+                    EXPECT_EQ(readFile(g_appearAt + ".second"), expected)
+                        << "the file's other name has the old content";
+                    names.push_back("new.ini.second");
+                }
+                EXPECT_EQ(namesIn(dir.path()), names);
+            }
 }
 
 // In a folder that is sticky and writable by all, a file another user (nobody) made there, writable
@@ -766,6 +805,144 @@ TEST(TargetLocks, ALeasedFileIsInUseNotWriteProtected)
         EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << "not waited for";
     }
     leaseHolder.stop();
+    EXPECT_EQ(readFile(file), "old");
+}
+
+// A writer that waits for a file whose holder never lets it go takes the file another program puts
+// at the name meanwhile, while it waits (it looks at the name every time it serves the windows), and
+// writes it: it serves the windows a few times, not the 300 times of its whole wait.
+TEST(TargetLocks, AWriterWaitingForAFileThatIsReplacedTakesTheNewOne)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        LockHolder holder(file);
+        ASSERT_TRUE(holder.holding());
+        std::atomic<int> served{0};
+        SetWhileFileLockWaits([&served] { ++served; });
+        LockWait wait(3s);
+        Outcome outcome = Outcome::Failed;
+        std::thread waiting([&] { outcome = writer.write(file, "new"); });
+        std::this_thread::sleep_for(100ms);
+        writeFile(dir / "replacing", "replacing");
+        ASSERT_EQ(::rename((dir / "replacing").c_str(), file.c_str()), 0);
+        waiting.join();
+        SetWhileFileLockWaits({});
+        EXPECT_EQ(outcome, Outcome::Written) << nameOf(outcome);
+        EXPECT_EQ(readFile(file), "new");
+        EXPECT_LT(served.load(), 150) << "the writer sat out its wait for the file that was replaced";
+    }
+}
+
+namespace {
+
+int threadsOfThisProcess()
+{
+    int threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++threads;
+    }
+    return threads;
+}
+
+} // namespace
+
+// A writer whose wait ends (the file held elsewhere the whole time) leaves no thread of its wait
+// behind and holds nothing: once the holder lets go, the file is free for anyone. The program's
+// windows are served while it waits.
+TEST(TargetLocks, AWaitThatEndsLeavesNoThreadAndNoLock)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        LockHolder holder(file);
+        ASSERT_TRUE(holder.holding());
+        int served = 0;
+        SetWhileFileLockWaits([&served] { ++served; });
+        pravix::setPulse([&served] { ++served; });
+        const int threads = threadsOfThisProcess();
+        {
+            LockWait wait(300ms);
+            EXPECT_EQ(writer.write(file, "new"), Outcome::InUse);
+        }
+        SetWhileFileLockWaits({});
+        pravix::setPulse({});
+        // Again and again (the engine serves its windows at a pace of its own).
+        EXPECT_GT(served, writer.write == &wholeFileWriter ? 2 : 0)
+            << "the windows were not served while the writer waited";
+        EXPECT_EQ(threadsOfThisProcess(), threads) << "a thread of the wait stays";
+        holder.release();
+        std::this_thread::sleep_for(50ms); // a helper left waiting would take the lock now
+        EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the writer holds the file after its wait";
+        EXPECT_EQ(readFile(file), "old");
+    }
+}
+
+namespace {
+
+void applicationsHandler(int) {}
+
+} // namespace
+
+// The signal that ends a waiting writer's blocking request is one the application left alone: its
+// handlers stay as it set them, and a signal the writers take gets a handler without SA_RESTART.
+// Where the application handles every real-time signal, a writer still waits (trying again every
+// few milliseconds), serves the windows and finds the file in use after its wait. In a fresh run
+// of the test program, so that no earlier wait has chosen a signal.
+TEST(TargetLocks, TheWaitTakesNoSignalTheApplicationHandles)
+{
+    if (!freshrun::inFreshRun("MVK_FRESH_SIGNALS")) {
+        freshrun::runThisTestInAFreshProcess("MVK_FRESH_SIGNALS");
+        return;
+    }
+    TempDir dir;
+    const std::string file = dir / "grid.gsb";
+    writeFile(file, "old");
+    LockHolder holder(file);
+    ASSERT_TRUE(holder.holding());
+    for (const bool allTaken : {false, true}) {
+        SCOPED_TRACE(allTaken ? "every real-time signal handled by the application" : "one left alone");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int free = allTaken ? 0 : SIGRTMIN + 2;
+            for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+                if (signal == free)
+                    continue;
+                struct sigaction mine {};
+                mine.sa_handler = &applicationsHandler;
+                mine.sa_flags = SA_RESTART;
+                if (::sigaction(signal, &mine, nullptr) != 0)
+                    ::_exit(10);
+            }
+            int served = 0;
+            SetWhileFileLockWaits([&served] { ++served; });
+            SetFileLockWait(300ms);
+            const auto start = std::chrono::steady_clock::now();
+            const bool written = writeWholeFile(file, "new");
+            const bool waited = std::chrono::steady_clock::now() - start >= 300ms;
+            if (written || LastWriteFault() != WriteFault::InUse || !waited || served == 0)
+                ::_exit(1);
+            for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+                struct sigaction now {};
+                if (::sigaction(signal, nullptr, &now) != 0)
+                    ::_exit(11);
+                if (signal != free && (now.sa_handler != &applicationsHandler || (now.sa_flags & SA_RESTART) == 0))
+                    ::_exit(2);
+                if (signal == free && (now.sa_handler == SIG_DFL || (now.sa_flags & SA_RESTART) != 0))
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        EXPECT_EQ(exitCodeOf(child), 0) << "1 the wait did not end in use after serving the windows, 2 a handler "
+                                           "of the application changed, 3 the free signal not taken, or with "
+                                           "SA_RESTART; 10, 11 set-up";
+    }
     EXPECT_EQ(readFile(file), "old");
 }
 
@@ -949,4 +1126,503 @@ TEST(TargetLocks, TheSweepRemovesOnlyOurOwnUnheldLockFilesOfEarlierVersions)
     EXPECT_EQ(::access(held.c_str(), F_OK), 0) << "a lock file a writer holds was removed";
     EXPECT_NE(::access(ours.c_str(), F_OK), 0) << "our own leftover stays";
     EXPECT_NE(::access(spare.c_str(), F_OK), 0) << "our own spare lock file stays";
+}
+
+namespace {
+
+// The users of the tests of a name that moves: a folder its group shares (2770), its owner outside
+// the group, and three members: the writer that holds the file, the writer that saves meanwhile,
+// and one who acts on the folder.
+constexpr uid_t kHolderId = 2351;
+constexpr uid_t kSecondWriterId = 2352;
+constexpr uid_t kActorId = 2353;
+const Who kHolder{kHolderId, kHolderId, {kGroupId}};
+const Who kSecondWriter{kSecondWriterId, kSecondWriterId, {kGroupId}};
+const Who kActor{kActorId, kActorId, {kGroupId}};
+const Who kFolderOwner{kOwnerId, kOwnerId, {}};
+
+// A save in another process, as `who`, held at a step of its write (the first time it reaches it)
+// until go(); finish() waits for it and answers its exit code (0 written, 1 in use, 2 failed).
+targetfiles::Step g_holdAt = targetfiles::Step::Locked;
+int g_saidHeld = -1;
+int g_toldToGo = -1;
+void holdOnce(targetfiles::Step step)
+{
+    if (step != g_holdAt || g_saidHeld < 0)
+        return;
+    (void)!::write(g_saidHeld, "h", 1);
+    ::close(g_saidHeld);
+    g_saidHeld = -1;
+    char go = 0;
+    (void)!::read(g_toldToGo, &go, 1);
+}
+
+class HeldSave {
+public:
+    HeldSave(const std::function<Outcome()>& save, const Who& who, targetfiles::Step at = targetfiles::Step::Locked)
+    {
+        int held[2];
+        int go[2];
+        if (::pipe(held) != 0 || ::pipe(go) != 0)
+            return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(held[0]);
+            ::close(go[1]);
+            ::umask(002); // as members of a group that shares a folder work
+            if (!who.become())
+                ::_exit(90);
+            g_holdAt = at;
+            g_saidHeld = held[1];
+            g_toldToGo = go[0];
+            targetfiles::setStepHook(&holdOnce);
+            ::_exit(static_cast<int>(save()));
+        }
+        ::close(held[1]);
+        ::close(go[0]);
+        char said = 0;
+        _held = _pid > 0 && ::read(held[0], &said, 1) == 1;
+        ::close(held[0]);
+        _go = go[1];
+    }
+    ~HeldSave()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+        if (_go >= 0)
+            ::close(_go);
+    }
+    HeldSave(const HeldSave&) = delete;
+    HeldSave& operator=(const HeldSave&) = delete;
+    bool held() const { return _held; }
+    void go()
+    {
+        (void)!::write(_go, "g", 1);
+        ::close(_go);
+        _go = -1;
+    }
+    int finish()
+    {
+        const int code = exitCodeOf(_pid);
+        _pid = -1;
+        return code;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _go = -1;
+    bool _held = false;
+};
+
+// A save in another process, as `who`, that says when it begins to wait for a lock (the whole-file
+// writer's wait; with onceOpened, once it has opened the target, about to ask for its lock, as
+// the engine's writer serves the program's windows at other times too): waitingOrDone() returns
+// once it said so or has ended; finish() as HeldSave's.
+int g_sayItWaits = -1;
+void sayItWaits()
+{
+    if (g_sayItWaits >= 0)
+        (void)!::write(g_sayItWaits, "w", 1);
+    g_sayItWaits = -1;
+}
+class SaveThatSaysItWaits {
+public:
+    SaveThatSaysItWaits(const std::function<Outcome()>& save, const Who& who, bool onceOpened = false)
+    {
+        int said[2];
+        if (::pipe(said) != 0)
+            return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(said[0]);
+            ::umask(002);
+            if (!who.become())
+                ::_exit(90);
+            g_sayItWaits = said[1];
+            if (onceOpened)
+                targetfiles::setStepHook([](targetfiles::Step step) {
+                    if (step == targetfiles::Step::TargetOpened)
+                        sayItWaits();
+                });
+            else
+                SetWhileFileLockWaits(&sayItWaits);
+            ::_exit(static_cast<int>(save()));
+        }
+        ::close(said[1]);
+        _said = said[0];
+    }
+    ~SaveThatSaysItWaits()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+        if (_said >= 0)
+            ::close(_said);
+    }
+    SaveThatSaysItWaits(const SaveThatSaysItWaits&) = delete;
+    SaveThatSaysItWaits& operator=(const SaveThatSaysItWaits&) = delete;
+    // True where it waits, false where it has ended.
+    bool waitingOrDone()
+    {
+        char said = 0;
+        return ::read(_said, &said, 1) == 1;
+    }
+    int finish()
+    {
+        const int code = exitCodeOf(_pid);
+        _pid = -1;
+        return code;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _said = -1;
+};
+
+// The settings writer's read-modify-write: a line with the key added to what the file holds, the
+// file held that long more.
+Outcome addKey(const std::string& file, const std::string& key, std::chrono::microseconds held = {})
+{
+    if (rewriteFile(file, [&](std::string& content) {
+            std::this_thread::sleep_for(held);
+            content += key + "\n";
+            return true;
+        }))
+        return Outcome::Written;
+    return LastWriteFault() == WriteFault::InUse ? Outcome::InUse : Outcome::Failed;
+}
+
+// As the folder's owner, a member or root: a step in the folder, by a process of that user.
+bool actAs(const Who& who, const std::function<bool()>& act)
+{
+    return runAsUser(who.uid, who.gid, who.groups, [&] { return act() ? 0 : 1; }, who.uid != 0) == 0;
+}
+
+enum class Move { RenamedAway, Removed, SavedByRename, GivenASecondName };
+
+} // namespace
+
+// While a writer holds app.ini (one name, or two, so that it writes it in place) in a folder its
+// group shares, the folder's owner renames it away, a member removes it or saves it by rename as
+// editors do, or its owner gives it a second name; then a second writer saves its key (through the
+// second name, where there is one: it waits for the first), and the first goes on. Every key a
+// writer reports written is in the file at the name, and the names of one file lead to one file:
+// the settings writer begins again on the file now there (a file of a second name gets the new
+// content in place); the engine's writer finds the file in use and writes nothing. The file the
+// first writer held keeps its old content where the name no longer leads to it (a file written in
+// place has its old content back), and no copy or temporary file stays. On every file system at
+// hand.
+TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to run the writers and the folder's users as other users");
+    struct Row {
+        const char* what;
+        Move move;
+        bool twoNames; // the file has the second name other.ini from the start: written in place
+    };
+    const Row rows[] = {
+        {"renamed away by the folder's owner", Move::RenamedAway, false},
+        {"removed by a member", Move::Removed, false},
+        {"saved by rename by a member", Move::SavedByRename, false},
+        {"given a second name by its owner", Move::GivenASecondName, false},
+        {"of two names, renamed away", Move::RenamedAway, true},
+        {"of two names, removed", Move::Removed, true},
+        {"of two names, saved by rename", Move::SavedByRename, true},
+    };
+    for (const FileSystem& fs : fileSystems())
+        for (const Row& row : rows)
+            for (const bool engine : {false, true}) {
+                SCOPED_TRACE(fs.what + ", " + row.what +
+                             (engine ? ", the engine's writer holds it" : ", the settings writer holds it"));
+                const auto dir = folderOn(fs);
+                const std::string file = dir->path() + "app.ini";
+                writeFile(file, "old\n");
+                ASSERT_EQ(::chown(file.c_str(), kHolderId, kGroupId), 0);
+                ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+                if (row.twoNames) {
+                    ASSERT_EQ(::link(file.c_str(), (dir->path() + "other.ini").c_str()), 0);
+                }
+                ASSERT_EQ(::chown(dir->path().c_str(), kOwnerId, kGroupId), 0);
+                ASSERT_EQ(::chmod(dir->path().c_str(), 02770), 0);
+                LockWait wait(10s);
+                HeldSave first([&] { return engine ? enginesWriter(file, "A\n") : addKey(file, "A"); }, kHolder);
+                ASSERT_TRUE(first.held());
+                const std::string folder = dir->path();
+                bool acted = false;
+                switch (row.move) {
+                case Move::RenamedAway:
+                    acted = actAs(kFolderOwner,
+                                  [&] { return ::rename(file.c_str(), (folder + "kept.ini").c_str()) == 0; });
+                    break;
+                case Move::Removed:
+                    acted = actAs(kActor, [&] { return ::unlink(file.c_str()) == 0; });
+                    break;
+                case Move::SavedByRename:
+                    acted = actAs(kActor, [&] {
+                        writeFile(folder + "app.ini.new", readFile(file) + "editor\n");
+                        return ::chmod((folder + "app.ini.new").c_str(), 0660) == 0 &&
+                               ::rename((folder + "app.ini.new").c_str(), file.c_str()) == 0;
+                    });
+                    break;
+                case Move::GivenASecondName:
+                    acted = actAs(kHolder, [&] { return ::link(file.c_str(), (folder + "link.ini").c_str()) == 0; });
+                    break;
+                }
+                ASSERT_TRUE(acted);
+                const bool secondName = row.move == Move::GivenASecondName;
+                SaveThatSaysItWaits second([&] { return addKey(secondName ? folder + "link.ini" : file, "B"); },
+                                           kSecondWriter);
+                EXPECT_EQ(second.waitingOrDone(), secondName) << "the second writer waited for another file";
+                first.go();
+                const int firstSaved = first.finish();
+                EXPECT_EQ(second.finish(), 0) << "the second writer's key was not written";
+                // The settings writer begins again on what is there now; the engine's writer finds the
+                // file in use where its name moved.
+                const bool firstWritten = !engine || secondName;
+                EXPECT_EQ(firstSaved, firstWritten ? 0 : 1) << "0 written, 1 in use, 2 failed";
+                std::string expected;
+                switch (row.move) {
+                case Move::RenamedAway:
+                case Move::Removed:
+                    expected = engine ? "B\n" : "B\nA\n";
+                    break;
+                case Move::SavedByRename:
+                    expected = engine ? "old\neditor\nB\n" : "old\neditor\nB\nA\n";
+                    break;
+                case Move::GivenASecondName:
+                    expected = engine ? "A\nB\n" : "old\nA\nB\n";
+                    break;
+                }
+                EXPECT_EQ(readFile(file), expected) << "a key reported written is not in the file at the name";
+                std::vector<std::string> names = {"app.ini"};
+                if (row.move == Move::RenamedAway) {
+                    EXPECT_EQ(readFile(folder + "kept.ini"), "old\n") << "the file moved away was written";
+                    names.push_back("kept.ini");
+                }
+                if (row.twoNames) {
+                    EXPECT_EQ(readFile(folder + "other.ini"), "old\n") << "the file the first writer held was written";
+                    names.push_back("other.ini");
+                }
+                if (secondName) {
+                    struct stat a {};
+                    struct stat b {};
+                    ASSERT_EQ(::stat(file.c_str(), &a), 0);
+                    ASSERT_EQ(::stat((folder + "link.ini").c_str(), &b), 0);
+                    EXPECT_EQ(a.st_ino, b.st_ino) << "the two names lead to two files";
+                    names.push_back("link.ini");
+                }
+                std::sort(names.begin(), names.end());
+                EXPECT_EQ(namesIn(folder), names);
+            }
+}
+
+// The same under load: three members each add 300 keys to one file by read-modify-write while
+// another member renames the file away every 50 ms and then adds a key of its own (to the new file
+// it makes at the name, while the one it renamed away may still be held; a member writes another
+// member's file in place, its owner by rename: both ways meet the move). Every key a writer
+// reports written is in one of the files (the one at the name, or one renamed away), and no key
+// reported refused is in any. (A file renamed away between a writer's look at the name and its
+// rename keeps the old content, which the new file at the name carries too: a key may be in two
+// files, never in none.)
+TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndAgain)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to run the writers and the folder's users as other users");
+    constexpr int kKeys = 300;
+    const Who writers[] = {kHolder, kSecondWriter, {kMemberId, kMemberId, {kGroupId}}, kActor};
+    constexpr int kRenamer = 3;
+    // On a tmpfs where the test can mount one: saves that wait for no disk keep the run short.
+    filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
+    TempDir dir(memory.ready() ? memory.path() : std::string());
+    TempDir results;
+    ASSERT_EQ(::chmod(results.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kGroupId), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+    const std::string file = dir / "app.ini";
+    const std::string folder = dir.path();
+    const std::string stop = results / "stop";
+    std::vector<pid_t> children;
+    for (int w = 0; w < 4; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::umask(002);
+            if (!writers[w].become())
+                ::_exit(90);
+            SetFileLockWait(10s);
+            std::string report;
+            for (int i = 0; w == kRenamer ? ::access(stop.c_str(), F_OK) != 0 : i < kKeys; ++i) {
+                if (w == kRenamer) {
+                    ::usleep(50000);
+                    (void)::rename(file.c_str(), (folder + "away" + std::to_string(i) + ".ini").c_str());
+                }
+                const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                // Each writer holds the file a while, so that the renamer finds it held.
+                const Outcome outcome = addKey(file, key, w == kRenamer ? 0ms : 3ms);
+                report += key + " " + nameOf(outcome) + "\n";
+            }
+            writeFile(results / ("writer" + std::to_string(w)), report);
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (int w = 0; w < kRenamer; ++w)
+        EXPECT_EQ(exitCodeOf(children[static_cast<std::size_t>(w)]), 0);
+    writeFile(stop, "");
+    EXPECT_EQ(exitCodeOf(children[kRenamer]), 0);
+    std::set<std::string> written;
+    std::set<std::string> refused;
+    for (int w = 0; w < 4; ++w)
+        for (const std::string& line : linesOf(readFile(results / ("writer" + std::to_string(w))))) {
+            const std::string key = line.substr(0, line.find(' '));
+            (line.substr(key.size() + 1) == "written" ? written : refused).insert(key);
+        }
+    EXPECT_GE(written.size() + refused.size(), 3u * kKeys);
+    std::set<std::string> found;
+    const std::vector<std::string> files = namesIn(folder);
+    for (const std::string& name : files)
+        for (const std::string& key : linesOf(readFile(folder + name)))
+            found.insert(key);
+    EXPECT_GT(files.size(), 2u) << "the file was not renamed away while the writers saved";
+    int lost = 0;
+    for (const std::string& key : written)
+        lost += found.count(key) == 0 ? 1 : 0;
+    EXPECT_EQ(lost, 0) << lost << " of " << written.size() << " keys reported written are in no file";
+    for (const std::string& key : found)
+        EXPECT_EQ(refused.count(key), 0u) << key << " was reported refused";
+}
+
+namespace {
+
+// A grid file of one 1 x 1 degree top-level grid named `name` at (lon, lat) degrees.
+std::string oneGrid(const std::string& name, int lon, int lat)
+{
+    pravixtest::Craft craft;
+    craft.grids[0].name = name;
+    craft.grids[0].sLat = lat * 3600.0;
+    craft.grids[0].nLat = (lat + 1) * 3600.0;
+    craft.grids[0].eLong = -(lon + 1) * 3600.0;
+    craft.grids[0].wLong = -lon * 3600.0;
+    return craft.bytes();
+}
+
+// The names of a grid file's sub-grids, in its order.
+std::string gridNames(const std::string& path)
+{
+    pravix::LoadedFile loaded;
+    pravix::Error error;
+    if (!pravix::loadFile(path, pravix::FileKind::Binary, false, loaded, error))
+        return "(unreadable)";
+    std::string names;
+    for (const pravix::SubGrid& grid : loaded.file.grids)
+        names += pravix::trimmed(grid.name) + " ";
+    return names;
+}
+
+Outcome importInto(const std::string& source, const std::string& target)
+{
+    pravix::Error error;
+    unsigned added = 0;
+    if (pravix::importGrid(source, target, 1, added, error))
+        return Outcome::Written;
+    return error.code == pravix::Code::FileInUse ? Outcome::InUse : Outcome::Failed;
+}
+
+} // namespace
+
+// The engine's import reads the target and writes it with a grid added. While one import holds the
+// target, its name is moved: saved by rename by another program, and a second import adds its grid
+// to the file now there; or renamed away (the second import finds no target). The first finds the
+// target in use and writes nothing: the second's grid is in the file at the name, and the file
+// renamed away is as it was. Where the target gains a second name meanwhile instead, the second
+// import (through that name) waits for the first, and both grids are in the one file both names
+// lead to.
+TEST(TargetLocks, AnImportWhoseTargetsNameMovesMeanwhileIsInUseAndLosesNothing)
+{
+    for (const Move move : {Move::RenamedAway, Move::SavedByRename, Move::GivenASecondName}) {
+        SCOPED_TRACE(move == Move::RenamedAway ? "renamed away" : move == Move::SavedByRename ? "saved by rename"
+                                                                                             : "given a second name");
+        TempDir dir;
+        const std::string target = dir / "target.gsb";
+        writeFile(target, oneGrid("BASE", 0, 0));
+        writeFile(dir / "first.gsb", oneGrid("FIRST", 10, 10));
+        writeFile(dir / "second.gsb", oneGrid("SECOND", 20, 20));
+        LockWait wait(10s);
+        HeldSave first([&] { return importInto(dir / "first.gsb", target); }, kRoot);
+        ASSERT_TRUE(first.held());
+        switch (move) {
+        case Move::RenamedAway:
+            ASSERT_EQ(::rename(target.c_str(), (dir / "kept.gsb").c_str()), 0);
+            break;
+        case Move::SavedByRename:
+            writeFile(dir / "copy.gsb", readFile(target));
+            ASSERT_EQ(::rename((dir / "copy.gsb").c_str(), target.c_str()), 0);
+            break;
+        default:
+            ASSERT_EQ(::link(target.c_str(), (dir / "link.gsb").c_str()), 0);
+            break;
+        }
+        const bool secondName = move == Move::GivenASecondName;
+        SaveThatSaysItWaits second(
+            [&] { return importInto(dir / "second.gsb", secondName ? dir / "link.gsb" : target); }, kRoot, true);
+        if (second.waitingOrDone())
+            std::this_thread::sleep_for(100ms); // about to wait for the first: let it ask
+        first.go();
+        EXPECT_EQ(first.finish(), secondName ? 0 : 1) << "0 written, 1 in use, 2 failed";
+        // Where the target was renamed away, the second import finds no target to import into.
+        EXPECT_EQ(second.finish(), move == Move::RenamedAway ? 2 : 0) << "0 written, 1 in use, 2 failed";
+        std::vector<std::string> names = {"first.gsb", "second.gsb"};
+        if (move == Move::RenamedAway) {
+            EXPECT_EQ(gridNames(dir / "kept.gsb"), "BASE ") << "the file renamed away was written";
+            names.push_back("kept.gsb");
+        } else {
+            EXPECT_EQ(gridNames(target), secondName ? "BASE FIRST SECOND " : "BASE SECOND ");
+            names.push_back("target.gsb");
+        }
+        if (secondName) {
+            struct stat a {};
+            struct stat b {};
+            ASSERT_EQ(::stat(target.c_str(), &a), 0);
+            ASSERT_EQ(::stat((dir / "link.gsb").c_str(), &b), 0);
+            EXPECT_EQ(a.st_ino, b.st_ino) << "the two names lead to two files";
+            names.push_back("link.gsb");
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(namesIn(dir.path()), names);
+    }
+}
+
+// Three writers of one file, each saving it 1000 times (saves of microseconds on a tmpfs, where
+// the test can mount one), with no reader: each gets its turn within its wait, none reports the
+// file in use. A writer that waits is woken when the lock is let go and asks for the file now at the
+// name at once; one that tried again every few milliseconds would find the file taken each time
+// by the writer that just let it go.
+TEST(TargetLocks, ThreeWritersOfOneFileEachGetTheirTurn)
+{
+    constexpr int kSaves = 1000;
+    filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
+    TempDir dir(memory.ready() ? memory.path() : std::string());
+    const std::string file = dir / "shared.ini";
+    std::vector<pid_t> children;
+    for (int w = 0; w < 3; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            SetFileLockWait(3s);
+            int inUse = 0;
+            for (int i = 0; i < kSaves; ++i)
+                inUse += addKey(file, "w" + std::to_string(w) + "k" + std::to_string(i)) == Outcome::InUse ? 1 : 0;
+            ::_exit(std::min(inUse, 200));
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children)
+        EXPECT_EQ(exitCodeOf(child), 0) << "saves found the file in use";
+    EXPECT_EQ(linesOf(readFile(file)).size(), 3u * kSaves);
 }

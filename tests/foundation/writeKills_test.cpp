@@ -9,6 +9,7 @@
 #include "platform/sys/files.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
+#include "namingWays.h"
 #include "twoWriters.h"
 #include "../common/fileSystems.h"
 #include "tempDir.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <string>
@@ -65,11 +67,11 @@ bool save(Engine writer, const std::string& path)
 }
 
 // Runs a save in a child that is killed at `step`; true when it died there.
-bool saveKilledAt(Engine writer, const std::string& path, Step step, bool anonymous)
+bool saveKilledAt(Engine writer, const std::string& path, Step step, const namingways::Way& way)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        targetfiles::setAnonymousTemporaries(anonymous);
+        namingways::use(way);
         g_killAt = step;
         targetfiles::setStepHook(&killAtStep);
         save(writer, path);
@@ -77,6 +79,10 @@ bool saveKilledAt(Engine writer, const std::string& path, Step step, bool anonym
     }
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+bool saveKilledAt(Engine writer, const std::string& path, Step step, bool anonymous)
+{
+    return saveKilledAt(writer, path, step, anonymous ? namingways::kWays[0] : namingways::kWays[1]);
 }
 
 void ageEverythingIn(const std::string& folder)
@@ -107,7 +113,11 @@ std::vector<std::string> temporaries(const std::string& folder)
 
 // A write by rename (an existing file) and of a new file, killed at each step: the old file (or
 // none) or the new one, whole; nothing of the lock stays (the next save goes on at once, the
-// target check finds the file free); an hour later the sweep leaves only the file.
+// target check finds the file free); an hour later the sweep leaves only the file. Whichever way
+// the new file is made and named: also killed with a named new file that does not yet carry its
+// check, and (without RENAME_NOREPLACE) with the target's name given and the temporary one not yet
+// removed: the file then has a second name, which the next save's sweep (its writer holds the
+// file) removes an hour later.
 TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
 {
     struct Row {
@@ -117,23 +127,29 @@ TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
     };
     const Row rows[] = {
         {Step::Locked, "once locked", false},
+        {Step::TemporaryPending, "with its new file named, before its name carries its check", false},
         {Step::ContentPart, "during the write of the new file", false},
+        {Step::NamedTwice, "with the new file at the target's name and still at its temporary one", true},
         {Step::Placed, "once in place, before the lock is let go", true},
         {Step::Unlocking, "while the lock is let go", true},
     };
     for (const Engine writer : {Engine::WholeFile, Engine::Engine})
         for (const bool exists : {true, false})
-            for (const bool anonymous : {true, false})
+            for (const namingways::Way& way : namingways::kWays)
                 for (const Row& row : rows) {
+                    // A named temporary file only where there are no anonymous ones; a second name
+                    // only where a new file is given its name without RENAME_NOREPLACE.
+                    if ((row.step == Step::TemporaryPending && way.anonymous) ||
+                        (row.step == Step::NamedTwice && (exists || way.noReplace)) || (exists && !way.noReplace))
+                        continue;
                     SCOPED_TRACE(std::string(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer") +
-                                 (exists ? ", by rename" : ", a new file") + (anonymous ? "" : ", no anonymous files") +
-                                 ", killed " + row.what);
+                                 (exists ? ", by rename" : ", a new file") + ", " + way.what + ", killed " + row.what);
                     TempDir dir;
                     const std::string file = dir / "grid.gsb";
                     if (exists)
                         writeFile(file, kOld);
                     const Step step = !exists && row.step == Step::Locked ? Step::NewTarget : row.step;
-                    ASSERT_TRUE(saveKilledAt(writer, file, step, anonymous)) << "the writer did not reach the step";
+                    ASSERT_TRUE(saveKilledAt(writer, file, step, way)) << "the writer did not reach the step";
                     if (row.isNew) {
                         EXPECT_TRUE(readFile(file) == kNew) << "the file is not the new one";
                     } else if (exists) {
@@ -143,8 +159,10 @@ TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
                     }
                     EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the killed writer's lock stays";
                     ageEverythingIn(dir.path());
-                    sweep(dir.path());
-                    EXPECT_TRUE(temporaries(dir.path()).empty());
+                    if (row.step != Step::NamedTwice) {
+                        sweep(dir.path());
+                        EXPECT_TRUE(temporaries(dir.path()).empty());
+                    }
                     twowriters::LockWait wait(std::chrono::milliseconds(0));
                     ASSERT_TRUE(save(writer, file)) << "the next save did not go on at once";
                     EXPECT_TRUE(readFile(file) == kNew);
@@ -386,4 +404,55 @@ TEST(WriteKills, NoFolderOrNoRoomForTheCopyRefusesTheWrite)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10/11: set-up, 1: written, 2: another fault, 3: changed, 4: leftovers";
+}
+
+namespace {
+
+// Once part of the old content is copied: another program, which ignores locks, cuts the file short.
+std::string g_cutShort;
+void cutShortDuringTheCopy(Step step)
+{
+    if (step == Step::CopyPart)
+        (void)::truncate(g_cutShort.c_str(), 1000);
+}
+
+} // namespace
+
+// A file that another program cuts short while its old content is copied (before anything is
+// written into it): the write in place is refused before the file is touched, the fault says that
+// the file ended early (not a left-over error of another call), and neither a copy nor a temporary
+// file stays.
+TEST(WriteKills, AFileCutShortWhileItsOldContentIsCopiedIsNotWritten)
+{
+    for (const Engine writer : {Engine::WholeFile, Engine::Engine}) {
+        SCOPED_TRACE(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer");
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, kOld);
+        ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
+        g_cutShort = file;
+        targetfiles::setStepHook(&cutShortDuringTheCopy);
+        std::string detail;
+        if (writer == Engine::WholeFile) {
+            EXPECT_FALSE(save(writer, file));
+            EXPECT_EQ(LastWriteFault(), WriteFault::NoOldCopy);
+            detail = LastFaultDetail();
+        } else {
+            pravix::Error error;
+            {
+                pravix::TargetFile out;
+                EXPECT_FALSE(out.open(file, error));
+            }
+            EXPECT_EQ(error.code, pravix::Code::FileNoOldCopy);
+            detail = pravix::errorText(error, pravix::Language::English);
+        }
+        targetfiles::setStepHook(nullptr);
+        // (The system's text for "no data" until the fault names the length it found.)
+        EXPECT_TRUE(detail.find("ended after") != std::string::npos ||
+                    detail.find(std::strerror(ENODATA)) != std::string::npos)
+            << detail;
+        EXPECT_EQ(detail.find(std::strerror(EEXIST)), std::string::npos) << detail;
+        EXPECT_TRUE(readFile(file) == kOld.substr(0, 1000)) << "the file was written";
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "link.gsb"}));
+    }
 }

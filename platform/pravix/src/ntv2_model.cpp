@@ -433,7 +433,7 @@ bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
     switch (fault) {
     case targetfiles::Fault::None:
         return true;
-    case targetfiles::Fault::InUse:
+    case targetfiles::Fault::InUse: // also: the target's name moved while it was held (nothing written)
         return error.set(Code::FileInUse, _cTarget);
     case targetfiles::Fault::WriteProtected:
         return error.set(Code::FileReadOnly, _cTarget);
