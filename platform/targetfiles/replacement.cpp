@@ -58,8 +58,8 @@ Fault lockFault(LockResult result)
 // Copies `length` bytes from the start of one file to the start of another (reaching `part`, where
 // given, once the first part is written). False with errno set where a read or a write fails; where
 // `from` ends before `length` bytes (another program cut it short meanwhile), false with errno
-// ENODATA and, where given, endedAfter set to the bytes it had.
-bool copyFromStart(int from, int to, off_t length, const Step* part = nullptr, off_t* endedAfter = nullptr)
+// ENODATA.
+bool copyFromStart(int from, int to, off_t length, const Step* part = nullptr)
 {
     std::vector<char> buffer(std::size_t(1) << 20);
     off_t at = 0;
@@ -71,8 +71,6 @@ bool copyFromStart(int from, int to, off_t length, const Step* part = nullptr, o
         if (got < 0)
             return false;
         if (got == 0) {
-            if (endedAfter != nullptr)
-                *endedAfter = at;
             errno = ENODATA;
             return false;
         }
@@ -234,6 +232,17 @@ bool Replacement::keepOldContent()
     reachStep(Step::CopyMade);
     const Step part = Step::CopyPart;
     bool made = copyFromStart(target, _nCopy, _nOldSize, &part);
+    if (!made && errno == ENODATA) {
+        // Another program (one that does not ask for locks) cut the file short meanwhile: what is
+        // there now is not the content the save began from.
+        ::close(_nCopy);
+        _nCopy = -1;
+        if (!temporary.empty())
+            ::unlinkat(folder, temporary.c_str(), 0);
+        return refuse(file, "it was cut short from " + std::to_string(_nOldSize) + " to " +
+                                std::to_string(sizeOf(target)) +
+                                " bytes while its old content was copied: another program changed it");
+    }
     if (made) {
         // The file's owner finds it as theirs where the process may give it; it opens to those who
         // may read the file (where that cannot be given, to its owner alone).

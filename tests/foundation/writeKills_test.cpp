@@ -420,7 +420,7 @@ void cutShortDuringTheCopy(Step step)
 
 // A file that another program cuts short while its old content is copied (before anything is
 // written into it): the write in place is refused before the file is touched, the fault says that
-// the file ended early (not a left-over error of another call), and neither a copy nor a temporary
+// the file was cut short and to what length (not a left-over error of another call), and neither a copy nor a temporary
 // file stays.
 TEST(WriteKills, AFileCutShortWhileItsOldContentIsCopiedIsNotWritten)
 {
@@ -447,9 +447,7 @@ TEST(WriteKills, AFileCutShortWhileItsOldContentIsCopiedIsNotWritten)
             detail = pravix::errorText(error, pravix::Language::English);
         }
         targetfiles::setStepHook(nullptr);
-        // (The system's text for "no data" until the fault names the length it found.)
-        EXPECT_TRUE(detail.find("ended after") != std::string::npos ||
-                    detail.find(std::strerror(ENODATA)) != std::string::npos)
+        EXPECT_NE(detail.find("cut short from " + std::to_string(kOld.size()) + " to 1000 bytes"), std::string::npos)
             << detail;
         EXPECT_EQ(detail.find(std::strerror(EEXIST)), std::string::npos) << detail;
         EXPECT_TRUE(readFile(file) == kOld.substr(0, 1000)) << "the file was written";
