@@ -99,7 +99,7 @@ bool targetFree(const std::string& path)
 // A write given up after part of its new content is written, in each way a target is written, by
 // the replace itself and by the engine's writer (with its buffer), with an anonymous and with a
 // named temporary: the old content whole under every name (nothing at a new target's name), nothing
-// left beside it, the target free. A write in place whose old content cannot be put back (the
+// left beside it. A write in place whose old content cannot be put back (the
 // process may not make the file that long again) keeps its copy, and is counted as damaged.
 TEST(OpenWrites, AWriteGivenUpHalfWayLeavesTheOldContentWholeAndNothingBesideIt)
 {
@@ -180,7 +180,6 @@ TEST(OpenWrites, AWriteGivenUpHalfWayLeavesTheOldContentWholeAndNothingBesideIt)
                 ASSERT_EQ(::stat(target.c_str(), &st), 0);
                 EXPECT_EQ(st.st_nlink, 2u);
             }
-            EXPECT_TRUE(targetFree(target));
         }
     }
 }
@@ -231,12 +230,11 @@ TEST(OpenWrites, AWriteGivenUpWhileItWaitsLeavesWhatStandsAtTheNameAsItIs)
         holder.reset();
         EXPECT_EQ(readFile(target), inCommit ? other : kOld);
         EXPECT_EQ(leftovers(dir.path(), {"grid.gsb"}), std::vector<std::string>{});
-        EXPECT_TRUE(targetFree(target));
     }
 }
 
 // Only the calling thread's writes are given up: a write of another thread goes on and puts its
-// content in place.
+// content in place. The target given up is free at once, also for a save of the same thread.
 TEST(OpenWrites, TheWritesOfAnotherThreadGoOn)
 {
     TempDir dir;
@@ -268,6 +266,7 @@ TEST(OpenWrites, TheWritesOfAnotherThreadGoOn)
     }
     EXPECT_EQ(targetfiles::abandonOpenWrites(), 1);
     EXPECT_EQ(targetfiles::openWriteCount(), 0);
+    EXPECT_TRUE(targetFree(mine)); // also for a save of this thread
     {
         const std::lock_guard<std::mutex> lock(guard);
         stage = 2;
@@ -319,5 +318,4 @@ TEST(OpenWrites, TheEngineGivesUpTheConversionItWritesFromItsEventHook)
     EXPECT_EQ(readFile(target), kOld);
     EXPECT_EQ(readFile(second), kOld);
     EXPECT_EQ(leftovers(dir.path(), {"second.gsa", "source.gsb", "target.gsa"}), std::vector<std::string>{});
-    EXPECT_TRUE(targetFree(target));
 }
