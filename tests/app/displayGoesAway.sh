@@ -196,6 +196,8 @@ converting-awake|converting-timer-quiet)
   wait "$run"
   status=$?
   run=
+  # (Ended by the program run; where it ended before, it ends now.)
+  kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
   server=
 
