@@ -24,7 +24,8 @@
 #                             and no copy is left beside the file or in the state folder, and the
 #                             settings hold the conversion window's place.
 #   x-error <program_run>     an ordinary X error on the program's connection is no loss of the
-#                             display: the program goes on and ends normally (exit status 0).
+#                             display, nor is a write into a closed connection (no SIGPIPE ends the
+#                             program): it goes on and ends normally (exit status 0).
 # Usage: displayGoesAway.sh <case> <program>
 set -uo pipefail
 case=$1
@@ -233,6 +234,7 @@ x-error)
   wait "$run"
   status=$?
   run=
+  [ "$status" -le 128 ] || fail "exit status $status: ended by a signal"
   grep -q 'an X error came: BadWindow' "$scratch/out" || fail "no X error came"
   [ "$status" -eq 0 ] || fail "exit status $status after an ordinary X error (0 expected: the program goes on)"
   echo "an ordinary X error: the program went on and ended normally"

@@ -8,6 +8,8 @@
 // --x-error (on a real X server, the user folder in APPDATA): the program's connection gets an
 // ordinary X error (a request on a window that does not exist, as on one another client has just
 // destroyed), which is no loss of the display: the program goes on and ends normally, exit code 0.
+// Nor does a write into a connection whose other end is closed end it (as the first request written
+// after the X server closed the connection would, by SIGPIPE): the write fails.
 //
 // --display-lost-while-converting <hold> <X server's pid> <source> <target> (on that X server, the
 // user folder in APPDATA): converts the binary grid <source> (made here, large, where it is missing)
@@ -46,11 +48,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -192,6 +196,23 @@ public:
     bool gesehen = false;
 };
 
+// A write into a connection whose other end is closed fails (EPIPE) and the process goes on.
+bool geschlosseneVerbindung()
+{
+    int ende[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ende) != 0)
+        return false;
+    ::close(ende[1]);
+    const ssize_t geschrieben = ::write(ende[0], "x", 1);
+    const int fehler = errno;
+    ::close(ende[0]);
+    if (geschrieben >= 0 || fehler != EPIPE) {
+        std::fprintf(stderr, "a write into a closed connection did not fail with EPIPE\n");
+        return false;
+    }
+    return true;
+}
+
 int xFehler(int argc, char** argv)
 {
     if (std::getenv("APPDATA") == nullptr) {
@@ -203,6 +224,10 @@ int xFehler(int argc, char** argv)
     bool verloren = false;
     {
         App app(argc, argv);
+        // Before anything else of the program runs (a library it starts later may ignore SIGPIPE
+        // for the whole process).
+        if (!geschlosseneVerbindung())
+            return 1;
         fahrerSetzen(wahl);
         XFehlerWache wache;
         QCoreApplication::instance()->installNativeEventFilter(&wache);
