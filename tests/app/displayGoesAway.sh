@@ -131,7 +131,8 @@ menu|menu-quiet|menu-quiet-ini)
 
   # The shift map (Window > Shift map, the fourth item): without a file it opens empty (with a
   # notice beside it, which needs no answer).
-  xdotool windowfocus --sync "$shell" key alt+w Down Down Down Return || fail "xdotool could not type into the main window"
+  xdotool windowfocus --sync "$shell" key alt+w Down Down Down Return ||
+    fail "xdotool could not type into the main window"
   map=$(window '^NTv2 shift sizes$') || fail "the shift map did not open"
 
   # Tooltips off (Program > Tooltips), then the language dialog (the first item of Program): it
@@ -225,7 +226,8 @@ converting-awake|converting-timer-quiet)
       fail "the loss was not noticed by the connection before the toolkit found it broken"
     fi
   fi
-  echo "display gone during a conversion: exit status 1, both names hold the old content, nothing left, the session saved"
+  echo "display gone during a conversion: exit status 1, both names hold the old content, nothing is"\
+       "left, the session is saved"
   ;;
 
 x-error)

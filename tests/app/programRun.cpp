@@ -314,14 +314,15 @@ bool serverBeenden(pid_t server)
     return xcb_connection_has_error(x) != 0;
 }
 
-int anzeigeWegBeimKonvertieren(int argc, char** argv)
+int anzeigeWegBeimKonvertieren(char** argv)
 {
     const std::string halt = argv[2];
     const pid_t server = static_cast<pid_t>(std::atoi(argv[3]));
     const std::string quelle = argv[4];
     const std::string ziel = argv[5];
     if (std::getenv("APPDATA") == nullptr || (halt != "awake" && halt != "timer") || server <= 0) {
-        std::fprintf(stderr, "usage: --display-lost-while-converting awake|timer <pid> <source> <target> (APPDATA set)\n");
+        std::fprintf(stderr, "usage: --display-lost-while-converting awake|timer <pid> <source> <target>, "
+                             "with APPDATA set\n");
         return 2;
     }
     if (::access(quelle.c_str(), F_OK) != 0) {
@@ -345,7 +346,8 @@ int anzeigeWegBeimKonvertieren(int argc, char** argv)
             fenster->fenster() != nullptr) {
             const POINT o = fenster->fenster()->Origin();
             const SIZE s = fenster->fenster()->Size();
-            std::printf("place %s\n", ansichtText(Ansicht{o.x, o.y, static_cast<int>(s.cx), static_cast<int>(s.cy)}).c_str());
+            const Ansicht platz{o.x, o.y, static_cast<int>(s.cx), static_cast<int>(s.cy)};
+            std::printf("place %s\n", ansichtText(platz).c_str());
             std::fflush(stdout);
         }
         std::fprintf(stderr, serverBeenden(server) ? "the X server ended while the conversion wrote\n"
@@ -404,6 +406,6 @@ int main(int argc, char** argv)
         return xFehler(argc1, argv);
     }
     if (argc == 6 && std::strcmp(argv[1], "--display-lost-while-converting") == 0)
-        return anzeigeWegBeimKonvertieren(argc, argv);
+        return anzeigeWegBeimKonvertieren(argv);
     return karteZeichnenUndBeenden(argc, argv);
 }
