@@ -377,7 +377,7 @@ int anzeigeWegBeimKonvertieren(char** argv)
             tools->button("BUTBINARYCREATE")->Click();
             schritt = Schritt::Laeuft;
             if (halt == "timer")
-                wache.start(10);
+                wache.start(0); // due at every round of the event loop, so at the run's first pulse
             tools->button("BUTBINARYSTART")->Click();
         } else if (schritt == Schritt::Laeuft) {
             // The run is over and the program still here: it was never seen writing.
