@@ -4,6 +4,8 @@
 #include "foundation/laufzeitFehler.h"
 #include "foundation/programState.h"
 #include "platform/gui/application.h"
+#include "platform/targetfiles/openWrites.h"
+#include "pravix.h"
 #include "shell/winShell.h"
 #include "tools/dtaCalcTools.h"
 #include "views/dlgFenOut.h"
@@ -32,9 +34,13 @@ StartSchritte Programm::schritte()
             if (state.goWinShell != nullptr)
                 state.goWinShell->profilSichern();
         });
-        // When the display goes away the process ends at once too: what a normal end writes is
-        // written first, the shell's settings and the placement of every open tool window.
+        // When the display goes away the process ends at once too. Every file being written (a
+        // conversion hands window messages on while it writes) gets its old content back first,
+        // the engine's writes and the program's own; then what a normal end writes is written, the
+        // shell's settings and the placement of every open tool window.
         SetDisplayLostHandler([] {
+            pravix_abandonwrites();
+            targetfiles::abandonOpenWrites();
             if (state.goWinShell != nullptr)
                 state.goWinShell->sitzungSichern();
         });

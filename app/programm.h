@@ -11,8 +11,9 @@ class WinShell;
 
 // One run of the program: the shell and the tools window its start steps make. The object lives in
 // main()'s scope (a local there), never in static storage: when something ends the process with
-// exit() from inside the event loop (the toolkit does so when the display goes away), no window is
-// destroyed by the static destructors after the registries it reads are gone.
+// exit() from inside the event loop (the toolkit does so when the display goes away, should the
+// program not have ended first), no window is destroyed by the static destructors after the
+// registries it reads are gone.
 class Programm {
 public:
     Programm();

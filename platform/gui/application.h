@@ -45,8 +45,9 @@ void ApplicationExec(int mode);
 // Processes pending messages but holds back user input (mouse, keys) for later.
 void ProcessPendingMessagesNoInput();
 // The display going away under the running program (the X server ends, a remote session is lost):
-// the toolkit cannot go on and ends the process. The application object finds the display's
-// connection gone at the toolkit's last word, before anything is destroyed; then no window message
+// the toolkit cannot go on and ends the process. The application object notices it before the
+// toolkit does, by the connection's hang-up (and, as a second way in, at the toolkit's last word,
+// whatever the logging rules say; README.md), before anything is destroyed; then no window message
 // is handled any more (ApplicationExec, ProcessPendingMessages and their kin return at once), the
 // handler runs once on the GUI thread, and the process ends at once with DISPLAY_LOST_EXIT_CODE,
 // destroying nothing (neither windows nor static objects). A null handler only ends the process.

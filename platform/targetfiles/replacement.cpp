@@ -1,6 +1,7 @@
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/accessRules.h"
 #include "platform/targetfiles/ownFolder.h"
+#include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
@@ -136,6 +137,7 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
                          const std::function<void()>& whileWaiting)
 {
     abandon();
+    registerOpenWrite(this);
     _cKept.clear();
     _cDetail.clear();
     _nWait = wait;
@@ -498,6 +500,7 @@ void Replacement::dropCopy()
 
 Fault Replacement::cancel()
 {
+    unregisterOpenWrite(this);
     Fault result = Fault::None;
     if (_bInPlace && _nCopy >= 0) {
         // Untouched (nothing written: the writer writes in order from the start, so its descriptor

@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
 # The display going away under the running program: the program runs on an X server of its own
-# (Xvfb on a display number the server picks free), a user switches the tooltips off and the
-# language to German through the menu, and opens the language dialog once more; then the X server
-# ends. The program must end by itself with exit status 1 (no signal, no abort) and the settings
-# file must hold both changes. Every step waits for what the program shows, never for a time: the keys
-# of one step reach the program only after it has handled the keys before them, so a dialog that
-# opens after a change shows that the change is done.
-# Usage: displayGoesAway.sh <program>
+# (Xvfb on a display number the server picks free), then the X server ends. The program must end by
+# itself with exit status 1 (no signal, no abort), with the session saved. Every step waits for what
+# the program shows or does, never for a time: the keys of one step reach the program only after it
+# has handled the keys (and the window moves) before them, so a dialog that opens after a change shows
+# that the change is done.
+#
+#   menu <program>            a user opens the shift map, switches the tooltips off and
+#                             the language to German through the menu, and opens the language dialog
+#                             once more; then the X server ends. The settings file holds both changes
+#                             and the map's place.
+#   menu-quiet <program>      the same under QT_LOGGING_RULES='*.warning=false', which quiets the
+#                             toolkit's word on the broken connection; none of its warnings is shown.
+#   menu-quiet-ini <program>  the same with that rule in the toolkit's qtlogging.ini.
+#   converting-awake <program_run>
+#   converting-timer-quiet <program_run>
+#                             a conversion writes into a file with a second name (so in place); once
+#                             it is seen writing, the X server ends (programRun.cpp says where the
+#                             program is held meanwhile: "awake" finds the connection's hang-up
+#                             first, and no warning of the toolkit comes; "timer", with the plain
+#                             Unix dispatcher and the quieting rule, leaves it to the toolkit's
+#                             warning). Both names then show the old content whole, no temporary
+#                             and no copy is left beside the file or in the state folder, and the
+#                             settings hold the conversion window's place.
+#   x-error <program_run>     an ordinary X error on the program's connection is no loss of the
+#                             display, nor is a write into a closed connection (no SIGPIPE ends the
+#                             program): it goes on and ends normally (exit status 0).
+# Usage: displayGoesAway.sh <case> <program>
 set -uo pipefail
-program=$1
+case=$1
+program=$2
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -30,7 +51,7 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-  echo "FAILED: $*"
+  echo "FAILED ($case): $*"
   if [ -f "$scratch/out" ]; then
     echo "--- the program's output:"
     cat "$scratch/out"
@@ -54,62 +75,174 @@ window() {
   return 1
 }
 
+# The value of a key in a section of the settings file.
+setting() {
+  sed -n "/^\[$1\]/,/^\[/p" "$ini" | sed -n "s/^$2=//p" | head -n 1
+}
+
+# The program's end: exit status 1 (above 128 is a signal), no crash on the way.
+expectDisplayLostEnd() {
+  [ "$1" -eq 1 ] || fail "exit status $1 (1 expected; above 128 is a signal)"
+  if grep -qiE 'double free|corruption|segmentation|aborted|terminate called|sanitizer' "$scratch/out"; then
+    fail "the program's end was not clean"
+  fi
+  [ -f "$ini" ] || fail "no settings file"
+}
+
 # The X server, on the first free display number, which it writes into the pipe once it accepts
 # clients.
 mkfifo "$scratch/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 server=$!
-read -r -t 60 number <"$scratch/display" || fail "the X server did not start: $(cat "$scratch/xvfb.log")"
+read -r number <"$scratch/display" || fail "the X server did not start: $(cat "$scratch/xvfb.log")"
 export DISPLAY=":$number"
+screenHeight=1024
 
 # A user folder of its own; a protocol file from a "previous run", which the tools window deletes
 # when it is made: once it is gone the start pause is over and the program takes input.
 appdata=$scratch/appdata
 ini=$appdata/morvaskel/morvaskel.ini
 protocol=$appdata/morvaskel/UserData/protocol_mvk.log
-mkdir -p "$appdata/morvaskel/UserData"
+mkdir -p "$appdata/morvaskel/UserData" "$scratch/config" "$scratch/state"
 : >"$protocol"
+environment=(-u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 QT_QPA_PLATFORM=xcb APPDATA="$appdata"
+             XDG_CONFIG_HOME="$scratch/config" XDG_STATE_HOME="$scratch/state")
+quiet=false
+case "$case" in
+  menu-quiet|converting-timer-quiet)
+    environment+=(QT_LOGGING_RULES='*.warning=false')
+    quiet=true ;;
+  menu-quiet-ini)
+    mkdir -p "$scratch/config/QtProject"
+    printf '[Rules]\n*.warning=false\n' >"$scratch/config/QtProject/qtlogging.ini"
+    quiet=true ;;
+esac
 
-env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 QT_QPA_PLATFORM=xcb APPDATA="$appdata" \
-  XDG_CONFIG_HOME="$scratch/config" "$program" >"$scratch/out" 2>&1 &
-run=$!
+case "$case" in
+menu|menu-quiet|menu-quiet-ini)
+  env "${environment[@]}" "$program" >"$scratch/out" 2>&1 &
+  run=$!
 
-shell=$(window '^Morvaskel [0-9]') || fail "the main window did not appear"
-while [ -e "$protocol" ]; do
-  kill -0 "$run" 2>/dev/null || fail "the program ended during its start"
-  sleep 0.05
-done
+  shell=$(window '^Morvaskel [0-9]') || fail "the main window did not appear"
+  while [ -e "$protocol" ]; do
+    kill -0 "$run" 2>/dev/null || fail "the program ended during its start"
+    sleep 0.05
+  done
 
-# Tooltips off (Program > Tooltips), then the language dialog (the first item of Program): it
-# opens only after the switch is done.
-xdotool windowfocus --sync "$shell" key alt+p t || fail "xdotool could not type into the main window"
-xdotool key alt+p Return
-dialog=$(window '^Morvaskel -- Language$') || fail "the language dialog did not open"
-# German (the second language of the list), then the dialog's third button, Apply; typed once the
-# dialog has the keyboard.
-xdotool windowfocus --sync "$dialog" key Down Tab Tab Tab space
-# The language dialog again: its German caption shows that the switch is done. It stays open.
-xdotool windowfocus --sync "$shell" key alt+p Return
-window '^Morvaskel -- Sprache$' >/dev/null || fail "the language dialog did not open in German"
+  # The shift map (Window > Shift map, the fourth item): without a file it opens empty (with a
+  # notice beside it, which needs no answer).
+  xdotool windowfocus --sync "$shell" key alt+w Down Down Down Return ||
+    fail "xdotool could not type into the main window"
+  map=$(window '^NTv2 shift sizes$') || fail "the shift map did not open"
 
-# The display goes away.
-kill "$server"
-wait "$server" 2>/dev/null
-server=
-wait "$run"
-status=$?
-run=
+  # Tooltips off (Program > Tooltips), then the language dialog (the first item of Program): it
+  # opens only after the switch is done.
+  xdotool windowfocus --sync "$shell" key alt+p t
+  xdotool key alt+p Return
+  dialog=$(window '^Morvaskel -- Language$') || fail "the language dialog did not open"
+  # German (the second language of the list), then the dialog's third button, Apply; typed once the
+  # dialog has the keyboard.
+  xdotool windowfocus --sync "$dialog" key Down Tab Tab Tab space
+  # The language dialog again: its German caption shows that the switch is done. It stays open.
+  xdotool windowfocus --sync "$shell" key alt+p Return
+  window '^Morvaskel -- Sprache$' >/dev/null || fail "the language dialog did not open in German"
 
-[ "$status" -eq 1 ] || fail "exit status $status (1 expected; above 128 is a signal)"
-if grep -qiE 'double free|corruption|segmentation|aborted|terminate called|sanitizer' "$scratch/out"; then
-  fail "the program's end was not clean"
-fi
-[ -f "$ini" ] || fail "no settings file"
-for expected in "Sprache=ger" "Tooltip=F"; do
-  if ! sed -n '/^\[Config\]/,/^\[/p' "$ini" | grep -qxF "$expected"; then
+  # The map's place as the X server has it, as the settings hold it: the lower left corner, y
+  # upward, then the size.
+  eval "$(xdotool getwindowgeometry --shell "$map")"
+  mapPlace=$(printf '%05d%05d%05d%05d' "$X" $((screenHeight - Y - HEIGHT)) "$WIDTH" "$HEIGHT")
+
+  # The display goes away.
+  kill "$server"
+  wait "$server" 2>/dev/null
+  server=
+  wait "$run"
+  status=$?
+  run=
+
+  expectDisplayLostEnd "$status"
+  for expected in "Sprache=ger" "Tooltip=F"; do
+    if ! sed -n '/^\[Config\]/,/^\[/p' "$ini" | grep -qxF "$expected"; then
+      echo "--- the settings file:"
+      cat "$ini"
+      fail "section Config lacks $expected"
+    fi
+  done
+  if [ "$(setting Shift Ansicht)" != "$mapPlace" ]; then
     echo "--- the settings file:"
     cat "$ini"
-    fail "section Config lacks $expected"
+    fail "the shift map's place is not $mapPlace"
   fi
-done
-echo "display gone: exit status 1, the language and the tooltip switch kept"
+  if [ "$quiet" = true ] && grep -q 'X11 connection broke' "$scratch/out"; then
+    fail "the toolkit's warning was shown, though the logging rule quiets warnings"
+  fi
+  echo "display gone: exit status 1, the language, the tooltip switch and the map's place kept"
+  ;;
+
+converting-awake|converting-timer-quiet)
+  hold=awake
+  if [ "$case" = converting-timer-quiet ]; then
+    hold=timer
+    environment+=(QT_NO_GLIB=1)
+  fi
+  grids=$scratch/grids
+  mkdir -p "$grids"
+  target=$grids/b2a.gsa
+  cp "$(dirname "$0")/../../resources/samples/nested.gsa" "$target"
+  cp "$target" "$scratch/old.gsa"
+  ln "$target" "$grids/second.gsa"
+  touch -d '1 hour ago' "$target"
+  env "${environment[@]}" "$program" --display-lost-while-converting "$hold" "$server" "$grids/big.gsb" \
+    "$target" >"$scratch/out" 2>&1 &
+  run=$!
+  wait "$run"
+  status=$?
+  run=
+  # (Ended by the program run; where it ended before, it ends now.)
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=
+
+  grep -q 'the X server ended while the conversion wrote' "$scratch/out" ||
+    fail "the X server did not end while the conversion wrote (exit status $status)"
+  expectDisplayLostEnd "$status"
+  [ -n "$(setting Config Sprache)" ] || fail "the settings file holds no session"
+  place=$(sed -n 's/^place //p' "$scratch/out")
+  [ -n "$place" ] || fail "the conversion window was not open"
+  [ "$(setting BinaryConv Ansicht)" = "$place" ] || fail "the conversion window's place is not $place"
+  for name in b2a.gsa second.gsa; do
+    cmp -s "$scratch/old.gsa" "$grids/$name" || fail "$name does not hold the old content whole"
+  done
+  [ "$(stat -c %i "$target")" = "$(stat -c %i "$grids/second.gsa")" ] || fail "the second name lost its file"
+  left=$(cd "$grids" && ls -A | grep -vxE 'b2a\.gsa|second\.gsa|big\.gsb')
+  [ -z "$left" ] || fail "left beside the file: $left"
+  if [ -d "$scratch/state/morvaskel" ] && [ -n "$(ls -A "$scratch/state/morvaskel")" ]; then
+    fail "left in the state folder: $(ls -A "$scratch/state/morvaskel")"
+  fi
+  if grep -q 'X11 connection broke' "$scratch/out"; then
+    if [ "$quiet" = true ]; then
+      fail "the toolkit's warning was shown, though the logging rule quiets warnings"
+    else
+      fail "the loss was not noticed by the connection before the toolkit found it broken"
+    fi
+  fi
+  echo "display gone during a conversion: exit status 1, both names hold the old content, nothing is"\
+       "left, the session is saved"
+  ;;
+
+x-error)
+  env "${environment[@]}" "$program" --x-error >"$scratch/out" 2>&1 &
+  run=$!
+  wait "$run"
+  status=$?
+  run=
+  [ "$status" -le 128 ] || fail "exit status $status: ended by a signal"
+  grep -q 'an X error came: BadWindow' "$scratch/out" || fail "no X error came"
+  [ "$status" -eq 0 ] || fail "exit status $status after an ordinary X error (0 expected: the program goes on)"
+  echo "an ordinary X error: the program went on and ended normally"
+  ;;
+
+*)
+  fail "unknown case"
+  ;;
+esac

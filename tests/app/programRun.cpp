@@ -1,9 +1,31 @@
-// The program as a user runs it, for the leak check of the sanitizer build: it starts with a user
-// folder of its own, draws the shift map of a sample grid and quits with the map open. Every window
-// the program made must be gone by then, which that build's leak checker verifies when the process
-// ends. The exit code is 0 when every step was reached.
+// The program as a user runs it, in three runs.
+//
+// Without arguments, for the leak check of the sanitizer build: it starts with a user folder of its
+// own, draws the shift map of a sample grid and quits with the map open. Every window the program
+// made must be gone by then, which that build's leak checker verifies when the process ends. The
+// exit code is 0 when every step was reached.
+//
+// --x-error (on a real X server, the user folder in APPDATA): the program's connection gets an
+// ordinary X error (a request on a window that does not exist, as on one another client has just
+// destroyed), which is no loss of the display: the program goes on and ends normally, exit code 0.
+// Nor does a write into a connection whose other end is closed end it (as the first request written
+// after the X server closed the connection would, by SIGPIPE): the write fails.
+//
+// --display-lost-while-converting <hold> <X server's pid> <source> <target> (on that X server, the
+// user folder in APPDATA): converts the binary grid <source> (made here, large, where it is missing)
+// into the ASCII file <target> and, once the conversion is seen writing into it (the copy of its old
+// content beside it, the file itself changed), ends the X server and holds the program where <hold>
+// says until the toolkit's reader has found the connection broken:
+//   awake: where the event loop wakes for a round, before it looks at anything: the round that
+//          follows finds the connection's hang-up first;
+//   timer: in a timer of the event loop: with the toolkit's plain Unix dispatcher (QT_NO_GLIB=1)
+//          the toolkit then looks at its connection before anything else of the program runs.
+// It prints "place <text>" (the conversion window's place as the settings write it) before the
+// server ends. The program then ends by itself (exit code 1 after the display went away); 3 where
+// the conversion ended before it was seen writing.
 #include "app/programm.h"
 #include "foundation/programState.h"
+#include "foundation/settings.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/messageBox.h"
@@ -11,60 +33,117 @@
 #include "platform/sys/sound.h"
 #include "shell/werkzeugFenster.h"
 #include "shell/winShell.h"
+#include "tests/pravix/pravix_test_util.h"
 #include "tools/dtaCalcTools.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <xcb/xcb.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-enum class Schritt { Start, Karte, Ende };
+enum class Schritt { Start, Karte, Laeuft, Ende };
 
-} // namespace
+// The toolkit's own question of a file dialog (before an existing file is replaced) is answered
+// yes, as the user would, once it shows.
+void jaImDateiDialog()
+{
+    auto* frage = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (frage != nullptr && frage->button(QMessageBox::Yes) != nullptr)
+        frage->button(QMessageBox::Yes)->click();
+}
 
-int main(int argc, char** argv)
+// Every question (quit, overwrite) is answered yes; file dialogs take the next path of `wahl`.
+void fahrerSetzen(std::deque<std::string>& wahl)
+{
+    WinShell::setPauseSleep([](int) {});
+    SetSoundSink([](const std::string&) { return true; });
+    SetMessageBoxDriver([](const MessageBoxRequest& r) {
+        std::fprintf(stderr, "box: %s\n", r.text.c_str());
+        return IDYES;
+    });
+    SetFileDialogDriver([&wahl](FileDialogView& v) {
+        if (!wahl.empty()) {
+            v.Choose({wahl.front()});
+            wahl.pop_front();
+            QTimer frage;
+            QObject::connect(&frage, &QTimer::timeout, &jaImDateiDialog);
+            frage.start(20);
+            v.Accept();
+        }
+        if (v.IsOpen())
+            v.Reject();
+    });
+}
+
+void fahrerLoesen()
+{
+    SetFileDialogDriver(nullptr);
+    SetMessageBoxDriver(nullptr);
+    SetSoundSink(nullptr);
+    WinShell::setPauseSleep(nullptr);
+}
+
+// The tools window once the start is over and nothing runs; null before.
+DtaCalcTools* bereiteWerkzeuge()
+{
+    auto* tools = dynamic_cast<DtaCalcTools*>(state.goDtaCalcTools);
+    if (tools == nullptr || state.goWinShell == nullptr || state.glBusy || !state.goWinShell->IsEnabled())
+        return nullptr;
+    return tools;
+}
+
+xcb_connection_t* xVerbindung()
+{
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui != nullptr ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+int karteZeichnenUndBeenden(int argc, char** argv)
 {
     const std::filesystem::path user =
         std::filesystem::temp_directory_path() / ("mvk_program_run_" + std::to_string(::getpid()));
     std::filesystem::create_directories(user);
     ::setenv("APPDATA", user.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (user / "config").c_str(), 1); // not the user's own dialog state
-    const std::string grid = std::string(MVK_SOURCE_DIR) + "/resources/samples/nested.gsb";
+    std::deque<std::string> wahl{std::string(MVK_SOURCE_DIR) + "/resources/samples/nested.gsb"};
 
     int ergebnis = 1;
     {
         App app(argc, argv);
-        WinShell::setPauseSleep([](int) {});
-        SetSoundSink([](const std::string&) { return true; });
-        // Every question (quit, overwrite) is answered yes; the file choice takes the sample grid.
-        SetMessageBoxDriver([](const MessageBoxRequest& r) {
-            std::fprintf(stderr, "box: %s\n", r.text.c_str());
-            return IDYES;
-        });
-        SetFileDialogDriver([grid](FileDialogView& v) {
-            v.Choose({grid});
-            v.Accept();
-            if (v.IsOpen())
-                v.Reject();
-        });
-
+        fahrerSetzen(wahl);
         Schritt schritt = Schritt::Start;
         int ticks = 0;
         QTimer benutzer;
         QObject::connect(&benutzer, &QTimer::timeout, [&] {
-            auto* tools = dynamic_cast<DtaCalcTools*>(state.goDtaCalcTools);
             if (++ticks > 600 || state.goWinShell == nullptr) { // a minute, or the shell is gone
                 benutzer.stop();
                 if (state.goWinShell != nullptr)
                     state.goWinShell->proBeenden();
                 return;
             }
-            if (tools == nullptr || state.glBusy || !state.goWinShell->IsEnabled())
+            DtaCalcTools* tools = bereiteWerkzeuge();
+            if (tools == nullptr)
                 return;
             benutzer.stop(); // a run hands messages on: no step inside another
             WerkzeugFenster* karte = nullptr;
@@ -90,10 +169,7 @@ int main(int argc, char** argv)
             Programm programm;
             appStart(app, programm.schritte());
         }
-        SetFileDialogDriver(nullptr);
-        SetMessageBoxDriver(nullptr);
-        SetSoundSink(nullptr);
-        WinShell::setPauseSleep(nullptr);
+        fahrerLoesen();
         if (schritt == Schritt::Ende)
             ergebnis = 0;
         else
@@ -102,4 +178,234 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::filesystem::remove_all(user, ec);
     return ergebnis;
+}
+
+// Sees the X errors the program's connection gets (they pass the native event filters first).
+class XFehlerWache : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (event->response_type == 0 && reinterpret_cast<const xcb_generic_error_t*>(event)->error_code == 3) {
+            if (!gesehen)
+                std::fprintf(stderr, "an X error came: BadWindow\n");
+            gesehen = true;
+        }
+        return false;
+    }
+    bool gesehen = false;
+};
+
+// A write into a connection whose other end is closed fails (EPIPE) and the process goes on.
+bool geschlosseneVerbindung()
+{
+    int ende[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ende) != 0)
+        return false;
+    ::close(ende[1]);
+    const ssize_t geschrieben = ::write(ende[0], "x", 1);
+    const int fehler = errno;
+    ::close(ende[0]);
+    if (geschrieben >= 0 || fehler != EPIPE) {
+        std::fprintf(stderr, "a write into a closed connection did not fail with EPIPE\n");
+        return false;
+    }
+    return true;
+}
+
+int xFehler(int argc, char** argv)
+{
+    if (std::getenv("APPDATA") == nullptr) {
+        std::fprintf(stderr, "APPDATA names no user folder\n");
+        return 2;
+    }
+    std::deque<std::string> wahl{std::string(MVK_SOURCE_DIR) + "/resources/samples/nested.gsb"};
+    Schritt schritt = Schritt::Start;
+    bool verloren = false;
+    {
+        App app(argc, argv);
+        // Before anything else of the program runs (a library it starts later may ignore SIGPIPE
+        // for the whole process).
+        if (!geschlosseneVerbindung())
+            return 1;
+        fahrerSetzen(wahl);
+        XFehlerWache wache;
+        QCoreApplication::instance()->installNativeEventFilter(&wache);
+        int ticks = 0;
+        QTimer benutzer;
+        QObject::connect(&benutzer, &QTimer::timeout, [&] {
+            if (++ticks > 600 || state.goWinShell == nullptr) {
+                benutzer.stop();
+                if (state.goWinShell != nullptr)
+                    state.goWinShell->proBeenden();
+                return;
+            }
+            DtaCalcTools* tools = bereiteWerkzeuge();
+            xcb_connection_t* x = xVerbindung();
+            if (tools == nullptr || x == nullptr)
+                return;
+            benutzer.stop();
+            WerkzeugFenster* karte = nullptr;
+            switch (schritt) {
+            case Schritt::Start: {
+                // A window the program never made (or one another client has just destroyed).
+                const xcb_window_t fort = xcb_generate_id(x);
+                xcb_map_window(x, fort);
+                xcb_flush(x);
+                schritt = Schritt::Karte;
+                break;
+            }
+            case Schritt::Karte:
+                // Once the error is handled, the program goes on: it draws a map, then quits.
+                if (wache.gesehen) {
+                    tools->button("BUTSHIFTOPEN")->Click();
+                    tools->button("BUTSHIFTSTART")->Click();
+                    schritt = Schritt::Laeuft;
+                }
+                break;
+            case Schritt::Laeuft:
+                if (state.goWinShell->winGet("SHIFT", karte) && karte != nullptr) {
+                    schritt = Schritt::Ende;
+                    state.goWinShell->proBeenden();
+                }
+                break;
+            default:
+                break;
+            }
+            benutzer.start();
+        });
+        benutzer.start(100);
+        {
+            Programm programm;
+            appStart(app, programm.schritte());
+        }
+        verloren = DisplayLost();
+        QCoreApplication::instance()->removeNativeEventFilter(&wache);
+        fahrerLoesen();
+    }
+    if (schritt != Schritt::Ende || verloren) {
+        std::fprintf(stderr, "the program did not go on to its normal end after the X error\n");
+        return 1;
+    }
+    return 0;
+}
+
+// The conversion is seen writing into the target: the copy of its old content lies beside it and
+// the file itself has changed (its old time lies an hour back).
+bool schreibtGerade(const std::string& ziel)
+{
+    struct stat st {};
+    return ::access((ziel + ".old").c_str(), F_OK) == 0 && ::stat(ziel.c_str(), &st) == 0 &&
+           st.st_mtim.tv_sec > ::time(nullptr) - 600;
+}
+
+// Ends the X server and waits (at most half a minute) until the connection has hung up and the
+// toolkit's reader has found it broken: the toolkit would end the process at its next look.
+bool serverBeenden(pid_t server)
+{
+    xcb_connection_t* x = xVerbindung();
+    if (x == nullptr || ::kill(server, SIGTERM) != 0)
+        return false;
+    struct pollfd p {xcb_get_file_descriptor(x), POLLRDHUP, 0};
+    if (::poll(&p, 1, 30000) != 1)
+        return false;
+    for (int i = 0; i < 3000 && xcb_connection_has_error(x) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return xcb_connection_has_error(x) != 0;
+}
+
+int anzeigeWegBeimKonvertieren(char** argv)
+{
+    const std::string halt = argv[2];
+    const pid_t server = static_cast<pid_t>(std::atoi(argv[3]));
+    const std::string quelle = argv[4];
+    const std::string ziel = argv[5];
+    if (std::getenv("APPDATA") == nullptr || (halt != "awake" && halt != "timer") || server <= 0) {
+        std::fprintf(stderr, "usage: --display-lost-while-converting awake|timer <pid> <source> <target>, "
+                             "with APPDATA set\n");
+        return 2;
+    }
+    if (::access(quelle.c_str(), F_OK) != 0) {
+        // 400 rows of 1000 nodes: an ASCII file of many write buffers, written over several pulses.
+        pravixtest::Craft gitter;
+        gitter.grids[0].nLat = 399 * 3600;
+        gitter.grids[0].wLong = 999 * 3600;
+        pravixtest::writeBytes(quelle, gitter.bytes());
+    }
+    std::deque<std::string> wahl{quelle, ziel};
+    int argc1 = 1;
+    App app(argc1, argv);
+    fahrerSetzen(wahl);
+    bool gehalten = false;
+    const auto halten = [&] {
+        if (gehalten || !schreibtGerade(ziel))
+            return;
+        gehalten = true;
+        WerkzeugFenster* fenster = nullptr;
+        if (state.goWinShell != nullptr && state.goWinShell->winGet("BINARY", fenster) && fenster != nullptr &&
+            fenster->fenster() != nullptr) {
+            const POINT o = fenster->fenster()->Origin();
+            const SIZE s = fenster->fenster()->Size();
+            const Ansicht platz{o.x, o.y, static_cast<int>(s.cx), static_cast<int>(s.cy)};
+            std::printf("place %s\n", ansichtText(platz).c_str());
+            std::fflush(stdout);
+        }
+        std::fprintf(stderr, serverBeenden(server) ? "the X server ended while the conversion wrote\n"
+                                                   : "the X server could not be ended\n");
+    };
+    QTimer wache;
+    QObject::connect(&wache, &QTimer::timeout, halten);
+    if (halt == "awake")
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, halten);
+
+    Schritt schritt = Schritt::Start;
+    int ticks = 0;
+    QTimer benutzer;
+    QObject::connect(&benutzer, &QTimer::timeout, [&] {
+        if (++ticks > 600 || state.goWinShell == nullptr) {
+            benutzer.stop();
+            if (state.goWinShell != nullptr)
+                state.goWinShell->proBeenden();
+            return;
+        }
+        DtaCalcTools* tools = bereiteWerkzeuge();
+        if (tools == nullptr)
+            return;
+        benutzer.stop();
+        if (schritt == Schritt::Start) {
+            tools->button("BUTBINARYOPEN")->Click();
+            tools->button("BUTBINARYCREATE")->Click();
+            schritt = Schritt::Laeuft;
+            if (halt == "timer")
+                wache.start(0); // due at every round of the event loop, so at the run's first pulse
+            tools->button("BUTBINARYSTART")->Click();
+        } else if (schritt == Schritt::Laeuft) {
+            // The run is over and the program still here: it was never seen writing.
+            schritt = Schritt::Ende;
+            state.goWinShell->proBeenden();
+        }
+        benutzer.start();
+    });
+    benutzer.start(100);
+    {
+        Programm programm;
+        appStart(app, programm.schritte());
+    }
+    fahrerLoesen();
+    std::fprintf(stderr, "the conversion ended before it was seen writing%s\n",
+                 gehalten ? " (the X server ended, but the program went on)" : "");
+    return 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--x-error") == 0) {
+        int argc1 = 1;
+        return xFehler(argc1, argv);
+    }
+    if (argc == 6 && std::strcmp(argv[1], "--display-lost-while-converting") == 0)
+        return anzeigeWegBeimKonvertieren(argv);
+    return karteZeichnenUndBeenden(argc, argv);
 }

@@ -1,0 +1,82 @@
+#include "platform/targetfiles/openWrites.h"
+
+#include "platform/targetfiles/replacement.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace targetfiles {
+namespace {
+
+struct OpenWrite {
+    Replacement* write;
+    std::thread::id thread;
+};
+
+// Never destroyed: a Replacement that lives in static storage may end after every other static
+// object of the process.
+struct OpenWrites {
+    std::mutex guard;
+    std::vector<OpenWrite> writes; // oldest first
+};
+OpenWrites& openWrites()
+{
+    static OpenWrites* const list = new OpenWrites;
+    return *list;
+}
+
+} // namespace
+
+void registerOpenWrite(Replacement* write)
+{
+    OpenWrites& list = openWrites();
+    const std::lock_guard<std::mutex> guard(list.guard);
+    for (const OpenWrite& w : list.writes)
+        if (w.write == write)
+            return;
+    list.writes.push_back({write, std::this_thread::get_id()});
+}
+
+void unregisterOpenWrite(Replacement* write)
+{
+    OpenWrites& list = openWrites();
+    const std::lock_guard<std::mutex> guard(list.guard);
+    list.writes.erase(std::remove_if(list.writes.begin(), list.writes.end(),
+                                     [write](const OpenWrite& w) { return w.write == write; }),
+                      list.writes.end());
+}
+
+int abandonOpenWrites(int* damaged)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::vector<Replacement*> mine;
+    {
+        OpenWrites& list = openWrites();
+        const std::lock_guard<std::mutex> guard(list.guard);
+        for (auto w = list.writes.rbegin(); w != list.writes.rend(); ++w)
+            if (w->thread == self)
+                mine.push_back(w->write);
+    }
+    // Newest first: a write started while an older one waited (its lock wait serves the windows)
+    // ends before the one it interrupted. cancel() takes each off the list.
+    int lost = 0;
+    for (Replacement* write : mine)
+        if (write->cancel() == Fault::Damaged)
+            ++lost;
+    if (damaged != nullptr)
+        *damaged = lost;
+    return static_cast<int>(mine.size());
+}
+
+int openWriteCount()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    OpenWrites& list = openWrites();
+    const std::lock_guard<std::mutex> guard(list.guard);
+    return static_cast<int>(std::count_if(list.writes.begin(), list.writes.end(),
+                                          [self](const OpenWrite& w) { return w.thread == self; }));
+}
+
+} // namespace targetfiles

@@ -1,0 +1,33 @@
+// The writes under way in this process: every Replacement from begin() until its commit() has put
+// the new content in place or it is given up (cancel(), the destructor). The process can give up the
+// writes of a thread in one call where it must end at once without going back to them (the display
+// went away while a conversion handed window messages on): each target then holds its old content
+// whole, and nothing of the write is left beside it (README.md, "Giving up every write").
+//
+// Every writer of the program writes on the GUI thread: the engine's TargetFile and the settings and
+// whole-file writer. Their helper threads (the engine's sync of what is written so far, the ASCII
+// writer's formatting) write into no file of their own.
+#pragma once
+
+namespace targetfiles {
+
+class Replacement;
+
+// Replacement::begin() and cancel() keep the list; nothing else calls these.
+void registerOpenWrite(Replacement* write);
+void unregisterOpenWrite(Replacement* write);
+
+// Gives up every write the calling thread has under way, newest first, as Replacement::cancel()
+// does: a file written in place gets its old content back and its copy is removed, a new file that
+// has no name yet goes, a named temporary is removed, and the lock is let go. Writes of other threads
+// stay as they are. Returns how many were given up; `damaged`, where given, counts those whose old
+// content could not be put back (it is then kept in the named copy).
+//
+// For a process that ends right after: the writers of these writes must write nothing more, since
+// the descriptors they write to are closed (and their numbers may be given to files opened later).
+int abandonOpenWrites(int* damaged = nullptr);
+
+// How many writes the calling thread has under way (for tests).
+int openWriteCount();
+
+} // namespace targetfiles
