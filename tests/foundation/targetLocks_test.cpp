@@ -1157,7 +1157,45 @@ void holdOnce(targetfiles::Step step)
     (void)!::read(g_toldToGo, &go, 1);
 }
 
-class HeldSave {
+// A save in a forked child, as one user of the machine: killed with the test where it has not
+// ended; finish() waits for it and gives its exit code (an Outcome), pipe the test's end of the
+// pipe the child speaks through.
+class ChildSave {
+public:
+    ChildSave() = default;
+    ~ChildSave()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+        if (_pipe >= 0)
+            ::close(_pipe);
+    }
+    ChildSave(const ChildSave&) = delete;
+    ChildSave& operator=(const ChildSave&) = delete;
+    int finish()
+    {
+        const int code = exitCodeOf(_pid);
+        _pid = -1;
+        return code;
+    }
+
+protected:
+    // In the child, once forked: it dies with the test, and works as `who` with the umask of
+    // members of a group that shares a folder.
+    static void becomeInChild(const Who& who)
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::umask(002);
+        if (!who.become())
+            ::_exit(90);
+    }
+    pid_t _pid = -1;
+    int _pipe = -1;
+};
+
+class HeldSave : public ChildSave {
 public:
     HeldSave(const std::function<Outcome()>& save, const Who& who, targetfiles::Step at = targetfiles::Step::Locked)
     {
@@ -1167,12 +1205,9 @@ public:
             return;
         _pid = ::fork();
         if (_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::close(held[0]);
             ::close(go[1]);
-            ::umask(002); // as members of a group that shares a folder work
-            if (!who.become())
-                ::_exit(90);
+            becomeInChild(who);
             g_holdAt = at;
             g_saidHeld = held[1];
             g_toldToGo = go[0];
@@ -1184,43 +1219,24 @@ public:
         char said = 0;
         _held = _pid > 0 && ::read(held[0], &said, 1) == 1;
         ::close(held[0]);
-        _go = go[1];
+        _pipe = go[1];
     }
-    ~HeldSave()
-    {
-        if (_pid > 0) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        if (_go >= 0)
-            ::close(_go);
-    }
-    HeldSave(const HeldSave&) = delete;
-    HeldSave& operator=(const HeldSave&) = delete;
     bool held() const { return _held; }
     void go()
     {
-        (void)!::write(_go, "g", 1);
-        ::close(_go);
-        _go = -1;
-    }
-    int finish()
-    {
-        const int code = exitCodeOf(_pid);
-        _pid = -1;
-        return code;
+        (void)!::write(_pipe, "g", 1);
+        ::close(_pipe);
+        _pipe = -1;
     }
 
 private:
-    pid_t _pid = -1;
-    int _go = -1;
     bool _held = false;
 };
 
 // A save in another process, as `who`, that says when it begins to wait for a lock (the whole-file
 // writer's wait; with onceOpened, once it has opened the target, about to ask for its lock, as
 // the engine's writer serves the program's windows at other times too): waitingOrDone() returns
-// once it said so or has ended; finish() as HeldSave's.
+// once it said so or has ended; finish() as every ChildSave's.
 int g_sayItWaits = -1;
 void sayItWaits()
 {
@@ -1228,7 +1244,7 @@ void sayItWaits()
         (void)!::write(g_sayItWaits, "w", 1);
     g_sayItWaits = -1;
 }
-class SaveThatSaysItWaits {
+class SaveThatSaysItWaits : public ChildSave {
 public:
     SaveThatSaysItWaits(const std::function<Outcome()>& save, const Who& who, bool onceOpened = false)
     {
@@ -1237,11 +1253,8 @@ public:
             return;
         _pid = ::fork();
         if (_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::close(said[0]);
-            ::umask(002);
-            if (!who.become())
-                ::_exit(90);
+            becomeInChild(who);
             g_sayItWaits = said[1];
             if (onceOpened)
                 targetfiles::setStepHook([](targetfiles::Step step) {
@@ -1253,35 +1266,14 @@ public:
             ::_exit(static_cast<int>(save()));
         }
         ::close(said[1]);
-        _said = said[0];
+        _pipe = said[0];
     }
-    ~SaveThatSaysItWaits()
-    {
-        if (_pid > 0) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        if (_said >= 0)
-            ::close(_said);
-    }
-    SaveThatSaysItWaits(const SaveThatSaysItWaits&) = delete;
-    SaveThatSaysItWaits& operator=(const SaveThatSaysItWaits&) = delete;
     // True where it waits, false where it has ended.
     bool waitingOrDone()
     {
         char said = 0;
-        return ::read(_said, &said, 1) == 1;
+        return ::read(_pipe, &said, 1) == 1;
     }
-    int finish()
-    {
-        const int code = exitCodeOf(_pid);
-        _pid = -1;
-        return code;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _said = -1;
 };
 
 // The settings writer's read-modify-write: a line with the key added to what the file holds, the
