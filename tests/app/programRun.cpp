@@ -52,8 +52,10 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -112,6 +114,38 @@ DtaCalcTools* bereiteWerkzeuge()
     return tools;
 }
 
+// The user's steps: every tenth of a second, once the tools window is ready and nothing runs, one
+// step (a run hands messages on: no step inside another). After a minute, or once the shell is
+// gone, the steps end and the program is asked to end.
+class Benutzer {
+public:
+    explicit Benutzer(std::function<void(DtaCalcTools&)> schritt) : _fSchritt(std::move(schritt))
+    {
+        QObject::connect(&_oTakt, &QTimer::timeout, [this] { takt(); });
+        _oTakt.start(100);
+    }
+
+private:
+    void takt()
+    {
+        if (++_nTakte > 600 || state.goWinShell == nullptr) {
+            _oTakt.stop();
+            if (state.goWinShell != nullptr)
+                state.goWinShell->proBeenden();
+            return;
+        }
+        DtaCalcTools* tools = bereiteWerkzeuge();
+        if (tools == nullptr)
+            return;
+        _oTakt.stop();
+        _fSchritt(*tools);
+        _oTakt.start();
+    }
+    std::function<void(DtaCalcTools&)> _fSchritt;
+    QTimer _oTakt;
+    int _nTakte = 0;
+};
+
 xcb_connection_t* xVerbindung()
 {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -133,24 +167,12 @@ int karteZeichnenUndBeenden(int argc, char** argv)
         App app(argc, argv);
         fahrerSetzen(wahl);
         Schritt schritt = Schritt::Start;
-        int ticks = 0;
-        QTimer benutzer;
-        QObject::connect(&benutzer, &QTimer::timeout, [&] {
-            if (++ticks > 600 || state.goWinShell == nullptr) { // a minute, or the shell is gone
-                benutzer.stop();
-                if (state.goWinShell != nullptr)
-                    state.goWinShell->proBeenden();
-                return;
-            }
-            DtaCalcTools* tools = bereiteWerkzeuge();
-            if (tools == nullptr)
-                return;
-            benutzer.stop(); // a run hands messages on: no step inside another
+        Benutzer benutzer([&](DtaCalcTools& tools) {
             WerkzeugFenster* karte = nullptr;
             switch (schritt) {
             case Schritt::Start:
-                tools->button("BUTSHIFTOPEN")->Click();
-                tools->button("BUTSHIFTSTART")->Click();
+                tools.button("BUTSHIFTOPEN")->Click();
+                tools.button("BUTSHIFTSTART")->Click();
                 schritt = Schritt::Karte;
                 break;
             case Schritt::Karte:
@@ -162,9 +184,7 @@ int karteZeichnenUndBeenden(int argc, char** argv)
             default:
                 break;
             }
-            benutzer.start();
         });
-        benutzer.start(100);
         {
             Programm programm;
             appStart(app, programm.schritte());
@@ -231,20 +251,10 @@ int xFehler(int argc, char** argv)
         fahrerSetzen(wahl);
         XFehlerWache wache;
         QCoreApplication::instance()->installNativeEventFilter(&wache);
-        int ticks = 0;
-        QTimer benutzer;
-        QObject::connect(&benutzer, &QTimer::timeout, [&] {
-            if (++ticks > 600 || state.goWinShell == nullptr) {
-                benutzer.stop();
-                if (state.goWinShell != nullptr)
-                    state.goWinShell->proBeenden();
-                return;
-            }
-            DtaCalcTools* tools = bereiteWerkzeuge();
+        Benutzer benutzer([&](DtaCalcTools& tools) {
             xcb_connection_t* x = xVerbindung();
-            if (tools == nullptr || x == nullptr)
+            if (x == nullptr)
                 return;
-            benutzer.stop();
             WerkzeugFenster* karte = nullptr;
             switch (schritt) {
             case Schritt::Start: {
@@ -258,8 +268,8 @@ int xFehler(int argc, char** argv)
             case Schritt::Karte:
                 // Once the error is handled, the program goes on: it draws a map, then quits.
                 if (wache.gesehen) {
-                    tools->button("BUTSHIFTOPEN")->Click();
-                    tools->button("BUTSHIFTSTART")->Click();
+                    tools.button("BUTSHIFTOPEN")->Click();
+                    tools.button("BUTSHIFTSTART")->Click();
                     schritt = Schritt::Laeuft;
                 }
                 break;
@@ -272,9 +282,7 @@ int xFehler(int argc, char** argv)
             default:
                 break;
             }
-            benutzer.start();
         });
-        benutzer.start(100);
         {
             Programm programm;
             appStart(app, programm.schritte());
@@ -359,34 +367,20 @@ int anzeigeWegBeimKonvertieren(char** argv)
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, halten);
 
     Schritt schritt = Schritt::Start;
-    int ticks = 0;
-    QTimer benutzer;
-    QObject::connect(&benutzer, &QTimer::timeout, [&] {
-        if (++ticks > 600 || state.goWinShell == nullptr) {
-            benutzer.stop();
-            if (state.goWinShell != nullptr)
-                state.goWinShell->proBeenden();
-            return;
-        }
-        DtaCalcTools* tools = bereiteWerkzeuge();
-        if (tools == nullptr)
-            return;
-        benutzer.stop();
+    Benutzer benutzer([&](DtaCalcTools& tools) {
         if (schritt == Schritt::Start) {
-            tools->button("BUTBINARYOPEN")->Click();
-            tools->button("BUTBINARYCREATE")->Click();
+            tools.button("BUTBINARYOPEN")->Click();
+            tools.button("BUTBINARYCREATE")->Click();
             schritt = Schritt::Laeuft;
             if (halt == "timer")
                 wache.start(0); // due at every round of the event loop, so at the run's first pulse
-            tools->button("BUTBINARYSTART")->Click();
+            tools.button("BUTBINARYSTART")->Click();
         } else if (schritt == Schritt::Laeuft) {
             // The run is over and the program still here: it was never seen writing.
             schritt = Schritt::Ende;
             state.goWinShell->proBeenden();
         }
-        benutzer.start();
     });
-    benutzer.start(100);
     {
         Programm programm;
         appStart(app, programm.schritte());
