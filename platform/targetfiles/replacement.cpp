@@ -184,7 +184,7 @@ bool Replacement::makeNewFile()
     }
     if (existed() && decideInPlace() && _nFd >= 0) {
         if (!_cNamed.empty())
-            ::unlinkat(_oPath.folder(), _cNamed.c_str(), 0);
+            (void)removeNameOf(_nFd, _oPath.folder(), _cNamed);
         ::close(_nFd);
         _nFd = -1;
         _cNamed.clear();
@@ -237,10 +237,10 @@ bool Replacement::keepOldContent()
     if (!made && errno == ENODATA) {
         // Another program (one that does not ask for locks) cut the file short meanwhile: what is
         // there now is not the content the save began from.
+        if (!temporary.empty())
+            (void)removeNameOf(_nCopy, folder, temporary);
         ::close(_nCopy);
         _nCopy = -1;
-        if (!temporary.empty())
-            ::unlinkat(folder, temporary.c_str(), 0);
         return refuse(file, "it was cut short from " + std::to_string(_nOldSize) + " to " +
                                 std::to_string(sizeOf(target)) +
                                 " bytes while its old content was copied: another program changed it");
@@ -259,7 +259,7 @@ bool Replacement::keepOldContent()
         error = errno;
     }
     if (!temporary.empty())
-        ::unlinkat(folder, temporary.c_str(), 0);
+        (void)removeNameOf(_nCopy, folder, temporary);
     if (!made) {
         ::close(_nCopy);
         _nCopy = -1;
@@ -325,7 +325,7 @@ bool Replacement::nameNewFile(const Finish& finish)
     if (named.empty() || !copyFromStart(_nFd, copy, sizeOf(_nFd)) || (existed() && !takeOwner(copy, old())) ||
         !finishNewFile(copy, finish)) {
         if (!named.empty())
-            ::unlinkat(_oPath.folder(), named.c_str(), 0);
+            (void)removeNameOf(copy, _oPath.folder(), named);
         ::close(copy);
         return false;
     }
@@ -492,7 +492,7 @@ void Replacement::dropCopy()
     if (_nCopy < 0)
         return;
     if (!_cCopyName.empty())
-        ::unlinkat(copyFolder(), _cCopyName.c_str(), 0);
+        (void)removeNameOf(_nCopy, copyFolder(), _cCopyName);
     ::close(_nCopy);
     _nCopy = -1;
     _cCopyName.clear();
@@ -521,7 +521,7 @@ Fault Replacement::cancel()
     _oLock.release();
     if (_nFd >= 0) {
         if (!_cNamed.empty())
-            ::unlinkat(_oPath.folder(), _cNamed.c_str(), 0);
+            (void)removeNameOf(_nFd, _oPath.folder(), _cNamed);
         ::close(_nFd);
     }
     _nFd = -1;

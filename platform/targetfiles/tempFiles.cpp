@@ -282,7 +282,7 @@ int createLocked(int folder, std::string& named)
         if (refused != 0 || ::fstat(made, &st) != 0 ||
             ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino).c_str()) != 0) {
             const int saved = refused != 0 ? refused : errno;
-            ::unlinkat(folder, pending.c_str(), 0);
+            (void)removeNameOf(made, folder, pending);
             ::close(made);
             errno = saved;
             return -1;
@@ -324,6 +324,14 @@ std::string nameFree(int fd, int folder, const std::string& named, const std::st
     return {};
 }
 
+bool removeNameOf(int fd, int folder, const std::string& name)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameInode(held, named) && ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
 bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& name)
 {
     bool placed = false;
@@ -339,7 +347,7 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
             placed = ::linkat(folder, named.c_str(), folder, name.c_str(), 0) == 0;
             if (placed) {
                 reachStep(Step::NamedTwice);
-                (void)::unlinkat(folder, named.c_str(), 0);
+                (void)removeNameOf(fd, folder, named);
             }
         }
     }

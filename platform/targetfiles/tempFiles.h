@@ -53,6 +53,11 @@ bool nameForRename(int fd, int folder, std::string& named);
 // name given, or empty.
 std::string nameFree(int fd, int folder, const std::string& named, const std::string& wanted);
 
+// Removes the name from the folder where it still leads to the file fd, and only then: anyone who
+// may rename in the folder can move a writer's temporary file or kept copy away and put a file of
+// their own at its name, which is theirs to keep. False where the name was left.
+bool removeNameOf(int fd, int folder, const std::string& name);
+
 // Gives a complete new file (fd; named its name in the folder, empty where it is anonymous; its data
 // and access synced) the name `name` in the folder without replacing anything, then syncs the
 // folder. False (errno EEXIST) where something stands at the name: it is then left as it was. Once

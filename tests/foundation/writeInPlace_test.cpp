@@ -170,6 +170,41 @@ TEST(WriteInPlace, AFileWithFurtherLinksIsWrittenForAllItsNames)
     }
 }
 
+namespace {
+// Another program, at the moment a write in place has its new content synced: the kept copy's name
+// moved away and a file of its own put there.
+std::string g_folderActedIn;
+void moveTheCopyAway(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::ContentSynced)
+        return;
+    const std::string folder = g_folderActedIn;
+    (void)::rename((folder + "/grid.gsb.old").c_str(), (folder + "/moved away").c_str());
+    writeFile(folder + "/grid.gsb.old", "someone else's");
+}
+} // namespace
+
+// A writer removes only what it made: where another program (anyone who may rename in the folder)
+// moved the kept copy away and put its own file at that name while the file was written in place,
+// that file stays, as does the copy where it was moved to.
+TEST(WriteInPlace, AFileAnotherProgramPutAtTheCopysNameStays)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        writeFile(dir / "grid.gsb", "old");
+        ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "link.gsb").c_str()), 0);
+        g_folderActedIn = dir.path();
+        targetfiles::setStepHook(&moveTheCopyAway);
+        const Outcome outcome = writer.write(dir / "grid.gsb", "new");
+        targetfiles::setStepHook(nullptr);
+        EXPECT_EQ(outcome, Outcome::Written);
+        EXPECT_EQ(readFile(dir / "link.gsb"), "new");
+        EXPECT_EQ(readFile(dir / "grid.gsb.old"), "someone else's");
+        EXPECT_EQ(readFile(dir / "moved away"), "old");
+    }
+}
+
 // The write into the file fails half-way (the file may grow no further): the old content is put
 // back and the write fails, nothing left beside it; where putting it back fails too, the fault says
 // where the old content is kept, and that copy holds it whole.
