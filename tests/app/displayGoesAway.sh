@@ -191,6 +191,9 @@ converting-awake|converting-timer-quiet)
   cp "$(dirname "$0")/../../resources/samples/nested.gsa" "$target"
   cp "$target" "$scratch/old.gsa"
   ln "$target" "$grids/second.gsa"
+  # A text the program itself is saving (in place: it has a second name) when the display goes away.
+  printf 'the old text of the program\n' >"$grids/own.txt"
+  ln "$grids/own.txt" "$grids/own-link.txt"
   touch -d '1 hour ago' "$target"
   env "${environment[@]}" "$program" --display-lost-while-converting "$hold" "$server" "$grids/big.gsb" \
     "$target" >"$scratch/out" 2>&1 &
@@ -214,7 +217,11 @@ converting-awake|converting-timer-quiet)
     cmp -s "$scratch/old.gsa" "$grids/$name" || fail "$name does not hold the old content whole"
   done
   [ "$(stat -c %i "$target")" = "$(stat -c %i "$grids/second.gsa")" ] || fail "the second name lost its file"
-  left=$(cd "$grids" && ls -A | grep -vxE 'b2a\.gsa|second\.gsa|big\.gsb')
+  grep -q "the program's own save could not begin" "$scratch/out" && fail "the program's own save did not begin"
+  for name in own.txt own-link.txt; do
+    [ "$(cat "$grids/$name")" = "the old text of the program" ] || fail "$name does not hold its old text"
+  done
+  left=$(cd "$grids" && ls -A | grep -vxE 'b2a\.gsa|second\.gsa|big\.gsb|own\.txt|own-link\.txt')
   [ -z "$left" ] || fail "left beside the file: $left"
   if [ -d "$scratch/state/morvaskel" ] && [ -n "$(ls -A "$scratch/state/morvaskel")" ]; then
     fail "left in the state folder: $(ls -A "$scratch/state/morvaskel")"

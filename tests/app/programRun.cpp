@@ -31,6 +31,7 @@
 #include "platform/gui/messageBox.h"
 #include "platform/gui/standardDialogs.h"
 #include "platform/sys/sound.h"
+#include "platform/targetfiles/replacement.h"
 #include "shell/werkzeugFenster.h"
 #include "shell/winShell.h"
 #include "tests/pravix/pravix_test_util.h"
@@ -349,6 +350,15 @@ int anzeigeWegBeimKonvertieren(char** argv)
         if (gehalten || !schreibtGerade(ziel))
             return;
         gehalten = true;
+        // A save of the program's own under way as well (own.txt beside the target, of two names, so
+        // written in place: begun, part of its new content in the file): the program's writes are
+        // given up with the engine's. It lives on until the process ends from the handler.
+        const std::string eigen = std::filesystem::path(ziel).parent_path() / "own.txt";
+        auto* eigenes = new targetfiles::Replacement;
+        if (::access(eigen.c_str(), F_OK) == 0 &&
+            (eigenes->begin(eigen, std::chrono::seconds(5)) != targetfiles::Fault::None ||
+             ::write(eigenes->fd(), "new", 3) != 3))
+            std::fprintf(stderr, "the program's own save could not begin\n");
         WerkzeugFenster* fenster = nullptr;
         if (state.goWinShell != nullptr && state.goWinShell->winGet("BINARY", fenster) && fenster != nullptr &&
             fenster->fenster() != nullptr) {
