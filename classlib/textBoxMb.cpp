@@ -120,6 +120,8 @@ TextBoxMB::TextBoxMB(Window* owner, std::optional<std::string> caption, std::opt
                                          POINT{10 + (hasPicture ? pictureWidth + 10 : 0), 55},
                                          SIZE{layout.nTextWidth, layout.nTextHeight}, std::string());
     _oText->ChangeFont(Font("Microsoft Sans Serif", 10));
+    // Laid out above, the box as tall as those lines: the control breaks none of them again.
+    _oText->SetStyle(SS_LEFTNOWORDWRAP);
     _oText->BackgroundColor(GetSysColor(COLOR_WINDOW));
     _oText->Caption(layout.cJoined);
     _oText->Show();

@@ -162,6 +162,9 @@ WaitBox::WaitBox(Window* /*owner*/, std::optional<std::string> caption, std::opt
 
     _oText = std::make_unique<FixedText>(this, WAITBOX_TEXT_ID, POINT{0, 0}, SIZE{0, 0}, std::string());
     _oText->ChangeFont(CurrentFont());
+    // The box lays its text out itself (layoutBoxText) and is as tall as those lines: the control
+    // breaks none of them again, which would push the last line below the box's edge.
+    _oText->SetStyle(SS_LEFTNOWORDWRAP);
     _oText->BackgroundColor(GetSysColor(COLOR_WINDOW));
 
     if (text.has_value())

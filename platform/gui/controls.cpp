@@ -584,7 +584,7 @@ void setupLabel(Control* c, QLabel* l)
     if (c->HasStyle("vcenter") || (c->GetStyle() & SS_CENTERIMAGE) != 0)
         a = (a & ~Qt::AlignTop) | Qt::AlignVCenter;
     l->setAlignment(a);
-    l->setWordWrap(!c->HasStyle("simple"));
+    l->setWordWrap(!c->HasStyle("simple") && (c->GetStyle() & SS_TYPEMASK) != SS_LEFTNOWORDWRAP);
     l->setTextFormat(Qt::PlainText);
 }
 } // namespace

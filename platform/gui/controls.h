@@ -118,7 +118,10 @@ class PushButton : public Control
 };
 
 // Static-control style bits a fixed text understands: the text centred vertically in its box; the
-// owner-drawn type (the layer draws every fixed text itself, so it changes nothing).
+// owner-drawn type (the layer draws every fixed text itself, so it changes nothing); the left-aligned
+// type that breaks no line itself (for a text whose lines its owner has laid out already).
+constexpr DWORD SS_TYPEMASK = 0x1F;
+constexpr DWORD SS_LEFTNOWORDWRAP = 0x0C;
 constexpr DWORD SS_OWNERDRAW = 0x0D;
 constexpr DWORD SS_CENTERIMAGE = 0x200;
 

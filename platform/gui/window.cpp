@@ -869,7 +869,10 @@ SIZE Window::SizeText(const std::string& text) const
     const QWidget* w = widgetOf(*this);
     const QFontMetrics fm = w != nullptr ? w->fontMetrics() : QFontMetrics(QFont());
     const QString s = QString::fromStdString(text);
-    return SIZE{fm.horizontalAdvance(s), fm.height()};
+    // A text control lays its lines out as text drawn into a rectangle is laid out, whose line height
+    // may be a pixel more than the font's rounded height (the ascent and descent rounded each).
+    const int line = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Ag")).height();
+    return SIZE{fm.horizontalAdvance(s), std::max(line, fm.height())};
 }
 
 void Window::Background(COLORREF color, bool fillNow)

@@ -351,7 +351,9 @@ class Window
     // tool windows that close themselves).
     void SetDeleteOnDestroy(bool on) { _lDeleteOnDestroy = on; }
 
-    // Pixel size of a text in the window's font.
+    // Pixel size of a text in the window's font: its width, and the height one line of it takes in
+    // the window's text controls (their lines stand that far apart), so that a box as tall as its
+    // lines times this height shows each of them whole.
     SIZE SizeText(const std::string& text) const;
     // The window's font (its controls made later take it too); the window is sent WM_SETFONT.
     void ChangeFont(const Font& font);

@@ -1,6 +1,7 @@
 // Modal message dialog: button table, widths, results and the system's button captions.
 #include "classlib/textBoxMb.h"
 
+#include "laidOutText.h"
 #include "platform/gui/standardButtonText.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,20 @@ TEST(TextBoxMB, ClientHeightAndTextPlace)
     EXPECT_EQ(box.textControl()->Origin().x, 10);
     EXPECT_EQ(box.textControl()->Origin().y, 55);
     EXPECT_EQ(box.textControl()->Caption(), "eins \nzwei \n");
+}
+
+// Lines that fill the text's width, as laid out, are each shown whole: the box is as tall as they
+// are, and the text control breaks none of them again.
+TEST(TextBoxMB, EveryLineOfTheTextIsShownWhole)
+{
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += "Zieldatei ";
+    for (const std::string& text : {words, "/tmp/a/very/long/path/of/folders/to/the/file/grid.gsb<LF>" + words}) {
+        SCOPED_TRACE(text);
+        TextBoxMB box(nullptr, std::nullopt, text, "", 300);
+        expectEveryLineShownWhole(*box.textControl());
+    }
 }
 
 TEST(TextBoxMB, PrefixIndentsContinuationLines)

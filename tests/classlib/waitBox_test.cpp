@@ -1,6 +1,7 @@
 // Wait box: caption count-down through the test clock, hide on close, text layout and box size.
 #include "classlib/waitBox.h"
 
+#include "laidOutText.h"
 #include "platform/gui/timerClock.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,24 @@ TEST_F(WaitBoxTest, PictureBesideTheText)
     WaitBox right(nullptr, std::nullopt, std::string("eine Zeile"), 0, 200, picture, true, true);
     EXPECT_EQ(right.textControl()->Origin().x, 10);
     EXPECT_EQ(right.pictureControl()->Origin().x, 10 + 200 + 10);
+}
+
+// A message as the message service shows it (a text column of exactly 300 pixels, the picture right
+// of it): a path shortened to the column's width and a sentence that nearly fills it, and lines
+// that fill the column exactly: each is shown whole, as laid out.
+TEST_F(WaitBoxTest, EveryLineOfTheTextIsShownWhole)
+{
+    const BoxPicture picture = BoxPicture::bitmap(":/art/ICOAPP_VO.bmp", 32, 32);
+    const std::string texts[] = {
+        "/tmp/ux/home/.local/share/morvaskel/UserData/nested.gsb:\r\n\r\nThe target file \"/tmp/ux/t/out.gsa\" "
+        "is in use by another program.",
+        std::string(80, 'W') + "\r\n" + std::string(80, 'i') + " " + std::string(80, 'l'),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        WaitBox box(nullptr, std::string("Error"), text, 15, 300, picture, true, true, true);
+        expectEveryLineShownWhole(*box.textControl());
+    }
 }
 
 } // namespace
