@@ -5,7 +5,6 @@
 #include "foundation/programState.h"
 #include "platform/gui/application.h"
 #include "platform/targetfiles/openWrites.h"
-#include "pravix.h"
 #include "shell/winShell.h"
 #include "tools/dtaCalcTools.h"
 #include "views/dlgFenOut.h"
@@ -35,11 +34,11 @@ StartSchritte Programm::schritte()
                 state.goWinShell->profilSichern();
         });
         // When the display goes away the process ends at once too. Every file being written (a
-        // conversion hands window messages on while it writes) gets its old content back first,
-        // the engine's writes and the program's own; then what a normal end writes is written, the
-        // shell's settings and the placement of every open tool window.
+        // conversion hands window messages on while it writes, a save may wait for a lock) gets its
+        // old content back first, the engine's writes and the program's own (one list: the engine
+        // writes through the same writers); then what a normal end writes is written, the shell's
+        // settings and the placement of every open tool window.
         SetDisplayLostHandler([] {
-            pravix_abandonwrites();
             targetfiles::abandonOpenWrites();
             if (state.goWinShell != nullptr)
                 state.goWinShell->sitzungSichern();

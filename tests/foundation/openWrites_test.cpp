@@ -4,8 +4,8 @@
 // file that appeared at the name), and the process ends at once. Every target then holds its old
 // content whole, under each of its names, or nothing stands at a new target's name; no temporary
 // and no copy of the old content is left, and no lock; where the old content cannot be put back,
-// its copy stays. Writes of other threads go on as they were. The engine, which has a list of its
-// own, gives up its writes through its C interface.
+// its copy stays. Writes of other threads go on as they were. The engine's shared library writes
+// through the same writers as the program: one list of writes, one set of claims in the process.
 #include "ntv2_io.h"
 #include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/replacement.h"
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -85,6 +86,16 @@ std::vector<std::string> leftovers(const std::string& folder, const std::vector<
         if (std::find(expected.begin(), expected.end(), name) == expected.end())
             left.push_back(name);
     return left;
+}
+
+int threadsOfThisProcess()
+{
+    int threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++threads;
+    }
+    return threads;
 }
 
 // The target is free: another writer takes it at once.
@@ -187,7 +198,9 @@ TEST(OpenWrites, AWriteGivenUpHalfWayLeavesTheOldContentWholeAndNothingBesideIt)
 // Given up from inside a wait that serves the windows (the display goes away then): a write that
 // waits for the target's lock another program holds, and a write of a new target that, in its
 // commit, finds a file appeared at the name and waits for that file's lock. Neither has touched
-// what stands at the name; nothing of either is left.
+// what stands at the name; nothing of either is left: no thread of its wait, no lock. Once the other
+// program lets go, the same process saves the file again at once (the session is saved after the
+// display went away), within one lock wait.
 TEST(OpenWrites, AWriteGivenUpWhileItWaitsLeavesWhatStandsAtTheNameAsItIs)
 {
     for (const bool inCommit : {false, true}) {
@@ -203,14 +216,23 @@ TEST(OpenWrites, AWriteGivenUpWhileItWaitsLeavesWhatStandsAtTheNameAsItIs)
         }
         const int child = inChild([&]() -> int {
             bool waited = false;
-            int given = -1;
             const auto whileWaiting = [&] {
                 if (waited)
                     return;
                 waited = true;
-                given = targetfiles::abandonOpenWrites();
+                const int given = targetfiles::abandonOpenWrites();
+                if (given != 1 || targetfiles::openWriteCount() != 0)
+                    ::_exit(11);
+                if (threadsOfThisProcess() != 1)
+                    ::_exit(14); // the wait's helper lives on
+                // The other program lets go; the file is saved again, as the session is.
+                holder->release();
+                Replacement again;
+                if (again.begin(target, std::chrono::seconds(10)) != Fault::None || !writeAll(again.fd(), "again") ||
+                    again.commit() != Fault::None)
+                    ::_exit(15);
                 // The process ends here, as it does after its display went away.
-                ::_exit(given == 1 && targetfiles::openWriteCount() == 0 ? 0 : 11);
+                ::_exit(0);
             };
             Replacement write;
             const Fault begun = write.begin(target, std::chrono::seconds(20), whileWaiting);
@@ -218,17 +240,18 @@ TEST(OpenWrites, AWriteGivenUpWhileItWaitsLeavesWhatStandsAtTheNameAsItIs)
                 return 12; // the wait ends the process
             if (begun != Fault::None || !writeAll(write.fd(), kNew))
                 return 10;
-            // A file appears at the name, and a writer holds it.
+            // A file appears at the name, and another program holds it.
             writeFile(target, other);
-            LockHolder appeared(target);
-            if (!appeared.holding())
+            holder = std::make_unique<LockHolder>(target);
+            if (!holder->holding())
                 return 13;
             write.commit();
             return 12;
         });
-        ASSERT_EQ(child, 0) << "10: no write begun, 11: not given up, 12: no wait, 13: no lock held";
+        ASSERT_EQ(child, 0) << "10: no write begun, 11: not given up, 12: no wait, 13: no lock held, 14: a thread of "
+                               "the wait is left, 15: the file is not saved again";
         holder.reset();
-        EXPECT_EQ(readFile(target), inCommit ? other : kOld);
+        EXPECT_EQ(readFile(target), "again");
         EXPECT_EQ(leftovers(dir.path(), {"grid.gsb"}), std::vector<std::string>{});
     }
 }
@@ -279,26 +302,32 @@ TEST(OpenWrites, TheWritesOfAnotherThreadGoOn)
     EXPECT_EQ(leftovers(dir.path(), {"mine.gsb", "theirs.gsb"}), std::vector<std::string>{});
 }
 
-// The engine's writes, through its C interface, from the event hook of a conversion into a file
-// with a second name (written in place), seen writing: both names hold the old content whole, and
-// neither a copy nor a temporary is left.
-TEST(OpenWrites, TheEngineGivesUpTheConversionItWritesFromItsEventHook)
+// The engine, loaded as the program loads it (its shared library, through its C interface), writes
+// through the program's writers: from the event hook of a conversion into a file with a second name
+// (written in place), seen writing, a save by the program of the target is in use at once (it does
+// not wait: the process holds the file), and the program's call gives up the engine's write with its
+// own: both names hold the old content whole, and neither a copy nor a temporary is left.
+TEST(OpenWrites, TheEnginesWritesAreThePrograms)
 {
     TempDir dir;
     const std::string source = dir / "source.gsb";
     const std::string target = dir / "target.gsa";
     const std::string second = dir / "second.gsa";
+    const std::string mine = dir / "mine.txt";
     pravixtest::Craft craft;
     craft.grids[0].nLat = 399 * 3600; // 400 rows of 1000 nodes: an ASCII file of many write buffers
     craft.grids[0].wLong = 999 * 3600;
     writeFile(source, craft.bytes());
     writeFile(target, kOld);
+    writeFile(mine, kOld);
     ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
     const struct timespec longAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), longAgo, 0), 0);
 
     static std::string s_target;
+    static std::string s_mine;
     s_target = target;
+    s_mine = mine;
     const int child = inChild([&] {
         pravix_seteventhook(
             [](void*) {
@@ -307,15 +336,28 @@ TEST(OpenWrites, TheEngineGivesUpTheConversionItWritesFromItsEventHook)
                 if (::access((s_target + ".old").c_str(), F_OK) != 0 || ::stat(s_target.c_str(), &st) != 0 ||
                     st.st_mtim.tv_sec < ::time(nullptr) - 600)
                     return;
-                ::_exit(pravix_abandonwrites() == 1 ? 0 : 11);
+                // A save by the program of the file the engine holds: in use at once, no wait.
+                int served = 0;
+                Replacement nested;
+                if (nested.begin(s_target, std::chrono::seconds(5), [&served] { ++served; }) != Fault::InUse ||
+                    served != 0)
+                    ::_exit(13);
+                // A write of the program's own under way beside the engine's.
+                static Replacement own;
+                if (own.begin(s_mine, std::chrono::milliseconds(0)) != Fault::None || !writeAll(own.fd(), kNew))
+                    ::_exit(14);
+                ::_exit(targetfiles::abandonOpenWrites() == 2 && targetfiles::openWriteCount() == 0 ? 0 : 11);
             },
             nullptr);
         seteventloop(1);
         convntvbin2ascii(source.c_str(), target.c_str());
         return 12;
     });
-    ASSERT_EQ(child, 0) << "11: not given up, 12: the conversion was never seen writing";
+    ASSERT_EQ(child, 0) << "11: not both given up, 12: the conversion was never seen writing, 13: the nested save "
+                           "waited or was not in use, 14: the program's own write did not begin";
     EXPECT_EQ(readFile(target), kOld);
     EXPECT_EQ(readFile(second), kOld);
-    EXPECT_EQ(leftovers(dir.path(), {"second.gsa", "source.gsb", "target.gsa"}), std::vector<std::string>{});
+    EXPECT_EQ(readFile(mine), kOld);
+    EXPECT_EQ(leftovers(dir.path(), {"mine.txt", "second.gsa", "source.gsb", "target.gsa"}),
+              std::vector<std::string>{});
 }

@@ -65,10 +65,6 @@ PRAVIX_API int32_t coordtrans4(double xIn, double yIn, uint16_t kindIn, uint16_t
 /* Event hook the GUI layer installs: called, throttled, during long calls while the event loop is on. */
 typedef void (*pravix_event_hook)(void* context);
 PRAVIX_API void pravix_seteventhook(pravix_event_hook hook, void* context);
-/* For a process that ends at once from inside the hook (its display went away): gives up every
- * write of the calling thread that a long call has under way, each target left with its old content
- * whole and nothing of the write beside it. The call is never continued. Returns how many. */
-PRAVIX_API int32_t pravix_abandonwrites(void);
 
 #ifdef __cplusplus
 }

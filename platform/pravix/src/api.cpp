@@ -3,7 +3,6 @@
 #include "pravix.h"
 
 #include "ntv2.h"
-#include "platform/targetfiles/openWrites.h"
 
 #include <cmath>
 #include <new>
@@ -152,9 +151,6 @@ void pravix_seteventhook(pravix_event_hook hook, void* context)
     state().hookContext = context;
     installPulse();
 }
-
-// The library has its own copy of the replace's list of open writes (its symbols stay hidden).
-int32_t pravix_abandonwrites(void) { return targetfiles::abandonOpenWrites(); }
 
 int32_t geterrorcode(const char** out)
 {
