@@ -139,7 +139,8 @@ bool report(targetfiles::Fault fault, const targetfiles::Replacement& replacemen
         write = WriteFault::ForeignFile;
         break;
     case targetfiles::Fault::Appeared: // begun again too often: others keep making, moving or replacing the file
-        write = WriteFault::InUse;
+    case targetfiles::Fault::Moved:
+        write = WriteFault::Moved;
         break;
     case targetfiles::Fault::NotAFile:
     case targetfiles::Fault::NotWritable:
@@ -449,6 +450,7 @@ TargetCheck CheckWriteTarget(const std::string& path, int* error)
     case targetfiles::LockResult::ForeignFile:
         return TargetCheck::ForeignFile;
     case targetfiles::LockResult::Failed:
+    case targetfiles::LockResult::GivenUp: // only a writer's wait is given up
         break;
     }
     return TargetCheck::Failed;

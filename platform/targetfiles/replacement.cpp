@@ -50,6 +50,8 @@ Fault lockFault(LockResult result)
         return Fault::NotWritable;
     case LockResult::ForeignFile:
         return Fault::ForeignFile;
+    case LockResult::GivenUp: // the write was given up while it waited: nothing is written
+        return Fault::WriteFailed;
     case LockResult::Failed:
         break;
     }
@@ -366,10 +368,10 @@ Fault Replacement::placeByRename(const Finish& finish)
 // The name no longer leads to the file the writer locked: another program moved or removed it, or
 // put another file there, meanwhile. Nothing is put at the name (another writer may have saved
 // there since): the caller begins again where it asked to (Appeared), on what is there now; the
-// engine's writers, which stream their content and cannot, find the file in use.
+// engine's writers, which stream their content and cannot, are told so (Moved).
 Fault Replacement::nameMoved(const Finish& finish) const
 {
-    return finish.beginAgainWhereAFileAppeared ? Fault::Appeared : Fault::InUse;
+    return finish.beginAgainWhereAFileAppeared ? Fault::Appeared : Fault::Moved;
 }
 
 // A new target gets its name without replacing anything: locked already, a writer that finds it

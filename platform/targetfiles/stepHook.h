@@ -12,6 +12,8 @@ enum class Step {
     NewTarget,        // nothing at the target's name: nothing locked (the new file is locked before
                       // it gets the name), nothing made yet
     Unlocking,        // the write is over (or given up): its lock is about to be let go
+    WaitEnding,       // (on the helper thread of a wait for a lock held elsewhere) the helper's last
+                      // moment: its request was granted, refused or cancelled
     TemporaryPending, // (no anonymous files) a temporary file made and locked under a name that does not
                       // yet carry its check (".mvk~" and eight characters), not yet renamed to one that does
     CopyMade,         // (a write in place) the copy of the old content: its file made, nothing in it yet

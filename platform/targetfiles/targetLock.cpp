@@ -108,90 +108,71 @@ constexpr std::chrono::milliseconds kTick{10};
 // writer that just let go comes back for it. Tries every few milliseconds would come too late,
 // again and again: a writer that saves often would keep the file to itself.
 //
-// The helper is stopped by a signal of the library's own: a real-time signal whose disposition
-// was the default when the first wait needed one, given a handler that does nothing and no
-// SA_RESTART, so that the blocking request ends with EINTR. A signal the application handles is
-// never taken; where none is free (or the handler was changed since), the writer tries again every
-// 10 ms instead.
-void interrupted(int) {}
+// The helper is stopped by cancelling it (pthread_cancel): the blocking request is a cancellation
+// point, and the C library cancels through a signal of its own that no application can take or
+// block, so the library takes none of the application's signals. The helper can be cancelled only
+// inside that request (everywhere else cancellation is off), where it holds nothing but the request
+// itself, and blocks every signal: the application's signals go to its own threads.
+} // namespace
 
-bool handledByUs(int signal)
-{
-    struct sigaction now {};
-    return ::sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
-           now.sa_handler == &interrupted;
-}
-
-int interruptSignal()
-{
-    static std::mutex guard;
-    static int chosen = -1; // -1: not yet chosen; 0: none free
-    std::lock_guard<std::mutex> lock(guard);
-    if (chosen < 0) {
-        chosen = 0;
-        for (int signal = SIGRTMAX; signal >= SIGRTMIN && chosen == 0; --signal) {
-            struct sigaction before {};
-            if (::sigaction(signal, nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO) != 0 ||
-                before.sa_handler != SIG_DFL)
-                continue;
-            struct sigaction ours {};
-            ours.sa_handler = &interrupted;
-            sigemptyset(&ours.sa_mask);
-            ours.sa_flags = 0; // no SA_RESTART: the blocking request ends with EINTR
-            if (::sigaction(signal, &ours, nullptr) == 0)
-                chosen = signal;
-        }
-    }
-    return chosen > 0 && handledByUs(chosen) ? chosen : 0;
-}
-
-// What the waiting writer and its helper share. The helper asks through descriptors of its own:
-// of the folder, and of the file (one open file description with the writer's, so the lock it
-// gets is the writer's). A helper the writer could not stop (the signal taken over meanwhile) lets
-// go of what it holds itself, once its request ends.
-struct Waiter {
-    int folder = -1;
-    std::string name;
+struct TargetLock::Wait {
+    int folder = -1;   // the helper's own descriptor of the folder
+    std::string name;  // the file's name in it
     struct stat folderState {};
-    std::atomic<bool> stop{false}; // the writer waits no longer
+    pthread_t helper {};
     std::mutex guard;
     std::condition_variable told;
-    int fd = -1;           // the file asked for; once done, the writer's to keep or close
-    bool readable = false; // it is open for reading too
-    struct stat asked {};  // its state
-    bool followed = false; // it is another file than the writer's (the one that took the name)
-    bool done = false;     // the helper's request has ended
-    bool abandoned = false;
-    int error = 0; // then: 0 where the lock on fd is held, else the errno of the refusal (EINTR: stopped)
+    // Guarded: the file asked for (the writer's until the helper starts, the helper's while it runs,
+    // the writer's again once it is joined), its state, whether it is open for reading too.
+    int fd = -1;
+    bool readable = false;
+    struct stat asked {};
+    bool followed = false; // it is another file than the one the writer gave (it took the name)
+    bool done = false;     // the helper ended by itself (not cancelled)
+    int error = 0;         // then: 0 where the lock on fd is held, else the errno of the refusal
 };
 
-// Asks for the lock, blocking, until it is held or the writer stops waiting. A writer by rename puts
-// its new file at the name before it lets the old one go: the file now at the name is then opened
-// and asked for at once, before the writer that let go can come back for it, and the lock of the
-// old one let go.
+namespace {
+
+// Asks for the lock, blocking, until it is held or the writer cancels the request. A writer by
+// rename puts its new file at the name before it lets the old one go: the file now at the name is
+// then opened and asked for at once, before the writer that let go can come back for it, and the
+// lock of the old one let go.
+// The helper's end, however it ends (its request cancelled included: this runs as it unwinds).
+struct Ending {
+    Ending() = default;
+    Ending(const Ending&) = delete;
+    Ending& operator=(const Ending&) = delete;
+    ~Ending() { reachStep(Step::WaitEnding); }
+};
+
 void* askBlocking(void* handed)
 {
-    const std::shared_ptr<Waiter> waiter = *static_cast<std::shared_ptr<Waiter>*>(handed);
-    delete static_cast<std::shared_ptr<Waiter>*>(handed);
+    auto* wait = static_cast<TargetLock::Wait*>(handed);
+    const Ending ending;
+    (void)::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    int error = EINTR;
-    while (!waiter->stop.load()) {
-        if (::fcntl(waiter->fd, F_OFD_SETLKW, &lock) != 0) {
-            if (errno == EINTR)
+    int error = 0;
+    for (;;) {
+        // Only here may the writer cancel the helper; nothing here has to be undone then.
+        (void)::pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+        const int asked = ::fcntl(wait->fd, F_OFD_SETLKW, &lock);
+        const int refusal = errno;
+        (void)::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+        if (asked != 0) {
+            if (refusal == EINTR)
                 continue;
-            error = errno;
+            error = refusal;
             break;
         }
-        error = 0;
         struct stat named {};
-        if (waiter->stop.load() ||
-            ::fstatat(waiter->folder, waiter->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            sameInode(named, waiter->asked) || !S_ISREG(named.st_mode) || foreignFile(waiter->folderState, named))
+        if (::fstatat(wait->folder, wait->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            sameInode(named, wait->asked) || !S_ISREG(named.st_mode) || foreignFile(wait->folderState, named))
             break; // the writer settles it (where it was replaced, it looks again)
         bool readable = true;
-        const int next = openForWriting(waiter->folder, waiter->name.c_str(), readable);
+        const int next = openForWriting(wait->folder, wait->name.c_str(), readable);
         struct stat opened {};
         if (next >= 0 && (::fstat(next, &opened) != 0 || !sameInode(opened, named))) {
             ::close(next);
@@ -202,25 +183,18 @@ void* askBlocking(void* handed)
         struct flock letGo {};
         letGo.l_type = F_UNLCK;
         letGo.l_whence = SEEK_SET;
-        (void)::fcntl(waiter->fd, F_OFD_SETLK, &letGo); // the writer's descriptor shares it
-        std::lock_guard<std::mutex> guard(waiter->guard);
-        ::close(waiter->fd);
-        waiter->fd = next;
-        waiter->readable = readable;
-        waiter->asked = opened;
-        waiter->followed = true;
-        error = EINTR;
+        (void)::fcntl(wait->fd, F_OFD_SETLK, &letGo);
+        std::lock_guard<std::mutex> guard(wait->guard);
+        ::close(wait->fd);
+        wait->fd = next;
+        wait->readable = readable;
+        wait->asked = opened;
+        wait->followed = true;
     }
-    std::lock_guard<std::mutex> guard(waiter->guard);
-    waiter->done = true;
-    waiter->error = error;
-    if (waiter->abandoned) {
-        ::close(waiter->fd);
-        ::close(waiter->folder);
-        waiter->fd = -1;
-        waiter->folder = -1;
-    }
-    waiter->told.notify_all();
+    std::lock_guard<std::mutex> guard(wait->guard);
+    wait->done = true;
+    wait->error = error;
+    wait->told.notify_all();
     return nullptr;
 }
 
@@ -260,7 +234,19 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
         release();
         return looked;
     }
-    const Clock::time_point deadline = Clock::now() + wait;
+    _bTaking = true;
+    _bGivenUp = false;
+    const LockResult result = takeWaiting(Clock::now() + wait, whileWaiting);
+    _bTaking = false;
+    if (result != LockResult::Locked && result != LockResult::GivenUp)
+        release();
+    return result;
+}
+
+// Takes the file at the name (looked at already), waiting for a lock held elsewhere until the
+// deadline.
+LockResult TargetLock::takeWaiting(Clock::time_point deadline, const std::function<void()>& whileWaiting)
+{
     for (;;) {
         LockResult fault = LockResult::Failed;
         int held = -1; // the file, open, while a lock on it is held elsewhere
@@ -268,21 +254,28 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
         Try step = takeFile(fault, held, heldReadable);
         if (held >= 0 && Clock::now() < deadline) {
             const Waited waited = waitForLock(held, heldReadable, deadline, whileWaiting);
-            if (waited == Waited::Locked) {
+            switch (waited) {
+            case Waited::Locked:
                 step = settle(held, heldReadable, fault);
                 held = -1;
                 if (step == Try::Again) {
                     _bLooked = false;
                     continue; // replaced while the writer waited: the file now at the name
                 }
-            } else if (waited == Waited::Failed) {
+                break;
+            case Waited::Failed:
                 step = Try::Fault;
-            } else if (waited != Waited::NoHelper) {
+                break;
+            case Waited::GivenUp:
+                return LockResult::GivenUp;
+            case Waited::Replaced:
+            case Waited::TimedOut:
                 // Replaced while the writer waited, or the wait is over: looked at once more (at
                 // the deadline, a last try without waiting).
-                ::close(held);
                 _bLooked = false;
                 continue;
+            case Waited::NoHelper:
+                break;
             }
         }
         if (held >= 0)
@@ -292,72 +285,110 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
             reachStep(existed() ? Step::Locked : Step::NewTarget);
             return LockResult::Locked;
         }
-        if (step == Try::Fault || Clock::now() >= deadline) {
-            release();
+        if (step == Try::Fault || Clock::now() >= deadline)
             return step == Try::Fault ? fault : LockResult::InUse;
-        }
         // A lease (its holder is told to let go), or no helper to wait with: tried again.
-        if (whileWaiting)
-            whileWaiting();
+        if (!serve(whileWaiting))
+            return LockResult::GivenUp;
         std::this_thread::sleep_for(kTick);
         _bLooked = false;
     }
 }
 
+// Hands fd (the file at the name, open, its lock held elsewhere) to a helper that asks for the lock
+// blocking; the wait is then the lock's own (_pWait), ended by endWait(). False where no helper can
+// be started: fd is then still the caller's.
+bool TargetLock::startWait(int& fd, bool readable)
+{
+    auto wait = std::make_unique<Wait>();
+    wait->name = _cName;
+    wait->folderState = _folder;
+    wait->readable = readable;
+    if (::fstat(fd, &wait->asked) != 0)
+        return false;
+    wait->folder = ::fcntl(_nFolder, F_DUPFD_CLOEXEC, 0);
+    if (wait->folder < 0)
+        return false;
+    wait->fd = fd;
+    // The helper takes no signal: the application's go to its other threads, as before.
+    sigset_t none;
+    sigset_t before;
+    sigfillset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, &before);
+    const int started = ::pthread_create(&wait->helper, nullptr, &askBlocking, wait.get());
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (started != 0) {
+        ::close(wait->folder);
+        return false;
+    }
+    fd = -1;
+    _pWait = wait.release();
+    return true;
+}
+
+// Ends the wait under way: the helper is cancelled where it still asks and joined, so no thread of
+// the wait is left. Locked where the helper holds the lock (fd, readable: the file it holds, which
+// may be the one that took the name meanwhile); otherwise nothing of the wait is kept: no lock, no
+// descriptor (Failed, errno set, where the request was refused; else TimedOut).
+TargetLock::Waited TargetLock::endWait(int& fd, bool& readable)
+{
+    Wait* wait = _pWait;
+    _pWait = nullptr;
+    fd = -1;
+    if (wait == nullptr)
+        return Waited::TimedOut;
+    (void)::pthread_cancel(wait->helper);
+    (void)::pthread_join(wait->helper, nullptr);
+    ::close(wait->folder);
+    Waited result = Waited::TimedOut;
+    if (wait->done && wait->error == 0) {
+        fd = wait->fd;
+        readable = wait->readable;
+        result = Waited::Locked;
+    } else {
+        ::close(wait->fd);
+        if (wait->done) {
+            errno = wait->error;
+            result = Waited::Failed;
+        }
+    }
+    delete wait;
+    return result;
+}
+
+// Serves the program's windows while the writer waits. False where the lock was let go meanwhile
+// (release() from inside whileWaiting: the write was given up): the wait is over, nothing is kept.
+bool TargetLock::serve(const std::function<void()>& whileWaiting)
+{
+    if (whileWaiting)
+        whileWaiting();
+    return !_bGivenUp;
+}
+
 // Waits until the lock on fd (the file at the name, held elsewhere) is the writer's, the deadline
 // passes, or another file takes the name; whileWaiting is called every tick meanwhile. Locked:
 // fd (and readable) is now the file whose lock is held, which may be the one that took the name
-// meanwhile (the one given is then closed). Otherwise fd is as given, and no helper is left
-// waiting and no lock is kept (a helper that could not be stopped lets its own go).
+// meanwhile. Otherwise fd is closed (-1), no helper is left and no lock kept; GivenUp where the lock
+// was let go from inside whileWaiting. NoHelper: no helper could be started, fd is as given.
 TargetLock::Waited TargetLock::waitForLock(int& fd, bool& readable, Clock::time_point deadline,
                                            const std::function<void()>& whileWaiting)
 {
-    const int signal = interruptSignal();
-    if (signal == 0)
+    if (!startWait(fd, readable))
         return Waited::NoHelper;
-    const auto waiter = std::make_shared<Waiter>();
-    waiter->name = _cName;
-    waiter->folderState = _folder;
-    waiter->readable = readable;
-    if (::fstat(fd, &waiter->asked) != 0)
-        return Waited::NoHelper;
-    waiter->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    waiter->folder = ::fcntl(_nFolder, F_DUPFD_CLOEXEC, 0);
-    if (waiter->fd < 0 || waiter->folder < 0) {
-        ::close(waiter->fd);
-        ::close(waiter->folder);
-        return Waited::NoHelper;
-    }
-    // The helper takes no signal but the one that stops it: the application's go to its other
-    // threads, as before.
-    sigset_t onlyOurs;
-    sigset_t before;
-    sigfillset(&onlyOurs);
-    sigdelset(&onlyOurs, signal);
-    pthread_t helper {};
-    auto* handed = new std::shared_ptr<Waiter>(waiter);
-    ::pthread_sigmask(SIG_SETMASK, &onlyOurs, &before);
-    const int started = ::pthread_create(&helper, nullptr, &askBlocking, handed);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (started != 0) {
-        delete handed;
-        ::close(waiter->fd);
-        ::close(waiter->folder);
-        return Waited::NoHelper;
-    }
     Waited result = Waited::TimedOut;
     for (;;) {
         struct stat asked {};
         {
-            std::unique_lock<std::mutex> lock(waiter->guard);
-            if (waiter->told.wait_until(lock, std::min(deadline, Clock::now() + kTick), [&] { return waiter->done; }))
+            Wait* wait = _pWait;
+            std::unique_lock<std::mutex> lock(wait->guard);
+            if (wait->told.wait_until(lock, std::min(deadline, Clock::now() + kTick), [wait] { return wait->done; }))
                 break;
-            asked = waiter->asked;
+            asked = wait->asked;
         }
         if (Clock::now() >= deadline)
             break;
-        if (whileWaiting)
-            whileWaiting();
+        if (!serve(whileWaiting))
+            return Waited::GivenUp; // release() ended the wait
         // Another file at the name (another program put a file there) is the one to wait for
         // now; this one may never be let go.
         struct stat named {};
@@ -366,43 +397,9 @@ TargetLock::Waited TargetLock::waitForLock(int& fd, bool& readable, Clock::time_
             break;
         }
     }
-    waiter->stop.store(true);
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(waiter->guard);
-            if (waiter->done || waiter->told.wait_for(lock, std::chrono::milliseconds(1), [&] { return waiter->done; }))
-                break;
-            // Sent again until the helper answers: one sent just before it asked finds it not yet
-            // blocked. Where the signal is no longer ours, the helper is left to end by itself.
-            if (!handledByUs(signal)) {
-                waiter->abandoned = true;
-                ::pthread_detach(helper);
-                return result;
-            }
-        }
-        ::pthread_kill(helper, signal);
-    }
-    ::pthread_join(helper, nullptr);
-    ::close(waiter->folder);
-    if (waiter->error == 0) {
-        // Held (also where it came as the wait ended).
-        if (waiter->followed) {
-            ::close(fd);
-            fd = waiter->fd;
-            readable = waiter->readable;
-        } else {
-            ::close(waiter->fd);
-        }
-        return Waited::Locked;
-    }
-    ::close(waiter->fd);
-    if (waiter->error != EINTR) {
-        errno = waiter->error;
-        return Waited::Failed;
-    }
-    return result;
+    const Waited ended = endWait(fd, readable);
+    return ended == Waited::TimedOut ? result : ended;
 }
-
 // Looks at the file at the name, without opening it: Locked where a writer may go on to open it
 // (or it does not exist), else the fault.
 LockResult TargetLock::look(const Seen* seen)
@@ -528,6 +525,15 @@ TargetLock::AtName TargetLock::atName(struct stat& now) const
 
 void TargetLock::release()
 {
+    // A wait under way ends with the lock: its helper stopped and joined, whatever it holds let go.
+    if (_pWait != nullptr) {
+        int fd = -1;
+        bool readable = false;
+        if (endWait(fd, readable) == Waited::Locked)
+            ::close(fd);
+    }
+    if (_bTaking)
+        _bGivenUp = true;
     if (_bTaken)
         reachStep(Step::Unlocking);
     _bTaken = false;

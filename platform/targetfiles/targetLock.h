@@ -21,6 +21,7 @@ enum class LockResult {
     ForeignFile,    // in a folder that is sticky and writable by others, the file belongs neither to
                     // the process's user nor to the folder's owner (detail(): whose it is)
     Failed,         // no lock could be taken for another reason
+    GivenUp,        // release() was called while take() waited (from inside whileWaiting)
 };
 
 class TargetLock {
@@ -38,6 +39,8 @@ public:
     struct Seen {
         const struct stat* state = nullptr;
     };
+    // A wait under way belongs to the lock: release() (also from inside whileWaiting, as a write given
+    // up there lets its lock go) ends it, and take() then returns GivenUp at once.
     LockResult take(int folder, const struct stat& folderState, const std::string& name,
                     std::chrono::milliseconds wait, const std::function<void()>& whileWaiting = {},
                     const Seen* seen = nullptr);
@@ -61,16 +64,25 @@ public:
     // After ForeignFile: the owner's user name (its number where it has none).
     std::string detail() const;
 
+    struct Wait; // a wait for the lock under way: its helper thread and what the helper holds
+
 private:
     enum class Try { Done, Busy, Again, Fault };
-    enum class Waited { Locked, TimedOut, Replaced, Failed, NoHelper };
+    enum class Waited { Locked, TimedOut, Replaced, Failed, NoHelper, GivenUp };
+    LockResult takeWaiting(std::chrono::steady_clock::time_point deadline, const std::function<void()>& whileWaiting);
     Try takeFile(LockResult& fault, int& held, bool& heldReadable);
     Try settle(int fd, bool readable, LockResult& fault);
     Waited waitForLock(int& fd, bool& readable, std::chrono::steady_clock::time_point deadline,
                        const std::function<void()>& whileWaiting);
+    bool startWait(int& fd, bool readable);
+    Waited endWait(int& fd, bool& readable);
+    bool serve(const std::function<void()>& whileWaiting);
     LockResult look(const Seen* seen = nullptr);
 
     bool _bTaken = false; // take() succeeded, release() not yet called
+    bool _bTaking = false;  // take() is under way (it may be waiting: whileWaiting is called from it)
+    bool _bGivenUp = false; // release() was called while take() was under way
+    Wait* _pWait = nullptr; // the wait under way, owned; ended (helper stopped and joined) by endWait()
     int _nFolder = -1;    // not owned
     struct stat _folder {};
     std::string _cName;
