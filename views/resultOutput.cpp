@@ -27,6 +27,9 @@ bool speichereErgebnisText(const std::string& path, const std::vector<std::strin
         else if (LastWriteFault() == WriteFault::NoOldCopy)
             fehler = "The file is not written over because no copy of its old content can be made: " + LastFaultDetail() +
                      ". The file is unchanged.";
+        else if (LastWriteFault() == WriteFault::Moved)
+            fehler = "The file was moved, removed or replaced by another program while it was being written; nothing was "
+                     "written.";
         else if (LastWriteFault() == WriteFault::ForeignFile)
             fehler = "The file belongs to the user " + LastFaultDetail() +
                      " and lies in a folder where anyone may make files; it is not written over.";

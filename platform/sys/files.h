@@ -65,6 +65,8 @@ enum class WriteFault {
     NoOldCopy,      // a write in place refused, the file untouched: no copy of its old content could be
                     // made (LastFaultDetail(): where, and why)
     ForeignFile,    // another user's file in a folder where anyone may make files (LastFaultDetail(): whose)
+    Moved,          // another program moved, removed or replaced the file while it was saved, again at
+                    // every new start of the save: nothing was written
     Failed,         // another fault (folder not writable, disk full, not a file, ...)
 };
 WriteFault LastWriteFault();

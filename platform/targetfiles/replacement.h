@@ -25,9 +25,7 @@ namespace targetfiles {
 
 enum class Fault {
     None,
-    InUse,          // another writer, or a program that may write the file, held it for the whole wait;
-                    // or (commit() without Finish::beginAgainWhereAFileAppeared) the name no longer
-                    // leads to the file locked: nothing is written
+    InUse,          // another writer, or a program that may write the file, held it for the whole wait
     WriteProtected, // the file exists and the process may not write it
     LinkRefused,    // a link in the last place that the system would not follow for this process
     NotAFile,       // the target names a folder, a device, a pipe, ...
@@ -41,6 +39,9 @@ enum class Fault {
                     // content could be made (detail(): where, and why)
     ForeignFile,    // an existing target in a folder where anyone may make files belongs to another
                     // user (detail(): whose it is)
+    Moved,          // (commit() without Finish::beginAgainWhereAFileAppeared) the name no longer leads to
+                    // the file locked: another program moved, removed or replaced it meanwhile;
+                    // nothing is written (a file written in place has its old content back)
     Appeared,       // (commit() where Finish::beginAgainWhereAFileAppeared) a file appeared at the name
                     // of a new target while its content was made, or the name no longer leads to the
                     // file locked (moved, removed or replaced meanwhile): nothing is written (a file
@@ -87,7 +88,7 @@ public:
         // again and decides on what is there.
         // Where the name no longer leads to the file locked (another program moved, removed or
         // replaced it meanwhile), nothing is written: true answers Appeared (begin again), false
-        // InUse.
+        // Moved.
         bool beginAgainWhereAFileAppeared = false;
     };
     // Puts the new content in place (see README.md, "Putting the new file in place").

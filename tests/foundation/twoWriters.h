@@ -37,11 +37,15 @@ inline int exitCodeOf(pid_t child)
     return WEXITSTATUS(status);
 }
 
-enum class Outcome { Written, InUse, Failed };
+// Moved: the name no longer led to the file the writer held (nothing was written).
+enum class Outcome { Written, InUse, Failed, Moved };
 
 inline const char* nameOf(Outcome outcome)
 {
-    return outcome == Outcome::Written ? "written" : outcome == Outcome::InUse ? "in use" : "failed";
+    return outcome == Outcome::Written ? "written"
+           : outcome == Outcome::InUse ? "in use"
+           : outcome == Outcome::Moved ? "moved"
+                                       : "failed";
 }
 
 struct Writer {
@@ -53,7 +57,9 @@ inline Outcome wholeFileWriter(const std::string& target, const std::string& con
 {
     if (writeWholeFile(target, content))
         return Outcome::Written;
-    return LastWriteFault() == WriteFault::InUse ? Outcome::InUse : Outcome::Failed;
+    return LastWriteFault() == WriteFault::InUse   ? Outcome::InUse
+           : LastWriteFault() == WriteFault::Moved ? Outcome::Moved
+                                                   : Outcome::Failed;
 }
 
 inline Outcome enginesWriter(const std::string& target, const std::string& content)
@@ -62,7 +68,9 @@ inline Outcome enginesWriter(const std::string& target, const std::string& conte
     pravix::TargetFile out;
     if (out.open(target, error) && out.write(content.data(), content.size(), error) && out.commit(error))
         return Outcome::Written;
-    return error.code == pravix::Code::FileInUse ? Outcome::InUse : Outcome::Failed;
+    return error.code == pravix::Code::FileInUse   ? Outcome::InUse
+           : error.code == pravix::Code::FileMoved ? Outcome::Moved
+                                                   : Outcome::Failed;
 }
 
 inline const Writer kWriters[] = {{"whole-file writer", &wholeFileWriter}, {"engine's writer", &enginesWriter}};

@@ -433,8 +433,10 @@ bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
     switch (fault) {
     case targetfiles::Fault::None:
         return true;
-    case targetfiles::Fault::InUse: // also: the target's name moved while it was held (nothing written)
+    case targetfiles::Fault::InUse:
         return error.set(Code::FileInUse, _cTarget);
+    case targetfiles::Fault::Moved: // nothing written; the file now at the name is untouched
+        return error.set(Code::FileMoved, _cTarget);
     case targetfiles::Fault::WriteProtected:
         return error.set(Code::FileReadOnly, _cTarget);
     case targetfiles::Fault::LinkRefused:

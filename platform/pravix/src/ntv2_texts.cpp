@@ -55,6 +55,11 @@ const ErrorEntry kErrors[] = {
      "sie wird nicht überschrieben.",
      "The target file \"{1}\" belongs to the user {2} and lies in a folder where anyone may make files; it is not "
      "written over."},
+    {Code::FileMoved,
+     "Die Zieldatei \"{1}\" wurde von einem anderen Programm verschoben, gelöscht oder ersetzt, während sie "
+     "geschrieben wurde; es wurde nichts geschrieben. Bitte erneut speichern.",
+     "The target file \"{1}\" was moved, removed or replaced by another program while it was being written; "
+     "nothing was written. Please save again."},
     {Code::BinaryByteOrder, "Keine binäre NTv2-Datei: NUM_OREC ist weder als Little- noch als Big-Endian 11.",
      "Not a binary NTv2 file: NUM_OREC is 11 neither little-endian nor big-endian."},
     {Code::BinaryKey, "Ungültiger Satz in der binären NTv2-Datei: {1} erwartet, gefunden {2}.",
