@@ -1,0 +1,248 @@
+// What another user or program puts at a target's name: another user's file in a sticky shared
+// folder is refused unopened, also where it takes the name between the look and the lock; a file
+// swapped in between the open and the lock is not kept; the sweep takes only our own unheld lock
+// files of earlier versions.
+
+#include "lockTestKit.h"
+
+#include "ntv2.h"
+#include "ntv2_io.h"
+#include "platform/sys/files.h"
+#include "platform/targetfiles/sha256.h"
+#include "platform/targetfiles/stepHook.h"
+#include "platform/targetfiles/targetLock.h"
+#include "posixAcl.h"
+#include "tempDir.h"
+#include "namingWays.h"
+#include "twoWriters.h"
+#include "../common/fileLocks.h"
+#include "../common/fileSystems.h"
+#include "../common/freshProcess.h"
+#include "../common/ordinaryUser.h"
+#include "../common/require.h"
+#include "../pravix/pravix_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <pwd.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+
+using namespace locktests;
+
+// In a folder that is sticky and writable by all, a file another user (nobody) made there, writable
+// by all, is refused before it is opened, by both writers, with its owner's name; the planted file
+// stays as it was. The writer's own file there and the folder owner's are written. In a folder that
+// is sticky but writable only by its group (no one outside it may make files there), another
+// member's file is written, and stays that member's.
+TEST(TargetLocks, AnotherUsersFileInAStickySharedFolderIsRefused)
+{
+    OrdinaryUser nobody;
+    MVK_REQUIRE(::geteuid() == 0 && nobody.ready(), "root and an ordinary user (\"nobody\")");
+    TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnerId), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    const std::string planted = dir / "settings.ini";
+    ASSERT_EQ(nobody.run([&] {
+        ::umask(0);
+        const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        return fd >= 0 && ::write(fd, "planted", 7) == 7 ? 0 : 1;
+    }),
+              0);
+    struct stat before {};
+    ASSERT_EQ(::stat(planted.c_str(), &before), 0);
+    const std::string nobodyName = ::getpwuid(before.st_uid) != nullptr ? ::getpwuid(before.st_uid)->pw_name : "";
+
+    EXPECT_FALSE(writeWholeFile(planted, "root's secret"));
+    EXPECT_EQ(LastWriteFault(), WriteFault::ForeignFile);
+    EXPECT_EQ(LastFaultDetail(), nobodyName);
+    pravix::Error error;
+    pravix::TargetFile engine;
+    EXPECT_FALSE(engine.open(planted, error));
+    EXPECT_EQ(error.code, pravix::Code::FileForeign);
+    struct stat after {};
+    ASSERT_EQ(::stat(planted.c_str(), &after), 0);
+    EXPECT_EQ(readFile(planted), "planted");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    const std::string own = dir / "own.ini";
+    const std::string owners = dir / "owners.ini";
+    writeFile(own, "old");
+    writeFile(owners, "old");
+    ASSERT_EQ(::chown(owners.c_str(), kOwnerId, kOwnerId), 0);
+    for (const Writer& writer : kWriters)
+        for (const std::string& file : {own, owners}) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + file);
+            EXPECT_EQ(writer.write(file, writer.name), Outcome::Written);
+            EXPECT_EQ(readFile(file), writer.name);
+        }
+
+    TempDir group;
+    ASSERT_EQ(::chown(group.path().c_str(), kOwnerId, kGroupId), 0);
+    ASSERT_EQ(::chmod(group.path().c_str(), 01775), 0);
+    const std::string members = group / "members.ini";
+    writeFile(members, "the member's");
+    ASSERT_EQ(::chown(members.c_str(), kMemberId, kGroupId), 0);
+    ASSERT_EQ(::chmod(members.c_str(), 0664), 0);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(std::string(writer.name) + ", another member's file in a sticky group folder");
+        EXPECT_EQ(runAsUser(kOtherMemberId, kOtherMemberId, {kGroupId},
+                            [&] { return writer.write(members, writer.name) == Outcome::Written ? 0 : 1; }),
+                  0);
+        EXPECT_EQ(readFile(members), writer.name);
+        struct stat st {};
+        ASSERT_EQ(::stat(members.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kMemberId);
+    }
+}
+
+namespace {
+
+std::string g_swapFolder;
+int g_swaps = 0;
+
+// Once: a new file (content "swapped") takes the target's name between its open and its lock.
+void swapWhenOpened(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::TargetOpened || g_swaps++ != 0)
+        return;
+    writeFile(g_swapFolder + "new", "swapped");
+    (void)::rename((g_swapFolder + "new").c_str(), (g_swapFolder + "grid.gsb").c_str());
+}
+
+// Once: another user's file (nobody's, content "planted") takes the target's name between the look
+// at it and its open.
+void swapForAnotherUsersWhenLooked(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::TargetLooked || g_swaps++ != 0)
+        return;
+    writeFile(g_swapFolder + "new", "planted");
+    (void)::chown((g_swapFolder + "new").c_str(), nobodyId(), nobodyGroup());
+    (void)::rename((g_swapFolder + "new").c_str(), (g_swapFolder + "grid.gsb").c_str());
+}
+
+} // namespace
+
+// In a folder that is sticky and writable by all, another user's file that takes the target's name
+// between the look at it and its open is refused as it is when it stood there first, and stays as
+// it was.
+TEST(TargetLocks, AnotherUsersFileSwappedInBeforeTheLockIsRefused)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to plant another user's file");
+    StepHookScope hook(&swapForAnotherUsersWhenLooked);
+    for (bool engine : {false, true}) {
+        SCOPED_TRACE(engine ? "engine's writer" : "whole-file writer");
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnerId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        g_swapFolder = dir.path();
+        g_swaps = 0;
+        writeFile(dir / "grid.gsb", "old");
+        if (engine) {
+            pravix::Error error;
+            pravix::TargetFile out;
+            EXPECT_FALSE(out.open(dir / "grid.gsb", error));
+            EXPECT_EQ(error.code, pravix::Code::FileForeign);
+        } else {
+            EXPECT_FALSE(writeWholeFile(dir / "grid.gsb", "new"));
+            EXPECT_EQ(LastWriteFault(), WriteFault::ForeignFile);
+        }
+        EXPECT_EQ(g_swaps, 1);
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "planted");
+    }
+}
+
+// A file replaced between its open and its lock is not kept locked: the writer works on the file now
+// at the name (a read-modify-write reads it; a file of two or three names swapped for a file of one
+// is replaced, and the old file, at its other names, stays as it was).
+TEST(TargetLocks, AFileSwappedBetweenItsOpenAndItsLockIsNotKept)
+{
+    StepHookScope hook(&swapWhenOpened);
+    {
+        TempDir dir;
+        g_swapFolder = dir.path();
+        g_swaps = 0;
+        writeFile(dir / "grid.gsb", "old");
+        std::string seen;
+        EXPECT_TRUE(rewriteFile(dir / "grid.gsb", [&](std::string& content) {
+            seen = content;
+            content += "+change";
+            return true;
+        }));
+        EXPECT_EQ(seen, "swapped");
+        EXPECT_EQ(readFile(dir / "grid.gsb"), "swapped+change");
+    }
+    for (const int names : {2, 3})
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + std::to_string(names) + " names");
+            TempDir dir;
+            g_swapFolder = dir.path();
+            g_swaps = 0;
+            writeFile(dir / "grid.gsb", "old");
+            for (int n = 1; n < names; ++n) {
+                ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / ("other" + std::to_string(n))).c_str()), 0);
+            }
+            EXPECT_EQ(writer.write(dir / "grid.gsb", "new"), Outcome::Written);
+            EXPECT_GE(g_swaps, 1);
+            EXPECT_EQ(readFile(dir / "grid.gsb"), "new");
+            for (int n = 1; n < names; ++n)
+                EXPECT_EQ(readFile(dir / ("other" + std::to_string(n))), "old") << "the swapped-out file was written";
+        }
+}
+
+// The sweep of a folder removes a lock file of the process's user that a writer of an earlier
+// version left and no writer holds (also one under a spare name), never another user's, one a
+// writer holds, nor anything else at such a name.
+TEST(TargetLocks, TheSweepRemovesOnlyOurOwnUnheldLockFilesOfEarlierVersions)
+{
+    OrdinaryUser nobody;
+    MVK_REQUIRE(::geteuid() == 0 && nobody.ready(), "root and an ordinary user (\"nobody\")");
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const auto lockFile = [&](const std::string& name) {
+        return dir / (".mvk~" + targetfiles::sha256Hex(name).substr(0, 40) + ".lock");
+    };
+    const std::string others = lockFile("others.gsb");
+    const std::string ours = lockFile("ours.gsb");
+    const std::string held = lockFile("held.gsb");
+    const std::string pipe = lockFile("pipe.gsb");
+    const std::string spare = lockFile("spare.gsb") + "~0a1b2c3d"; // a writer's, killed
+    ASSERT_EQ(nobody.run([&] { return ::open(others.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) >= 0 ? 0 : 1; }), 0);
+    writeFile(ours, "");
+    writeFile(held, "");
+    writeFile(spare, "");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    LockHolder holder(held);
+    ASSERT_TRUE(holder.holding());
+    ASSERT_TRUE(writeWholeFile(dir / "first.gsb", "first write in this folder"));
+    EXPECT_EQ(::access(others.c_str(), F_OK), 0) << "another user's lock file was removed";
+    EXPECT_EQ(::access(pipe.c_str(), F_OK), 0) << "a pipe was removed";
+    EXPECT_EQ(::access(held.c_str(), F_OK), 0) << "a lock file a writer holds was removed";
+    EXPECT_NE(::access(ours.c_str(), F_OK), 0) << "our own leftover stays";
+    EXPECT_NE(::access(spare.c_str(), F_OK), 0) << "our own spare lock file stays";
+}
