@@ -105,11 +105,12 @@ TEST(Sweeps, TheSweepTakesWhatAWriterLeftAndNoUsersFileOfTheSameKindOfName)
          [&] { return make(dir / ".mvk~notes123", 0600, kNotes) ? ".mvk~notes123" : ""; }, false},
         {"the user's empty file at a pending name, as touch makes it",
          [&] { return make(dir / ".mvk~a1b2c3d4", 0644, "") ? ".mvk~a1b2c3d4" : ""; }, false},
-        {"a copy of a leftover at its name, as cp -a, rsync or tar make it (another inode)",
+        {"a copy of a leftover at its name (another inode, as cp -a, rsync or tar make), whatever it holds",
          [&]() -> std::string {
              const std::string name = leftBy(dir.path(), "c.gsb", Step::ContentPart);
              struct stat st {};
-             if (name.empty() || ::stat((dir / name).c_str(), &st) != 0 || !make(dir / "copy", st.st_mode & 07777, kNotes) ||
+             if (name.empty() || ::stat((dir / name).c_str(), &st) != 0 ||
+                 !make(dir / "copy", st.st_mode & 07777, kNotes) ||
                  ::rename((dir / "copy").c_str(), (dir / name).c_str()) != 0)
                  return {};
              return name;
@@ -191,8 +192,8 @@ TEST(Sweeps, InAWritableSnapshotALeftoverIsSweptAsInItsOriginalFolder)
     const std::string name = leftBy(original, "grid.gsb", Step::ContentPart);
     ASSERT_FALSE(name.empty()) << "no temporary file was left";
     ageBack(original + name);
-    ASSERT_TRUE(filesystems::run(
-        {"btrfs", "subvolume", "snapshot", original.substr(0, original.size() - 1), snapshot.substr(0, snapshot.size() - 1)}));
+    ASSERT_TRUE(filesystems::run({"btrfs", "subvolume", "snapshot", original.substr(0, original.size() - 1),
+                                  snapshot.substr(0, snapshot.size() - 1)}));
     struct stat there {};
     struct stat here {};
     ASSERT_EQ(::stat((original + name).c_str(), &there), 0);
