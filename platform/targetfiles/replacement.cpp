@@ -158,7 +158,7 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
         return locked;
     }
     // The leftovers of writers now gone, and nothing else (tempFiles.h).
-    sweepStale(_oPath.folder(), existed() ? &old() : nullptr);
+    sweepStale(_oPath.folder(), _oPath.name(), existed() ? &old() : nullptr);
     if (!makeNewFile()) {
         const bool refused = folderTakesNoFile(errno);
         abandon();

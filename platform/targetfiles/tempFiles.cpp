@@ -144,16 +144,46 @@ bool sweptBefore(int folder)
     return !swept.insert(key).second;
 }
 
-// Removes a stale temporary name by the rule of README.md ("Leftovers"): an ordinary file of our
-// user that no writer holds locked and that has not changed for an hour, where either its name's
-// check fits its inode (check given: a file of further names loses only this one, its data stay at
-// the others) or it has its pending name (check nullptr) and no other name.
-void sweepTemporary(int folder, const char* name, const std::string& random, const std::string* check,
-                    std::time_t now, const struct stat* held)
+// The kinds of names a sweep takes, each for what a writer of ours can have left there.
+enum class Leftover {
+    Temporary, // ".mvk~", eight letters or digits and the check: a new file, or a copy of a file's
+               // old content, whole or in part, of any mode (its access is the target's), and of a
+               // second name where its writer was killed between giving it one and removing this one
+    Pending,   // ".mvk~" and eight letters or digits: made empty (mode 0600) and renamed at once
+    LockFile,  // an earlier version's lock file: made empty and never written into; its access was
+               // the folder's writers', so its mode tells nothing
+};
+
+// Whether the file (its state) can be what a writer of ours left at a name of that kind, and has
+// been left long enough: an ordinary file of our user, and by its kind (README.md, "Leftovers").
+// random, check: the parts of a temporary name (its kind only).
+bool mayBeLeftover(Leftover kind, const struct stat& st, const std::string& random, const std::string& check,
+                   std::time_t now)
 {
-    struct stat named {};
-    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-        named.st_uid != ::geteuid())
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    switch (kind) {
+    case Leftover::Temporary:
+        return tempCheck(random, st.st_ino) == check && now - st.st_mtime >= kTempStaleSeconds;
+    case Leftover::Pending:
+        return st.st_size == 0 && (st.st_mode & 07777) == 0600 && st.st_nlink == 1 &&
+               now - st.st_mtime >= kTempStaleSeconds;
+    case Leftover::LockFile:
+        return st.st_size == 0 && st.st_nlink == 1;
+    }
+    return false;
+}
+
+// Removes a leftover at that name by the rule of README.md ("Leftovers"), as its writer would have:
+// where the file there can be what a writer of ours left and no writer holds it (locked here, still
+// the file of that name), the name goes. held: the file the sweeping writer holds locked, which no
+// other writer is at work on; a temporary name of it (a second name, the target's being the other)
+// is judged without its lock. What is no ordinary file of ours is never opened.
+void sweepLeftover(int folder, const char* name, Leftover kind, const std::string& random, const std::string& check,
+                   std::time_t now, const struct stat* held)
+{
+    struct stat looked {};
+    if (::fstatat(folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !mayBeLeftover(kind, looked, random, check, now))
         return;
     // Open for writing: only so can it be asked for the lock its writer holds.
     const int fd = ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -161,33 +191,9 @@ void sweepTemporary(int folder, const char* name, const std::string& random, con
         return;
     struct stat opened {};
     struct stat again {};
-    if (::fstat(fd, &opened) == 0 && sameInode(opened, named) && S_ISREG(opened.st_mode) &&
-        opened.st_uid == ::geteuid() &&
-        (check != nullptr ? tempCheck(random, opened.st_ino) == *check : opened.st_nlink == 1) &&
-        now - opened.st_mtime >= kTempStaleSeconds &&
-        ((held != nullptr && sameInode(opened, *held)) || lockForWriting(fd) == 0) &&
+    if (::fstat(fd, &opened) == 0 && sameInode(opened, looked) && mayBeLeftover(kind, opened, random, check, now) &&
+        ((kind == Leftover::Temporary && held != nullptr && sameInode(opened, *held)) || lockForWriting(fd) == 0) &&
         ::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(opened, again))
-        ::unlinkat(folder, name, 0);
-    ::close(fd);
-}
-
-// Removes a lock file of ours that an earlier version's writer left and no writer holds, as its
-// holder would: locked, still that file, removed, let go. What is no ordinary file of ours is never
-// opened, and nothing else at such a name is touched.
-void sweepLockFile(int folder, const char* name)
-{
-    struct stat looked {};
-    if (::fstatat(folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode) ||
-        looked.st_uid != ::geteuid())
-        return;
-    const int fd = ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return;
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() && lockForWriting(fd) == 0 &&
-        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameInode(held, named))
         ::unlinkat(folder, name, 0);
     ::close(fd);
 }
@@ -217,7 +223,7 @@ FolderKey folderKeyOf(const struct statx& folder)
                      born ? folder.stx_btime.tv_sec : 0, born ? folder.stx_btime.tv_nsec : 0);
 }
 
-void sweepStale(int folder, const struct stat* held)
+void sweepStale(int folder, const std::string& target, const struct stat* held)
 {
     if (sweptBefore(folder))
         return;
@@ -233,12 +239,14 @@ void sweepStale(int folder, const struct stat* held)
     std::string random;
     std::string check;
     while (struct dirent* e = ::readdir(dir)) {
+        if (target == e->d_name)
+            continue; // the file being saved, whatever its name
         if (splitTempName(e->d_name, random, check))
-            sweepTemporary(folder, e->d_name, random, &check, now, held);
+            sweepLeftover(folder, e->d_name, Leftover::Temporary, random, check, now, held);
         else if (isPendingName(e->d_name))
-            sweepTemporary(folder, e->d_name, std::string(), nullptr, now, held);
+            sweepLeftover(folder, e->d_name, Leftover::Pending, random, check, now, held);
         else if (isLockFileName(e->d_name))
-            sweepLockFile(folder, e->d_name);
+            sweepLeftover(folder, e->d_name, Leftover::LockFile, random, check, now, held);
     }
     ::closedir(dir);
 }

@@ -15,9 +15,10 @@ namespace targetfiles {
 // the program (a leftover of ours can only come from a writer that ended half-way, and listing a
 // large folder at every write would cost more than any leftover), where the folder can be listed.
 // A folder is known by its device, inode and time of birth, so that a new folder that reuses the
-// inode of a removed one is swept too. held: the file the sweeping writer holds locked, where it
-// holds one (no other writer is at work on it, so a leftover name of it is judged without its lock).
-void sweepStale(int folder, const struct stat* held = nullptr);
+// inode of a removed one is swept too. target: the name the sweeping writer saves to, which is never
+// taken, whatever it looks like; held: the file it holds locked there, where it holds one (no other
+// writer is at work on it, so a temporary name of it is judged without its lock).
+void sweepStale(int folder, const std::string& target = std::string(), const struct stat* held = nullptr);
 
 // A folder as the sweep knows it, from its statx: device, inode and time of birth (0 where the file
 // system does not tell it). Two file systems may each have a folder of one inode number and no time

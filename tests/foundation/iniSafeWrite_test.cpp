@@ -303,8 +303,8 @@ void makeOld(const std::string& path)
 // under its name, and none of the user's files named like temporary files of this or earlier
 // versions, however old. Of a stale one that has another name, only its temporary name goes: the
 // data stay at the other. A stale file of ours at a pending name (".mvk~" and eight letters or
-// digits, which a writer killed before its file's name carried its check leaves) goes too, where it
-// has no other name.
+// digits, which a writer killed before its file's name carried its check leaves: empty, mode 0600)
+// goes too, where it has no other name.
 TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
 {
     for (const Writer& sweeper : kWriters) {
@@ -351,9 +351,12 @@ TEST(TemporaryFiles, BothWritersSweepTheirStaleTemporariesAndNothingElse)
             writeFile(dir / name, "the user's");
             makeOld(dir / name);
         }
-        // Pending names: a stale one, a stale one of two names, a young one, one a writer holds.
-        for (const char* name : {".mvk~Pend1234", ".mvk~Pend5678", ".mvk~Pend9abc", ".mvk~PendHeld"})
-            writeFile(dir / name, "pending");
+        // Pending names, each empty and 0600 as its writer made it: a stale one, a stale one of two
+        // names, a young one, one a writer holds.
+        for (const char* name : {".mvk~Pend1234", ".mvk~Pend5678", ".mvk~Pend9abc", ".mvk~PendHeld"}) {
+            writeFile(dir / name, "");
+            ASSERT_EQ(::chmod((dir / name).c_str(), 0600), 0);
+        }
         ASSERT_EQ(::link((dir / ".mvk~Pend5678").c_str(), (dir / "pending.dat").c_str()), 0);
         for (const char* name : {".mvk~Pend1234", ".mvk~Pend5678", ".mvk~PendHeld"})
             makeOld(dir / name);

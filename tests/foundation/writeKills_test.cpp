@@ -9,6 +9,7 @@
 #include "platform/sys/files.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
+#include "killedWrites.h"
 #include "namingWays.h"
 #include "twoWriters.h"
 #include "../common/fileSystems.h"
@@ -45,13 +46,6 @@ std::string content(char first, std::size_t size)
 const std::string kOld = content('a', (5u << 19) + 17); // 2.5 MiB
 const std::string kNew = content('A', (3u << 19) + 5);  // 1.5 MiB
 
-Step g_killAt = Step::Locked;
-void killAtStep(Step step)
-{
-    if (step == g_killAt)
-        ::raise(SIGKILL);
-}
-
 enum class Engine { WholeFile, Engine };
 
 // Writes kNew over the file with one of the writers: true when it reports success.
@@ -69,16 +63,7 @@ bool save(Engine writer, const std::string& path)
 // Runs a save in a child that is killed at `step`; true when it died there.
 bool saveKilledAt(Engine writer, const std::string& path, Step step, const namingways::Way& way)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        namingways::use(way);
-        g_killAt = step;
-        targetfiles::setStepHook(&killAtStep);
-        save(writer, path);
-        ::_exit(0);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return killedwrites::killedAt(step, way, [&] { save(writer, path); });
 }
 bool saveKilledAt(Engine writer, const std::string& path, Step step, bool anonymous)
 {
@@ -420,37 +405,41 @@ void cutShortDuringTheCopy(Step step)
 
 // A file that another program cuts short while its old content is copied (before anything is
 // written into it): the write in place is refused before the file is touched, the fault says that
-// the file was cut short and to what length (not a left-over error of another call), and neither a copy nor a temporary
-// file stays.
+// the file was cut short and to what length (not a left-over error of another call), and neither a
+// copy nor a temporary file stays, also where the copy has had a temporary name from the start (no
+// anonymous files).
 TEST(WriteKills, AFileCutShortWhileItsOldContentIsCopiedIsNotWritten)
 {
-    for (const Engine writer : {Engine::WholeFile, Engine::Engine}) {
-        SCOPED_TRACE(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer");
-        TempDir dir;
-        const std::string file = dir / "grid.gsb";
-        writeFile(file, kOld);
-        ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
-        g_cutShort = file;
-        targetfiles::setStepHook(&cutShortDuringTheCopy);
-        std::string detail;
-        if (writer == Engine::WholeFile) {
-            EXPECT_FALSE(save(writer, file));
-            EXPECT_EQ(LastWriteFault(), WriteFault::NoOldCopy);
-            detail = LastFaultDetail();
-        } else {
-            pravix::Error error;
-            {
-                pravix::TargetFile out;
-                EXPECT_FALSE(out.open(file, error));
+    for (const Engine writer : {Engine::WholeFile, Engine::Engine})
+        for (const namingways::Way& way : {namingways::kWays[0], namingways::kWays[1]}) {
+            SCOPED_TRACE(std::string(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer") + ", " +
+                         way.what);
+            namingways::Scope naming(way);
+            TempDir dir;
+            const std::string file = dir / "grid.gsb";
+            writeFile(file, kOld);
+            ASSERT_EQ(::link(file.c_str(), (dir / "link.gsb").c_str()), 0);
+            g_cutShort = file;
+            targetfiles::setStepHook(&cutShortDuringTheCopy);
+            std::string detail;
+            if (writer == Engine::WholeFile) {
+                EXPECT_FALSE(save(writer, file));
+                EXPECT_EQ(LastWriteFault(), WriteFault::NoOldCopy);
+                detail = LastFaultDetail();
+            } else {
+                pravix::Error error;
+                {
+                    pravix::TargetFile out;
+                    EXPECT_FALSE(out.open(file, error));
+                }
+                EXPECT_EQ(error.code, pravix::Code::FileNoOldCopy);
+                detail = pravix::errorText(error, pravix::Language::English);
             }
-            EXPECT_EQ(error.code, pravix::Code::FileNoOldCopy);
-            detail = pravix::errorText(error, pravix::Language::English);
+            targetfiles::setStepHook(nullptr);
+            const std::string cut = "cut short from " + std::to_string(kOld.size()) + " to 1000 bytes";
+            EXPECT_NE(detail.find(cut), std::string::npos) << detail;
+            EXPECT_EQ(detail.find(std::strerror(EEXIST)), std::string::npos) << detail;
+            EXPECT_TRUE(readFile(file) == kOld.substr(0, 1000)) << "the file was written";
+            EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "link.gsb"}));
         }
-        targetfiles::setStepHook(nullptr);
-        EXPECT_NE(detail.find("cut short from " + std::to_string(kOld.size()) + " to 1000 bytes"), std::string::npos)
-            << detail;
-        EXPECT_EQ(detail.find(std::strerror(EEXIST)), std::string::npos) << detail;
-        EXPECT_TRUE(readFile(file) == kOld.substr(0, 1000)) << "the file was written";
-        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"grid.gsb", "link.gsb"}));
-    }
 }
