@@ -149,6 +149,57 @@ TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
         }
 }
 
+namespace {
+// Another user's file, made beforehand under another name, renamed to the target's name the first
+// time the writer has put part of its content into its new file.
+std::string g_theirs;
+std::string g_appearAt;
+void theirFileAppears(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::ContentPart || g_theirs.empty())
+        return;
+    (void)::rename(g_theirs.c_str(), g_appearAt.c_str());
+    g_theirs.clear();
+}
+} // namespace
+
+// While a writer (not root) makes a new target in a folder its group shares, another user's file
+// appears at the name, renamed there. The writer takes it as an existing target: one it may write
+// but whose owner it cannot give to a file of its own, so it writes it in place, by both writers.
+// The file stays the other user's, of its group and mode (the same file), with the writer's
+// content, and no copy or temporary name stays.
+TEST(WriteInPlace, AnotherUsersFileThatAppearsAtANewTargetsNameStaysTheirs)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), 0, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0770), 0);
+        const std::string theirs = dir / "theirs.gsb";
+        writeFile(theirs, "the other user's");
+        ASSERT_EQ(::chown(theirs.c_str(), kOwnerId, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(theirs.c_str(), 0660), 0);
+        const State before = stateOf(theirs);
+        g_theirs = theirs;
+        g_appearAt = dir / "grid.gsb";
+        const int result = runAsUser(kWriterId, kWritersGroupId, {kOwnersGroupId}, [&]() -> int {
+            targetfiles::setStepHook(&theirFileAppears);
+            const Outcome outcome = writer.write(g_appearAt, "the writer's");
+            return !g_theirs.empty() ? 3 : outcome == Outcome::Written ? 0 : outcome == Outcome::InUse ? 1 : 2;
+        });
+        g_theirs.clear();
+        ASSERT_EQ(result, 0) << "1 in use, 2 failed, 3 no file appeared";
+        const State after = stateOf(g_appearAt);
+        EXPECT_EQ(after.uid, kOwnerId) << "the writer put a file of its own in place of the other user's";
+        EXPECT_EQ(after.gid, kOwnersGroupId);
+        EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode;
+        EXPECT_EQ(after.inode, before.inode);
+        EXPECT_EQ(readFile(g_appearAt), "the writer's");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
+    }
+}
+
 // A file with a second hard link is written for both its names, by both writers, as its owner:
 // the one file keeps its inode and both links.
 TEST(WriteInPlace, AFileWithFurtherLinksIsWrittenForAllItsNames)
