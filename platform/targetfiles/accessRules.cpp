@@ -345,7 +345,12 @@ bool newFileAccess(int fd, int folder, mode_t requested)
 
 bool giveReadAccess(int copyFd, int fileFd, const struct stat& file)
 {
+    // The writer's alone: a copy root gave the file's owner goes back to root first (that owner may
+    // be one the file keeps out).
     const auto alone = [copyFd] {
+        struct stat given {};
+        if (::fstat(copyFd, &given) != 0 || given.st_uid != ::geteuid())
+            (void)::fchown(copyFd, ::geteuid(), ::getegid());
         (void)::fchmod(copyFd, 0600);
         return false;
     };
@@ -397,9 +402,12 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file)
         }
     }
 
-    // The copy's owner (the writer, who reads the file) reads and writes it. The file's owner,
-    // where the copy has another, is named with what the owner's entry gives.
+    // The copy's owner reads and writes it where that is the writer (who reads the file); where it
+    // is the file's owner (root gave it the copy), it gets what the owner's entry gives, so that an
+    // owner the file keeps out is kept out of the copy. The file's owner, where the copy has
+    // another, is named with what the owner's entry gives.
     users.erase(copy.st_uid);
+    const bool copyOwnerReads = file.st_uid != copy.st_uid || ownerReads;
     if (file.st_uid != copy.st_uid)
         users[file.st_uid] = ownerReads;
     // The group class: a user in any group the file names that grants reads, one in such groups
@@ -435,7 +443,7 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file)
     constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
     put(kAclVersion, 4);
     put(kAclUserObj, 2);
-    put(06, 2);
+    put(copyOwnerReads ? 06u : 0u, 2);
     put(kNoId, 4);
     for (const auto& [id, reads] : users)
         entry(kAclUser, reads, id);
@@ -453,7 +461,8 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file)
     // A file system without ACLs: the mode bits, where they say it all.
     if (named || (errno != ENOTSUP && errno != EOPNOTSUPP))
         return alone();
-    return ::fchmod(copyFd, static_cast<mode_t>(0600 | (groupReads ? 040 : 0) | (othersRead ? 04 : 0))) == 0;
+    return ::fchmod(copyFd, static_cast<mode_t>((copyOwnerReads ? 0600 : 0) | (groupReads ? 040 : 0) |
+                                                (othersRead ? 04 : 0))) == 0;
 }
 
 bool writableByOthers(int fd, const struct stat& st)

@@ -50,14 +50,16 @@ bool newFileAccess(int fd, int folder, mode_t requested);
 // Gives the copy of a file's old content (copyFd, made by this process with mode 0600, its owner
 // given where the process may, its content written) read access for those who may read the file
 // (fileFd, of state `file`) and no one else: the file's whole access list, the entries that keep
-// someone out and its mask included, with read bits only; the copy's owner reads and writes it; the
-// file's owner, and its group where the copy cannot take that group (the process gives it where it
-// may), named where the copy has another. Where the copy's group is one the file does not name, that
-// group reads only where others and every group the file names read. An NFSv4 or Rich ACL (see
-// carryAccessAttributes) goes to the copy whole where the copy has the file's owner and group. Where
-// the list says no more than mode bits can, it is said by them also on a file system without ACLs.
-// False, the copy its owner's alone (0600), where the file's access cannot be read, or cannot be
-// given to the copy (no ACLs there, an NFSv4 or Rich ACL on a copy of another owner or group).
+// someone out and its mask included, with read bits only; the copy's owner reads and writes it
+// where that is the writer, else (root gave it the file's owner) gets what the owner's entry gives;
+// the file's owner, and its group where the copy cannot take that group (the process gives it where
+// it may), named where the copy has another. Where the copy's group is one the file does not name,
+// that group reads only where others and every group the file names read. An NFSv4 or Rich ACL (see
+// carryAccessAttributes) goes to the copy whole where the copy has the file's owner and group.
+// Where the list says no more than mode bits can, it is said by them also on a file system without
+// ACLs. False, the copy the writer's alone (0600, given back to the process's user where root gave
+// it the file's owner), where the file's access cannot be read, or cannot be given to the copy (no
+// ACLs there, an NFSv4 or Rich ACL on a copy of another owner or group).
 bool giveReadAccess(int copyFd, int fileFd, const struct stat& file);
 
 // Whether a user other than its owner (and root) may write the file or folder (fd, also one opened

@@ -3,7 +3,8 @@
 // and the 41st refused, as the kernel does; a last link whose text ends in "/" names no file; the
 // path reached in one call ends where the walk name by name ends; attributes that carry access go
 // along in full or the new file does not take the old one's place; narrowing where the ACL cannot go
-// along keeps to the ACL's mask; the sweep tells two file systems' folders of one inode apart.
+// along keeps to the ACL's mask; the sweep tells two file systems' folders of one inode apart, and
+// so does a writer's last look at its target's name.
 #define MVK_TESTS_HOOKS_ONLY
 #include "../common/fileCreation.h"
 #undef MVK_TESTS_HOOKS_ONLY
@@ -11,11 +12,13 @@
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetPath.h"
 #include "platform/targetfiles/tempFiles.h"
 #include "posixAcl.h"
 #include "tempDir.h"
 #include "../common/fileLocks.h"
+#include "../common/fileSystems.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -671,4 +675,125 @@ TEST(SweepFolderKey, TheDeviceTellsFoldersOfOneInodeApart)
     // One given tells a folder that reuses the inode from the one before it.
     a.stx_mask = b.stx_mask = STATX_INO | STATX_BTIME;
     EXPECT_NE(targetfiles::folderKeyOf(a), targetfiles::folderKeyOf(b));
+}
+
+namespace {
+
+// Another file mounted over the target's name (a bind mount) the first time the writer has put
+// part of its content into its file, and taken away again when the writer lets its target go.
+std::string g_mountAt;
+std::string g_mountFrom;
+bool g_mounted = false;
+void mountOverTheName(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::ContentPart && !g_mountFrom.empty()) {
+        g_mounted = ::mount(g_mountFrom.c_str(), g_mountAt.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        g_mountFrom.clear();
+    } else if (step == targetfiles::Step::Unlocking && g_mounted) {
+        g_mounted = ::umount2(g_mountAt.c_str(), MNT_DETACH) != 0;
+    }
+}
+
+// The state of what a path leads to.
+struct stat statOf(const std::string& path)
+{
+    struct stat st {};
+    (void)::stat(path.c_str(), &st);
+    return st;
+}
+
+} // namespace
+
+// Two btrfs subvolumes are two devices whose files are numbered alike: the first file of each has
+// one inode number. While a writer holds the one (with one name: by rename; with two: in place),
+// the other is mounted over its name, so the name leads to a file of the same inode number on
+// another device. The writer sees the name as moved: the engine's writer finds the file in use, the
+// settings writer begins again (once the mount is gone: on the file it held). No content goes to
+// the name or counts as written meanwhile, and the other file stays as it was.
+TEST(TargetLockName, AFileOfTheSameInodeOnAnotherDeviceIsAnotherFile)
+{
+    filesystems::OtherFileSystem btrfs(filesystems::Kind::Btrfs);
+    MVK_REQUIRE(btrfs.ready(), std::string("a btrfs: ") + btrfs.why());
+    struct Case {
+        const char* what;
+        bool twoNames;
+        bool engine;
+    };
+    const Case cases[] = {
+        {"one name, the engine's writer", false, true},
+        {"one name, the settings writer", false, false},
+        {"two names, the engine's writer", true, true},
+        {"two names, the settings writer", true, false},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string held = btrfs.path() + "held" + std::to_string(made);
+        const std::string other = btrfs.path() + "other" + std::to_string(made++);
+        ASSERT_TRUE(filesystems::run({"btrfs", "subvolume", "create", held}) &&
+                    filesystems::run({"btrfs", "subvolume", "create", other}));
+        const std::string file = held + "/grid.gsb";
+        const std::string others = other + "/grid.gsb";
+        writeFile(file, "old");
+        writeFile(others, "the other's");
+        if (c.twoNames) {
+            ASSERT_EQ(::link(file.c_str(), (held + "/link.gsb").c_str()), 0);
+        }
+        const struct stat a = statOf(file);
+        const struct stat b = statOf(others);
+        ASSERT_EQ(a.st_ino, b.st_ino) << "the first files of two subvolumes are numbered apart";
+        ASSERT_NE(a.st_dev, b.st_dev);
+        // Whether a file can be mounted over another here.
+        const bool mountable = ::mount(others.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        const std::string why = mountable ? "it shows the file under it" : std::strerror(errno);
+        const bool shown = mountable && statOf(file).st_dev == b.st_dev;
+        if (mountable) {
+            ASSERT_EQ(::umount2(file.c_str(), MNT_DETACH), 0);
+        }
+        MVK_REQUIRE(shown, "a bind mount of a file over another (" + why + ")");
+
+        g_mountAt = file;
+        g_mountFrom = others;
+        g_mounted = false;
+        targetfiles::setStepHook(&mountOverTheName);
+        int rounds = 0;
+        bool written = false;
+        bool inUse = false;
+        if (c.engine) {
+            pravix::Error error;
+            {
+                pravix::TargetFile out;
+                written = out.open(file, error) && out.write("new", 3, error) && out.commit(error);
+            }
+            inUse = error.code == pravix::Code::FileInUse;
+        } else {
+            written = rewriteFile(file, [&](std::string& content) {
+                ++rounds;
+                content += "new";
+                return true;
+            });
+        }
+        targetfiles::setStepHook(nullptr);
+        if (g_mounted)
+            (void)::umount2(file.c_str(), MNT_DETACH);
+        EXPECT_TRUE(g_mountFrom.empty()) << "nothing was mounted over the name";
+        EXPECT_FALSE(g_mounted) << "the mount was not taken away when the writer let its target go";
+        const std::string expected = c.engine ? "old" : "oldnew";
+        if (c.engine) {
+            EXPECT_FALSE(written);
+            EXPECT_TRUE(inUse) << "the name's move was not seen";
+        } else {
+            EXPECT_TRUE(written) << static_cast<int>(LastWriteFault());
+            EXPECT_EQ(rounds, 2) << "not begun again";
+        }
+        EXPECT_EQ(readFile(file), expected);
+        if (c.twoNames) {
+            EXPECT_EQ(readFile(held + "/link.gsb"), expected);
+        }
+        EXPECT_EQ(readFile(others), "the other's");
+        EXPECT_EQ(statOf(others).st_ino, b.st_ino);
+        EXPECT_EQ(namesIn(held), c.twoNames ? (std::vector<std::string>{"grid.gsb", "link.gsb"})
+                                            : std::vector<std::string>{"grid.gsb"});
+        EXPECT_EQ(namesIn(other), std::vector<std::string>{"grid.gsb"});
+    }
 }

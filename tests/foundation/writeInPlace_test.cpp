@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -146,6 +147,57 @@ TEST(WriteInPlace, AnotherUserWhoMayWriteTheFileLeavesItToItsOwner)
                                          namesIn(writersTemp / "morvaskel").empty()))
                 << "something stays in the writer's own folder";
         }
+}
+
+namespace {
+// Another user's file, made beforehand under another name, renamed to the target's name the first
+// time the writer has put part of its content into its new file.
+std::string g_theirs;
+std::string g_appearAt;
+void theirFileAppears(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::ContentPart || g_theirs.empty())
+        return;
+    (void)::rename(g_theirs.c_str(), g_appearAt.c_str());
+    g_theirs.clear();
+}
+} // namespace
+
+// While a writer (not root) makes a new target in a folder its group shares, another user's file
+// appears at the name, renamed there. The writer takes it as an existing target: one it may write
+// but whose owner it cannot give to a file of its own, so it writes it in place, by both writers.
+// The file stays the other user's, of its group and mode (the same file), with the writer's
+// content, and no copy or temporary name stays.
+TEST(WriteInPlace, AnotherUsersFileThatAppearsAtANewTargetsNameStaysTheirs)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), 0, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0770), 0);
+        const std::string theirs = dir / "theirs.gsb";
+        writeFile(theirs, "the other user's");
+        ASSERT_EQ(::chown(theirs.c_str(), kOwnerId, kOwnersGroupId), 0);
+        ASSERT_EQ(::chmod(theirs.c_str(), 0660), 0);
+        const State before = stateOf(theirs);
+        g_theirs = theirs;
+        g_appearAt = dir / "grid.gsb";
+        const int result = runAsUser(kWriterId, kWritersGroupId, {kOwnersGroupId}, [&]() -> int {
+            targetfiles::setStepHook(&theirFileAppears);
+            const Outcome outcome = writer.write(g_appearAt, "the writer's");
+            return !g_theirs.empty() ? 3 : outcome == Outcome::Written ? 0 : outcome == Outcome::InUse ? 1 : 2;
+        });
+        g_theirs.clear();
+        ASSERT_EQ(result, 0) << "1 in use, 2 failed, 3 no file appeared";
+        const State after = stateOf(g_appearAt);
+        EXPECT_EQ(after.uid, kOwnerId) << "the writer put a file of its own in place of the other user's";
+        EXPECT_EQ(after.gid, kOwnersGroupId);
+        EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode;
+        EXPECT_EQ(after.inode, before.inode);
+        EXPECT_EQ(readFile(g_appearAt), "the writer's");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.gsb"});
+    }
 }
 
 // A file with a second hard link is written for both its names, by both writers, as its owner:
@@ -464,10 +516,11 @@ TEST(WriteInPlace, TheCopyIsGivenItsReadersThenSyncedWithItsFolderBeforeTheFileI
 // while it exists (its writer killed the moment it is kept). Someone who may write the file but is
 // not its owner writes it in place in a folder of their own, so the copy lies beside it; its owner
 // writes a file with a second link; root writes one. Each row names people the file lets read and
-// people it keeps out: through an entry that names them, a group, its mask, a write-only entry, and
-// through a group the copy cannot take, also where the writer's own group is one of theirs. On a
-// file system without ACLs the copy says in mode bits what they can say, else it is the writer's
-// alone.
+// people it keeps out: through an entry that names them, a group, its mask, a write-only entry,
+// through a group the copy cannot take, also where the writer's own group is one of theirs, and
+// the file's owner where its own entry gives it nothing (also where root gives the copy to that
+// owner). On a file system without ACLs the copy says in mode bits what they can say, never more
+// than the file gives, else it is the writer's alone.
 TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
@@ -501,6 +554,9 @@ TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
     const Person member = {"the member who writes", kMember, kMember, {kOwnersGroupId}, true};
     const Person namedWriter = {"the user named to write", kMember, kMember, {}, true};
     const Person owner = {"the owner", kOwnerId, kOwnersGroupId, {}, true};
+    const Person keptOutOwner = {"the owner, whom the file keeps out", kOwnerId, kOwnersGroupId, {}, false};
+    const Person root = {"root, through a second link", 0, 0, {}, true};
+    const Person ownerThroughLink = {"the owner, through a second link", kOwnerId, kOwnersGroupId, {}, true};
     const auto person = [](const char* who, uid_t uid, std::vector<gid_t> groups, bool reads) {
         return Person{who, uid, uid, std::move(groups), reads};
     };
@@ -544,7 +600,7 @@ TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
         {"others read, the mask takes read from a named user and the group", kOwnerId, kOwnersGroupId, 0624,
          aclOf({{kOwner, 6, kNoId}, {kNamedUser, 4, kNamedReader}, {kOwningGroup, 4, kNoId}, {kMask, 2, kNoId},
                 {kOthers, 4, kNoId}}),
-         Person{"the owner, through a second link", kOwnerId, kOwnersGroupId, {}, true}, true,
+         ownerThroughLink, true,
          {person("the named user", kNamedReader, {}, false), person("the group", kGroupReader, {kOwnersGroupId}, false),
           person("a stranger", kStranger, {}, true)}},
         {"root:4321 0606, written by a user not of the group", 0, kRootsGroup, 0606, "", namedWriter, false,
@@ -552,10 +608,10 @@ TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
         {"a user named with nothing, written by root", kOwnerId, kOwnersGroupId, 0644,
          aclOf({{kOwner, 6, kNoId}, {kNamedUser, 0, kRefused}, {kOwningGroup, 4, kNoId}, {kMask, 4, kNoId},
                 {kOthers, 4, kNoId}}),
-         Person{"root, through a second link", 0, 0, {}, true}, true,
+         root, true,
          {owner, person("the refused user", kRefused, {}, false), person("a stranger", kStranger, {}, true)}},
         {"no ACLs: 0604, the owner's, through a second link", kOwnerId, kOwnersGroupId, 0604, "",
-         Person{"the owner, through a second link", kOwnerId, kOwnersGroupId, {}, true}, true,
+         ownerThroughLink, true,
          {person("the group", kGroupReader, {kOwnersGroupId}, false), person("a stranger", kStranger, {}, true)}, true},
         {"no ACLs: root:4321 0606, written by a user not of the group", 0, kRootsGroup, 0606, "", namedWriter, false,
          {person("a member of the group", kNamedReader, {kRootsGroup}, false),
@@ -565,6 +621,18 @@ TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
          {person("the group (the mode bits cannot say it)", kGroupReader, {kOwnersGroupId}, false),
           person("a stranger", kStranger, {}, false)},
          true},
+        {"0064, the writer named with read and write", kOwnerId, kOwnersGroupId, 0064,
+         aclOf({{kOwner, 0, kNoId}, {kNamedUser, 6, kMember}, {kOwningGroup, 4, kNoId}, {kMask, 6, kNoId},
+                {kOthers, 4, kNoId}}),
+         namedWriter, false,
+         {keptOutOwner, person("the group", kGroupReader, {kOwnersGroupId}, true), person("a stranger", kStranger, {}, true)}},
+        {"0064, written by root", kOwnerId, kOwnersGroupId, 0064, "", root, true,
+         {keptOutOwner, person("the group", kGroupReader, {kOwnersGroupId}, true), person("a stranger", kStranger, {}, true)}},
+        {"no ACLs: 0064, written by root", kOwnerId, kOwnersGroupId, 0064, "", root, true,
+         {keptOutOwner, person("the group", kGroupReader, {kOwnersGroupId}, true), person("a stranger", kStranger, {}, true)},
+         true},
+        {"no ACLs: 0640, the owner's, through a second link", kOwnerId, kOwnersGroupId, 0640, "", ownerThroughLink, true,
+         {person("the group", kGroupReader, {kOwnersGroupId}, true), person("a stranger", kStranger, {}, false)}, true},
     };
     const std::string old = "the owner's old content";
     for (const Case& c : cases) {
@@ -602,13 +670,18 @@ TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
 // An attribute that carries access beside the POSIX ACL (an NFSv4 or Rich ACL; a user attribute
 // stands in for one) speaks of the file's owner and group: it goes to the copy whole where the copy
 // has them (root writes), else the copy is its writer's alone, whatever the mode bits would give.
+// Where root cannot read it, the copy is root's alone, not the owner's it was given to.
 TEST(WriteInPlace, AnNfs4AclGoesToTheCopyWholeOrTheCopyIsTheWritersAlone)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
     static const char* const kStandIn[] = {"user.mvk_access", nullptr};
     constexpr uid_t kMember = 4343;
-    for (const bool byRoot : {false, true}) {
-        SCOPED_TRACE(byRoot ? "root writes" : "a member of the file's group writes");
+    enum class Writes { Member, Root, RootCannotRead };
+    for (const Writes writes : {Writes::Member, Writes::Root, Writes::RootCannotRead}) {
+        const bool byRoot = writes != Writes::Member;
+        SCOPED_TRACE(writes == Writes::Member ? "a member of the file's group writes"
+                     : writes == Writes::Root ? "root writes"
+                                              : "root writes and cannot read the attribute");
         TempDir dir;
         ASSERT_EQ(::chown(dir.path().c_str(), byRoot ? 0 : kMember, kOwnersGroupId), 0);
         ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
@@ -625,6 +698,11 @@ TEST(WriteInPlace, AnNfs4AclGoesToTheCopyWholeOrTheCopyIsTheWritersAlone)
             [&]() -> int {
                 targetfiles::AttributeCalls calls;
                 calls.accessNames = kStandIn;
+                if (writes == Writes::RootCannotRead)
+                    calls.get = [](int, const char*, void*, std::size_t) -> ssize_t {
+                        errno = EIO;
+                        return -1;
+                    };
                 targetfiles::setAttributeCallsForTests(calls);
                 targetfiles::setStepHook(&dieWhenKept);
                 return writeWholeFile(file, std::string("new")) ? 1 : 2;
@@ -634,13 +712,15 @@ TEST(WriteInPlace, AnNfs4AclGoesToTheCopyWholeOrTheCopyIsTheWritersAlone)
         const std::string copy = dir / "grid.gsb.old";
         ASSERT_EQ(readFile(copy), "old");
         const State kept = stateOf(copy);
-        if (byRoot) {
+        if (writes == Writes::Root) {
             EXPECT_EQ(kept.uid, kOwnerId);
             EXPECT_EQ(attribute(copy, kStandIn[0]), "owner@ and group@ read");
         } else {
+            EXPECT_EQ(kept.uid, byRoot ? 0u : kMember);
             EXPECT_EQ(kept.mode, 0600u) << std::oct << kept.mode;
             EXPECT_EQ(attribute(copy, kAccessAcl), "(none)");
             EXPECT_EQ(attribute(copy, kStandIn[0]), "(none)");
+            EXPECT_EQ(readAs(kOwnerId, kOwnersGroupId, copy), "(may not read)");
         }
     }
 }
