@@ -707,7 +707,7 @@ struct stat statOf(const std::string& path)
 // Two btrfs subvolumes are two devices whose files are numbered alike: the first file of each has
 // one inode number. While a writer holds the one (with one name: by rename; with two: in place),
 // the other is mounted over its name, so the name leads to a file of the same inode number on
-// another device. The writer sees the name as moved: the engine's writer finds the file in use, the
+// another device. The writer sees the name as moved: the engine's writer reports it moved, the
 // settings writer begins again (once the mount is gone: on the file it held). No content goes to
 // the name or counts as written meanwhile, and the other file stays as it was.
 TEST(TargetLockName, AFileOfTheSameInodeOnAnotherDeviceIsAnotherFile)
@@ -758,14 +758,14 @@ TEST(TargetLockName, AFileOfTheSameInodeOnAnotherDeviceIsAnotherFile)
         targetfiles::setStepHook(&mountOverTheName);
         int rounds = 0;
         bool written = false;
-        bool inUse = false;
+        bool moved = false;
         if (c.engine) {
             pravix::Error error;
             {
                 pravix::TargetFile out;
                 written = out.open(file, error) && out.write("new", 3, error) && out.commit(error);
             }
-            inUse = error.code == pravix::Code::FileInUse;
+            moved = error.code == pravix::Code::FileMoved;
         } else {
             written = rewriteFile(file, [&](std::string& content) {
                 ++rounds;
@@ -781,7 +781,7 @@ TEST(TargetLockName, AFileOfTheSameInodeOnAnotherDeviceIsAnotherFile)
         const std::string expected = c.engine ? "old" : "oldnew";
         if (c.engine) {
             EXPECT_FALSE(written);
-            EXPECT_TRUE(inUse) << "the name's move was not seen";
+            EXPECT_TRUE(moved) << "the name's move was not seen";
         } else {
             EXPECT_TRUE(written) << static_cast<int>(LastWriteFault());
             EXPECT_EQ(rounds, 2) << "not begun again";
