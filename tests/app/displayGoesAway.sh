@@ -23,9 +23,16 @@
 #                             warning). Both names then show the old content whole, no temporary
 #                             and no copy is left beside the file or in the state folder, and the
 #                             settings hold the conversion window's place.
+#   saving-waits <program>    another program holds a read lock on the settings file for 4 s; the
+#                             user switches the tooltips off and applies the file tools (a settings
+#                             save, which waits for the lock), and the X server ends while it waits.
+#                             The program ends within a few seconds of the other program letting go
+#                             (the given-up save keeps nothing of its wait), with the session saved.
 #   x-error <program_run>     an ordinary X error on the program's connection is no loss of the
 #                             display, nor is a write into a closed connection (no SIGPIPE ends the
 #                             program): it goes on and ends normally (exit status 0).
+#   x-error-debug <program_run>
+#                             the same with the toolkit's X logging on to its debug messages.
 # Usage: displayGoesAway.sh <case> <program>
 set -uo pipefail
 case=$1
@@ -112,6 +119,8 @@ case "$case" in
   menu-quiet|converting-timer-quiet)
     environment+=(QT_LOGGING_RULES='*.warning=false')
     quiet=true ;;
+  x-error-debug)
+    environment+=(QT_LOGGING_RULES='qt.qpa.*=true') ;;
   menu-quiet-ini)
     mkdir -p "$scratch/config/QtProject"
     printf '[Rules]\n*.warning=false\n' >"$scratch/config/QtProject/qtlogging.ini"
@@ -237,7 +246,66 @@ converting-awake|converting-timer-quiet)
        "left, the session is saved"
   ;;
 
-x-error)
+saving-waits)
+  env "${environment[@]}" "$program" >"$scratch/out" 2>&1 &
+  run=$!
+  shell=$(window '^Morvaskel [0-9]') || fail "the main window did not appear"
+  while [ -e "$protocol" ]; do
+    kill -0 "$run" 2>/dev/null || fail "the program ended during its start"
+    sleep 0.05
+  done
+  [ -f "$ini" ] || fail "no settings file after the start"
+  # Another program reads the settings file and holds its read lock for 4 s.
+  python3 -c '
+import fcntl, sys, time
+with open(sys.argv[1]) as f:
+    fcntl.lockf(f, fcntl.LOCK_SH)
+    print("held", flush=True)
+    time.sleep(4)
+' "$ini" >"$scratch/reader" 2>&1 &
+  reader=$!
+  until grep -q held "$scratch/reader"; do
+    kill -0 "$reader" 2>/dev/null || fail "the reader did not take its lock: $(cat "$scratch/reader")"
+    sleep 0.05
+  done
+  # Tooltips off (Program > Tooltips), a change of the session; then Program > File tools ... (the
+  # third item), and Apply (the seventh control the keyboard reaches there): the save of the
+  # settings waits for the reader, its request for the lock in the system's table of locks.
+  xdotool windowfocus --sync "$shell" key alt+p t
+  xdotool windowfocus --sync "$shell" key alt+p Down Down Return ||
+    fail "xdotool could not type into the main window"
+  dialog=$(window '^Morvaskel -- File tools$') || fail "the file tools did not open"
+  xdotool windowfocus --sync "$dialog" key Tab Tab Tab Tab Tab Tab space
+  inode=$(stat -c %i "$ini")
+  until grep -qE -- "-> OFDLCK +ADVISORY +WRITE +-1 +[0-9a-f]+:[0-9a-f]+:$inode " /proc/locks; do
+    kill -0 "$reader" 2>/dev/null || fail "the reader let go before the save waited for it"
+    kill -0 "$run" 2>/dev/null || fail "the program ended"
+    sleep 0.05
+  done
+  # The display goes away while the save waits.
+  kill "$server"
+  wait "$server" 2>/dev/null
+  server=
+  wait "$reader"
+  letGo=$(date +%s%N)
+  wait "$run"
+  status=$?
+  ended=$(date +%s%N)
+  run=
+  expectDisplayLostEnd "$status"
+  # Within one lock wait (10 s) of the reader letting go; the session's keys wait no more then.
+  after=$(( (ended - letGo) / 1000000 ))
+  [ "$after" -lt 8000 ] || fail "the program ended $after ms after the other program let go"
+  if ! sed -n '/^\[Config\]/,/^\[/p' "$ini" | grep -qx 'Tooltip=F'; then
+    echo "--- the settings file:"
+    cat "$ini"
+    fail "the session was not saved (section Config lacks Tooltip=F)"
+  fi
+  echo "display gone while a settings save waited: exit status 1, $after ms after the reader let go, the"\
+       "session saved"
+  ;;
+
+x-error|x-error-debug)
   env "${environment[@]}" "$program" --x-error >"$scratch/out" 2>&1 &
   run=$!
   wait "$run"
