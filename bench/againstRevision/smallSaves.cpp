@@ -1,5 +1,6 @@
 // Times small saves with the writers of the tree it is built against: the settings file's
-// read-modify-write (one key changed) or a 1 KB text written whole, `count` times into a folder,
+// read-modify-write (one key changed), a 1 KB text written whole, or that text where it has a second
+// name (written in place, its old content kept in a copy beside it), `count` times into a folder,
 // after one untimed save of each. Prints the wall time of one save in microseconds. Built by
 // small-saves.sh beside it, once against this tree and once against another revision.
 #include "platform/sys/files.h"
@@ -9,11 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s ini|text FOLDER COUNT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ini|text|inplace FOLDER COUNT\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -23,6 +25,9 @@ int main(int argc, char** argv)
     const std::string text = folder + "result.txt";
     const std::string kilobyte(1024, 'x');
     if (!WritePrivateProfileStringA("Config", "Run", "warm", ini) || !writeWholeFile(text, kilobyte))
+        return 1;
+    const std::string second = folder + "result-link.txt";
+    if (kind == "inplace" && ::link(text.c_str(), second.c_str()) != 0)
         return 1;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
@@ -34,5 +39,7 @@ int main(int argc, char** argv)
     }
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
     std::printf("%.2f\n", spent.count() / count);
+    if (kind == "inplace")
+        ::unlink(second.c_str());
     return 0;
 }

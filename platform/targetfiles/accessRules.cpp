@@ -343,7 +343,7 @@ bool newFileAccess(int fd, int folder, mode_t requested)
     return ::fchmod(fd, requested & ~processUmask()) == 0;
 }
 
-bool giveReadAccess(int copyFd, int fileFd, const struct stat& file)
+bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat* copyState)
 {
     // The writer's alone: a copy root gave the file's owner goes back to root first (that owner may
     // be one the file keeps out).
@@ -357,6 +357,8 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file)
     struct stat copy {};
     if (::fstat(copyFd, &copy) != 0)
         return alone();
+    if (copyState != nullptr)
+        *copyState = copy;
     // An NFSv4 or Rich ACL speaks of owner@ and group@: it means the same people on the copy only
     // where the copy has the file's owner and group, and goes there whole; else the writer alone.
     std::string names;

@@ -59,8 +59,9 @@ bool newFileAccess(int fd, int folder, mode_t requested);
 // Where the list says no more than mode bits can, it is said by them also on a file system without
 // ACLs. False, the copy the writer's alone (0600, given back to the process's user where root gave
 // it the file's owner), where the file's access cannot be read, or cannot be given to the copy (no
-// ACLs there, an NFSv4 or Rich ACL on a copy of another owner or group).
-bool giveReadAccess(int copyFd, int fileFd, const struct stat& file);
+// ACLs there, an NFSv4 or Rich ACL on a copy of another owner or group). copyState, where given,
+// gets the copy's state as read on the way (zeroed where it could not be read).
+bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat* copyState = nullptr);
 
 // Whether a user other than its owner (and root) may write the file or folder (fd, also one opened
 // for lookups only, of state st): through its other bits, or through its group class: the group

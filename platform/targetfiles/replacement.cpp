@@ -158,13 +158,15 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
         return locked;
     }
     // The leftovers of writers now gone, and nothing else (tempFiles.h).
-    sweepStale(_oPath.folder(), _oPath.name(), existed() ? &old() : nullptr);
+    sweepStale(_oPath.folder(), _oPath.folderKey(), _oPath.name(), existed() ? &old() : nullptr);
     if (!makeNewFile()) {
         const bool refused = folderTakesNoFile(errno);
         abandon();
         return refused ? Fault::NotWritable : Fault::WriteFailed;
     }
-    if (_bInPlace && !keepOldContent()) {
+    // The lock was just taken and nothing has read the file: its state is the one read then, and
+    // its descriptor is at its start.
+    if (_bInPlace && !keepOldContent(true)) {
         abandon();
         return Fault::NoOldCopy;
     }
@@ -209,7 +211,7 @@ bool Replacement::decideInPlace()
 // whole in the file or in that copy, whatever happens to the process. The copy opens to those who
 // may read the file. False, with the reason in detail(), where no such copy can be made; the file
 // is then untouched.
-bool Replacement::keepOldContent()
+bool Replacement::keepOldContent(bool justLocked)
 {
     const auto refuse = [this](const std::string& where, const std::string& why) {
         _cDetail = quoted(where) + " (" + why + ")";
@@ -217,10 +219,11 @@ bool Replacement::keepOldContent()
     };
     const int target = _oLock.fd();
     const std::string file = _oPath.shownFolder() + _oPath.name();
-    _nOldSize = sizeOf(target);
     if (!_oLock.readable())
         return refuse(file, std::strerror(EACCES));
-    if (_nOldSize < 0 || ::lseek(target, 0, SEEK_SET) != 0)
+    // The new content is written from the file's start on (write(), through this descriptor).
+    _nOldSize = justLocked ? old().st_size : sizeOf(target);
+    if (_nOldSize < 0 || (!justLocked && ::lseek(target, 0, SEEK_SET) != 0))
         return refuse(file, std::strerror(errno));
     _cCopyShown = _oPath.shownFolder();
     if (!_bNewFileHere) {
@@ -251,7 +254,7 @@ bool Replacement::keepOldContent()
         // The file's owner finds it as theirs where the process may give it; it opens to those who
         // may read the file (where that cannot be given, to its owner alone).
         (void)takeOwner(_nCopy, old());
-        (void)giveReadAccess(_nCopy, target, old());
+        (void)giveReadAccess(_nCopy, target, old(), &_copyState);
         made = ::fsync(_nCopy) == 0;
     }
     int error = errno;
@@ -356,7 +359,7 @@ Fault Replacement::placeByRename(const Finish& finish)
     }
     if (now.st_nlink > 1) {
         _bInPlace = true;
-        if (!keepOldContent())
+        if (!keepOldContent(false))
             return Fault::NoOldCopy;
         return writeNewFileInPlace(finish);
     }
@@ -414,7 +417,7 @@ Fault Replacement::takeAppeared()
         _cDetail = _oLock.detail();
         return locked;
     }
-    if (existed() && decideInPlace() && !keepOldContent())
+    if (existed() && decideInPlace() && !keepOldContent(true))
         return Fault::NoOldCopy;
     return Fault::None;
 }
@@ -493,10 +496,15 @@ void Replacement::dropCopy()
 {
     if (_nCopy < 0)
         return;
-    if (!_cCopyName.empty())
-        (void)removeNameOf(_nCopy, copyFolder(), _cCopyName);
+    if (!_cCopyName.empty()) {
+        if (_copyState.st_ino != 0)
+            (void)removeNameOf(_copyState, copyFolder(), _cCopyName);
+        else
+            (void)removeNameOf(_nCopy, copyFolder(), _cCopyName);
+    }
     ::close(_nCopy);
     _nCopy = -1;
+    _copyState = {};
     _cCopyName.clear();
 }
 

@@ -115,7 +115,7 @@ private:
     Fault writeInPlace(const Finish& finish);
     bool makeNewFile();
     bool decideInPlace();
-    bool keepOldContent();
+    bool keepOldContent(bool justLocked);
     Fault putOldContentBack();
     void dropCopy();
     bool finishNewFile(int fd, const Finish& finish);
@@ -132,6 +132,7 @@ private:
     bool _bInPlace = false;  // the new content goes into the old file itself
     bool _bNewFileHere = false; // the process may make files in the target's folder
     int _nCopy = -1;         // (in place) the copy of the old content, named _cCopyName
+    struct stat _copyState {}; // its state where read (zeroed: not known)
     std::string _cCopyName;
     int _nCopyFolder = -1;   // its folder where that is not the target's (the user's own)
     std::string _cCopyShown; // its folder as a path, for texts

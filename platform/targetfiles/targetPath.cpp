@@ -89,9 +89,10 @@ bool followsLink(const struct stat& folder, const struct stat& link)
 
 // Keeps the folder reached, opened for reading where the process may read it (a folder is synced,
 // listed and asked for its default ACL through such a descriptor).
-void TargetPath::done(int folder, bool readable, const struct stat& state, const std::string& name,
-                      const std::string& shown, const struct stat* named)
+void TargetPath::done(int folder, bool readable, const struct stat& state, const FolderKey& key,
+                      const std::string& name, const std::string& shown, const struct stat* named)
 {
+    _key = key;
     _bNamed = named != nullptr;
     _named = {};
     if (named != nullptr)
@@ -125,6 +126,7 @@ void TargetPath::close()
     _nFolder = -1;
     _bReadable = false;
     _folder = {};
+    _key = {};
     _bNamed = false;
     _named = {};
     _cName.clear();
@@ -133,7 +135,7 @@ void TargetPath::close()
 
 // The names still to walk (the next one last) from a folder (open, its state `here`, shown as
 // `shown`; `readable` where it is open for reading), name by name as the kernel walks them.
-Walk TargetPath::walkNames(int folder, bool readable, struct stat here, std::string shown,
+Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKey key, std::string shown,
                            std::vector<std::string>& names)
 {
     const auto fail = [&folder](Walk why) {
@@ -148,7 +150,7 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, std::str
         ::close(folder);
         folder = next;
         readable = false;
-        return ::fstat(folder, &here) == 0 ? Walk::Done : Walk::Failed;
+        return folderStateOf(folder, here, key) ? Walk::Done : Walk::Failed;
     };
     int links = 0;
     while (!names.empty()) {
@@ -170,7 +172,7 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, std::str
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int error = errno;
             if (error == ENOENT && last) { // a new file
-                done(folder, readable, here, name, shown, nullptr);
+                done(folder, readable, here, key, name, shown, nullptr);
                 return Walk::Done;
             }
             return fail(walkFault(error));
@@ -200,7 +202,7 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, std::str
             continue;
         }
         if (last) {
-            done(folder, readable, here, name, shown, &st);
+            done(folder, readable, here, key, name, shown, &st);
             return Walk::Done;
         }
         if (!S_ISDIR(st.st_mode))
@@ -229,24 +231,26 @@ Walk TargetPath::walk(const std::string& path)
     const int fast = openFolderAtOnce(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
     if (fast >= 0) {
         struct stat here {};
-        if (::fstat(fast, &here) != 0) {
+        FolderKey key;
+        if (!folderStateOf(fast, here, key)) {
             ::close(fast);
             return Walk::Failed;
         }
         names.push_back(last);
-        return walkNames(fast, true, here, shownOf(path.substr(0, slash == std::string::npos ? 0 : slash + 1)), names);
+        return walkNames(fast, true, here, key, shownOf(path.substr(0, slash == std::string::npos ? 0 : slash + 1)), names);
     }
     const bool absolute = path[0] == '/';
     const int folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
     if (folder < 0)
         return walkFault(errno);
     struct stat here {};
-    if (::fstat(folder, &here) != 0) {
+    FolderKey key;
+    if (!folderStateOf(folder, here, key)) {
         ::close(folder);
         return Walk::Failed;
     }
     pushNames(path, names);
-    return walkNames(folder, false, here, absolute ? "/" : "", names);
+    return walkNames(folder, false, here, key, absolute ? "/" : "", names);
 }
 
 } // namespace targetfiles

@@ -6,6 +6,8 @@
 // How the path is walked and which links are followed is in README.md ("The path").
 #pragma once
 
+#include "platform/targetfiles/tempFiles.h"
+
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -37,6 +39,8 @@ public:
     int folder() const { return _nFolder; }
     bool folderReadable() const { return _bReadable; }
     const struct stat& folderState() const { return _folder; }
+    // The folder's key for the sweep (tempFiles.h), read with its state.
+    const FolderKey& folderKey() const { return _key; }
     // The file's name in it (what the last link named, where the path ends in links).
     const std::string& name() const { return _cName; }
     // Whether the name was there when the walk reached it, and its state then (never a link: the
@@ -47,12 +51,14 @@ public:
     const std::string& shownFolder() const { return _cShown; }
 
 private:
-    Walk walkNames(int folder, bool readable, struct stat here, std::string shown, std::vector<std::string>& names);
-    void done(int folder, bool readable, const struct stat& state, const std::string& name, const std::string& shown,
-              const struct stat* named);
+    Walk walkNames(int folder, bool readable, struct stat here, FolderKey key, std::string shown,
+                   std::vector<std::string>& names);
+    void done(int folder, bool readable, const struct stat& state, const FolderKey& key, const std::string& name,
+              const std::string& shown, const struct stat* named);
     int _nFolder = -1;
     bool _bReadable = false;
     struct stat _folder {};
+    FolderKey _key {};
     bool _bNamed = false;
     struct stat _named {};
     std::string _cName;

@@ -133,13 +133,10 @@ bool folderKey(int folder, FolderKey& key)
 }
 
 // Whether the folder is swept already in this run; marks it swept.
-bool sweptBefore(int folder)
+bool sweptBefore(const FolderKey& key)
 {
     static std::mutex guard;
     static std::set<FolderKey> swept;
-    FolderKey key;
-    if (!folderKey(folder, key))
-        return false;
     std::lock_guard<std::mutex> lock(guard);
     return !swept.insert(key).second;
 }
@@ -223,9 +220,39 @@ FolderKey folderKeyOf(const struct statx& folder)
                      born ? folder.stx_btime.tv_sec : 0, born ? folder.stx_btime.tv_nsec : 0);
 }
 
+bool folderStateOf(int fd, struct stat& state, FolderKey& key)
+{
+    struct statx stx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
+        return false;
+    state = {};
+    state.st_dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    state.st_ino = stx.stx_ino;
+    state.st_mode = stx.stx_mode;
+    state.st_nlink = stx.stx_nlink;
+    state.st_uid = stx.stx_uid;
+    state.st_gid = stx.stx_gid;
+    state.st_rdev = makedev(stx.stx_rdev_major, stx.stx_rdev_minor);
+    state.st_size = static_cast<off_t>(stx.stx_size);
+    state.st_blksize = static_cast<blksize_t>(stx.stx_blksize);
+    state.st_blocks = static_cast<blkcnt_t>(stx.stx_blocks);
+    state.st_atim = {stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec};
+    state.st_mtim = {stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec};
+    state.st_ctim = {stx.stx_ctime.tv_sec, stx.stx_ctime.tv_nsec};
+    key = folderKeyOf(stx);
+    return true;
+}
+
 void sweepStale(int folder, const std::string& target, const struct stat* held)
 {
-    if (sweptBefore(folder))
+    FolderKey key;
+    if (folderKey(folder, key))
+        sweepStale(folder, key, target, held);
+}
+
+void sweepStale(int folder, const FolderKey& key, const std::string& target, const struct stat* held)
+{
+    if (sweptBefore(key))
         return;
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
@@ -335,9 +362,14 @@ std::string nameFree(int fd, int folder, const std::string& named, const std::st
 bool removeNameOf(int fd, int folder, const std::string& name)
 {
     struct stat held {};
+    return ::fstat(fd, &held) == 0 && removeNameOf(held, folder, name);
+}
+
+bool removeNameOf(const struct stat& file, int folder, const std::string& name)
+{
     struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           sameInode(held, named) && ::unlinkat(folder, name.c_str(), 0) == 0;
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(file, named) &&
+           ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
 bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& name)

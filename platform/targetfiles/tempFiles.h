@@ -25,6 +25,11 @@ void sweepStale(int folder, const std::string& target = std::string(), const str
 // of birth (the root of each, as /proc and /sys): the device tells them apart.
 using FolderKey = std::tuple<dev_t, ino_t, long long, long long>;
 FolderKey folderKeyOf(const struct statx& folder);
+// A folder's state and its key in one call (a writer's walk takes both at once, so that the sweep
+// asks for nothing more); false (errno set) where it cannot be read.
+bool folderStateOf(int fd, struct stat& state, FolderKey& key);
+// The sweep above for a folder whose key is known already.
+void sweepStale(int folder, const FolderKey& key, const std::string& target, const struct stat* held);
 
 // A new temporary file in the folder, mode 0600, locked for writing (targetLock.h: a writer that
 // finds it at a target's name waits for it); its descriptor, or -1 (errno set). It is
@@ -58,6 +63,8 @@ std::string nameFree(int fd, int folder, const std::string& named, const std::st
 // may rename in the folder can move a writer's temporary file or kept copy away and put a file of
 // their own at its name, which is theirs to keep. False where the name was left.
 bool removeNameOf(int fd, int folder, const std::string& name);
+// The same for a file whose state (device and inode) the caller has read already.
+bool removeNameOf(const struct stat& file, int folder, const std::string& name);
 
 // Gives a complete new file (fd; named its name in the folder, empty where it is anonymous; its data
 // and access synced) the name `name` in the folder without replacing anything, then syncs the
