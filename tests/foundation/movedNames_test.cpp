@@ -502,3 +502,38 @@ TEST(TargetLocks, AnImportWhoseTargetsNameMovesMeanwhileWritesNothingAndLosesNot
         EXPECT_EQ(namesIn(dir.path()), names);
     }
 }
+
+namespace {
+
+// In every round of a save, once its content is written: the file at the name renamed away and a
+// copy of it put there, as another program that saves it by rename does; after 150 rounds no more.
+std::string g_movingFolder;
+int g_rounds = 0;
+void moveInEveryRound(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::ContentPart || ++g_rounds > 150)
+        return;
+    const std::string name = g_movingFolder + "app.ini";
+    const std::string moved = g_movingFolder + "moved" + std::to_string(g_rounds) + ".ini";
+    (void)::rename(name.c_str(), moved.c_str());
+    writeFile(name, readFile(moved));
+}
+
+} // namespace
+
+// A save whose file another program moves away and replaces in every round begins again a bounded
+// number of times, then reports the file moved and writes nothing; the file at the name is the other
+// program's last.
+TEST(TargetLocks, ASaveWhoseFileMovesInEveryRoundGivesUp)
+{
+    TempDir dir;
+    g_movingFolder = dir.path();
+    g_rounds = 0;
+    writeFile(dir / "app.ini", "old\n");
+    {
+        StepHookScope hook(&moveInEveryRound);
+        EXPECT_EQ(addKey(dir / "app.ini", "A"), Outcome::Moved);
+    }
+    EXPECT_EQ(g_rounds, 100) << "rounds of the save";
+    EXPECT_EQ(readFile(dir / "app.ini"), "old\n");
+}
