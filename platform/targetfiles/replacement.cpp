@@ -1,5 +1,6 @@
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/ownFolder.h"
 #include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/sha256.h"
@@ -217,9 +218,9 @@ bool Replacement::keepOldContent()
     const std::string file = _oPath.shownFolder() + _oPath.name();
     _nOldSize = sizeOf(target);
     if (!_oLock.readable())
-        return refuse(file, std::strerror(EACCES));
+        return refuse(file, errorText(EACCES));
     if (_nOldSize < 0 || ::lseek(target, 0, SEEK_SET) != 0)
-        return refuse(file, std::strerror(errno));
+        return refuse(file, errorText(errno));
     _cCopyShown = _oPath.shownFolder();
     if (!_bNewFileHere) {
         _nCopyFolder = openOwnFolder(_cCopyShown, _cDetail);
@@ -230,7 +231,7 @@ bool Replacement::keepOldContent()
     std::string temporary;
     _nCopy = createLocked(folder, temporary);
     if (_nCopy < 0)
-        return refuse(_cCopyShown, std::strerror(errno));
+        return refuse(_cCopyShown, errorText(errno));
     reachStep(Step::CopyMade);
     const Step part = Step::CopyPart;
     bool made = copyFromStart(target, _nCopy, _nOldSize, &part);
@@ -241,9 +242,14 @@ bool Replacement::keepOldContent()
             (void)removeNameOf(_nCopy, folder, temporary);
         ::close(_nCopy);
         _nCopy = -1;
-        return refuse(file, "it was cut short from " + std::to_string(_nOldSize) + " to " +
-                                std::to_string(sizeOf(target)) +
-                                " bytes while its old content was copied: another program changed it");
+        const std::string from = std::to_string(_nOldSize);
+        const std::string to = std::to_string(sizeOf(target));
+        return refuse(file, language() == Language::German
+                                ? "sie wurde von " + from + " auf " + to +
+                                      " Bytes gekürzt, während ihr alter Inhalt kopiert wurde: ein anderes Programm "
+                                      "hat sie geändert"
+                                : "it was cut short from " + from + " to " + to +
+                                      " bytes while its old content was copied: another program changed it");
     }
     if (made) {
         // The file's owner finds it as theirs where the process may give it; it opens to those who
@@ -263,7 +269,7 @@ bool Replacement::keepOldContent()
     if (!made) {
         ::close(_nCopy);
         _nCopy = -1;
-        return refuse(_cCopyShown, std::strerror(error == 0 ? EEXIST : error));
+        return refuse(_cCopyShown, errorText(error == 0 ? EEXIST : error));
     }
     // The name reaches the disk with its folder (where the folder can be opened for that).
     (void)::fsync(folder);
