@@ -1,12 +1,15 @@
 // Where a file is written in place and its folder takes no new file from the writer, the copy of its
 // old content goes to the user's own folder: $XDG_STATE_HOME/morvaskel, else
 // ~/.local/state/morvaskel, on a disk. No other user steers it there: every folder and link on the
-// way must be the user's or root's and writable by no one else (a sticky folder of root's aside),
-// the folder itself the user's and open to no one else; else the next place is taken, or the write
-// is refused before the file is touched, with each place and why. Folders are made 0700 as they are
-// made, none is made on a file system held in memory, and no folder that exists is changed. Each
-// case is looked at while the copy exists (its writer killed the moment it is kept).
+// way must be the user's or root's and writable by no one else (a sticky folder of root's aside; the
+// user's own private group counts as the user), the folder itself the user's and open to no one
+// else; else the next place is taken, or the write is refused before the file is touched, with each
+// place and why, in the program's language, and what the user can do. Folders are made 0700 as they
+// are made, none is made on a file system held in memory, and no folder that exists is changed. Each
+// case is looked at while the copy exists (its writer killed the moment it is kept). A place is
+// walked once in a process; its folder is looked at again at each write.
 #include "platform/sys/files.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/stepHook.h"
 #include "posixAcl.h"
 #include "tempDir.h"
@@ -14,6 +17,7 @@
 #include "../common/fileSystems.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
+#include "../common/systemUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +43,21 @@ namespace {
 constexpr uid_t kWriter = 4242;
 constexpr gid_t kWritersGroup = 4848;
 constexpr uid_t kOther = 4949;
+constexpr gid_t kPrivateGroup = 4850; // the writer's own private group, where the lists of users say so
 const std::string kOld = "the old content";
+
+// The writer in the system's list of users, of primary group `group` and home {base}/home, and the
+// other user.
+std::string writerListed(gid_t group)
+{
+    return "mvkwriter:x:" + std::to_string(kWriter) + ":" + std::to_string(group) + ":Morvaskel test:{base}/home:/usr/sbin/nologin";
+}
+// A group in the system's list of groups.
+std::string groupListed(const std::string& name, gid_t group, const std::string& members = "")
+{
+    return name + ":x:" + std::to_string(group) + ":" + members;
+}
+const std::string kOtherListed = "mvkother:x:" + std::to_string(kOther) + ":" + std::to_string(kOther) + "::/nonexistent:/usr/sbin/nologin";
 
 void dieWhenKept(targetfiles::Step step)
 {
@@ -47,11 +65,19 @@ void dieWhenKept(targetfiles::Step step)
         ::raise(SIGKILL);
 }
 
-void makeFolder(const std::string& path, uid_t owner, mode_t mode)
+// A folder (group: root's for root's folders, else the writer's group, unless given).
+void makeFolder(const std::string& path, uid_t owner, mode_t mode, gid_t group = gid_t(-1))
 {
     EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
-    EXPECT_EQ(::chown(path.c_str(), owner, owner == 0 ? 0 : kWritersGroup), 0) << path;
+    EXPECT_EQ(::chown(path.c_str(), owner, group != gid_t(-1) ? group : owner == 0 ? 0 : kWritersGroup), 0) << path;
     EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// The writer's home {base}/home given to a group, with mode 0775 (as with umask 002).
+void homeOfGroup(const std::string& base, gid_t group)
+{
+    EXPECT_EQ(::chown((base + "home").c_str(), kWriter, group), 0);
+    EXPECT_EQ(::chmod((base + "home").c_str(), 0775), 0);
 }
 
 void makeLink(const std::string& path, const std::string& target, uid_t owner)
@@ -228,6 +254,9 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         std::vector<std::string> why; // in the refusal's detail
         std::string workingFolder = {};
         std::string notMade = {}; // where nothing may be made
+        // In the system's lists of users and groups for the case (else the writer is in neither).
+        std::vector<std::string> users = {};
+        std::vector<std::string> groups = {};
     };
     const Case cases[] = {
         {"$XDG_STATE_HOME missing: made, 0700 as each folder is made", [](const std::string&) {},
@@ -286,6 +315,37 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
                                              {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
          },
          "{base}/home/shared/state", "", "", {"(a folder other users may write: \"{base}/home/shared/\")"}},
+        {"a folder of root's on the way anyone may write, not sticky",
+         [](const std::string& base) { makeFolder(base + "open", 0, 0777); }, "{base}/open/state", "", "",
+         {"(a folder other users may write: \"{base}/open/\")"}},
+        {"another user's sticky folder on the way",
+         [](const std::string& base) { makeFolder(base + "theirs", kOther, 01777); }, "{base}/theirs/mine/state", "",
+         "", {"(a folder of another user: \"{base}/theirs/\")"}},
+        {"a 0775 home of the user's own private group (its bits on the way, in an ACL and at the copy's "
+         "folder count as the user's)",
+         [](const std::string& base) {
+             homeOfGroup(base, kPrivateGroup);
+             makeFolder(base + "home/.local", kWriter, 0775, kPrivateGroup);
+             EXPECT_TRUE(setAttribute(base + "home/.local", kAccessAcl,
+                                      aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 7, kNoId},
+                                             {kNamedGroup, 7, kPrivateGroup}, {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
+             makeFolder(base + "home/.local/state", kWriter, 0700);
+             makeFolder(base + "home/.local/state/morvaskel", kWriter, 0770, kPrivateGroup);
+         },
+         "", "{base}/home", "{base}/home/.local/state/morvaskel/", {}, "", "", {writerListed(kPrivateGroup)},
+         {groupListed("mvkwriter", kPrivateGroup)}},
+        {"a 0775 home of the user's primary group named as the user, with a second member",
+         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
+         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kPrivateGroup), kOtherListed},
+         {groupListed("mvkwriter", kPrivateGroup, "mvkwriter,mvkother")}},
+        {"a 0775 home of the user's primary group named otherwise",
+         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
+         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kPrivateGroup)},
+         {groupListed("mvkstaff", kPrivateGroup)}},
+        {"a 0775 home of a group named as the user that is not the user's primary group",
+         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
+         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kWritersGroup)},
+         {groupListed("mvkwriter", kPrivateGroup)}},
         {"a folder of root's on the way whose ACL lets the user alone write",
          [](const std::string& base) {
              makeFolder(base + "shared", 0, 0755);
@@ -326,6 +386,11 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
         c.build(base.path());
         const auto in = [&](const std::string& text) { return replaced(text, base.path(), memory.path()); };
+        std::vector<std::string> users;
+        for (const std::string& line : c.users)
+            users.push_back(in(line));
+        const SystemUsers listed(users, c.groups);
+        ASSERT_TRUE(listed.ready()) << listed.why();
         const auto before = treeOf(base.path());
 
         std::string refusal;
