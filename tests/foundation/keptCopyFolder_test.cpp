@@ -452,7 +452,7 @@ TEST(KeptCopyFolder, AFolderThatRefusesNewFilesWithEpermSendsTheCopyToTheUsersFo
 // Root run with a user's $HOME and $XDG_STATE_HOME (sudo -E, su without "-"), where the user's link
 // there names a folder of root's: nothing of the user's is taken, nothing of root's changes its
 // mode; the copy goes to root's own home (a folder of the test's in its place, in a mount namespace
-// of the writer's own).
+// of the writer's own). So it does where root's $XDG_STATE_HOME is relative.
 TEST(KeptCopyFolder, RootWithAUsersHomeTakesNothingOfTheUsers)
 {
     MVK_REQUIRE(::geteuid() == 0, "root");
@@ -490,4 +490,15 @@ TEST(KeptCopyFolder, RootWithAUsersHomeTakesNothingOfTheUsers)
     for (const std::string& change : changesIn(before, treeOf(base.path())))
         ADD_FAILURE() << change;
     EXPECT_TRUE(namesIn(base / "roots").empty());
+
+    // A relative $XDG_STATE_HOME is not taken, also from "/", where it names a folder of root's on a
+    // disk that would do: the copy goes to root's own home.
+    std::filesystem::remove_all(standIn / ".local");
+    const std::string relative = base.path().substr(1) + "roots";
+    EXPECT_TRUE(saveUntilKept(file, relative, "", "/", refusal, true, [&] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(standIn.path().c_str(), rootsHome.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    })) << refusal;
+    EXPECT_EQ(readFile(standIn / ".local/state/morvaskel/grid.gsb.old"), kOld);
+    EXPECT_TRUE(namesIn(base / "roots").empty()) << "the relative $XDG_STATE_HOME was taken";
 }
