@@ -8,6 +8,7 @@
 // are made, none is made on a file system held in memory, and no folder that exists is changed. Each
 // case is looked at while the copy exists (its writer killed the moment it is kept). A place is
 // walked once in a process; its folder is looked at again at each write.
+#include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/language.h"
 #include "platform/targetfiles/stepHook.h"
@@ -501,4 +502,121 @@ TEST(KeptCopyFolder, RootWithAUsersHomeTakesNothingOfTheUsers)
     })) << refusal;
     EXPECT_EQ(readFile(standIn / ".local/state/morvaskel/grid.gsb.old"), kOld);
     EXPECT_TRUE(namesIn(base / "roots").empty()) << "the relative $XDG_STATE_HOME was taken";
+}
+
+namespace {
+
+// A file of root's the writer's group may write, in a folder of root's that takes no new file from
+// the writer, in {base}/files/; the writer's home {base}/home (0700).
+std::string rootsFileIn(const TempDir& base)
+{
+    EXPECT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    makeFolder(base / "files", 0, 0755);
+    makeFolder(base / "home", kWriter, 0700);
+    const std::string file = base / "files/grid.gsb";
+    writeFile(file, kOld);
+    EXPECT_EQ(::chown(file.c_str(), 0, kWritersGroup), 0);
+    EXPECT_EQ(::chmod(file.c_str(), 0660), 0);
+    return file;
+}
+
+} // namespace
+
+// The refusal in the program's language, with what the user can do, as the engine's fault says it
+// whole: in German and in English.
+TEST(KeptCopyFolder, TheRefusalSpeaksTheProgramsLanguageAndSaysWhatTheUserCanDo)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    TempDir base(disk);
+    const std::string file = rootsFileIn(base);
+    makeFolder(base / "home/shared", kWriter, 0770);
+    const std::string place = "\"" + base / "home/shared/state/morvaskel/\"";
+    const std::string shared = "\"" + base / "home/shared/\"";
+    const struct {
+        targetfiles::Language language;
+        pravix::Language engine;
+        std::string text;
+    } cases[] = {
+        {targetfiles::Language::German, pravix::Language::German,
+         "Die Zieldatei \"" + file + "\" wird nicht überschrieben, weil keine Kopie ihres alten Inhalts angelegt werden "
+         "kann: " + place + " (ein Ordner, in den andere Benutzer schreiben dürfen: " + shared +
+             "). Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand sonst schreiben darf. Die Datei ist "
+             "unverändert."},
+        {targetfiles::Language::English, pravix::Language::English,
+         "The target file \"" + file + "\" is not written over because no copy of its old content can be made: " +
+             place + " (a folder other users may write: " + shared +
+             "). Set XDG_STATE_HOME to a folder of your own that no one else may write. The file is unchanged."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine == pravix::Language::German ? "German" : "English");
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const int code = runAsUser(kWriter, kWritersGroup, {kWritersGroup}, [&]() -> int {
+            ::setenv("XDG_STATE_HOME", (base / "home/shared/state").c_str(), 1);
+            ::unsetenv("HOME");
+            targetfiles::setLanguage(c.language);
+            pravix::Error error;
+            {
+                pravix::TargetFile out;
+                if (out.open(file, error))
+                    return 1;
+            }
+            const std::string text = pravix::errorText(error, c.engine);
+            return ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 2;
+        });
+        ::close(pipeEnds[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        ::close(pipeEnds[0]);
+        EXPECT_EQ(code, 0) << "1 the file was opened for writing, 2 the text did not reach the test";
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(readFile(file), kOld);
+    }
+}
+
+// A place is walked once in a process; its folder, kept open, is looked at again at each write: one
+// that another can now read is refused as the walk refuses it, and where the place's path leads to
+// another folder (the user moved the old one away), the copy goes there, where its path says.
+TEST(KeptCopyFolder, TheKeptFolderIsLookedAtAgainAtEachWrite)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    TempDir base(disk);
+    const std::string file = rootsFileIn(base);
+    const std::string folder = base / "home/state/morvaskel";
+    static std::string s_copy;
+    static std::string s_seen;
+    s_copy = folder + "/grid.gsb.old";
+    const int code = runAsUser(kWriter, kWritersGroup, {kWritersGroup}, [&]() -> int {
+        ::setenv("XDG_STATE_HOME", (base / "home/state").c_str(), 1);
+        ::unsetenv("HOME");
+        targetfiles::setStepHook([](targetfiles::Step step) {
+            if (step == targetfiles::Step::CopyKept)
+                s_seen = readFile(s_copy);
+        });
+        if (!writeWholeFile(file, std::string("first")) || s_seen != kOld)
+            return 1;
+        if (::rename(folder.c_str(), (base / "home/moved").c_str()) != 0)
+            return 10;
+        s_seen.clear();
+        if (!writeWholeFile(file, std::string("second")) || s_seen != "first")
+            return 2;
+        if (!namesIn(base / "home/moved").empty())
+            return 3;
+        if (::chmod(folder.c_str(), 0750) != 0)
+            return 10;
+        if (writeWholeFile(file, std::string("third")) || LastWriteFault() != WriteFault::NoOldCopy ||
+            LastFaultDetail().find("(a folder open to other users: \"" + folder + "/\")") == std::string::npos)
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "1 the first write failed or kept no copy in the place, 2 the copy did not go where the "
+                          "place's path leads, 3 it went to the moved folder, 4 the folder open to others was taken, "
+                          "10 the set-up failed";
+    EXPECT_EQ(readFile(file), "second");
 }
