@@ -44,21 +44,27 @@ namespace {
 constexpr uid_t kWriter = 4242;
 constexpr gid_t kWritersGroup = 4848;
 constexpr uid_t kOther = 4949;
-constexpr gid_t kPrivateGroup = 4850; // the writer's own private group, where the lists of users say so
+// A writer and another user of the test's own in the system's list of users, for the cases of a
+// user-private group: no other test runs as them (a user in the list has a home there, which a
+// writer whose $HOME is not set would take).
+constexpr uid_t kListedWriter = 4261;
+constexpr uid_t kListedOther = 4262;
+constexpr gid_t kPrivateGroup = 4850; // the listed writer's own private group, where the lists say so
 const std::string kOld = "the old content";
 
-// The writer in the system's list of users, of primary group `group` and home {base}/home, and the
-// other user.
+// The listed writer in the system's list of users, of primary group `group` and home {base}/home.
 std::string writerListed(gid_t group)
 {
-    return "mvkwriter:x:" + std::to_string(kWriter) + ":" + std::to_string(group) + ":Morvaskel test:{base}/home:/usr/sbin/nologin";
+    return "mvkwriter:x:" + std::to_string(kListedWriter) + ":" + std::to_string(group) +
+           ":Morvaskel test:{base}/home:/usr/sbin/nologin";
 }
 // A group in the system's list of groups.
 std::string groupListed(const std::string& name, gid_t group, const std::string& members = "")
 {
     return name + ":x:" + std::to_string(group) + ":" + members;
 }
-const std::string kOtherListed = "mvkother:x:" + std::to_string(kOther) + ":" + std::to_string(kOther) + "::/nonexistent:/usr/sbin/nologin";
+const std::string kOtherListed = "mvkother:x:" + std::to_string(kListedOther) + ":" + std::to_string(kListedOther) +
+                                 "::/nonexistent:/usr/sbin/nologin";
 
 void dieWhenKept(targetfiles::Step step)
 {
@@ -74,10 +80,11 @@ void makeFolder(const std::string& path, uid_t owner, mode_t mode, gid_t group =
     EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
-// The writer's home {base}/home given to a group, with mode 0775 (as with umask 002).
+// The writer's home {base}/home given to the listed writer and a group, with mode 0775 (as with
+// umask 002).
 void homeOfGroup(const std::string& base, gid_t group)
 {
-    EXPECT_EQ(::chown((base + "home").c_str(), kWriter, group), 0);
+    EXPECT_EQ(::chown((base + "home").c_str(), kListedWriter, group), 0);
     EXPECT_EQ(::chmod((base + "home").c_str(), 0775), 0);
 }
 
@@ -107,7 +114,8 @@ std::map<std::string, Entry> treeOf(const std::string& folder)
 
 // What is new or changed in a tree: a folder that was there and changed its mode or owner, a name
 // that is gone, and a new name that is not a folder of the writer's with mode 0700 (the copy aside).
-std::vector<std::string> changesIn(const std::map<std::string, Entry>& before, const std::map<std::string, Entry>& after)
+std::vector<std::string> changesIn(const std::map<std::string, Entry>& before, const std::map<std::string, Entry>& after,
+                                   uid_t writer = kWriter)
 {
     std::vector<std::string> changes;
     for (const auto& [path, was] : before) {
@@ -120,7 +128,7 @@ std::vector<std::string> changesIn(const std::map<std::string, Entry>& before, c
     for (const auto& [path, is] : after) {
         if (before.count(path) != 0 || std::filesystem::path(path).filename() == "grid.gsb.old")
             continue;
-        if (!S_ISDIR(is.mode) || (is.mode & 07777) != 0700 || is.owner != kWriter) {
+        if (!S_ISDIR(is.mode) || (is.mode & 07777) != 0700 || is.owner != writer) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(is.mode & 07777));
             changes.push_back(path + " made with mode " + mode);
@@ -176,12 +184,13 @@ private:
     std::unique_ptr<TempDir> _folder;
 };
 
-// The whole-file writer's save of a file, as the writer (or, with asRoot, as root), with these
+// The whole-file writer's save of a file, as the writer (or, with asRoot, as root; a member of the
+// writer's group either way), with these
 // $XDG_STATE_HOME and $HOME (empty: unset) in that working folder, stopped the moment its copy is
 // kept: true where it was stopped so; else false, and the refusal's detail (or what else happened).
 bool saveUntilKept(const std::string& file, const std::string& state, const std::string& home,
                    const std::string& workingFolder, std::string& refusal, bool asRoot = false,
-                   const std::function<bool()>& first = {})
+                   const std::function<bool()>& first = {}, uid_t writer = kWriter)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
@@ -195,7 +204,7 @@ bool saveUntilKept(const std::string& file, const std::string& state, const std:
             ::setenv(name, value.c_str(), 1);
     };
     const int code = runAsUser(
-        asRoot ? 0 : kWriter, asRoot ? 0 : kWritersGroup, {kWritersGroup},
+        asRoot ? 0 : writer, asRoot ? 0 : kWritersGroup, {kWritersGroup},
         [&]() -> int {
             if (first && !first())
                 return 4;
@@ -238,7 +247,8 @@ std::string replaced(std::string text, const std::string& base, const std::strin
 
 // The places tried, in order, and what each must be. The file is root's, in a folder of root's the
 // writer (a member of the file's group) may make nothing in; the writer's home is
-// {base}/home (0700), another user's {base}/other (0755).
+// {base}/home (0700), another user's {base}/other (0755). The cases of a user-private group put the
+// listed writer and its groups into the system's lists for their run.
 TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -258,6 +268,7 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         // In the system's lists of users and groups for the case (else the writer is in neither).
         std::vector<std::string> users = {};
         std::vector<std::string> groups = {};
+        uid_t writer = kWriter;
     };
     const Case cases[] = {
         {"$XDG_STATE_HOME missing: made, 0700 as each folder is made", [](const std::string&) {},
@@ -326,27 +337,27 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
          "folder count as the user's)",
          [](const std::string& base) {
              homeOfGroup(base, kPrivateGroup);
-             makeFolder(base + "home/.local", kWriter, 0775, kPrivateGroup);
+             makeFolder(base + "home/.local", kListedWriter, 0775, kPrivateGroup);
              EXPECT_TRUE(setAttribute(base + "home/.local", kAccessAcl,
                                       aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 7, kNoId},
                                              {kNamedGroup, 7, kPrivateGroup}, {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
-             makeFolder(base + "home/.local/state", kWriter, 0700);
-             makeFolder(base + "home/.local/state/morvaskel", kWriter, 0770, kPrivateGroup);
+             makeFolder(base + "home/.local/state", kListedWriter, 0700);
+             makeFolder(base + "home/.local/state/morvaskel", kListedWriter, 0770, kPrivateGroup);
          },
          "", "{base}/home", "{base}/home/.local/state/morvaskel/", {}, "", "", {writerListed(kPrivateGroup)},
-         {groupListed("mvkwriter", kPrivateGroup)}},
+         {groupListed("mvkwriter", kPrivateGroup)}, kListedWriter},
         {"a 0775 home of the user's primary group named as the user, with a second member",
          [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
          {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kPrivateGroup), kOtherListed},
-         {groupListed("mvkwriter", kPrivateGroup, "mvkwriter,mvkother")}},
+         {groupListed("mvkwriter", kPrivateGroup, "mvkwriter,mvkother")}, kListedWriter},
         {"a 0775 home of the user's primary group named otherwise",
          [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
          {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kPrivateGroup)},
-         {groupListed("mvkstaff", kPrivateGroup)}},
+         {groupListed("mvkstaff", kPrivateGroup)}, kListedWriter},
         {"a 0775 home of a group named as the user that is not the user's primary group",
          [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
          {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kWritersGroup)},
-         {groupListed("mvkwriter", kPrivateGroup)}},
+         {groupListed("mvkwriter", kPrivateGroup)}, kListedWriter},
         {"a folder of root's on the way whose ACL lets the user alone write",
          [](const std::string& base) {
              makeFolder(base + "shared", 0, 0755);
@@ -395,7 +406,7 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         const auto before = treeOf(base.path());
 
         std::string refusal;
-        const bool kept = saveUntilKept(file, in(c.state), in(c.home), in(c.workingFolder), refusal);
+        const bool kept = saveUntilKept(file, in(c.state), in(c.home), in(c.workingFolder), refusal, false, {}, c.writer);
         if (c.copyIn.empty()) {
             EXPECT_FALSE(kept) << "a copy was kept";
             for (const std::string& why : c.why)
@@ -405,7 +416,7 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
             EXPECT_EQ(readFile(in(c.copyIn) + "grid.gsb.old"), kOld) << "no copy in " << in(c.copyIn);
         }
         EXPECT_EQ(readFile(file), kOld);
-        for (const std::string& change : changesIn(before, treeOf(base.path())))
+        for (const std::string& change : changesIn(before, treeOf(base.path()), c.writer))
             ADD_FAILURE() << change;
         if (!c.notMade.empty()) {
             EXPECT_FALSE(std::filesystem::exists(in(c.notMade))) << in(c.notMade);
