@@ -11,6 +11,7 @@
 #include "foundation/language.h"
 #include "foundation/resources.h"
 #include "platform/gui/messageBox.h"
+#include "platform/targetfiles/language.h"
 #include "pravix.h"
 #include "shell/dlgMsg.h"
 #include "shell/winShell.h"
@@ -269,7 +270,10 @@ void DtaCalcTools::sprache()
             c->Caption(label.Caption);
     }
     paintNew();
-    setlanguage(state.gcSprache == "ger" ? 1 : 2);
+    // The engine's texts and the writers' (why no copy of a file's old content can be made) follow.
+    const bool german = state.gcSprache == "ger";
+    setlanguage(german ? 1 : 2);
+    targetfiles::setLanguage(german ? targetfiles::Language::German : targetfiles::Language::English);
 }
 
 LRESULT DtaCalcTools::Dispatch(Event& event)

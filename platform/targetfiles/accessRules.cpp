@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
+#include <pwd.h>
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -467,30 +469,69 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
                                                 (othersRead ? 04 : 0))) == 0;
 }
 
-bool writableByOthers(int fd, const struct stat& st)
+bool usersPrivateGroup(gid_t group)
 {
-    if ((st.st_mode & S_IWOTH) != 0)
+    // Each entry is read into a buffer that grows where the entry does not fit; its texts live there.
+    constexpr std::size_t kLargest = std::size_t(1) << 20;
+    struct passwd user {};
+    struct passwd* foundUser = nullptr;
+    std::vector<char> userTexts(4096);
+    int error = 0;
+    while ((error = ::getpwuid_r(::geteuid(), &user, userTexts.data(), userTexts.size(), &foundUser)) == ERANGE &&
+           userTexts.size() < kLargest)
+        userTexts.resize(userTexts.size() * 4);
+    if (error != 0 || foundUser == nullptr || user.pw_name == nullptr || user.pw_gid != group)
+        return false;
+    struct group entry {};
+    struct group* foundGroup = nullptr;
+    std::vector<char> groupTexts(4096);
+    while ((error = ::getgrgid_r(group, &entry, groupTexts.data(), groupTexts.size(), &foundGroup)) == ERANGE &&
+           groupTexts.size() < kLargest)
+        groupTexts.resize(groupTexts.size() * 4);
+    if (error != 0 || foundGroup == nullptr || entry.gr_name == nullptr || std::strcmp(entry.gr_name, user.pw_name) != 0)
+        return false;
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
+        if (std::strcmp(*member, user.pw_name) != 0)
+            return false;
+    return true;
+}
+
+bool othersMay(int fd, const struct stat& st, int access)
+{
+    access &= 07;
+    if ((static_cast<int>(st.st_mode) & access) != 0)
         return true;
-    if ((st.st_mode & S_IWGRP) == 0)
-        return false; // no entry of the group class writes past a mask without write
+    if ((static_cast<int>(st.st_mode >> 3) & access) == 0)
+        return false; // no entry of the group class gets past a mask without it
     // The ACL of a descriptor for lookups only is read through its name in /proc (fgetxattr refuses
     // such a descriptor).
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     std::string acl;
-    if (!readSized(acl, [&path](char* data, std::size_t size) { return ::getxattr(path.c_str(), kAccessAcl, data, size); }) ||
-        !wellFormed(acl))
-        return true; // without an ACL the group bits are the owning group's; one unread is not trusted
-    const int mask = maskOf(acl);
-    bool writes = false;
-    const uid_t me = ::geteuid();
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
-        const std::uint32_t tag = little(acl, at, 2);
-        const bool entryWrites = (little(acl, at + 2, 2) & mask & 02) != 0;
-        if ((tag == kAclGroupObj || tag == kAclGroup || (tag == kAclUser && little(acl, at + 4, 4) != me)) &&
-            entryWrites)
-            writes = true;
+    if (!readSized(acl, [&path](char* data, std::size_t size) { return ::getxattr(path.c_str(), kAccessAcl, data, size); })) {
+        // Without an ACL the group bits are the owning group's; one unread is not trusted.
+        const bool noAcl = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+        return !noAcl || !usersPrivateGroup(st.st_gid);
     }
-    return writes;
+    if (!wellFormed(acl))
+        return true;
+    const int mask = maskOf(acl);
+    const uid_t me = ::geteuid();
+    bool others = false;
+    for (std::size_t at = 4; at + 8 <= acl.size() && !others; at += 8) {
+        const std::uint32_t tag = little(acl, at, 2);
+        const std::uint32_t id = little(acl, at + 4, 4);
+        if ((little(acl, at + 2, 2) & static_cast<std::uint32_t>(mask & access)) == 0)
+            continue;
+        if (tag == kAclUser)
+            others = id != me;
+        else if (tag == kAclGroupObj)
+            others = !usersPrivateGroup(st.st_gid);
+        else if (tag == kAclGroup)
+            others = !usersPrivateGroup(static_cast<gid_t>(id));
+    }
+    return others;
 }
+
+bool writableByOthers(int fd, const struct stat& st) { return othersMay(fd, st, 02); }
 
 } // namespace targetfiles

@@ -63,11 +63,20 @@ bool newFileAccess(int fd, int folder, mode_t requested);
 // gets the copy's state as read on the way (zeroed where it could not be read).
 bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat* copyState = nullptr);
 
-// Whether a user other than its owner (and root) may write the file or folder (fd, also one opened
-// for lookups only, of state st): through its other bits, or through its group class: the group
-// bits where it has no ACL, else (the group bits then show the ACL's mask) the owning group, a named
-// group or a named user other than this process's user within the mask. True where its ACL cannot
-// be read.
+// Whether a group is this process's user's own private group, as user-private groups are made: the
+// user's primary group in the system's list of users, named as the user, and listing no member but
+// the user. What such a group may do, only the user may (and root). False where the user or the
+// group is not in the system's lists.
+bool usersPrivateGroup(gid_t group);
+
+// Whether a user other than this process's user (and root) may do any of `access` (read 4, write 2,
+// search 1, as in the mode's other bits) on the file or folder (fd, also one opened for lookups
+// only, of state st): through its other bits, or through its group class: the owning group where it
+// has no ACL, else (the group bits then show the ACL's mask) the owning group, a named group or a
+// named user other than this process's user within the mask. The user's own private group
+// (usersPrivateGroup) counts as the user. True where its ACL cannot be read.
+bool othersMay(int fd, const struct stat& st, int access);
+// Whether a user other than this process's user (and root) may write it: othersMay(..., 2).
 bool writableByOthers(int fd, const struct stat& st);
 
 // For tests only: the calls that read and set an attribute that carries access, and the names taken

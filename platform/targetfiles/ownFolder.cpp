@@ -1,12 +1,16 @@
 #include "platform/targetfiles/ownFolder.h"
 #include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/targetPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -31,19 +35,45 @@ bool heldInMemory(int fd)
     return type == 0x01021994UL || type == 0x858458F6UL;
 }
 
+// A reason of a refusal, in the language set, naming where it stands.
+std::string reason(const char* german, const char* english, const std::string& shown)
+{
+    return std::string(inLanguage(german, english)) + ": " + quoted(shown);
+}
+
 // Why a folder or link on the way (fd, of state st, shown as `shown`) could let another user steer
 // where the copy goes; empty where nothing can. A folder of root's that is sticky (as /tmp) may be
 // written by others: they may not remove or rename what is not theirs there, and what the walk
-// takes from it must be the user's or root's.
+// takes from it must be the user's or root's. The user's own private group counts as the user
+// (othersMay()).
 std::string untrusted(int fd, const struct stat& st, const std::string& shown)
 {
     const bool link = S_ISLNK(st.st_mode);
-    const std::string named = quoted(link || shown.back() == '/' ? shown : shown + "/");
+    const std::string named = link || shown.back() == '/' ? shown : shown + "/";
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return (link ? "a link of another user: " : "a folder of another user: ") + named;
+        return link ? reason("eine Verknüpfung eines anderen Benutzers", "a link of another user", named)
+                    : reason("ein Ordner eines anderen Benutzers", "a folder of another user", named);
     if (link || (st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0))
         return {};
-    return writableByOthers(fd, st) ? "a folder other users may write: " + named : std::string();
+    return writableByOthers(fd, st)
+               ? reason("ein Ordner, in den andere Benutzer schreiben dürfen", "a folder other users may write", named)
+               : std::string();
+}
+
+// Why the folder at the end of the way (fd, of state st, shown as `shown`, ending in "/") will not
+// do as the user's own: it must be the user's, open to no one else (a folder that exists is taken as
+// it is or not at all; group bits of the user's own private group count as the user's), on a disk.
+// Empty where it will do.
+std::string notTheUsersOwn(int fd, const struct stat& st, const std::string& shown)
+{
+    if (st.st_uid != ::geteuid())
+        return reason("ein Ordner eines anderen Benutzers", "a folder of another user", shown);
+    if (othersMay(fd, st, 07))
+        return reason("ein Ordner, der anderen Benutzern offensteht", "a folder open to other users", shown);
+    if (heldInMemory(fd))
+        return reason("ein Dateisystem, das seine Dateien nur im Arbeitsspeicher hält", "a file system held in memory",
+                      shown);
+    return {};
 }
 
 // The text of a path with its last name taken off ("/a/b/" gives "/a/"; "/" stays).
@@ -61,7 +91,7 @@ int openRoot(std::string& why)
     const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
+        why = errorText(errno);
         if (fd >= 0)
             ::close(fd);
         return -1;
@@ -101,10 +131,11 @@ int openPlace(const std::string& place, std::string& why)
             // Missing: made, with its mode as it is made. Whether the file system is held in memory
             // is seen at the nearest folder that exists, before anything is made.
             if (!making && heldInMemory(fd))
-                return fail("a file system held in memory: " + quoted(shown));
+                return fail(reason("ein Dateisystem, das seine Dateien nur im Arbeitsspeicher hält",
+                                   "a file system held in memory", shown));
             making = true;
             if (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST)
-                return fail(std::string(std::strerror(errno)) + ": " + quoted(nextShown));
+                return fail(errorText(errno) + ": " + quoted(nextShown));
             next = ::openat(fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         }
         struct stat st {};
@@ -112,12 +143,12 @@ int openPlace(const std::string& place, std::string& why)
             const int error = errno;
             if (next >= 0)
                 ::close(next);
-            return fail(std::string(std::strerror(error)) + ": " + quoted(nextShown));
+            return fail(errorText(error) + ": " + quoted(nextShown));
         }
-        const std::string reason = untrusted(next, st, nextShown);
-        if (!reason.empty()) {
+        const std::string refusal = untrusted(next, st, nextShown);
+        if (!refusal.empty()) {
             ::close(next);
-            return fail(reason);
+            return fail(refusal);
         }
         if (S_ISLNK(st.st_mode)) {
             char text[PATH_MAX];
@@ -125,9 +156,9 @@ int openPlace(const std::string& place, std::string& why)
             const int error = errno;
             ::close(next);
             if (++links > kMaxLinks)
-                return fail(std::string(std::strerror(ELOOP)) + ": " + quoted(nextShown));
+                return fail(errorText(ELOOP) + ": " + quoted(nextShown));
             if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text)
-                return fail(std::string(std::strerror(n == 0 ? ENOENT : error)) + ": " + quoted(nextShown));
+                return fail(errorText(n == 0 ? ENOENT : error) + ": " + quoted(nextShown));
             const std::string target(text, static_cast<std::size_t>(n));
             pushNames(target, names);
             if (target[0] == '/') {
@@ -141,26 +172,22 @@ int openPlace(const std::string& place, std::string& why)
         }
         if (!S_ISDIR(st.st_mode)) {
             ::close(next);
-            return fail("not a folder: " + quoted(nextShown));
+            return fail(reason("kein Ordner", "not a folder", nextShown));
         }
         ::close(fd);
         fd = next;
         shown = name == ".." ? nextShown : nextShown + "/";
     }
-    // The folder itself: the user's own, open to no one else (a folder that exists is taken as it
-    // is or not at all), on a disk.
+    // The folder itself.
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail(std::strerror(errno));
-    if (st.st_uid != ::geteuid())
-        return fail("a folder of another user: " + quoted(shown));
-    if ((st.st_mode & 077) != 0)
-        return fail("a folder open to other users: " + quoted(shown));
-    if (heldInMemory(fd))
-        return fail("a file system held in memory: " + quoted(shown));
+        return fail(errorText(errno));
+    const std::string refusal = notTheUsersOwn(fd, st, shown);
+    if (!refusal.empty())
+        return fail(refusal);
     const int opened = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (opened < 0)
-        return fail(std::strerror(errno));
+        return fail(errorText(errno));
     ::close(fd);
     return opened;
 }
@@ -185,24 +212,80 @@ std::string withoutEndingSlashes(std::string path)
     return path;
 }
 
-// The places, in order: $XDG_STATE_HOME/morvaskel (only an absolute $XDG_STATE_HOME counts), then
-// .local/state/morvaskel in $HOME and in the user's home of the list of users, where that differs.
-std::vector<std::string> places()
+// The place of the given rank (0, 1, 2): $XDG_STATE_HOME/morvaskel (only an absolute
+// $XDG_STATE_HOME counts), then .local/state/morvaskel in $HOME, then in the user's home of the list
+// of users (looked up only where it is asked for); empty where there is none.
+std::string place(int rank)
 {
-    std::vector<std::string> found;
-    const auto add = [&found](const std::string& place) {
-        for (const std::string& known : found)
-            if (known == place)
-                return;
-        found.push_back(place);
-    };
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
-        add(withoutEndingSlashes(state) + "/morvaskel");
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        add(withoutEndingSlashes(home) + "/.local/state/morvaskel");
-    if (const std::string home = homeOfUser(); !home.empty())
-        add(withoutEndingSlashes(home) + "/.local/state/morvaskel");
-    return found;
+    if (rank == 0) {
+        const char* state = std::getenv("XDG_STATE_HOME");
+        return state != nullptr && state[0] == '/' ? withoutEndingSlashes(state) + "/morvaskel" : std::string();
+    }
+    if (rank == 1) {
+        const char* home = std::getenv("HOME");
+        return home != nullptr && home[0] == '/' ? withoutEndingSlashes(home) + "/.local/state/morvaskel"
+                                                 : std::string();
+    }
+    const std::string home = homeOfUser();
+    return home.empty() ? std::string() : withoutEndingSlashes(home) + "/.local/state/morvaskel";
+}
+
+// The folders walked to, kept open for the process (closed on exec) by place, so that a place is
+// walked once and not at every write in place. A kept descriptor keeps what the walk made sure of:
+// - no one can redirect a descriptor: it leads to the folder it was opened on, whatever happens to
+//   the names on the way afterwards (the walk guarded the way only to reach that folder);
+// - the folder itself is looked at again at each use, through the descriptor, by the walk's rule:
+//   still a folder, not removed, still the user's, open to no one else, not on a file system held
+//   in memory. A folder open to no one else cannot be looked into or written by another user,
+//   whatever happens to the folders above it: one who comes to write a folder on the way can move
+//   it away or put another folder at its name, never read or make anything in it;
+// - where the place's path no longer leads to it (moved, or another folder put at its name), the
+//   place is walked again, and the new way judged as any: the copy is always where its path says.
+// A place of another path ($XDG_STATE_HOME or $HOME changed) is another place, walked anew.
+std::mutex& keptLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::map<std::string, int>& kept()
+{
+    static std::map<std::string, int> folders;
+    return folders;
+}
+
+// Whether a kept folder (fd) will still do for the place: a few calls, no walk.
+bool stillWillDo(int fd, const std::string& place)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_nlink == 0 ||
+        !notTheUsersOwn(fd, st, place + "/").empty())
+        return false;
+    struct stat named {};
+    return ::stat(place.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+}
+
+// A descriptor of its own (the caller closes it) of the place's folder: the kept one where it will
+// still do, else the place walked (and its folder kept); -1 with why set where it will not do.
+int openKept(const std::string& place, std::string& why)
+{
+    std::map<std::string, int>& folders = kept();
+    if (const auto known = folders.find(place); known != folders.end()) {
+        if (stillWillDo(known->second, place)) {
+            const int fd = ::fcntl(known->second, F_DUPFD_CLOEXEC, 0);
+            if (fd >= 0)
+                return fd;
+        }
+        ::close(known->second);
+        folders.erase(known);
+    }
+    const int fd = openPlace(place, why);
+    if (fd < 0)
+        return -1;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return fd; // not kept: walked again next time
+    folders.emplace(place, fd);
+    return own;
 }
 
 } // namespace
@@ -210,21 +293,30 @@ std::vector<std::string> places()
 int openOwnFolder(std::string& shown, std::string& refused)
 {
     refused.clear();
-    const std::vector<std::string> tried = places();
-    if (tried.empty()) {
-        refused = quoted("~/.local/state/morvaskel/") + " (the user's home folder is not known)";
-        return -1;
-    }
-    for (const std::string& place : tried) {
+    const std::lock_guard<std::mutex> hold(keptLock());
+    std::vector<std::string> tried;
+    for (int rank = 0; rank < 3; ++rank) {
+        const std::string next = place(rank);
+        if (next.empty() || std::find(tried.begin(), tried.end(), next) != tried.end())
+            continue;
+        tried.push_back(next);
         std::string why;
-        const int fd = openPlace(place, why);
+        const int fd = openKept(next, why);
         if (fd >= 0) {
-            shown = place + "/";
+            shown = next + "/";
             refused.clear();
             return fd;
         }
-        refused += (refused.empty() ? "" : "; ") + quoted(place + "/") + " (" + why + ")";
+        refused += (refused.empty() ? "" : "; ") + quoted(next + "/") + " (" + why + ")";
     }
+    if (tried.empty())
+        refused = quoted("~/.local/state/morvaskel/") + " (" +
+                  inLanguage("der Home-Ordner des Benutzers ist nicht bekannt", "the user's home folder is not known") +
+                  ")";
+    // What the user can do, as one sentence behind the places (the fault's text ends it).
+    refused += std::string(". ") + inLanguage("Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand "
+                                              "sonst schreiben darf",
+                                              "Set XDG_STATE_HOME to a folder of your own that no one else may write");
     return -1;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/ownFolder.h"
 #include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/sha256.h"
@@ -220,11 +221,11 @@ bool Replacement::keepOldContent(bool justLocked)
     const int target = _oLock.fd();
     const std::string file = _oPath.shownFolder() + _oPath.name();
     if (!_oLock.readable())
-        return refuse(file, std::strerror(EACCES));
+        return refuse(file, errorText(EACCES));
     // The new content is written from the file's start on (write(), through this descriptor).
     _nOldSize = justLocked ? old().st_size : sizeOf(target);
     if (_nOldSize < 0 || (!justLocked && ::lseek(target, 0, SEEK_SET) != 0))
-        return refuse(file, std::strerror(errno));
+        return refuse(file, errorText(errno));
     _cCopyShown = _oPath.shownFolder();
     if (!_bNewFileHere) {
         _nCopyFolder = openOwnFolder(_cCopyShown, _cDetail);
@@ -235,7 +236,7 @@ bool Replacement::keepOldContent(bool justLocked)
     std::string temporary;
     _nCopy = createLocked(folder, temporary);
     if (_nCopy < 0)
-        return refuse(_cCopyShown, std::strerror(errno));
+        return refuse(_cCopyShown, errorText(errno));
     reachStep(Step::CopyMade);
     const Step part = Step::CopyPart;
     bool made = copyFromStart(target, _nCopy, _nOldSize, &part);
@@ -246,9 +247,14 @@ bool Replacement::keepOldContent(bool justLocked)
             (void)removeNameOf(_nCopy, folder, temporary);
         ::close(_nCopy);
         _nCopy = -1;
-        return refuse(file, "it was cut short from " + std::to_string(_nOldSize) + " to " +
-                                std::to_string(sizeOf(target)) +
-                                " bytes while its old content was copied: another program changed it");
+        const std::string from = std::to_string(_nOldSize);
+        const std::string to = std::to_string(sizeOf(target));
+        return refuse(file, language() == Language::German
+                                ? "sie wurde von " + from + " auf " + to +
+                                      " Bytes gekürzt, während ihr alter Inhalt kopiert wurde: ein anderes Programm "
+                                      "hat sie geändert"
+                                : "it was cut short from " + from + " to " + to +
+                                      " bytes while its old content was copied: another program changed it");
     }
     if (made) {
         // The file's owner finds it as theirs where the process may give it; it opens to those who
@@ -268,7 +274,7 @@ bool Replacement::keepOldContent(bool justLocked)
     if (!made) {
         ::close(_nCopy);
         _nCopy = -1;
-        return refuse(_cCopyShown, std::strerror(error == 0 ? EEXIST : error));
+        return refuse(_cCopyShown, errorText(error == 0 ? EEXIST : error));
     }
     // The name reaches the disk with its folder (where the folder can be opened for that).
     (void)::fsync(folder);

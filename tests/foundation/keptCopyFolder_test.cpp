@@ -1,12 +1,16 @@
 // Where a file is written in place and its folder takes no new file from the writer, the copy of its
 // old content goes to the user's own folder: $XDG_STATE_HOME/morvaskel, else
 // ~/.local/state/morvaskel, on a disk. No other user steers it there: every folder and link on the
-// way must be the user's or root's and writable by no one else (a sticky folder of root's aside),
-// the folder itself the user's and open to no one else; else the next place is taken, or the write
-// is refused before the file is touched, with each place and why. Folders are made 0700 as they are
-// made, none is made on a file system held in memory, and no folder that exists is changed. Each
-// case is looked at while the copy exists (its writer killed the moment it is kept).
+// way must be the user's or root's and writable by no one else (a sticky folder of root's aside; the
+// user's own private group counts as the user), the folder itself the user's and open to no one
+// else; else the next place is taken, or the write is refused before the file is touched, with each
+// place and why, in the program's language, and what the user can do. Folders are made 0700 as they
+// are made, none is made on a file system held in memory, and no folder that exists is changed. Each
+// case is looked at while the copy exists (its writer killed the moment it is kept). A place is
+// walked once in a process; its folder is looked at again at each write.
+#include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/stepHook.h"
 #include "posixAcl.h"
 #include "tempDir.h"
@@ -14,6 +18,7 @@
 #include "../common/fileSystems.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
+#include "../common/systemUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +44,27 @@ namespace {
 constexpr uid_t kWriter = 4242;
 constexpr gid_t kWritersGroup = 4848;
 constexpr uid_t kOther = 4949;
+// A writer and another user of the test's own in the system's list of users, for the cases of a
+// user-private group: no other test runs as them (a user in the list has a home there, which a
+// writer whose $HOME is not set would take).
+constexpr uid_t kListedWriter = 4261;
+constexpr uid_t kListedOther = 4262;
+constexpr gid_t kPrivateGroup = 4850; // the listed writer's own private group, where the lists say so
 const std::string kOld = "the old content";
+
+// The listed writer in the system's list of users, of primary group `group` and home {base}/home.
+std::string writerListed(gid_t group)
+{
+    return "mvkwriter:x:" + std::to_string(kListedWriter) + ":" + std::to_string(group) +
+           ":Morvaskel test:{base}/home:/usr/sbin/nologin";
+}
+// A group in the system's list of groups.
+std::string groupListed(const std::string& name, gid_t group, const std::string& members = "")
+{
+    return name + ":x:" + std::to_string(group) + ":" + members;
+}
+const std::string kOtherListed = "mvkother:x:" + std::to_string(kListedOther) + ":" + std::to_string(kListedOther) +
+                                 "::/nonexistent:/usr/sbin/nologin";
 
 void dieWhenKept(targetfiles::Step step)
 {
@@ -47,11 +72,20 @@ void dieWhenKept(targetfiles::Step step)
         ::raise(SIGKILL);
 }
 
-void makeFolder(const std::string& path, uid_t owner, mode_t mode)
+// A folder (group: root's for root's folders, else the writer's group, unless given).
+void makeFolder(const std::string& path, uid_t owner, mode_t mode, gid_t group = gid_t(-1))
 {
     EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
-    EXPECT_EQ(::chown(path.c_str(), owner, owner == 0 ? 0 : kWritersGroup), 0) << path;
+    EXPECT_EQ(::chown(path.c_str(), owner, group != gid_t(-1) ? group : owner == 0 ? 0 : kWritersGroup), 0) << path;
     EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// The writer's home {base}/home given to the listed writer and a group, with mode 0775 (as with
+// umask 002).
+void homeOfGroup(const std::string& base, gid_t group)
+{
+    EXPECT_EQ(::chown((base + "home").c_str(), kListedWriter, group), 0);
+    EXPECT_EQ(::chmod((base + "home").c_str(), 0775), 0);
 }
 
 void makeLink(const std::string& path, const std::string& target, uid_t owner)
@@ -80,7 +114,8 @@ std::map<std::string, Entry> treeOf(const std::string& folder)
 
 // What is new or changed in a tree: a folder that was there and changed its mode or owner, a name
 // that is gone, and a new name that is not a folder of the writer's with mode 0700 (the copy aside).
-std::vector<std::string> changesIn(const std::map<std::string, Entry>& before, const std::map<std::string, Entry>& after)
+std::vector<std::string> changesIn(const std::map<std::string, Entry>& before, const std::map<std::string, Entry>& after,
+                                   uid_t writer = kWriter)
 {
     std::vector<std::string> changes;
     for (const auto& [path, was] : before) {
@@ -93,7 +128,7 @@ std::vector<std::string> changesIn(const std::map<std::string, Entry>& before, c
     for (const auto& [path, is] : after) {
         if (before.count(path) != 0 || std::filesystem::path(path).filename() == "grid.gsb.old")
             continue;
-        if (!S_ISDIR(is.mode) || (is.mode & 07777) != 0700 || is.owner != kWriter) {
+        if (!S_ISDIR(is.mode) || (is.mode & 07777) != 0700 || is.owner != writer) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(is.mode & 07777));
             changes.push_back(path + " made with mode " + mode);
@@ -149,12 +184,13 @@ private:
     std::unique_ptr<TempDir> _folder;
 };
 
-// The whole-file writer's save of a file, as the writer (or, with asRoot, as root), with these
+// The whole-file writer's save of a file, as the writer (or, with asRoot, as root; a member of the
+// writer's group either way), with these
 // $XDG_STATE_HOME and $HOME (empty: unset) in that working folder, stopped the moment its copy is
 // kept: true where it was stopped so; else false, and the refusal's detail (or what else happened).
 bool saveUntilKept(const std::string& file, const std::string& state, const std::string& home,
                    const std::string& workingFolder, std::string& refusal, bool asRoot = false,
-                   const std::function<bool()>& first = {})
+                   const std::function<bool()>& first = {}, uid_t writer = kWriter)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
@@ -168,7 +204,7 @@ bool saveUntilKept(const std::string& file, const std::string& state, const std:
             ::setenv(name, value.c_str(), 1);
     };
     const int code = runAsUser(
-        asRoot ? 0 : kWriter, asRoot ? 0 : kWritersGroup, {kWritersGroup},
+        asRoot ? 0 : writer, asRoot ? 0 : kWritersGroup, {kWritersGroup},
         [&]() -> int {
             if (first && !first())
                 return 4;
@@ -211,7 +247,8 @@ std::string replaced(std::string text, const std::string& base, const std::strin
 
 // The places tried, in order, and what each must be. The file is root's, in a folder of root's the
 // writer (a member of the file's group) may make nothing in; the writer's home is
-// {base}/home (0700), another user's {base}/other (0755).
+// {base}/home (0700), another user's {base}/other (0755). The cases of a user-private group put the
+// listed writer and its groups into the system's lists for their run.
 TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -228,6 +265,10 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         std::vector<std::string> why; // in the refusal's detail
         std::string workingFolder = {};
         std::string notMade = {}; // where nothing may be made
+        // In the system's lists of users and groups for the case (else the writer is in neither).
+        std::vector<std::string> users = {};
+        std::vector<std::string> groups = {};
+        uid_t writer = kWriter;
     };
     const Case cases[] = {
         {"$XDG_STATE_HOME missing: made, 0700 as each folder is made", [](const std::string&) {},
@@ -286,6 +327,37 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
                                              {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
          },
          "{base}/home/shared/state", "", "", {"(a folder other users may write: \"{base}/home/shared/\")"}},
+        {"a folder of root's on the way anyone may write, not sticky",
+         [](const std::string& base) { makeFolder(base + "open", 0, 0777); }, "{base}/open/state", "", "",
+         {"(a folder other users may write: \"{base}/open/\")"}},
+        {"another user's sticky folder on the way",
+         [](const std::string& base) { makeFolder(base + "theirs", kOther, 01777); }, "{base}/theirs/mine/state", "",
+         "", {"(a folder of another user: \"{base}/theirs/\")"}},
+        {"a 0775 home of the user's own private group (its bits on the way, in an ACL and at the copy's "
+         "folder count as the user's)",
+         [](const std::string& base) {
+             homeOfGroup(base, kPrivateGroup);
+             makeFolder(base + "home/.local", kListedWriter, 0775, kPrivateGroup);
+             EXPECT_TRUE(setAttribute(base + "home/.local", kAccessAcl,
+                                      aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 7, kNoId},
+                                             {kNamedGroup, 7, kPrivateGroup}, {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
+             makeFolder(base + "home/.local/state", kListedWriter, 0700);
+             makeFolder(base + "home/.local/state/morvaskel", kListedWriter, 0770, kPrivateGroup);
+         },
+         "", "{base}/home", "{base}/home/.local/state/morvaskel/", {}, "", "", {writerListed(kPrivateGroup)},
+         {groupListed("mvkwriter", kPrivateGroup)}, kListedWriter},
+        {"a 0775 home of the user's primary group named as the user, with a second member",
+         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
+         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kPrivateGroup), kOtherListed},
+         {groupListed("mvkwriter", kPrivateGroup, "mvkwriter,mvkother")}, kListedWriter},
+        {"a 0775 home of the user's primary group named otherwise",
+         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
+         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kPrivateGroup)},
+         {groupListed("mvkstaff", kPrivateGroup)}, kListedWriter},
+        {"a 0775 home of a group named as the user that is not the user's primary group",
+         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
+         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kWritersGroup)},
+         {groupListed("mvkwriter", kPrivateGroup)}, kListedWriter},
         {"a folder of root's on the way whose ACL lets the user alone write",
          [](const std::string& base) {
              makeFolder(base + "shared", 0, 0755);
@@ -326,10 +398,15 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
         c.build(base.path());
         const auto in = [&](const std::string& text) { return replaced(text, base.path(), memory.path()); };
+        std::vector<std::string> users;
+        for (const std::string& line : c.users)
+            users.push_back(in(line));
+        const SystemUsers listed(users, c.groups);
+        ASSERT_TRUE(listed.ready()) << listed.why();
         const auto before = treeOf(base.path());
 
         std::string refusal;
-        const bool kept = saveUntilKept(file, in(c.state), in(c.home), in(c.workingFolder), refusal);
+        const bool kept = saveUntilKept(file, in(c.state), in(c.home), in(c.workingFolder), refusal, false, {}, c.writer);
         if (c.copyIn.empty()) {
             EXPECT_FALSE(kept) << "a copy was kept";
             for (const std::string& why : c.why)
@@ -339,7 +416,7 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
             EXPECT_EQ(readFile(in(c.copyIn) + "grid.gsb.old"), kOld) << "no copy in " << in(c.copyIn);
         }
         EXPECT_EQ(readFile(file), kOld);
-        for (const std::string& change : changesIn(before, treeOf(base.path())))
+        for (const std::string& change : changesIn(before, treeOf(base.path()), c.writer))
             ADD_FAILURE() << change;
         if (!c.notMade.empty()) {
             EXPECT_FALSE(std::filesystem::exists(in(c.notMade))) << in(c.notMade);
@@ -387,7 +464,7 @@ TEST(KeptCopyFolder, AFolderThatRefusesNewFilesWithEpermSendsTheCopyToTheUsersFo
 // Root run with a user's $HOME and $XDG_STATE_HOME (sudo -E, su without "-"), where the user's link
 // there names a folder of root's: nothing of the user's is taken, nothing of root's changes its
 // mode; the copy goes to root's own home (a folder of the test's in its place, in a mount namespace
-// of the writer's own).
+// of the writer's own). So it does where root's $XDG_STATE_HOME is relative.
 TEST(KeptCopyFolder, RootWithAUsersHomeTakesNothingOfTheUsers)
 {
     MVK_REQUIRE(::geteuid() == 0, "root");
@@ -425,4 +502,132 @@ TEST(KeptCopyFolder, RootWithAUsersHomeTakesNothingOfTheUsers)
     for (const std::string& change : changesIn(before, treeOf(base.path())))
         ADD_FAILURE() << change;
     EXPECT_TRUE(namesIn(base / "roots").empty());
+
+    // A relative $XDG_STATE_HOME is not taken, also from "/", where it names a folder of root's on a
+    // disk that would do: the copy goes to root's own home.
+    std::filesystem::remove_all(standIn / ".local");
+    const std::string relative = base.path().substr(1) + "roots";
+    EXPECT_TRUE(saveUntilKept(file, relative, "", "/", refusal, true, [&] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(standIn.path().c_str(), rootsHome.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    })) << refusal;
+    EXPECT_EQ(readFile(standIn / ".local/state/morvaskel/grid.gsb.old"), kOld);
+    EXPECT_TRUE(namesIn(base / "roots").empty()) << "the relative $XDG_STATE_HOME was taken";
+}
+
+namespace {
+
+// A file of root's the writer's group may write, in a folder of root's that takes no new file from
+// the writer, in {base}/files/; the writer's home {base}/home (0700).
+std::string rootsFileIn(const TempDir& base)
+{
+    EXPECT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    makeFolder(base / "files", 0, 0755);
+    makeFolder(base / "home", kWriter, 0700);
+    const std::string file = base / "files/grid.gsb";
+    writeFile(file, kOld);
+    EXPECT_EQ(::chown(file.c_str(), 0, kWritersGroup), 0);
+    EXPECT_EQ(::chmod(file.c_str(), 0660), 0);
+    return file;
+}
+
+} // namespace
+
+// The refusal in the program's language, with what the user can do, as the engine's fault says it
+// whole: in German and in English.
+TEST(KeptCopyFolder, TheRefusalSpeaksTheProgramsLanguageAndSaysWhatTheUserCanDo)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    TempDir base(disk);
+    const std::string file = rootsFileIn(base);
+    makeFolder(base / "home/shared", kWriter, 0770);
+    const std::string place = "\"" + base / "home/shared/state/morvaskel/\"";
+    const std::string shared = "\"" + base / "home/shared/\"";
+    const struct {
+        targetfiles::Language language;
+        pravix::Language engine;
+        std::string text;
+    } cases[] = {
+        {targetfiles::Language::German, pravix::Language::German,
+         "Die Zieldatei \"" + file + "\" wird nicht überschrieben, weil keine Kopie ihres alten Inhalts angelegt werden "
+         "kann: " + place + " (ein Ordner, in den andere Benutzer schreiben dürfen: " + shared +
+             "). Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand sonst schreiben darf. Die Datei ist "
+             "unverändert."},
+        {targetfiles::Language::English, pravix::Language::English,
+         "The target file \"" + file + "\" is not written over because no copy of its old content can be made: " +
+             place + " (a folder other users may write: " + shared +
+             "). Set XDG_STATE_HOME to a folder of your own that no one else may write. The file is unchanged."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine == pravix::Language::German ? "German" : "English");
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const int code = runAsUser(kWriter, kWritersGroup, {kWritersGroup}, [&]() -> int {
+            ::setenv("XDG_STATE_HOME", (base / "home/shared/state").c_str(), 1);
+            ::unsetenv("HOME");
+            targetfiles::setLanguage(c.language);
+            pravix::Error error;
+            {
+                pravix::TargetFile out;
+                if (out.open(file, error))
+                    return 1;
+            }
+            const std::string text = pravix::errorText(error, c.engine);
+            return ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 2;
+        });
+        ::close(pipeEnds[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        ::close(pipeEnds[0]);
+        EXPECT_EQ(code, 0) << "1 the file was opened for writing, 2 the text did not reach the test";
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(readFile(file), kOld);
+    }
+}
+
+// A place is walked once in a process; its folder, kept open, is looked at again at each write: one
+// that another can now read is refused as the walk refuses it, and where the place's path leads to
+// another folder (the user moved the old one away), the copy goes there, where its path says.
+TEST(KeptCopyFolder, TheKeptFolderIsLookedAtAgainAtEachWrite)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    TempDir base(disk);
+    const std::string file = rootsFileIn(base);
+    const std::string folder = base / "home/state/morvaskel";
+    static std::string s_copy;
+    static std::string s_seen;
+    s_copy = folder + "/grid.gsb.old";
+    const int code = runAsUser(kWriter, kWritersGroup, {kWritersGroup}, [&]() -> int {
+        ::setenv("XDG_STATE_HOME", (base / "home/state").c_str(), 1);
+        ::unsetenv("HOME");
+        targetfiles::setStepHook([](targetfiles::Step step) {
+            if (step == targetfiles::Step::CopyKept)
+                s_seen = readFile(s_copy);
+        });
+        if (!writeWholeFile(file, std::string("first")) || s_seen != kOld)
+            return 1;
+        if (::rename(folder.c_str(), (base / "home/moved").c_str()) != 0)
+            return 10;
+        s_seen.clear();
+        if (!writeWholeFile(file, std::string("second")) || s_seen != "first")
+            return 2;
+        if (!namesIn(base / "home/moved").empty())
+            return 3;
+        if (::chmod(folder.c_str(), 0750) != 0)
+            return 10;
+        if (writeWholeFile(file, std::string("third")) || LastWriteFault() != WriteFault::NoOldCopy ||
+            LastFaultDetail().find("(a folder open to other users: \"" + folder + "/\")") == std::string::npos)
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "1 the first write failed or kept no copy in the place, 2 the copy did not go where the "
+                          "place's path leads, 3 it went to the moved folder, 4 the folder open to others was taken, "
+                          "10 the set-up failed";
+    EXPECT_EQ(readFile(file), "second");
 }

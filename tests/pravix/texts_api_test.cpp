@@ -3,6 +3,8 @@
 #include "ntv2_io.h"
 #include "pravix.h"
 #include "pravix_test_util.h"
+#include "../common/ordinaryUser.h"
+#include "../common/require.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,50 @@ TEST(Api, WritersProtectSourceAndTarget)
     EXPECT_EQ(dir.fileCount(), 4u);
     // A target folder that does not exist.
     EXPECT_EQ(convntvbin2ascii(source.c_str(), (dir / "no/such/folder.gsa").c_str()), 0);
+}
+
+// Why a writer cannot keep a copy of a target's old content speaks the library's language too: the
+// place tried, what stands in the way and what the user can do. The target is root's, writable by
+// anyone, in a folder of root's (so it is written in place and its copy goes to the writer's own
+// folder); the writer's $XDG_STATE_HOME lies in a folder its group may write.
+TEST(Api, AWritersRefusalSpeaksTheLibrarysLanguage)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
+    setdllinit();
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string target = dir / "target.gsb";
+    writeBytes(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 4242, 4848), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    const std::string source = sample("nested.gsb");
+    const struct {
+        uint16_t language;
+        const char* why;
+        const char* whatToDo;
+    } cases[] = {
+        {1, "(ein Ordner, in den andere Benutzer schreiben dürfen: \"", "Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner"},
+        {2, "(a folder other users may write: \"", "Set XDG_STATE_HOME to a folder of your own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const int code = runAsUser(4242, 4848, {4848}, [&]() -> int {
+            ::setenv("XDG_STATE_HOME", (shared + "/state").c_str(), 1);
+            ::unsetenv("HOME");
+            setlanguage(c.language);
+            if (convntvbin2gridexport(source.c_str(), target.c_str(), 1) != 0)
+                return 1;
+            const std::string error = lastError();
+            return error.find(c.why + shared + "/\")") != std::string::npos && error.find(c.whatToDo) != std::string::npos
+                       ? 0
+                       : 2;
+        });
+        EXPECT_EQ(code, 0) << "1 written, 2 the error text does not say why and what to do in the language set";
+        EXPECT_EQ(readBytes(target), "old");
+    }
 }
 
 TEST(Api, CoordTransChecksCodesAndLoadedFile)

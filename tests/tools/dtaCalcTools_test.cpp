@@ -11,6 +11,8 @@
 
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/window_qt.h"
+#include "platform/targetfiles/language.h"
+#include "pravix.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -459,6 +461,23 @@ TEST_F(ToolsWindow, LanguageChangePutsCaptionsIntoUnsetBoundsOnly)
     EXPECT_EQ(feld("SLEEXTRACTNORTH"), "12.5");
     EXPECT_EQ(feld("SLEEXTRACTSOUTH"), "Süden");
     EXPECT_NE(alt, "Süden");
+}
+
+// The language applied reaches the engine's texts and the writers' (why no copy of a file's old
+// content can be made), both ways.
+TEST_F(ToolsWindow, LanguageChangeReachesTheEngineAndTheWriters)
+{
+    for (const std::string sprache : {"ger", "eng"}) {
+        SCOPED_TRACE(sprache);
+        state.gcSprache = sprache;
+        tools->sprache();
+        const bool german = sprache == "ger";
+        const char* disclaimer = nullptr;
+        ASSERT_NE(getdisclaimer(&disclaimer), 0);
+        EXPECT_EQ(std::string(disclaimer).rfind(german ? "Pravix - NTv2-Bibliothek" : "Pravix - NTv2 library", 0), 0u)
+            << disclaimer;
+        EXPECT_EQ(targetfiles::language(), german ? targetfiles::Language::German : targetfiles::Language::English);
+    }
 }
 
 TEST_F(ToolsWindow, ResetAsksThenClosesWindowsAndEmptiesFields)

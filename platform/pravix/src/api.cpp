@@ -3,6 +3,7 @@
 #include "pravix.h"
 
 #include "ntv2.h"
+#include "platform/targetfiles/language.h"
 
 #include <cmath>
 #include <new>
@@ -27,6 +28,11 @@ LibraryState& state()
     static LibraryState s;
     return s;
 }
+
+// The writers' texts speak the engine's language from the start (German, until setlanguage).
+struct WritersSpeakTheEnginesLanguage {
+    WritersSpeakTheEnginesLanguage() { targetfiles::setLanguage(targetfiles::Language::German); }
+} g_writersLanguage;
 
 void installPulse()
 {
@@ -135,6 +141,8 @@ int32_t setstringallocate(int32_t) { return 1; }
 int32_t setlanguage(uint16_t language)
 {
     state().language = language == 1 ? Language::German : Language::English;
+    // The writers' texts (why no copy of a file's old content can be made) with it.
+    targetfiles::setLanguage(language == 1 ? targetfiles::Language::German : targetfiles::Language::English);
     return 1;
 }
 

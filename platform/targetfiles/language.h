@@ -1,0 +1,24 @@
+// The language of the texts the library gives the user (why no copy of a file's old content can be
+// made: the places tried, what stands in the way, what the user can do): the program's, German or
+// English. One setting for the process, English until set; the engine sets it with its own language
+// (setlanguage), the program where it applies its language.
+#pragma once
+
+#include <string>
+
+namespace targetfiles {
+
+enum class Language { English, German };
+
+void setLanguage(Language language);
+Language language();
+
+// The text of the language set.
+const char* inLanguage(const char* german, const char* english);
+
+// The description of a system error (an errno value) in the language set: the library's own for the
+// errors its steps meet (no access, nothing there, too many links, not a folder, a read-only file
+// system, no room, a full quota, ...), else the system's own.
+std::string errorText(int error);
+
+} // namespace targetfiles
