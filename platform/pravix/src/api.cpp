@@ -29,11 +29,6 @@ LibraryState& state()
     return s;
 }
 
-// The writers' texts speak the engine's language from the start (German, until setlanguage).
-struct WritersSpeakTheEnginesLanguage {
-    WritersSpeakTheEnginesLanguage() { targetfiles::setLanguage(targetfiles::Language::German); }
-} g_writersLanguage;
-
 void installPulse()
 {
     LibraryState& s = state();
