@@ -25,8 +25,8 @@ driver() {
   [ -f "$tree/build/build.ninja" ] || cmake -S "$tree" -B "$tree/build" "${main_build_options[@]}" >/dev/null
   cmake --build "$tree/build" --target mvk_sys targetfiles >/dev/null
   # The writers' library: a shared library of its own in this tree, a static one in older ones.
-  local writers=("$tree/build/platform/targetfiles/libtargetfiles.a")
-  [ -f "${writers[0]}" ] || writers=("$tree/build/bin/libmvktargetfiles.so" -Xlinker -rpath -Xlinker "$tree/build/bin")
+  local writers=("$tree/build/bin/libmvktargetfiles.so" -Xlinker -rpath -Xlinker "$tree/build/bin")
+  [ -f "${writers[0]}" ] || writers=("$tree/build/platform/targetfiles/libtargetfiles.a")
   g++ -std=c++20 -O2 -I"$tree" "$root/bench/againstRevision/smallSaves.cpp" \
     "$tree/build/platform/libmvk_sys.a" "${writers[@]}" $qt -o "$out"
 }
