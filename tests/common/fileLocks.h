@@ -100,6 +100,17 @@ private:
     Background _child;
 };
 
+// How many threads the calling process has now.
+inline int threadsOfThisProcess()
+{
+    int threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++threads;
+    }
+    return threads;
+}
+
 // The names in a folder, sorted.
 inline std::vector<std::string> namesIn(const std::string& folder)
 {

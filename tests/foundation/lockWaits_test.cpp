@@ -181,16 +181,6 @@ TEST(TargetLocks, AWriterWaitingForAFileThatIsReplacedTakesTheNewOne)
 
 namespace {
 
-int threadsOfThisProcess()
-{
-    int threads = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++threads;
-    }
-    return threads;
-}
-
 void endSlowly(targetfiles::Step step)
 {
     if (step == targetfiles::Step::WaitEnding)

@@ -88,16 +88,6 @@ std::vector<std::string> leftovers(const std::string& folder, const std::vector<
     return left;
 }
 
-int threadsOfThisProcess()
-{
-    int threads = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++threads;
-    }
-    return threads;
-}
-
 // The target is free: another writer takes it at once.
 bool targetFree(const std::string& path)
 {
