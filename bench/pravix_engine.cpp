@@ -124,9 +124,13 @@ Files& files()
     return f;
 }
 
+// One word of a shell command line, whatever the path holds (a single quote as '\'').
 std::string shellQuoted(const std::string& s)
 {
-    return "'" + s + "'";
+    std::string word = "'";
+    for (const char c : s)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
 }
 
 // Runs a shell command (the reference tools); false when it fails.
@@ -144,8 +148,8 @@ bool haveTool(const char* name)
 // the child reports the high-water mark of its own address space (VmHWM), which starts anew at exec.
 long conversionPeakKb(const char* kind, const std::string& source, const std::string& target)
 {
-    std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --convert " + kind + " '" + source + "' '" +
-                          target + "'";
+    std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --convert " + kind + " " + shellQuoted(source) +
+                          " " + shellQuoted(target);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return -1;

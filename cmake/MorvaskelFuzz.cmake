@@ -4,7 +4,8 @@
 #   cmake --build build-fuzz --target fuzz_all
 # Every target is added with morvaskel_fuzz_target() and so lands in one list: fuzz_all builds them
 # all, and fuzz-targets.txt in the build folder names each program and its corpus folder, one pair
-# a line, which scripts/test runs for a few seconds each. A new target needs nothing else.
+# a line, split by a tab (a folder's name may hold blanks), which scripts/test runs for a few
+# seconds each. A new target needs nothing else.
 option(MORVASKEL_FUZZ "Build the libFuzzer targets (needs clang as the project's compiler)" OFF)
 if(MORVASKEL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -14,7 +15,7 @@ if(MORVASKEL_FUZZ)
     message(FATAL_ERROR "MORVASKEL_FUZZ needs MORVASKEL_TESTS: the fuzz targets live with the tests")
   endif()
   add_custom_target(fuzz_all)
-  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
+  file(WRITE "${CMAKE_BINARY_DIR}/fuzz-targets.txt" "")
 endif()
 
 # morvaskel_fuzz_target(<name> CORPUS <folder> SOURCES <file>... [INCLUDES <folder>...] [LIBS <target>...])
@@ -28,7 +29,7 @@ function(morvaskel_fuzz_target name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   morvaskel_warnings(${name})
   add_dependencies(fuzz_all ${name})
-  file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${CMAKE_BINARY_DIR}/bin/${name} ${F_CORPUS}\n")
+  file(APPEND "${CMAKE_BINARY_DIR}/fuzz-targets.txt" "${CMAKE_BINARY_DIR}/bin/${name}\t${F_CORPUS}\n")
 endfunction()
 
 # morvaskel_fuzz_instrument(<library>...)

@@ -19,6 +19,10 @@ extern char** environ;
 namespace {
 
 const char* const kName = "protocol_mvk.log";
+const char* const kKeineDateiDe = "Unter dem Namen der Protokolldatei steht keine gewöhnliche Datei (ein Gerät, eine "
+                                  "Pipe oder ein Socket).";
+const char* const kKeineDateiEn = "What stands at the name of the protocol file is no ordinary file (a device, a pipe "
+                                  "or a socket).";
 
 bool schreibeAlles(int fd, const std::string& data)
 {
@@ -41,35 +45,87 @@ std::string Protokoll::pfad() { return state.gcPfadProto + kName; }
 
 void Protokoll::loeschen()
 {
+    // A file, or a link left at the name: later entries follow no link, so it would stop them all.
+    const std::string path = pfad();
     struct stat st {};
-    if (::stat(pfad().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(pfad().c_str());
+    if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(path.c_str());
+    _cGeleert = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT ? path : std::string();
 }
 
 bool Protokoll::schreibe(const std::string& text)
 {
     _cFehler.clear();
     const std::string path = pfad();
-    int fd = -1;
-    if (!_lErzeugt) {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0)
-            _lErzeugt = true;
-    } else {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
+    const bool deutsch = state.gcSprache == "ger";
+    // Every entry appends and makes the file when it is missing: another start of the program with
+    // the same protocol folder erases the file of a session still running, whose entries then go
+    // on in a file of their own making. The first entry of a run empties a file of an earlier run
+    // that the erase at start did not clear; a file that appeared after the erase is another
+    // session's and is kept.
+    // A link at the name is not followed (in a shared folder another user may have put it there,
+    // naming a file of the user's); a device or a pipe is not written to and a pipe without a
+    // reader does not block the open. A new file gets the access a new file of that folder gets
+    // (umask, default ACL).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0666);
     if (fd < 0) {
-        _cFehler = std::strerror(errno);
+        const int error = errno;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            _cFehler = deutsch ? "Unter dem Namen der Protokolldatei steht eine symbolische Verknüpfung; ihr wird nicht "
+                                 "gefolgt."
+                               : "A symbolic link stands at the name of the protocol file; it is not followed.";
+        else if (error == ENXIO)
+            _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
+        else
+            _cFehler = std::strerror(error);
         return false;
     }
-    bool ok = ::lseek(fd, 0, SEEK_END) >= 0 && schreibeAlles(fd, text + "\r\n");
-    if (!ok)
+    bool ok = pruefeDatei(fd, deutsch);
+    if (ok && !_lErzeugt && path != _cGeleert && ::ftruncate(fd, 0) != 0) {
+        ok = false;
         _cFehler = std::strerror(errno);
+    }
+    if (ok) {
+        _lErzeugt = true;
+        if (!schreibeAlles(fd, text + "\r\n")) {
+            ok = false;
+            _cFehler = std::strerror(errno);
+        }
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         _cFehler = std::strerror(errno);
     }
     return ok;
+}
+
+bool Protokoll::pruefeDatei(int fd, bool deutsch)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        _cFehler = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
+        return false;
+    }
+    // Another user's file in a folder where anyone may make files (sticky and writable by others,
+    // as /tmp), unless it is the folder owner's: whoever planted it would read the entries.
+    if (st.st_uid == ::geteuid())
+        return true;
+    struct stat folder {};
+    if (::stat(state.gcPfadProto.empty() ? "." : state.gcPfadProto.c_str(), &folder) == 0 &&
+        (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != folder.st_uid) {
+        _cFehler = deutsch ? "Die Datei gehört einem anderen Benutzer und liegt in einem Ordner, in dem jeder Dateien "
+                             "anlegen darf; sie wird nicht beschrieben."
+                           : "The file belongs to another user and lies in a folder where anyone may make files; it "
+                             "is not written to.";
+        return false;
+    }
+    return true;
 }
 
 std::string Protokoll::fehlerText(const std::string& fensterText, const std::string& pfad,

@@ -1,8 +1,10 @@
 // The protocol file "protocol_mvk.log": what the user did in one program run. The tools window
 // owns one Protokoll object; every writer hands its entry to schreibe(). The file of the previous
-// run is erased when the tools window is built; the first entry of a run creates the file anew,
-// later entries append to it (they never create it again). A write that fails is reported to the
-// caller with a text for the error box; nothing is lost silently.
+// run is erased when the tools window is built; every entry appends to the file and makes it when it
+// is missing (a second start of the program with the same protocol folder erases the file of a
+// session still running, which then goes on in a file it makes anew). Each entry opens, writes and
+// closes the file. A write that fails is reported to the caller with a text for the error box;
+// nothing is lost silently.
 #pragma once
 
 #include <functional>
@@ -14,11 +16,16 @@ public:
     // gcPfadProto + "protocol_mvk.log", formed anew at each use.
     static std::string pfad();
 
-    // Erase at start: deletes the file of the previous run when it exists (not reported).
+    // Erase at start: deletes the file of the previous run (or a link left at its name) when it
+    // exists (not reported).
     void loeschen();
 
-    // Appends the text and CR LF. FALSE when the entry could not be written; fehler() then holds
-    // the system's description of the failure.
+    // Appends the text and CR LF, making the file when it is missing. The first entry of a run
+    // empties a file that the erase at start did not clear; a file that appeared at the erased name
+    // since (another session's) keeps its entries. FALSE when the entry could not be written;
+    // fehler() then holds the system's description of the failure, or ours where a link, something
+    // other than a file, or another user's file in a folder where anyone may make files stands at
+    // the name (none of them is written to).
     bool schreibe(const std::string& text);
 
     bool erzeugt() const { return _lErzeugt; }
@@ -30,7 +37,10 @@ public:
                                   const std::string& systemText);
 
 private:
-    bool _lErzeugt = false; // the file has been created in this run
+    bool pruefeDatei(int fd, bool deutsch);
+
+    bool _lErzeugt = false;  // an entry has been written in this run
+    std::string _cGeleert;   // the path whose file the erase at start removed (or found missing)
     std::string _cFehler;
 };
 

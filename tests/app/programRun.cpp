@@ -34,6 +34,7 @@
 #include "platform/targetfiles/replacement.h"
 #include "shell/werkzeugFenster.h"
 #include "shell/winShell.h"
+#include "tests/common/offscreenConfig.h"
 #include "tests/pravix/pravix_test_util.h"
 #include "tools/dtaCalcTools.h"
 
@@ -411,5 +412,6 @@ int main(int argc, char** argv)
     }
     if (argc == 6 && std::strcmp(argv[1], "--display-lost-while-converting") == 0)
         return anzeigeWegBeimKonvertieren(argv);
+    const OffscreenConfigCopy screen;
     return karteZeichnenUndBeenden(argc, argv);
 }

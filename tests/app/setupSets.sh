@@ -253,7 +253,8 @@ for f in "${built[@]}"; do
   # Every library it loads, except those of the build itself.
   while read -r lib; do
     case $lib in "$(dirname "$f")"/* | "$PWD"/*) ;; *) files+=("$lib") ;; esac
-  done < <(ldd "$f" | sed -nE 's#.*=> (/[^ ]+) .*#\1#p; s#^[[:space:]]*(/[^ ]+) .*#\1#p')
+  # (ldd: "name => path (address)" or "path (address)"; a path may hold blanks.)
+  done < <(ldd "$f" | sed -nE 's#.*=> (/.*) \(0x[0-9a-f]+\)$#\1#p; t; s#^[[:space:]]*(/.*) \(0x[0-9a-f]+\)$#\1#p')
 done
 # The fonts the program names for the faces it is asked for.
 mapfile -t families < <(grep -rhoE '"(Liberation|DejaVu) [A-Za-z ]+"' platform | tr -d '"' | sort -u)

@@ -2,6 +2,8 @@
 // Runs on Qt's offscreen platform with a 1280 x 1024 screen and the C numeric locale, with a
 // configuration folder of its own: the toolkit's dialogs neither read what the user's own programs
 // left there (a file dialog's list mode and column widths) nor write into it.
+#include "tests/common/offscreenConfig.h"
+
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
@@ -37,6 +39,7 @@ int main(int argc, char** argv)
     // The same screen as under CTest, so that a test program started by hand sees what CI sees.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen:configfile=" MVK_SOURCE_DIR "/tests/common/offscreen.json", 0);
+    const OffscreenConfigCopy screen;
     const OwnConfigFolder config;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);

@@ -2,6 +2,7 @@
 #include "foundation/language.h"
 #include "foundation/programState.h"
 #include "tempDir.h"
+#include "tests/common/shellWord.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 // Writes text given in UTF-8 as a file in the code page (through iconv, like the program).
 void writeLng(const std::string& path, const std::string& utf8, const char* encoding)
 {
-    std::string cmd = "printf '%s' \"$MVK_T\" | iconv -f UTF-8 -t " + std::string(encoding) + " > '" + path + "'";
+    std::string cmd = "printf '%s' \"$MVK_T\" | iconv -f UTF-8 -t " + std::string(encoding) + " > " + shellWord(path);
     setenv("MVK_T", utf8.c_str(), 1);
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include "tests/common/require.h"
+#include "tests/common/shellWord.h"
 
 TEST(Resources, PicturesLoadInTheirSizesAndDepths)
 {
@@ -29,7 +30,9 @@ TEST(Resources, CommittedPicturesAreWhatTheScriptDraws)
     TempDir out;
     const std::string art = std::string(MVK_SOURCE_DIR) + "/resources/art/";
     MVK_REQUIRE(!std::string(MVK_PYTHON3).empty(), "python3");
-    ASSERT_EQ(std::system(("'" MVK_PYTHON3 "' '" + art + "makeArt.py' '" + out.path() + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system((shellWord(MVK_PYTHON3) + " " + shellWord(art + "makeArt.py") + " " + shellWord(out.path())).c_str()),
+        0);
     for (const char* name : {"ICOAPP_VO.bmp", "bmpGauss.bmp", "bmpHelmert.bmp", "bmpMercator.bmp"})
         EXPECT_EQ(readFile(out / name), readFile(art + name)) << name;
 }

@@ -8,6 +8,7 @@
 #include "tests/tools/toolsWindowFixture.h"
 #include "tools/windowText.h"
 #include "views/fensterFabrik.h"
+#include "tests/common/shellWord.h"
 
 #include <gmock/gmock.h>
 
@@ -271,7 +272,7 @@ TEST_F(Dialoge, EndToEndThroughTheToolsWindow)
     auto gdal = [](const std::string& file) {
         if (std::system("gdalinfo --version > /dev/null 2>&1") != 0)
             return;
-        EXPECT_EQ(std::system(("gdalinfo '" + file + "' > /dev/null 2>&1").c_str()), 0) << file;
+        EXPECT_EQ(std::system(("gdalinfo " + shellWord(file) + " > /dev/null 2>&1").c_str()), 0) << file;
     };
 
     // 1. ASCII to binary.

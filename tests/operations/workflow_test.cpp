@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include "tests/common/require.h"
+#include "tests/common/shellWord.h"
 #include <map>
 
 namespace {
@@ -39,7 +40,7 @@ void expectGdalReads(const std::string& file, int grids)
 {
     if (!haveGdal())
         return;
-    const std::string cmd = "gdalinfo '" + file + "' 2>&1";
+    const std::string cmd = "gdalinfo " + shellWord(file) + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

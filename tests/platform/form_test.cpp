@@ -4,6 +4,7 @@
 #include "platform/gui/formWindow.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window_qt.h"
+#include "tests/common/shellWord.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -371,7 +372,7 @@ TEST_F(FormTest, ADataWindowReadsAndWritesItsFieldsByControlName)
 TEST_F(FormTest, LayoutFilesAreReadFromTheLayoutFolder)
 {
     const std::string folder = testing::TempDir() + "mvk_layouts/";
-    std::system(("mkdir -p '" + folder + "'").c_str());
+    std::system(("mkdir -p " + shellWord(folder)).c_str());
     std::ofstream(folder + "fileform_vo.layout")
         << "form FILEFORM_VO\nsize 0 0 100 50\ncontrol 7 FixedText FTXT \"Text\" 1 1 50 8\n";
     SetLayoutFolder(folder);

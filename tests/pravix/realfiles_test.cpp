@@ -4,11 +4,13 @@
 #include "pravix.h"
 #include "pravix_test_util.h"
 #include "tests/common/require.h"
+#include "tests/common/shellWord.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <map>
 
@@ -247,7 +249,7 @@ TEST_F(RealFiles, GdalReadsOurFilesWithTheSameExtents)
         std::vector<std::future<std::string>> batch;
         for (size_t i = first; i < std::min(jobs.size(), first + 4); ++i)
             batch.push_back(std::async(std::launch::async, [target = jobs[i].target] {
-                return run(std::string(MVK_GDALINFO_EXE) + " '" + target + "' 2>&1");
+                return run(shellWord(MVK_GDALINFO_EXE) + " " + shellWord(target) + " 2>&1");
             }));
         for (size_t i = first; i < std::min(jobs.size(), first + 4); ++i) {
             const Job& job = jobs[i];
@@ -312,8 +314,11 @@ TEST_F(RealFiles, CctAgreesAtManyPoints)
         std::vector<std::future<std::string>> batch;
         for (size_t i = first; i < std::min(jobs.size(), first + 4); ++i)
             batch.push_back(std::async(std::launch::async, [&job = jobs[i]] {
-                return run(std::string(MVK_CCT_EXE) + " -d 12 +proj=hgridshift +grids='" + job.grids + "' < '" +
-                           job.input + "' 2>/dev/null");
+                // PROJ reads "+grids=" as a list split at commas: named from the grid's folder.
+                const std::filesystem::path grids(job.grids);
+                return run("cd " + shellWord(grids.parent_path().string()) + " && " + shellWord(MVK_CCT_EXE) +
+                           " -d 12 +proj=hgridshift +grids=" + shellWord(grids.filename().string()) + " < " +
+                           shellWord(job.input) + " 2>/dev/null");
             }));
         for (size_t i = first; i < std::min(jobs.size(), first + 4); ++i) {
             const Job& job = jobs[i];

@@ -3,10 +3,12 @@
 #include "pravix.h"
 #include "pravix_test_util.h"
 #include "tests/common/require.h"
+#include "tests/common/shellWord.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 
 using namespace pravixtest;
@@ -21,8 +23,8 @@ TEST(Samples, GeneratorReproducesTheCommittedFiles)
 {
     MVK_REQUIRE(!std::string(MVK_PYTHON3).empty(), "python3");
     TempDir dir;
-    std::string command = std::string("'") + MVK_PYTHON3 + "' '" + MVK_SOURCE_DIR + "/scripts/make-samples.py' '" +
-                          dir.path().string() + "'";
+    std::string command = shellWord(MVK_PYTHON3) + " " + shellWord(MVK_SOURCE_DIR "/scripts/make-samples.py") + " " +
+                          shellWord(dir.path().string());
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(dir.fileCount(), std::size(kSamples));
     for (const char* name : kSamples) {
@@ -148,8 +150,11 @@ TEST(Samples, CctAgreesOnTheNestedSample)
         for (auto [x, y] : points)
             out << x << ' ' << y << " 0 0\n";
     }
-    std::string command = std::string(MVK_CCT_EXE) + " -d 12 +proj=hgridshift +grids='" + sample("nested.gsb") +
-                          "' < '" + input + "' 2>/dev/null";
+    // PROJ reads "+grids=" as a list split at commas: the grid is named from its own folder, whose
+    // name may hold one.
+    std::string command = "cd " + shellWord(std::filesystem::path(sample("nested.gsb")).parent_path().string()) + " && " +
+                          shellWord(MVK_CCT_EXE) + " -d 12 +proj=hgridshift +grids=nested.gsb < " + shellWord(input) +
+                          " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     ASSERT_NE(setntvbinaryfile(sample("nested.gsb").c_str()), 0);

@@ -4,13 +4,17 @@
 #include "foundation/programState.h"
 #include "foundation/settings.h"
 #include "tools/protocol.h"
+#include "tests/common/ordinaryUser.h"
+#include "tests/common/require.h"
 #include "toolsTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -29,37 +33,165 @@ protected:
 
 } // namespace
 
-TEST_F(ProtocolTest, EntriesAppendWithCrLfAndFirstEntryTruncates)
+TEST_F(ProtocolTest, EntriesAppendWithCrLfAndFirstEntryEmptiesAFileTheEraseLeft)
 {
     writeFile(Protokoll::pfad(), "left over from the last run");
     Protokoll p;
     p.loeschen();
     EXPECT_FALSE(fFileExists(Protokoll::pfad()));
-
-    // The file reappears after the erase: the first entry empties it.
-    writeFile(Protokoll::pfad(), "reappeared");
     ASSERT_TRUE(p.schreibe("T7 /a/b.gsb\r\n\r\n"));
     ASSERT_TRUE(p.schreibe(""));
     ASSERT_TRUE(p.schreibe("Result\r\nline 2\r\n"));
     EXPECT_EQ(readFile(Protokoll::pfad()), "T7 /a/b.gsb\r\n\r\n\r\n\r\nResult\r\nline 2\r\n\r\n");
+
+    // Where the erase at start did not clear the file (here: it did not run), the first entry of
+    // the run empties it; later ones append.
+    writeFile(Protokoll::pfad(), "an earlier run");
+    Protokoll q;
+    ASSERT_TRUE(q.schreibe("first"));
+    ASSERT_TRUE(q.schreibe("second"));
+    EXPECT_EQ(readFile(Protokoll::pfad()), "first\r\nsecond\r\n");
 }
 
-TEST_F(ProtocolTest, LaterEntriesNeverCreateTheFileAgainAndFailuresAreReported)
+// Two sessions of one profile: the second start erases the file the first is writing. The first
+// session's later entries make the file again and are kept, with no error, and the second
+// session's first entry leaves them there.
+TEST_F(ProtocolTest, ASecondStartErasesTheFileAndTheRunningSessionsLaterEntriesAreKept)
 {
-    Protokoll p;
-    ASSERT_TRUE(p.schreibe("one"));
-    ::unlink(Protokoll::pfad().c_str());
-    EXPECT_FALSE(p.schreibe("two"));
-    EXPECT_FALSE(p.fehler().empty());
-    EXPECT_FALSE(fFileExists(Protokoll::pfad()));
+    Protokoll erste;
+    erste.loeschen();
+    std::vector<std::string> shown;
+    const auto melde = [&](const std::string& t) { shown.push_back(t); };
+    const std::vector<std::string> texte = markerTexte({23});
+    ASSERT_TRUE(schreibeProtoGemeldet(erste, "before", texte, melde));
 
-    // A changed folder: entries go there only when a protocol file already exists there.
+    Protokoll zweite;
+    zweite.loeschen();
+    EXPECT_FALSE(fFileExists(Protokoll::pfad()));
+    for (const char* entry : {"one", "two", "three"})
+        EXPECT_TRUE(schreibeProtoGemeldet(erste, entry, texte, melde)) << entry << ": " << erste.fehler();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(readFile(Protokoll::pfad()), "one\r\ntwo\r\nthree\r\n");
+
+    ASSERT_TRUE(schreibeProtoGemeldet(zweite, "second session", texte, melde));
+    ASSERT_TRUE(schreibeProtoGemeldet(erste, "four", texte, melde));
+    EXPECT_EQ(readFile(Protokoll::pfad()), "one\r\ntwo\r\nthree\r\nsecond session\r\nfour\r\n");
+    EXPECT_TRUE(shown.empty());
+
+    // A file deleted during the run and a protocol folder changed during it: the entry makes the
+    // file where the folder now is.
+    ::unlink(Protokoll::pfad().c_str());
+    EXPECT_TRUE(erste.schreibe("five"));
     TempDir other;
     state.gcPfadProto = other.path();
-    EXPECT_FALSE(p.schreibe("three"));
-    writeFile(Protokoll::pfad(), "x");
-    EXPECT_TRUE(p.schreibe("four"));
-    EXPECT_EQ(readFile(Protokoll::pfad()), "xfour\r\n");
+    EXPECT_TRUE(erste.schreibe("six"));
+    EXPECT_EQ(readFile(Protokoll::pfad()), "six\r\n");
+    EXPECT_EQ(readFile(dir / "protocol_mvk.log"), "five\r\n");
+}
+
+// A file the entry makes gets the access a new file of its folder gets: the umask's.
+TEST_F(ProtocolTest, AMadeFileHasTheModeTheUmaskGives)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
+        const mode_t before = ::umask(mask);
+        Protokoll p;
+        p.loeschen();
+        const bool written = p.schreibe("x");
+        ::umask(before);
+        ASSERT_TRUE(written) << p.fehler();
+        struct stat st {};
+        ASSERT_EQ(::stat(Protokoll::pfad().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "umask " << std::oct << mask;
+    }
+}
+
+// A write that cannot be made (a folder the user may not write; the test drops root's rights) is
+// reported once for each entry, with the system's description.
+TEST_F(ProtocolTest, EveryEntryThatCannotBeWrittenIsReportedOnce)
+{
+    OrdinaryUser user;
+    MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
+    state.gcPfadProto = user / "closed/";
+    const std::string expected = "T23 " + Protokoll::pfad() + " #:\r\n" + std::strerror(EACCES);
+    EXPECT_EQ(user.run([&] {
+        if (::mkdir((user / "closed").c_str(), 0555) != 0)
+            return 3;
+        Protokoll p;
+        p.loeschen();
+        std::vector<std::string> shown;
+        for (int i = 0; i < 3; ++i)
+            if (schreibeProtoGemeldet(p, "entry", markerTexte({23}), [&](const std::string& t) { shown.push_back(t); }))
+                return 1;
+        if (shown.size() != 3)
+            return 10 + static_cast<int>(shown.size());
+        for (const std::string& t : shown)
+            if (t != expected)
+                return 2;
+        return 0;
+    }),
+              0);
+    EXPECT_FALSE(fFileExists(Protokoll::pfad()));
+}
+
+// In a folder where anyone may make files (sticky and writable by all), what another user put at
+// the name is not written to: a link (to a file of the user's), that user's own file; nor is a pipe.
+// Each entry reports it; the link's file and the planted file keep their content. A link the user
+// left is removed by the erase at start.
+TEST_F(ProtocolTest, WhatAnotherUserPutAtTheNameInASharedFolderIsNotWrittenTo)
+{
+    OrdinaryUser other;
+    MVK_REQUIRE(other.ready() && ::getuid() == 0, "root and an ordinary user (\"nobody\") who plants files");
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    state.gcPfadProto = shared.path();
+    const std::string name = Protokoll::pfad();
+    const std::string mine = dir / "mine.txt";
+    writeFile(mine, "my file");
+
+    struct Fall {
+        const char* was;
+        std::function<int()> plant; // run as the other user, or as the process for the pipe
+        bool asOther;
+        std::string meldung;
+        const char* content; // read through the name afterwards (not for the pipe)
+    };
+    const std::vector<Fall> faelle = {
+        {"another user's link to my file", [&] { return ::symlink(mine.c_str(), name.c_str()) == 0 ? 0 : 1; }, true,
+         "A symbolic link stands at the name of the protocol file; it is not followed.", "my file"},
+        {"another user's file",
+         [&] {
+             writeFile(name, "planted");
+             return fFileExists(name) ? 0 : 1;
+         },
+         true,
+         "The file belongs to another user and lies in a folder where anyone may make files; it is not written to.",
+         "planted"},
+        {"a pipe without a reader", [&] { return ::mkfifo(name.c_str(), 0666) == 0 ? 0 : 1; }, false,
+         "What stands at the name of the protocol file is no ordinary file (a device, a pipe or a socket).", nullptr},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        std::filesystem::remove(name);
+        ASSERT_EQ(f.asOther ? other.run(f.plant) : f.plant(), 0);
+        Protokoll p; // put there after the erase at start (which could not remove it anyway)
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_FALSE(p.schreibe("secret entry"));
+            EXPECT_EQ(p.fehler(), f.meldung);
+        }
+        if (f.content != nullptr) {
+            EXPECT_EQ(readFile(name), f.content);
+        }
+    }
+    std::filesystem::remove(name);
+
+    // The user's own link, dangling, left from an earlier run: the erase removes it and the entry
+    // makes the file.
+    ASSERT_EQ(::symlink((dir / "gone").c_str(), name.c_str()), 0);
+    Protokoll p;
+    p.loeschen();
+    ASSERT_TRUE(p.schreibe("entry")) << p.fehler();
+    EXPECT_EQ(readFile(name), "entry\r\n");
+    EXPECT_FALSE(fFileExists(dir / "gone"));
 }
 
 TEST_F(ProtocolTest, FirstEntryInUnwritableFolderFailsAndNextTriesToCreateAgain)

@@ -6,6 +6,7 @@
 #include "graphics/graphics.h"
 #include "tests/graphics/pixelTools.h"
 #include "tests/graphics/testDevices.h"
+#include "tests/common/shellWord.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,7 @@ inline bool oracleAvailable(std::string& why)
         why = "no Python for the oracle (MORVASKEL_PYTHON3: \"" + std::string(MVK_PYTHON3) + "\")";
         return false;
     }
-    const std::string cmd = std::string("'") + MVK_PYTHON3 +
-                            "' -c 'import scipy.interpolate, scipy.optimize' >/dev/null 2>&1";
+    const std::string cmd = shellWord(MVK_PYTHON3) + " -c 'import scipy.interpolate, scipy.optimize' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) {
         why = "scipy is not installed for " + std::string(MVK_PYTHON3) + " (python3-scipy)";
         return false;
@@ -121,7 +121,7 @@ inline std::vector<double> oracleCurve(const std::vector<double>& x, const std::
             f << residual;
         f << '}';
     }
-    const std::string cmd = std::string("'") + MVK_PYTHON3 + "' '" + MVK_SPLINE_ORACLE + "' '" + path + "'";
+    const std::string cmd = shellWord(MVK_PYTHON3) + " " + shellWord(MVK_SPLINE_ORACLE) + " " + shellWord(path);
     std::vector<double> out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char line[128];
