@@ -127,16 +127,21 @@ case "$case" in
     quiet=true ;;
 esac
 
-case "$case" in
-menu|menu-quiet|menu-quiet-ini)
+# Starts the program and waits until its start pause is over (the protocol file is gone): run is
+# its process, shell its main window.
+startProgram() {
   env "${environment[@]}" "$program" >"$scratch/out" 2>&1 &
   run=$!
-
   shell=$(window '^Morvaskel [0-9]') || fail "the main window did not appear"
   while [ -e "$protocol" ]; do
     kill -0 "$run" 2>/dev/null || fail "the program ended during its start"
     sleep 0.05
   done
+}
+
+case "$case" in
+menu|menu-quiet|menu-quiet-ini)
+  startProgram
 
   # The shift map (Window > Shift map, the fourth item): without a file it opens empty (with a
   # notice beside it, which needs no answer).
@@ -247,13 +252,7 @@ converting-awake|converting-timer-quiet)
   ;;
 
 saving-waits)
-  env "${environment[@]}" "$program" >"$scratch/out" 2>&1 &
-  run=$!
-  shell=$(window '^Morvaskel [0-9]') || fail "the main window did not appear"
-  while [ -e "$protocol" ]; do
-    kill -0 "$run" 2>/dev/null || fail "the program ended during its start"
-    sleep 0.05
-  done
+  startProgram
   [ -f "$ini" ] || fail "no settings file after the start"
   # Another program reads the settings file and holds its read lock for 4 s.
   python3 -c '
