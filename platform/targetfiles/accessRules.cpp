@@ -357,10 +357,14 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
         return false;
     };
     struct stat copy {};
-    if (::fstat(copyFd, &copy) != 0)
+    const bool known = ::fstat(copyFd, &copy) == 0;
+    if (copyState != nullptr) {
+        *copyState = {};
+        if (known)
+            *copyState = copy;
+    }
+    if (!known)
         return alone();
-    if (copyState != nullptr)
-        *copyState = copy;
     // An NFSv4 or Rich ACL speaks of owner@ and group@: it means the same people on the copy only
     // where the copy has the file's owner and group, and goes there whole; else the writer alone.
     std::string names;

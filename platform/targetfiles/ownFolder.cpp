@@ -35,10 +35,23 @@ bool heldInMemory(int fd)
     return type == 0x01021994UL || type == 0x858458F6UL;
 }
 
+// The reasons a place is refused for, German and English.
+struct Reason {
+    const char* german;
+    const char* english;
+};
+constexpr Reason kOtherUsersLink{"eine Verknüpfung eines anderen Benutzers", "a link of another user"};
+constexpr Reason kOtherUsersFolder{"ein Ordner eines anderen Benutzers", "a folder of another user"};
+constexpr Reason kOthersMayWrite{"ein Ordner, in den andere Benutzer schreiben dürfen", "a folder other users may write"};
+constexpr Reason kOpenToOthers{"ein Ordner, der anderen Benutzern offensteht", "a folder open to other users"};
+constexpr Reason kHeldInMemory{"ein Dateisystem, das seine Dateien nur im Arbeitsspeicher hält",
+                               "a file system held in memory"};
+constexpr Reason kNotAFolder{"kein Ordner", "not a folder"};
+
 // A reason of a refusal, in the language set, naming where it stands.
-std::string reason(const char* german, const char* english, const std::string& shown)
+std::string reason(const Reason& why, const std::string& shown)
 {
-    return std::string(inLanguage(german, english)) + ": " + quoted(shown);
+    return std::string(inLanguage(why.german, why.english)) + ": " + quoted(shown);
 }
 
 // Why a folder or link on the way (fd, of state st, shown as `shown`) could let another user steer
@@ -51,13 +64,10 @@ std::string untrusted(int fd, const struct stat& st, const std::string& shown)
     const bool link = S_ISLNK(st.st_mode);
     const std::string named = link || shown.back() == '/' ? shown : shown + "/";
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return link ? reason("eine Verknüpfung eines anderen Benutzers", "a link of another user", named)
-                    : reason("ein Ordner eines anderen Benutzers", "a folder of another user", named);
+        return reason(link ? kOtherUsersLink : kOtherUsersFolder, named);
     if (link || (st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0))
         return {};
-    return writableByOthers(fd, st)
-               ? reason("ein Ordner, in den andere Benutzer schreiben dürfen", "a folder other users may write", named)
-               : std::string();
+    return writableByOthers(fd, st) ? reason(kOthersMayWrite, named) : std::string();
 }
 
 // Why the folder at the end of the way (fd, of state st, shown as `shown`, ending in "/") will not
@@ -67,12 +77,11 @@ std::string untrusted(int fd, const struct stat& st, const std::string& shown)
 std::string notTheUsersOwn(int fd, const struct stat& st, const std::string& shown)
 {
     if (st.st_uid != ::geteuid())
-        return reason("ein Ordner eines anderen Benutzers", "a folder of another user", shown);
+        return reason(kOtherUsersFolder, shown);
     if (othersMay(fd, st, 07))
-        return reason("ein Ordner, der anderen Benutzern offensteht", "a folder open to other users", shown);
+        return reason(kOpenToOthers, shown);
     if (heldInMemory(fd))
-        return reason("ein Dateisystem, das seine Dateien nur im Arbeitsspeicher hält", "a file system held in memory",
-                      shown);
+        return reason(kHeldInMemory, shown);
     return {};
 }
 
@@ -131,8 +140,7 @@ int openPlace(const std::string& place, std::string& why)
             // Missing: made, with its mode as it is made. Whether the file system is held in memory
             // is seen at the nearest folder that exists, before anything is made.
             if (!making && heldInMemory(fd))
-                return fail(reason("ein Dateisystem, das seine Dateien nur im Arbeitsspeicher hält",
-                                   "a file system held in memory", shown));
+                return fail(reason(kHeldInMemory, shown));
             making = true;
             if (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST)
                 return fail(errorText(errno) + ": " + quoted(nextShown));
@@ -172,7 +180,7 @@ int openPlace(const std::string& place, std::string& why)
         }
         if (!S_ISDIR(st.st_mode)) {
             ::close(next);
-            return fail(reason("kein Ordner", "not a folder", nextShown));
+            return fail(reason(kNotAFolder, nextShown));
         }
         ::close(fd);
         fd = next;

@@ -127,17 +127,12 @@ struct TargetLock::Wait {
     int fd = -1;
     bool readable = false;
     struct stat asked {};
-    bool followed = false; // it is another file than the one the writer gave (it took the name)
     bool done = false;     // the helper ended by itself (not cancelled)
     int error = 0;         // then: 0 where the lock on fd is held, else the errno of the refusal
 };
 
 namespace {
 
-// Asks for the lock, blocking, until it is held or the writer cancels the request. A writer by
-// rename puts its new file at the name before it lets the old one go: the file now at the name is
-// then opened and asked for at once, before the writer that let go can come back for it, and the
-// lock of the old one let go.
 // The helper's end, however it ends (its request cancelled included: this runs as it unwinds).
 struct Ending {
     Ending() = default;
@@ -146,6 +141,10 @@ struct Ending {
     ~Ending() { reachStep(Step::WaitEnding); }
 };
 
+// Asks for the lock, blocking, until it is held or the writer cancels the request. A writer by
+// rename puts its new file at the name before it lets the old one go: the file now at the name is
+// then opened and asked for at once, before the writer that let go can come back for it, and the
+// lock of the old one let go.
 void* askBlocking(void* handed)
 {
     auto* wait = static_cast<TargetLock::Wait*>(handed);
@@ -189,7 +188,6 @@ void* askBlocking(void* handed)
         wait->fd = next;
         wait->readable = readable;
         wait->asked = opened;
-        wait->followed = true;
     }
     std::lock_guard<std::mutex> guard(wait->guard);
     wait->done = true;

@@ -123,14 +123,6 @@ bool isLockFileName(const char* name)
     return true;
 }
 
-bool folderKey(int folder, FolderKey& key)
-{
-    struct statx stx {};
-    if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx) != 0)
-        return false;
-    key = folderKeyOf(stx);
-    return true;
-}
 
 // Whether the folder is swept already in this run; marks it swept.
 bool sweptBefore(const FolderKey& key)
@@ -245,8 +237,9 @@ bool folderStateOf(int fd, struct stat& state, FolderKey& key)
 
 void sweepStale(int folder, const std::string& target, const struct stat* held)
 {
+    struct stat state {};
     FolderKey key;
-    if (folderKey(folder, key))
+    if (folderStateOf(folder, state, key))
         sweepStale(folder, key, target, held);
 }
 
