@@ -11,7 +11,6 @@
 #include "foundation/language.h"
 #include "foundation/resources.h"
 #include "platform/gui/messageBox.h"
-#include "platform/targetfiles/language.h"
 #include "pravix.h"
 #include "shell/dlgMsg.h"
 #include "shell/winShell.h"
@@ -270,10 +269,9 @@ void DtaCalcTools::sprache()
             c->Caption(label.Caption);
     }
     paintNew();
-    // The engine's texts and the writers' (why no copy of a file's old content can be made) follow.
-    const bool german = state.gcSprache == "ger";
-    setlanguage(german ? 1 : 2);
-    targetfiles::setLanguage(german ? targetfiles::Language::German : targetfiles::Language::English);
+    // The engine's texts follow, and with them the writers' (why no copy of a file's old content can
+    // be made), which the engine and the program share.
+    setlanguage(state.gcSprache == "ger" ? 1 : 2);
 }
 
 LRESULT DtaCalcTools::Dispatch(Event& event)

@@ -28,6 +28,8 @@
 #                             save, which waits for the lock), and the X server ends while it waits.
 #                             The program ends within a few seconds of the other program letting go
 #                             (the given-up save keeps nothing of its wait), with the session saved.
+#   saving-waits-quiet <program>
+#                             the same under QT_LOGGING_RULES='*.warning=false'.
 #   x-error <program_run>     an ordinary X error on the program's connection is no loss of the
 #                             display, nor is a write into a closed connection (no SIGPIPE ends the
 #                             program): it goes on and ends normally (exit status 0).
@@ -116,7 +118,7 @@ environment=(-u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 QT_QPA_PLATFORM=xcb APPDATA="
              XDG_CONFIG_HOME="$scratch/config" XDG_STATE_HOME="$scratch/state")
 quiet=false
 case "$case" in
-  menu-quiet|converting-timer-quiet)
+  menu-quiet|converting-timer-quiet|saving-waits-quiet)
     environment+=(QT_LOGGING_RULES='*.warning=false')
     quiet=true ;;
   x-error-debug)
@@ -251,7 +253,7 @@ converting-awake|converting-timer-quiet)
        "left, the session is saved"
   ;;
 
-saving-waits)
+saving-waits|saving-waits-quiet)
   startProgram
   [ -f "$ini" ] || fail "no settings file after the start"
   # Another program reads the settings file and holds its read lock for 4 s.
@@ -299,6 +301,9 @@ with open(sys.argv[1]) as f:
     echo "--- the settings file:"
     cat "$ini"
     fail "the session was not saved (section Config lacks Tooltip=F)"
+  fi
+  if [ "$quiet" = true ] && grep -q 'X11 connection broke' "$scratch/out"; then
+    fail "the toolkit's warning was shown, though the logging rule quiets warnings"
   fi
   echo "display gone while a settings save waited: exit status 1, $after ms after the reader let go, the"\
        "session saved"
