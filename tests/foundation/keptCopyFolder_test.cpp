@@ -2,8 +2,8 @@
 // old content goes to the user's own folder: $XDG_STATE_HOME/morvaskel, else
 // ~/.local/state/morvaskel, on a disk. No other user steers it there: every folder and link on the
 // way must be the user's or root's and writable by no one else (a sticky folder of root's aside; the
-// user's own private group counts as the user), the folder itself the user's and open to no one
-// else; else the next place is taken, or the write is refused before the file is touched, with each
+// user's own private group, one no one else is in, counts as the user), the folder itself the user's
+// and open to no one else; else the next place is taken, or the write is refused before the file is touched, with each
 // place and why, in the program's language, and what the user can do. Folders are made 0700 as they
 // are made, none is made on a file system held in memory, and no folder that exists is changed. Each
 // case is looked at while the copy exists (its writer killed the moment it is kept). A place is
@@ -16,9 +16,10 @@
 #include "tempDir.h"
 #include "../common/fileLocks.h"
 #include "../common/fileSystems.h"
+#include "../common/freshProcess.h"
+#include "../common/listedUsers.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
-#include "../common/systemUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ namespace {
 constexpr uid_t kWriter = 4242;
 constexpr gid_t kWritersGroup = 4848;
 constexpr uid_t kOther = 4949;
-// A writer and another user of the test's own in the system's list of users, for the cases of a
+// A writer and another user in lists of users of the test's own (listedUsers.h), for the cases of a
 // user-private group: no other test runs as them (a user in the list has a home there, which a
 // writer whose $HOME is not set would take).
 constexpr uid_t kListedWriter = 4261;
@@ -52,13 +53,13 @@ constexpr uid_t kListedOther = 4262;
 constexpr gid_t kPrivateGroup = 4850; // the listed writer's own private group, where the lists say so
 const std::string kOld = "the old content";
 
-// The listed writer in the system's list of users, of primary group `group` and home {base}/home.
+// The listed writer in the list of users, of primary group `group` and home {base}/home.
 std::string writerListed(gid_t group)
 {
     return "mvkwriter:x:" + std::to_string(kListedWriter) + ":" + std::to_string(group) +
            ":Morvaskel test:{base}/home:/usr/sbin/nologin";
 }
-// A group in the system's list of groups.
+// A group in the list of groups.
 std::string groupListed(const std::string& name, gid_t group, const std::string& members = "")
 {
     return name + ":x:" + std::to_string(group) + ":" + members;
@@ -247,8 +248,8 @@ std::string replaced(std::string text, const std::string& base, const std::strin
 
 // The places tried, in order, and what each must be. The file is root's, in a folder of root's the
 // writer (a member of the file's group) may make nothing in; the writer's home is
-// {base}/home (0700), another user's {base}/other (0755). The cases of a user-private group put the
-// listed writer and its groups into the system's lists for their run.
+// {base}/home (0700), another user's {base}/other (0755). The cases of a user-private group are
+// those of TheUsersPrivateGroupCountsAsTheUser.
 TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -265,10 +266,6 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         std::vector<std::string> why; // in the refusal's detail
         std::string workingFolder = {};
         std::string notMade = {}; // where nothing may be made
-        // In the system's lists of users and groups for the case (else the writer is in neither).
-        std::vector<std::string> users = {};
-        std::vector<std::string> groups = {};
-        uid_t writer = kWriter;
     };
     const Case cases[] = {
         {"$XDG_STATE_HOME missing: made, 0700 as each folder is made", [](const std::string&) {},
@@ -333,31 +330,6 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         {"another user's sticky folder on the way",
          [](const std::string& base) { makeFolder(base + "theirs", kOther, 01777); }, "{base}/theirs/mine/state", "",
          "", {"(a folder of another user: \"{base}/theirs/\")"}},
-        {"a 0775 home of the user's own private group (its bits on the way, in an ACL and at the copy's "
-         "folder count as the user's)",
-         [](const std::string& base) {
-             homeOfGroup(base, kPrivateGroup);
-             makeFolder(base + "home/.local", kListedWriter, 0775, kPrivateGroup);
-             EXPECT_TRUE(setAttribute(base + "home/.local", kAccessAcl,
-                                      aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 7, kNoId},
-                                             {kNamedGroup, 7, kPrivateGroup}, {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
-             makeFolder(base + "home/.local/state", kListedWriter, 0700);
-             makeFolder(base + "home/.local/state/morvaskel", kListedWriter, 0770, kPrivateGroup);
-         },
-         "", "{base}/home", "{base}/home/.local/state/morvaskel/", {}, "", "", {writerListed(kPrivateGroup)},
-         {groupListed("mvkwriter", kPrivateGroup)}, kListedWriter},
-        {"a 0775 home of the user's primary group named as the user, with a second member",
-         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
-         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kPrivateGroup), kOtherListed},
-         {groupListed("mvkwriter", kPrivateGroup, "mvkwriter,mvkother")}, kListedWriter},
-        {"a 0775 home of the user's primary group named otherwise",
-         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
-         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kPrivateGroup)},
-         {groupListed("mvkstaff", kPrivateGroup)}, kListedWriter},
-        {"a 0775 home of a group named as the user that is not the user's primary group",
-         [](const std::string& base) { homeOfGroup(base, kPrivateGroup); }, "", "{base}/home", "",
-         {"(a folder other users may write: \"{base}/home/\")"}, "", "", {writerListed(kWritersGroup)},
-         {groupListed("mvkwriter", kPrivateGroup)}, kListedWriter},
         {"a folder of root's on the way whose ACL lets the user alone write",
          [](const std::string& base) {
              makeFolder(base + "shared", 0, 0755);
@@ -398,15 +370,10 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
         c.build(base.path());
         const auto in = [&](const std::string& text) { return replaced(text, base.path(), memory.path()); };
-        std::vector<std::string> users;
-        for (const std::string& line : c.users)
-            users.push_back(in(line));
-        const SystemUsers listed(users, c.groups);
-        ASSERT_TRUE(listed.ready()) << listed.why();
         const auto before = treeOf(base.path());
 
         std::string refusal;
-        const bool kept = saveUntilKept(file, in(c.state), in(c.home), in(c.workingFolder), refusal, false, {}, c.writer);
+        const bool kept = saveUntilKept(file, in(c.state), in(c.home), in(c.workingFolder), refusal);
         if (c.copyIn.empty()) {
             EXPECT_FALSE(kept) << "a copy was kept";
             for (const std::string& why : c.why)
@@ -416,7 +383,7 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
             EXPECT_EQ(readFile(in(c.copyIn) + "grid.gsb.old"), kOld) << "no copy in " << in(c.copyIn);
         }
         EXPECT_EQ(readFile(file), kOld);
-        for (const std::string& change : changesIn(before, treeOf(base.path()), c.writer))
+        for (const std::string& change : changesIn(before, treeOf(base.path())))
             ADD_FAILURE() << change;
         if (!c.notMade.empty()) {
             EXPECT_FALSE(std::filesystem::exists(in(c.notMade))) << in(c.notMade);
@@ -630,4 +597,108 @@ TEST(KeptCopyFolder, TheKeptFolderIsLookedAtAgainAtEachWrite)
                           "place's path leads, 3 it went to the moved folder, 4 the folder open to others was taken, "
                           "10 the set-up failed";
     EXPECT_EQ(readFile(file), "second");
+}
+
+// The user's own private group counts as the user: named as the user, the user's primary group,
+// no other member listed. Each case has lists of users and groups of its own (nss_wrapper: the machine's
+// lists are not touched) and runs in a fresh process of this test program that reads them: the
+// listed writer (primary group given by the lists, a member of the file's group), its home
+// {base}/home 0775 of its primary group unless said otherwise, $HOME set to it. Where the group
+// counts, the copy goes to {base}/home/.local/state/morvaskel/; where not, the home is a folder
+// other users may write and the write is refused.
+TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUser)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    struct Case {
+        const char* what;
+        void (*build)(const std::string& base);
+        bool taken;
+        std::vector<std::string> users; // beside root's ({base}/ stands for the case's folder)
+        std::vector<std::string> groups;
+    };
+    const auto ofPrivateGroup = [](const std::string& base) { homeOfGroup(base, kPrivateGroup); };
+    const Case cases[] = {
+        {"a 0775 home of the user's own private group (its bits on the way, in an ACL and at the copy's "
+         "folder count as the user's)",
+         [](const std::string& base) {
+             homeOfGroup(base, kPrivateGroup);
+             makeFolder(base + "home/.local", kListedWriter, 0775, kPrivateGroup);
+             EXPECT_TRUE(setAttribute(base + "home/.local", kAccessAcl,
+                                      aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 7, kNoId},
+                                             {kNamedGroup, 7, kPrivateGroup}, {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
+             makeFolder(base + "home/.local/state", kListedWriter, 0700);
+             makeFolder(base + "home/.local/state/morvaskel", kListedWriter, 0770, kPrivateGroup);
+         },
+         true, {writerListed(kPrivateGroup)}, {groupListed("mvkwriter", kPrivateGroup)}},
+        {"the user's primary group named as the user, with a second member", ofPrivateGroup, false,
+         {writerListed(kPrivateGroup), kOtherListed}, {groupListed("mvkwriter", kPrivateGroup, "mvkwriter,mvkother")}},
+        {"the user's primary group named otherwise", ofPrivateGroup, false, {writerListed(kPrivateGroup)},
+         {groupListed("mvkstaff", kPrivateGroup)}},
+        {"a group named as the user that is not the user's primary group", ofPrivateGroup, false,
+         {writerListed(kWritersGroup)}, {groupListed("mvkwriter", kPrivateGroup)}},
+    };
+    constexpr char kCaseRun[] = "MVK_PRIVATE_GROUP_CASE";
+    if (freshrun::inFreshRun(kCaseRun)) {
+        // The fresh process of one case: its folder made, its lists read in place of the machine's.
+        const char* index = std::getenv("MVK_PRIVATE_GROUP_INDEX");
+        const char* folder = std::getenv("MVK_PRIVATE_GROUP_BASE");
+        ASSERT_TRUE(index != nullptr && folder != nullptr);
+        const std::size_t at = std::stoul(index);
+        ASSERT_LT(at, std::size(cases));
+        const Case& c = cases[at];
+        const std::string base = folder;
+        const struct passwd* writer = ::getpwuid(kListedWriter);
+        ASSERT_TRUE(writer != nullptr && std::string(writer->pw_name) == "mvkwriter")
+            << "the lookups do not read the test's own lists";
+        makeFolder(base + "files", 0, 0755);
+        makeFolder(base + "home", kListedWriter, 0700);
+        const std::string file = base + "files/grid.gsb";
+        writeFile(file, kOld);
+        ASSERT_EQ(::chown(file.c_str(), 0, kWritersGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+        c.build(base);
+        const auto before = treeOf(base);
+        std::string refusal;
+        const bool kept = saveUntilKept(file, "", base + "home", "", refusal, false, {}, kListedWriter);
+        if (c.taken) {
+            EXPECT_TRUE(kept) << refusal;
+            EXPECT_EQ(readFile(base + "home/.local/state/morvaskel/grid.gsb.old"), kOld);
+        } else {
+            EXPECT_FALSE(kept) << "a copy was kept";
+            EXPECT_NE(refusal.find("(a folder other users may write: \"" + base + "home/\")"), std::string::npos)
+                << refusal;
+        }
+        EXPECT_EQ(readFile(file), kOld);
+        for (const std::string& change : changesIn(before, treeOf(base), kListedWriter))
+            ADD_FAILURE() << change;
+        return;
+    }
+    const std::string library = listedusers::wrapperLibrary();
+    MVK_REQUIRE(!library.empty(), "nss_wrapper (Debian package libnss-wrapper), for lists of users of the test's own");
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        const Case& c = cases[at];
+        SCOPED_TRACE(c.what);
+        TempDir base(disk);
+        TempDir lists(disk);
+        ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(lists.path().c_str(), 0755), 0);
+        std::vector<std::string> users;
+        for (const std::string& line : c.users)
+            users.push_back(replaced(line, base.path(), {}));
+        std::vector<std::string> groups = c.groups;
+        groups.push_back(groupListed("mvkwriters", kWritersGroup)); // the file's group, the writer's
+        const listedusers::ListedUsers listed(lists.path(), users, groups);
+        ASSERT_TRUE(listed.ready()) << listed.why();
+        const std::string index = std::to_string(at);
+        const std::string preload = listedusers::ListedUsers::preload(library);
+        const std::string asan = listedusers::ListedUsers::asanOptions();
+        freshrun::runThisTestInAFreshProcess(kCaseRun, {{"MVK_PRIVATE_GROUP_INDEX", index.c_str()},
+                                                        {"MVK_PRIVATE_GROUP_BASE", base.path().c_str()},
+                                                        {"NSS_WRAPPER_PASSWD", listed.passwd().c_str()},
+                                                        {"NSS_WRAPPER_GROUP", listed.group().c_str()},
+                                                        {"LD_PRELOAD", preload.c_str()},
+                                                        {"ASAN_OPTIONS", asan.c_str()}});
+    }
 }
