@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/xattr.h>
@@ -473,31 +474,94 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
                                                 (othersRead ? 04 : 0))) == 0;
 }
 
+namespace {
+
+// Each entry of the system's lists is read into a buffer that grows where the entry does not fit;
+// its texts live there.
+constexpr std::size_t kFirstTexts = 16384;
+constexpr std::size_t kLargestTexts = std::size_t(1) << 20;
+
+// Whether a group entry lists no member but the user (`name`).
+bool onlyTheUserListed(const struct group& entry, const char* name)
+{
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
+        if (std::strcmp(*member, name) != 0)
+            return false;
+    return true;
+}
+
+// Whether `holds` holds for every entry of one of the system's lists, read whole from its start
+// (rewind; next as getpwent_r or getgrent_r; finish). False where one does not, or where the list
+// cannot be read to its end. Where an entry does not fit the buffer, the list is read again from its
+// start with a larger one (not every source hands the same entry again after ERANGE). The position
+// in a list is the process's: one reading at a time (the caller holds enumerationLock()).
+template <class Entry, class Next, class Holds>
+bool everyEntryHolds(void (*rewind)(), void (*finish)(), Next next, Holds holds)
+{
+    std::vector<char> texts(kFirstTexts);
+    for (;;) {
+        rewind();
+        Entry entry {};
+        Entry* found = nullptr;
+        int error = 0;
+        bool held = true;
+        while (held && (error = next(&entry, texts.data(), texts.size(), &found)) == 0 && found != nullptr)
+            held = holds(entry);
+        finish();
+        if (held && error == ERANGE && texts.size() < kLargestTexts) {
+            texts.resize(texts.size() * 4);
+            continue;
+        }
+        return held && error == ENOENT;
+    }
+}
+
+std::mutex& enumerationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 bool usersPrivateGroup(gid_t group)
 {
-    // Each entry is read into a buffer that grows where the entry does not fit; its texts live there.
-    constexpr std::size_t kLargest = std::size_t(1) << 20;
+    const uid_t me = ::geteuid();
     struct passwd user {};
     struct passwd* foundUser = nullptr;
-    std::vector<char> userTexts(4096);
+    std::vector<char> userTexts(kFirstTexts);
     int error = 0;
-    while ((error = ::getpwuid_r(::geteuid(), &user, userTexts.data(), userTexts.size(), &foundUser)) == ERANGE &&
-           userTexts.size() < kLargest)
+    while ((error = ::getpwuid_r(me, &user, userTexts.data(), userTexts.size(), &foundUser)) == ERANGE &&
+           userTexts.size() < kLargestTexts)
         userTexts.resize(userTexts.size() * 4);
     if (error != 0 || foundUser == nullptr || user.pw_name == nullptr || user.pw_gid != group)
         return false;
     struct group entry {};
     struct group* foundGroup = nullptr;
-    std::vector<char> groupTexts(4096);
+    std::vector<char> groupTexts(kFirstTexts);
     while ((error = ::getgrgid_r(group, &entry, groupTexts.data(), groupTexts.size(), &foundGroup)) == ERANGE &&
-           groupTexts.size() < kLargest)
+           groupTexts.size() < kLargestTexts)
         groupTexts.resize(groupTexts.size() * 4);
-    if (error != 0 || foundGroup == nullptr || entry.gr_name == nullptr || std::strcmp(entry.gr_name, user.pw_name) != 0)
+    if (error != 0 || foundGroup == nullptr || entry.gr_name == nullptr ||
+        std::strcmp(entry.gr_name, user.pw_name) != 0 || !onlyTheUserListed(entry, user.pw_name))
         return false;
-    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
-        if (std::strcmp(*member, user.pw_name) != 0)
-            return false;
-    return true;
+    // The system knows two more ways into a group: another user whose primary group has its number,
+    // and another entry of the same number (as `groupadd -o` makes) with other members or another
+    // name. Neither may be there: every entry of either list is looked at. An entry of the user's
+    // own number is the user (the kernel knows users by their numbers).
+    const std::lock_guard<std::mutex> hold(enumerationLock());
+    const char* name = user.pw_name;
+    return everyEntryHolds<struct passwd>(&::setpwent, &::endpwent, &::getpwent_r,
+                                          [group, me](const struct passwd& other) {
+                                              return other.pw_gid != group || other.pw_uid == me;
+                                          }) &&
+           everyEntryHolds<struct group>(&::setgrent, &::endgrent, &::getgrent_r,
+                                         [group, name](const struct group& other) {
+                                             return other.gr_gid != group ||
+                                                    (other.gr_name != nullptr &&
+                                                     std::strcmp(other.gr_name, name) == 0 &&
+                                                     onlyTheUserListed(other, name));
+                                         });
 }
 
 bool othersMay(int fd, const struct stat& st, int access)

@@ -63,10 +63,13 @@ bool newFileAccess(int fd, int folder, mode_t requested);
 // gets the copy's state as read on the way (zeroed where it could not be read).
 bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat* copyState = nullptr);
 
-// Whether a group is this process's user's own private group, as user-private groups are made: the
-// user's primary group in the system's list of users, named as the user, and listing no member but
-// the user. What such a group may do, only the user may (and root). False where the user or the
-// group is not in the system's lists.
+// Whether a group is this process's user's own private group, as user-private groups are made, and
+// no one else is in it: the user's primary group in the system's list of users, named as the user,
+// and listing no member but the user; no other user has it as primary group, and no other entry of
+// the list of groups has its number (each list is read whole for that, one reading at a time in the
+// process; an entry of the user's own number is the user). What such a group may do, only the user
+// may (and root). False where the user or the group is not in the system's lists, or where a list
+// cannot be read to its end.
 bool usersPrivateGroup(gid_t group);
 
 // Whether a user other than this process's user (and root) may do any of `access` (read 4, write 2,

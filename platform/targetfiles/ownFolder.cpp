@@ -57,8 +57,9 @@ std::string reason(const Reason& why, const std::string& shown)
 // Why a folder or link on the way (fd, of state st, shown as `shown`) could let another user steer
 // where the copy goes; empty where nothing can. A folder of root's that is sticky (as /tmp) may be
 // written by others: they may not remove or rename what is not theirs there, and what the walk
-// takes from it must be the user's or root's. The user's own private group counts as the user
-// (othersMay()).
+// takes from it must be the user's or root's. The user's own private group, one no one else is in,
+// counts as the user (othersMay(), usersPrivateGroup(): the system's lists are read for it only
+// where such a group's bits or ACL entry would let someone write).
 std::string untrusted(int fd, const struct stat& st, const std::string& shown)
 {
     const bool link = S_ISLNK(st.st_mode);
@@ -72,7 +73,8 @@ std::string untrusted(int fd, const struct stat& st, const std::string& shown)
 
 // Why the folder at the end of the way (fd, of state st, shown as `shown`, ending in "/") will not
 // do as the user's own: it must be the user's, open to no one else (a folder that exists is taken as
-// it is or not at all; group bits of the user's own private group count as the user's), on a disk.
+// it is or not at all; group bits of the user's own private group, one no one else is in, count as
+// the user's), on a disk.
 // Empty where it will do.
 std::string notTheUsersOwn(int fd, const struct stat& st, const std::string& shown)
 {
@@ -244,7 +246,8 @@ std::string place(int rank)
 //   the names on the way afterwards (the walk guarded the way only to reach that folder);
 // - the folder itself is looked at again at each use, through the descriptor, by the walk's rule:
 //   still a folder, not removed, still the user's, open to no one else, not on a file system held
-//   in memory. A folder open to no one else cannot be looked into or written by another user,
+//   in memory (where its group bits let its group in, the system's lists are read again: who is in
+//   a group can change, so nothing of them is kept). A folder open to no one else cannot be looked into or written by another user,
 //   whatever happens to the folders above it: one who comes to write a folder on the way can move
 //   it away or put another folder at its name, never read or make anything in it;
 // - where the place's path no longer leads to it (moved, or another folder put at its name), the

@@ -249,7 +249,7 @@ std::string replaced(std::string text, const std::string& base, const std::strin
 // The places tried, in order, and what each must be. The file is root's, in a folder of root's the
 // writer (a member of the file's group) may make nothing in; the writer's home is
 // {base}/home (0700), another user's {base}/other (0755). The cases of a user-private group are
-// those of TheUsersPrivateGroupCountsAsTheUser.
+// those of TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt.
 TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -599,14 +599,15 @@ TEST(KeptCopyFolder, TheKeptFolderIsLookedAtAgainAtEachWrite)
     EXPECT_EQ(readFile(file), "second");
 }
 
-// The user's own private group counts as the user: named as the user, the user's primary group,
-// no other member listed. Each case has lists of users and groups of its own (nss_wrapper: the machine's
+// The user's own private group counts as the user only where no one else is in it by any of the
+// system's ways into a group: as a listed member, as another user's primary group, as another entry
+// of the same number. Each case has lists of users and groups of its own (nss_wrapper: the machine's
 // lists are not touched) and runs in a fresh process of this test program that reads them: the
 // listed writer (primary group given by the lists, a member of the file's group), its home
 // {base}/home 0775 of its primary group unless said otherwise, $HOME set to it. Where the group
 // counts, the copy goes to {base}/home/.local/state/morvaskel/; where not, the home is a folder
 // other users may write and the write is refused.
-TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUser)
+TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
     const std::string disk = filesystems::diskTemporaryFolder();
@@ -619,6 +620,13 @@ TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUser)
         std::vector<std::string> groups;
     };
     const auto ofPrivateGroup = [](const std::string& base) { homeOfGroup(base, kPrivateGroup); };
+    const std::string aliasOfWriter = "mvkalias:x:" + std::to_string(kListedWriter) + ":" +
+                                      std::to_string(kPrivateGroup) + "::/nonexistent:/usr/sbin/nologin";
+    const std::string otherOfPrivateGroup = "mvkother:x:" + std::to_string(kListedOther) + ":" +
+                                            std::to_string(kPrivateGroup) + "::/nonexistent:/usr/sbin/nologin";
+    std::string manyMembers = "mvkother"; // some 40 KB
+    for (int i = 0; i < 4000; ++i)
+        manyMembers += ",mvkuser" + std::to_string(i);
     const Case cases[] = {
         {"a 0775 home of the user's own private group (its bits on the way, in an ACL and at the copy's "
          "folder count as the user's)",
@@ -632,12 +640,35 @@ TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUser)
              makeFolder(base + "home/.local/state/morvaskel", kListedWriter, 0770, kPrivateGroup);
          },
          true, {writerListed(kPrivateGroup)}, {groupListed("mvkwriter", kPrivateGroup)}},
+        {"the user's private group beside other users and groups, and a second name of the user's own number "
+         "whose primary group it is",
+         ofPrivateGroup, true, {writerListed(kPrivateGroup), kOtherListed, aliasOfWriter},
+         {groupListed("mvkwriter", kPrivateGroup), groupListed("mvkother", kListedOther, "mvkother,mvkwriter")}},
         {"the user's primary group named as the user, with a second member", ofPrivateGroup, false,
          {writerListed(kPrivateGroup), kOtherListed}, {groupListed("mvkwriter", kPrivateGroup, "mvkwriter,mvkother")}},
+        {"the user's primary group named as the user, whose one member is another user", ofPrivateGroup, false,
+         {writerListed(kPrivateGroup), kOtherListed}, {groupListed("mvkwriter", kPrivateGroup, "mvkother")}},
         {"the user's primary group named otherwise", ofPrivateGroup, false, {writerListed(kPrivateGroup)},
          {groupListed("mvkstaff", kPrivateGroup)}},
         {"a group named as the user that is not the user's primary group", ofPrivateGroup, false,
          {writerListed(kWritersGroup)}, {groupListed("mvkwriter", kPrivateGroup)}},
+        {"the user's private group, another user's primary group too", ofPrivateGroup, false,
+         {writerListed(kPrivateGroup), otherOfPrivateGroup}, {groupListed("mvkwriter", kPrivateGroup)}},
+        {"the user's private group, and a second entry of its number that lists another user", ofPrivateGroup, false,
+         {writerListed(kPrivateGroup), kOtherListed},
+         {groupListed("mvkwriter", kPrivateGroup), groupListed("mvkshared", kPrivateGroup, "mvkother")}},
+        {"the user's private group, and a second entry of its number longer than a first reading takes (read "
+         "again with room for it, or the list not read to its end: refused either way)",
+         ofPrivateGroup, false, {writerListed(kPrivateGroup), kOtherListed},
+         {groupListed("mvkwriter", kPrivateGroup), groupListed("mvkmany", kPrivateGroup, manyMembers)}},
+        {"a home of the user's private group whose ACL lets another group write",
+         [](const std::string& base) {
+             homeOfGroup(base, kPrivateGroup);
+             EXPECT_TRUE(setAttribute(base + "home", kAccessAcl,
+                                      aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 7, kNoId},
+                                             {kNamedGroup, 7, kWritersGroup}, {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
+         },
+         false, {writerListed(kPrivateGroup)}, {groupListed("mvkwriter", kPrivateGroup)}},
     };
     constexpr char kCaseRun[] = "MVK_PRIVATE_GROUP_CASE";
     if (freshrun::inFreshRun(kCaseRun)) {
