@@ -603,10 +603,10 @@ TEST(KeptCopyFolder, TheKeptFolderIsLookedAtAgainAtEachWrite)
 // system's ways into a group: as a listed member, as another user's primary group, as another entry
 // of the same number. Each case has lists of users and groups of its own (nss_wrapper: the machine's
 // lists are not touched) and runs in a fresh process of this test program that reads them: the
-// listed writer (primary group given by the lists, a member of the file's group), its home
-// {base}/home 0775 of its primary group unless said otherwise, $HOME set to it. Where the group
-// counts, the copy goes to {base}/home/.local/state/morvaskel/; where not, the home is a folder
-// other users may write and the write is refused.
+// listed writer (its primary group as the lists say, a member of the file's group) saves with $HOME
+// its home {base}/home, 0775 of the group kPrivateGroup. Where that group counts as the user, the
+// copy goes to {base}/home/.local/state/morvaskel/; where not, the home is a folder other users may
+// write and the write is refused.
 TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
