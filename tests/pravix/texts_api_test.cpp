@@ -237,7 +237,8 @@ TEST(Api, AWritersRefusalSpeaksTheLibrarysLanguage)
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chown(shared.c_str(), 4242, 4848), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
-    const std::string source = sample("nested.gsb");
+    const std::string source = dir / "nested.gsb"; // where the writer may read it (not so the checkout)
+    writeBytes(source, readBytes(sample("nested.gsb")));
     const struct {
         uint16_t language;
         const char* why;
