@@ -256,9 +256,10 @@ TEST(Api, AWritersRefusalSpeaksTheLibrarysLanguage)
             if (convntvbin2gridexport(source.c_str(), target.c_str(), 1) != 0)
                 return 1;
             const std::string error = lastError();
-            return error.find(c.why + shared + "/\")") != std::string::npos && error.find(c.whatToDo) != std::string::npos
-                       ? 0
-                       : 2;
+            if (error.find(c.why + shared + "/\")") != std::string::npos && error.find(c.whatToDo) != std::string::npos)
+                return 0;
+            ADD_FAILURE() << "the writer's error text: " << error; // in the test's output
+            return 2;
         });
         EXPECT_EQ(code, 0) << "1 written, 2 the error text does not say why and what to do in the language set";
         EXPECT_EQ(readBytes(target), "old");
