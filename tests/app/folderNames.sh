@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# The build in a folder whose name holds blanks, a comma, parentheses, a single quote, "$", "[" and
-# a letter beyond ASCII: a copy of the source tree there is configured as scripts/test configures
-# build/ (scripts/build-settings, through the compiler cache), and the staging of ProgData/ and
-# UserData/, the engine's shared library and the engine's tests are built; the sample tests then
-# run through CTest (they start Python and cct on files of the tree through the shell). Every
-# program and library in build/bin may carry only run paths relative to its own folder ($ORIGIN):
-# no folder of the build reaches the linker as an option that it cuts at a comma.
+# The build in a folder whose name holds blanks, a comma, parentheses, a single quote, "$" (before
+# the name of a set variable and of one that is not set), "[" and a letter beyond ASCII: a copy of
+# the source tree there is configured as scripts/test configures build/ (scripts/build-settings,
+# through the compiler cache), and the staging of ProgData/ and UserData/, the engine's shared
+# library and the engine's tests are built; the sample tests then run through CTest (they start
+# Python and cct on files of the tree through the shell). Every program and library in build/bin may
+# carry only run paths relative to its own folder ($ORIGIN): no folder of the build reaches the
+# linker as an option that it cuts at a comma.
 # Usage: folderNames.sh <source folder> <the folder of the programs of the build that runs it>
 set -euo pipefail
 source_dir=$1
 main_bin=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-folder="$scratch/Grids, 2026 (1) 'ü' \$HOME [x]/morvaskel"
+# (The compiler cache reads "$NAME" in its settings as a variable: "$work" stands for one it does not
+# find.)
+unset work
+folder="$scratch/Grids, 2026 (1) 'ü' \$HOME \$work [x]/morvaskel"
 mkdir -p "$folder"
 # The tree without its build folders and its repository.
 (cd "$source_dir" && tar -c --exclude=./.git --exclude=./build --exclude='./build-*' .) | (cd "$folder" && tar -x)

@@ -193,7 +193,9 @@ TEST_F(DlgFontSelTest, OptionsAndSizeLimits)
     EXPECT_EQ(sel.height(), Font("Arial", 4).lfHeight);
 }
 
-// The toolkit's own dialog: it opens on the starting font and hands back the user's choice.
+// The toolkit's own dialog: it opens on the starting font and hands back the user's choice. The face
+// is one the set-up installs in every style (fonts-liberation; fonts-dejavu-core has no italic), so
+// that the dialog can start from bold italic on every machine the set-up made.
 TEST_F(DlgFontSelTest, TheToolkitDialogStartsFromTheStartingFontAndReturnsTheChoice)
 {
     // Never leave a dialog open when the driver did not run.
@@ -209,11 +211,11 @@ TEST_F(DlgFontSelTest, TheToolkitDialogStartsFromTheStartingFontAndReturnsTheCho
         startSize = v.PointSize();
         startBold = v.Bold();
         startItalic = v.Italic();
-        v.Choose("DejaVu Sans", 12, true, false);
+        v.Choose("Liberation Sans", 12, true, false);
         chosenFamily = v.Family();
         v.Accept();
     });
-    DlgFontSel sel(nullptr, std::string("DejaVu Sans"), 12);
+    DlgFontSel sel(nullptr, std::string("Liberation Sans"), 12);
     const bool chosen = sel.show();
     SetFontDialogViewDriver([](FontDialogView& v) { v.Reject(); });
     const bool again = sel.show();
@@ -223,10 +225,10 @@ TEST_F(DlgFontSelTest, TheToolkitDialogStartsFromTheStartingFontAndReturnsTheCho
     EXPECT_EQ(startSize, 10);
     EXPECT_TRUE(startBold);
     EXPECT_TRUE(startItalic);
-    EXPECT_EQ(chosenFamily, "DejaVu Sans");
+    EXPECT_EQ(chosenFamily, "Liberation Sans");
     EXPECT_FALSE(again);
     EXPECT_EQ(sel.fontName(), "");
-    EXPECT_EQ(std::string(sel.logFont().lfFaceName), "DejaVu Sans");
+    EXPECT_EQ(std::string(sel.logFont().lfFaceName), "Liberation Sans");
     EXPECT_EQ(sel.logFont().lfWeight, 700);
     EXPECT_EQ(sel.logFont().lfHeight, -16);
     EXPECT_EQ(sel.logFont().lfItalic, 0);

@@ -58,15 +58,33 @@ inline bool run(const std::vector<std::string>& arguments)
     return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether "/" is the root of a mount. Where it is not (a chroot into a folder of a larger file
+// system, as package builders run tests in), "/" cannot be made private in a mount namespace, and
+// what a test mounts there would reach the mounts outside; such a test skips with this reason. A
+// kernel that does not tell (before Linux 5.8) lets the test try.
+inline bool rootIsAMountPoint()
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, "/", 0, 0, &st) != 0 || (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
+        return true;
+    return (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+constexpr char kRootNoMountPoint[] = "\"/\" is no mount point here (a chroot): no mount of the test's own can be kept from "
+                                     "the mounts outside";
+
 // The process's own mount namespace (once): mounts made from then on are seen by it and its
 // children only.
 inline bool ownMountNamespace(std::string& why)
 {
     static int done = -1;
-    if (done < 0)
+    static int error = 0;
+    if (done < 0) {
         done = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 1 : 0;
+        error = errno;
+    }
     if (done == 0)
-        why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+        why = rootIsAMountPoint() ? std::string("no mount namespace of its own: ") + std::strerror(error)
+                                  : std::string(kRootNoMountPoint);
     return done == 1;
 }
 

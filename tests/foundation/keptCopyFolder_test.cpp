@@ -442,6 +442,9 @@ TEST(KeptCopyFolder, RootWithAUsersHomeTakesNothingOfTheUsers)
                     mvkHaveFolder(root->pw_dir),
                 "a home folder of root's in the list of users");
     const std::string rootsHome = root->pw_dir;
+    // Root's home is stood in for by a mount of the writer's own, kept from the mounts outside.
+    if (!filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << filesystems::kRootNoMountPoint;
     ImmutableFolder dir; // a folder that takes no new file even from root
     MVK_REQUIRE(dir.ready(), "a file system whose folders can be made immutable");
     const std::string file = dir.path() + "grid.gsb";

@@ -53,42 +53,15 @@ Written writeWith(bool engine, const std::string& target, const std::string& con
                                                                              : "failed"};
 }
 
+// The system's own setting for links in sticky folders, for the test's output: the test reads it
+// and never sets it (the rule does not depend on it, and a test changes nothing of the machine).
 std::string readSetting()
 {
     std::ifstream in(kProtectedSymlinks);
     std::string value;
     in >> value;
-    return value;
+    return value.empty() ? "unknown" : value;
 }
-
-bool writeSetting(const std::string& value)
-{
-    std::ofstream out(kProtectedSymlinks);
-    out << value << '\n';
-    out.close();
-    return out.good() && readSetting() == value;
-}
-
-// The system's setting for links in sticky folders, set for a scope where the process may set it.
-class SymlinkSetting {
-public:
-    explicit SymlinkSetting(const std::string& value) : _cOld(readSetting())
-    {
-        _bSet = _cOld == value || writeSetting(value);
-    }
-    ~SymlinkSetting()
-    {
-        if (!_cOld.empty() && readSetting() != _cOld)
-            writeSetting(_cOld);
-    }
-    SymlinkSetting(const SymlinkSetting&) = delete;
-    SymlinkSetting& operator=(const SymlinkSetting&) = delete;
-    bool set() const { return _bSet; }
-
-private:
-    std::string _cOld;
-    bool _bSet = false;
-};
 
 // A symbolic link made as that user (its owner).
 void linkAs(uid_t owner, const std::string& target, const std::string& link)
@@ -102,8 +75,9 @@ void linkAs(uid_t owner, const std::string& target, const std::string& link)
 // Root saves through links. Another user's link in a sticky folder others may write is refused
 // (the file it names stays as it was), also as the second link of a chain; root's own link there is
 // followed, as is a link of the folder's owner, and a link of another user in a folder that is only
-// sticky or only writable by others; a chain of two links is followed to its end. The same with the
-// system's setting off and on.
+// sticky or only writable by others; a chain of two links is followed to its end. The rule is the
+// same with the system's setting off and on; the test takes the setting the machine has (the suite
+// runs both ways, the setting flipped outside it) and names it in its output.
 TEST(TargetPaths, ALinkIsFollowedOnlyWhereTheSystemWould)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to give links to other users");
@@ -124,52 +98,43 @@ TEST(TargetPaths, ALinkIsFollowedOnlyWhereTheSystemWould)
         {"another user's link, folder rwxrwxrwx", 0777, 0, kOtherUser, false, true},
         {"root's link to root's link", 0755, 0, 0, true, true},
     };
-    const std::string before = readSetting();
-    for (const std::string setting : {"0", "1"}) {
-        SymlinkSetting system(setting);
-        if (!system.set()) {
-            // The rule does not depend on the setting; a system that does not let it be changed is
-            // tested with the setting it has.
-            if (setting != before)
-                continue;
-        }
-        for (const Case& c : cases)
-            for (const bool engine : {false, true}) {
-                SCOPED_TRACE(std::string(engine ? "engine's writer, " : "whole-file writer, ") + c.what +
-                             ", protected_symlinks " + readSetting());
-                TempDir dir;
-                ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-                const std::string privateFolder = dir / "private";
-                const std::string shared = dir / "shared";
-                ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
-                ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-                ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
-                ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
-                const std::string named = privateFolder + "/data.gsb";
-                writeFile(named, "root's old data");
-                linkAs(c.linkOwner, named, shared + "/out.gsb");
-                std::string target = shared + "/out.gsb";
-                if (c.chain) {
-                    linkAs(0, target, privateFolder + "/first.gsb");
-                    target = privateFolder + "/first.gsb";
-                }
-                const Written written = writeWith(engine, target, "the save");
-                if (c.followed) {
-                    EXPECT_EQ(written.outcome, Outcome::Written) << written.text;
-                    EXPECT_EQ(readFile(named), "the save");
-                } else {
-                    EXPECT_EQ(written.outcome, Outcome::Failed);
-                    EXPECT_EQ(readFile(named), "root's old data");
-                    EXPECT_EQ(written.text, engine ? "The target file \"" + target +
-                                                         "\" is reached through another user's symbolic link in a "
-                                                         "shared folder; the link is not followed."
-                                                   : "link refused");
-                }
-                struct stat st {};
-                EXPECT_EQ(::lstat((shared + "/out.gsb").c_str(), &st), 0);
-                EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link did not stay a link";
+    const std::string setting = readSetting();
+    for (const Case& c : cases)
+        for (const bool engine : {false, true}) {
+            SCOPED_TRACE(std::string(engine ? "engine's writer, " : "whole-file writer, ") + c.what +
+                         ", protected_symlinks " + setting);
+            TempDir dir;
+            ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+            const std::string privateFolder = dir / "private";
+            const std::string shared = dir / "shared";
+            ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+            ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+            const std::string named = privateFolder + "/data.gsb";
+            writeFile(named, "root's old data");
+            linkAs(c.linkOwner, named, shared + "/out.gsb");
+            std::string target = shared + "/out.gsb";
+            if (c.chain) {
+                linkAs(0, target, privateFolder + "/first.gsb");
+                target = privateFolder + "/first.gsb";
             }
-    }
+            const Written written = writeWith(engine, target, "the save");
+            if (c.followed) {
+                EXPECT_EQ(written.outcome, Outcome::Written) << written.text;
+                EXPECT_EQ(readFile(named), "the save");
+            } else {
+                EXPECT_EQ(written.outcome, Outcome::Failed);
+                EXPECT_EQ(readFile(named), "root's old data");
+                EXPECT_EQ(written.text, engine ? "The target file \"" + target +
+                                                     "\" is reached through another user's symbolic link in a "
+                                                     "shared folder; the link is not followed."
+                                               : "link refused");
+            }
+            struct stat st {};
+            EXPECT_EQ(::lstat((shared + "/out.gsb").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link did not stay a link";
+        }
 }
 
 // The target's folder is renamed and a link to another folder put in its place while the writer is

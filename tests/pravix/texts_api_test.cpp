@@ -237,7 +237,8 @@ TEST(Api, AWritersRefusalSpeaksTheLibrarysLanguage)
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chown(shared.c_str(), 4242, 4848), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
-    const std::string source = sample("nested.gsb");
+    const std::string source = dir / "nested.gsb"; // where the writer may read it (not so the checkout)
+    writeBytes(source, readBytes(sample("nested.gsb")));
     const struct {
         uint16_t language;
         const char* why;
@@ -255,9 +256,10 @@ TEST(Api, AWritersRefusalSpeaksTheLibrarysLanguage)
             if (convntvbin2gridexport(source.c_str(), target.c_str(), 1) != 0)
                 return 1;
             const std::string error = lastError();
-            return error.find(c.why + shared + "/\")") != std::string::npos && error.find(c.whatToDo) != std::string::npos
-                       ? 0
-                       : 2;
+            if (error.find(c.why + shared + "/\")") != std::string::npos && error.find(c.whatToDo) != std::string::npos)
+                return 0;
+            ADD_FAILURE() << "the writer's error text: " << error; // in the test's output
+            return 2;
         });
         EXPECT_EQ(code, 0) << "1 written, 2 the error text does not say why and what to do in the language set";
         EXPECT_EQ(readBytes(target), "old");
