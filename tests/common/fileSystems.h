@@ -88,6 +88,16 @@ inline bool ownMountNamespace(std::string& why)
     return done == 1;
 }
 
+// Asks for a file system of the test's own (an OtherFileSystem): missing, the test skips with the
+// reason and fails in CI (MVK_REQUIRE), except where no machine of this kind can give one (a chroot,
+// where "/" is no mount point): there it skips in CI too.
+#define MVK_REQUIRE_FILESYSTEM(fileSystem, what)                                                   \
+    do {                                                                                           \
+        if (!(fileSystem).ready() && !filesystems::rootIsAMountPoint())                            \
+            GTEST_SKIP() << filesystems::kRootNoMountPoint;                                        \
+        MVK_REQUIRE((fileSystem).ready(), std::string(what) + ": " + (fileSystem).why());           \
+    } while (false)
+
 // A folder on a file system of that kind, writable by everyone (1777), as tests set it up further.
 class OtherFileSystem {
 public:

@@ -256,7 +256,7 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
     const std::string disk = filesystems::diskTemporaryFolder();
     MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
     filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
-    MVK_REQUIRE(memory.ready(), "a tmpfs of the test's own: " + memory.why());
+    MVK_REQUIRE_FILESYSTEM(memory, "a tmpfs of the test's own");
     struct Case {
         const char* what;
         void (*build)(const std::string& base);

@@ -185,7 +185,7 @@ TEST(Sweeps, ASaveOfAFileAtALeftoversNameIsWrittenThere)
 TEST(Sweeps, InAWritableSnapshotALeftoverIsSweptAsInItsOriginalFolder)
 {
     filesystems::OtherFileSystem btrfs(filesystems::Kind::Btrfs);
-    MVK_REQUIRE(btrfs.ready(), "a btrfs subvolume (" + btrfs.why() + ")");
+    MVK_REQUIRE_FILESYSTEM(btrfs, "a btrfs subvolume");
     const std::string original = btrfs.path();
     const std::string snapshot = original.substr(0, original.size() - 4) + "snap/"; // beside ".../sub/"
     writeFile(original + "grid.gsb", "old content");

@@ -713,7 +713,7 @@ struct stat statOf(const std::string& path)
 TEST(TargetLockName, AFileOfTheSameInodeOnAnotherDeviceIsAnotherFile)
 {
     filesystems::OtherFileSystem btrfs(filesystems::Kind::Btrfs);
-    MVK_REQUIRE(btrfs.ready(), std::string("a btrfs: ") + btrfs.why());
+    MVK_REQUIRE_FILESYSTEM(btrfs, "a btrfs");
     struct Case {
         const char* what;
         bool twoNames;

@@ -525,7 +525,7 @@ TEST(WriteInPlace, TheCopyOpensToThoseWhoMayReadTheFileAndToNoOneElse)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to give files to other users");
     filesystems::OtherFileSystem noAcl(filesystems::Kind::NoAcl);
-    MVK_REQUIRE(noAcl.ready(), std::string("a btrfs without ACLs: ") + noAcl.why());
+    MVK_REQUIRE_FILESYSTEM(noAcl, "a btrfs without ACLs");
     constexpr uid_t kMember = 4343;      // writes through the file's group (or an ACL entry)
     constexpr uid_t kGroupReader = 4949; // another member of the file's group
     constexpr uid_t kNamedReader = 4545;

@@ -308,7 +308,7 @@ TEST(WriteKills, NoFolderOrNoRoomForTheCopyRefusesTheWrite)
 
     // No folder of the user's can be made there (its parent is root's), or it is held in memory.
     filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
-    MVK_REQUIRE(memory.ready(), "a tmpfs of the test's own: " + memory.why());
+    MVK_REQUIRE_FILESYSTEM(memory, "a tmpfs of the test's own");
     struct Case {
         const char* what;
         std::string state;
