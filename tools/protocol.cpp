@@ -124,13 +124,14 @@ bool Protokoll::pruefeDatei(int fd, bool deutsch)
         _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
         return false;
     }
-    // Another user's file in a folder where anyone may make files (sticky and writable by others,
-    // as /tmp), unless it is the folder owner's: whoever planted it would read the entries.
+    // Another user's file in a folder where anyone may make files (writable by others, sticky as
+    // /tmp or not), unless it is the folder owner's: whoever planted it would read the entries. In
+    // a folder that is not sticky anyone may also put a file of their own at the name at any moment.
     if (st.st_uid == ::geteuid())
         return true;
     struct stat folder {};
     if (::stat(state.gcPfadProto.empty() ? "." : state.gcPfadProto.c_str(), &folder) == 0 &&
-        (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != folder.st_uid) {
+        (folder.st_mode & S_IWOTH) != 0 && st.st_uid != folder.st_uid) {
         _cFehler = deutsch ? "Die Datei gehört einem anderen Benutzer und liegt in einem Ordner, in dem jeder Dateien "
                              "anlegen darf; sie wird nicht beschrieben."
                            : "The file belongs to another user and lies in a folder where anyone may make files; it "

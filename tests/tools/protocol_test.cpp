@@ -135,20 +135,23 @@ TEST_F(ProtocolTest, EveryEntryThatCannotBeWrittenIsReportedOnce)
     EXPECT_FALSE(fFileExists(Protokoll::pfad()));
 }
 
-// In a folder where anyone may make files (sticky and writable by all), what another user put at
+// In a folder where anyone may make files (writable by all, sticky or not), what another user put at
 // the name is not written to: a link (to a file of the user's), that user's own file, a pipe (with
 // or without a reader). Each entry reports it; the link's file and the planted file keep their
 // content and the pipe's reader gets nothing. The kernel's own protections of sticky folders
 // (fs.protected_symlinks, _fifos, _regular, where the system sets them) do not stand in for these
 // checks: the link and the pipe are the other user's in that user's own sticky folder, where the
-// kernel follows and opens them, and the other user's file stands in a folder of root's. A link
-// the user left is removed by the erase at start.
+// kernel follows and opens them, and the other user's file stands in folders of root's (a folder
+// that is not sticky the kernel does not protect at all). A link the user left is removed by the
+// erase at start.
 TEST_F(ProtocolTest, WhatAnotherUserPutAtTheNameInASharedFolderIsNotWrittenTo)
 {
     OrdinaryUser other;
     MVK_REQUIRE(other.ready() && ::getuid() == 0, "root and an ordinary user (\"nobody\") who plants files");
     TempDir sticky;
     ASSERT_EQ(::chmod(sticky.path().c_str(), 01777), 0);
+    TempDir offen;
+    ASSERT_EQ(::chmod(offen.path().c_str(), 0777), 0);
     const std::string othersSticky = other / "shared/";
     ASSERT_EQ(other.run([&] {
         return ::mkdir(othersSticky.c_str(), 0700) == 0 && ::chmod(othersSticky.c_str(), 01777) == 0 ? 0 : 1;
@@ -172,6 +175,7 @@ TEST_F(ProtocolTest, WhatAnotherUserPutAtTheNameInASharedFolderIsNotWrittenTo)
         {"the other user's pipe with a reader, in that user's sticky folder", othersSticky, PipeMitLeser, keineDatei},
         {"the other user's pipe without a reader, in that user's sticky folder", othersSticky, Pipe, keineDatei},
         {"the other user's file in a sticky folder of root's", sticky.path(), Datei, fremd},
+        {"the other user's file in a folder of root's that anyone may write, not sticky", offen.path(), Datei, fremd},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
