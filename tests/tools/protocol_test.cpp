@@ -135,16 +135,17 @@ TEST_F(ProtocolTest, EveryEntryThatCannotBeWrittenIsReportedOnce)
     EXPECT_FALSE(fFileExists(Protokoll::pfad()));
 }
 
-// In a folder where anyone may make files (writable by all, sticky or not), what another user put at
-// the name is not written to: a link (to a file of the user's), that user's own file, a pipe (with
-// or without a reader). Each entry reports it; the link's file and the planted file keep their
-// content and the pipe's reader gets nothing. The kernel's own protections of sticky folders
-// (fs.protected_symlinks, _fifos, _regular, where the system sets them) do not stand in for these
-// checks: the link and the pipe are the other user's in that user's own sticky folder, where the
-// kernel follows and opens them, and the other user's file stands in folders of root's (a folder
-// that is not sticky the kernel does not protect at all). A link the user left is removed by the
-// erase at start.
-TEST_F(ProtocolTest, WhatAnotherUserPutAtTheNameInASharedFolderIsNotWrittenTo)
+// No link at the name is followed, in any folder: the erase at start removes one the user left, and
+// one made later stops the entries rather than lead them elsewhere. In a folder where anyone may
+// make files (writable by all, sticky or not), what another user put at the name is not written to
+// either: a link (to a file of the user's), that user's own file, a pipe (with or without a
+// reader). Each entry reports it; the link's file and the planted file keep their content and the
+// pipe's reader gets nothing. The kernel's own protections of sticky folders (fs.protected_symlinks,
+// _fifos, _regular, where the system sets them) do not stand in for these checks: the link and the
+// pipe are the other user's in that user's own sticky folder, where the kernel follows and opens
+// them, and the other user's file stands in folders of root's (a folder that is not sticky the
+// kernel does not protect at all).
+TEST_F(ProtocolTest, ALinkAPipeOrAnotherUsersFileInASharedFolderIsNotWrittenTo)
 {
     OrdinaryUser other;
     MVK_REQUIRE(other.ready() && ::getuid() == 0, "root and an ordinary user (\"nobody\") who plants files");
@@ -170,7 +171,9 @@ TEST_F(ProtocolTest, WhatAnotherUserPutAtTheNameInASharedFolderIsNotWrittenTo)
         std::string ordner;
         Ding ding;
         const std::string& meldung;
+        bool vomAnderen = true; // put there by the other user, else by the user
     } faelle[] = {
+        {"my own link to my file, in my own folder", dir.path(), Verknuepfung, verknuepfung, false},
         {"the other user's link to my file, in that user's sticky folder", othersSticky, Verknuepfung, verknuepfung},
         {"the other user's pipe with a reader, in that user's sticky folder", othersSticky, PipeMitLeser, keineDatei},
         {"the other user's pipe without a reader, in that user's sticky folder", othersSticky, Pipe, keineDatei},
@@ -182,15 +185,15 @@ TEST_F(ProtocolTest, WhatAnotherUserPutAtTheNameInASharedFolderIsNotWrittenTo)
         state.gcPfadProto = f.ordner;
         const std::string name = Protokoll::pfad();
         writeFile(mine, "my file");
-        ASSERT_EQ(other.run([&] {
+        const auto pflanze = [&] {
             if (f.ding == Verknuepfung)
                 return ::symlink(mine.c_str(), name.c_str()) == 0 ? 0 : 1;
             if (f.ding != Datei)
                 return ::mkfifo(name.c_str(), 0666) == 0 ? 0 : 1;
             writeFile(name, "planted");
             return fFileExists(name) ? 0 : 1;
-        }),
-                  0);
+        };
+        ASSERT_EQ(f.vomAnderen ? other.run(pflanze) : pflanze(), 0);
         const int leser = f.ding == PipeMitLeser ? ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         ASSERT_EQ(leser >= 0, f.ding == PipeMitLeser) << std::strerror(errno);
         Protokoll p; // put there after the erase at start
