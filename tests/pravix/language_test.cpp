@@ -1,6 +1,6 @@
 // One language per message: the library's texts and the writers' reasons in them follow one setting
 // of the process, English until setlanguage sets it. What a process has before any setlanguage is
-// seen in a fresh run of this test program (earlier tests of this one have set a language).
+// seen in a fresh run of this test program (tests run before it in the same process set one).
 #include "pravix.h"
 #include "pravix_test_util.h"
 #include "../common/ordinaryUser.h"
