@@ -65,10 +65,22 @@ bool Protokoll::schreibe(const std::string& text)
     // session's and is kept.
     // A link at the name is not followed (in a shared folder another user may have put it there,
     // naming a file of the user's); a device or a pipe is not written to and a pipe without a
-    // reader does not block the open. A new file gets the access a new file of that folder gets
-    // (umask, default ACL).
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0666);
+    // reader does not block the open. What stands at the name is opened as it is, without O_CREAT:
+    // in a sticky folder the kernel's protections (fs.protected_regular, fs.protected_fifos, where
+    // the system sets them) would refuse another user's file or pipe with a bare "Permission
+    // denied" before pruefeDatei() says why. Only a missing file is made, never over what appeared
+    // at the name meanwhile (that is opened as it is). A new file gets the access a new file of
+    // that folder gets (umask, default ACL).
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        fd = ::open(path.c_str(), flags);
+        if (fd >= 0 || errno != ENOENT)
+            break;
+        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         const int error = errno;
         struct stat st {};
@@ -112,13 +124,14 @@ bool Protokoll::pruefeDatei(int fd, bool deutsch)
         _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
         return false;
     }
-    // Another user's file in a folder where anyone may make files (sticky and writable by others,
-    // as /tmp), unless it is the folder owner's: whoever planted it would read the entries.
+    // Another user's file in a folder where anyone may make files (writable by others, sticky as
+    // /tmp or not), unless it is the folder owner's: whoever planted it would read the entries. In
+    // a folder that is not sticky anyone may also put a file of their own at the name at any moment.
     if (st.st_uid == ::geteuid())
         return true;
     struct stat folder {};
     if (::stat(state.gcPfadProto.empty() ? "." : state.gcPfadProto.c_str(), &folder) == 0 &&
-        (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != folder.st_uid) {
+        (folder.st_mode & S_IWOTH) != 0 && st.st_uid != folder.st_uid) {
         _cFehler = deutsch ? "Die Datei gehört einem anderen Benutzer und liegt in einem Ordner, in dem jeder Dateien "
                              "anlegen darf; sie wird nicht beschrieben."
                            : "The file belongs to another user and lies in a folder where anyone may make files; it "

@@ -1,7 +1,8 @@
 // The language of the texts the library gives the user (why no copy of a file's old content can be
 // made: the places tried, what stands in the way, what the user can do): the program's, German or
-// English. One setting for the process, English until set; the engine sets it with its own language
-// (setlanguage), the program where it applies its language.
+// English. One setting for the process, English until set, which the engine's texts follow too (its
+// setlanguage sets it): a message of the engine and the reasons in it are in one language. The
+// program sets it where it applies its language.
 #pragma once
 
 #include <string>

@@ -504,7 +504,9 @@ std::string rootsFileIn(const TempDir& base)
 } // namespace
 
 // The refusal in the program's language, with what the user can do, as the engine's fault says it
-// whole: in German and in English.
+// whole: in German and in English, for each reason a place is refused for (what stands in the way on
+// the walk or at its end, a folder the user may not make, no home known). The writer's $HOME is not
+// set and the writer is in no list of users, so that $XDG_STATE_HOME is the one place tried.
 TEST(KeptCopyFolder, TheRefusalSpeaksTheProgramsLanguageAndSaysWhatTheUserCanDo)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -513,50 +515,89 @@ TEST(KeptCopyFolder, TheRefusalSpeaksTheProgramsLanguageAndSaysWhatTheUserCanDo)
     TempDir base(disk);
     const std::string file = rootsFileIn(base);
     makeFolder(base / "home/shared", kWriter, 0770);
-    const std::string place = "\"" + base / "home/shared/state/morvaskel/\"";
-    const std::string shared = "\"" + base / "home/shared/\"";
+    makeFolder(base / "home/closed", 0, 0755);
+    makeFolder(base / "home/open", kWriter, 0700);
+    makeFolder(base / "home/open/morvaskel", kWriter, 0750);
+    makeFolder(base / "other", kOther, 0755);
+    makeLink(base / "home/theirs", base / "home", kOther);
+    writeFile(base / "home/file", "");
+    const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
     const struct {
-        targetfiles::Language language;
-        pravix::Language engine;
-        std::string text;
-    } cases[] = {
-        {targetfiles::Language::German, pravix::Language::German,
-         "Die Zieldatei \"" + file + "\" wird nicht überschrieben, weil keine Kopie ihres alten Inhalts angelegt werden "
-         "kann: " + place + " (ein Ordner, in den andere Benutzer schreiben dürfen: " + shared +
-             "). Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand sonst schreiben darf. Die Datei ist "
-             "unverändert."},
-        {targetfiles::Language::English, pravix::Language::English,
-         "The target file \"" + file + "\" is not written over because no copy of its old content can be made: " +
-             place + " (a folder other users may write: " + shared +
-             "). Set XDG_STATE_HOME to a folder of your own that no one else may write. The file is unchanged."},
+        std::string state; // $XDG_STATE_HOME ("" unset)
+        std::string german, english; // the place tried and why it will not do
+    } places[] = {
+        {base / "home/shared/state",
+         quoted(base / "home/shared/state/morvaskel/") + " (ein Ordner, in den andere Benutzer schreiben dürfen: " +
+             quoted(base / "home/shared/") + ")",
+         quoted(base / "home/shared/state/morvaskel/") + " (a folder other users may write: " +
+             quoted(base / "home/shared/") + ")"},
+        {base / "other/state",
+         quoted(base / "other/state/morvaskel/") + " (ein Ordner eines anderen Benutzers: " + quoted(base / "other/") + ")",
+         quoted(base / "other/state/morvaskel/") + " (a folder of another user: " + quoted(base / "other/") + ")"},
+        {base / "home/theirs/state",
+         quoted(base / "home/theirs/state/morvaskel/") + " (eine Verknüpfung eines anderen Benutzers: " +
+             quoted(base / "home/theirs") + ")",
+         quoted(base / "home/theirs/state/morvaskel/") + " (a link of another user: " + quoted(base / "home/theirs") +
+             ")"},
+        {base / "home/open",
+         quoted(base / "home/open/morvaskel/") + " (ein Ordner, der anderen Benutzern offensteht: " +
+             quoted(base / "home/open/morvaskel/") + ")",
+         quoted(base / "home/open/morvaskel/") + " (a folder open to other users: " +
+             quoted(base / "home/open/morvaskel/") + ")"},
+        {base / "home/file",
+         quoted(base / "home/file/morvaskel/") + " (kein Ordner: " + quoted(base / "home/file") + ")",
+         quoted(base / "home/file/morvaskel/") + " (not a folder: " + quoted(base / "home/file") + ")"},
+        {base / "home/closed/state",
+         quoted(base / "home/closed/state/morvaskel/") + " (Keine Berechtigung: " + quoted(base / "home/closed/state") +
+             ")",
+         quoted(base / "home/closed/state/morvaskel/") + " (Permission denied: " +
+             quoted(base / "home/closed/state") + ")"},
+        {"", "\"~/.local/state/morvaskel/\" (der Home-Ordner des Benutzers ist nicht bekannt)",
+         "\"~/.local/state/morvaskel/\" (the user's home folder is not known)"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.engine == pravix::Language::German ? "German" : "English");
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        const int code = runAsUser(kWriter, kWritersGroup, {kWritersGroup}, [&]() -> int {
-            ::setenv("XDG_STATE_HOME", (base / "home/shared/state").c_str(), 1);
-            ::unsetenv("HOME");
-            targetfiles::setLanguage(c.language);
-            pravix::Error error;
-            {
-                pravix::TargetFile out;
-                if (out.open(file, error))
-                    return 1;
-            }
-            const std::string text = pravix::errorText(error, c.engine);
-            return ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 2;
-        });
-        ::close(pipeEnds[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<size_t>(n));
-        ::close(pipeEnds[0]);
-        EXPECT_EQ(code, 0) << "1 the file was opened for writing, 2 the text did not reach the test";
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(readFile(file), kOld);
-    }
+    for (const auto& place : places)
+        for (const bool german : {true, false}) {
+            SCOPED_TRACE(german ? place.german : place.english);
+            const std::string expected =
+                german ? "Die Zieldatei \"" + file +
+                             "\" wird nicht überschrieben, weil keine Kopie ihres alten Inhalts angelegt werden kann: " +
+                             place.german +
+                             ". Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand sonst schreiben "
+                             "darf. Die Datei ist unverändert."
+                       : "The target file \"" + file + "\" is not written over because no copy of its old content can "
+                             "be made: " + place.english +
+                             ". Set XDG_STATE_HOME to a folder of your own that no one else may write. The file is "
+                             "unchanged.";
+            int pipeEnds[2];
+            ASSERT_EQ(::pipe(pipeEnds), 0);
+            const int code = runAsUser(kWriter, kWritersGroup, {kWritersGroup}, [&]() -> int {
+                if (place.state.empty())
+                    ::unsetenv("XDG_STATE_HOME");
+                else
+                    ::setenv("XDG_STATE_HOME", place.state.c_str(), 1);
+                ::unsetenv("HOME");
+                targetfiles::setLanguage(german ? targetfiles::Language::German : targetfiles::Language::English);
+                pravix::Error error;
+                {
+                    pravix::TargetFile out;
+                    if (out.open(file, error))
+                        return 1;
+                }
+                const std::string text =
+                    pravix::errorText(error, german ? pravix::Language::German : pravix::Language::English);
+                return ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 2;
+            });
+            ::close(pipeEnds[1]);
+            std::string text;
+            char buffer[256];
+            for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+                text.append(buffer, static_cast<size_t>(n));
+            ::close(pipeEnds[0]);
+            EXPECT_EQ(code, 0) << "1 the file was opened for writing, 2 the text did not reach the test";
+            EXPECT_EQ(text, expected);
+            EXPECT_EQ(readFile(file), kOld);
+        }
+    EXPECT_TRUE(namesIn(base / "home/closed").empty());
 }
 
 // A place is walked once in a process; its folder, kept open, is looked at again at each write: one

@@ -234,6 +234,46 @@ TEST(BinaryReader, RefusesBrokenFilesWithTheirError)
     }
 }
 
+// A file cut short names the sub-grid it ends in (1-based, in file order) in either language: cut
+// inside the first or the second sub-grid's header (before a header is read, the file is too short
+// for the headers the overview declares), or inside the second one's nodes.
+TEST(BinaryReader, ACutFileNamesTheSubGridThatIsMissing)
+{
+    Craft c;
+    c.grids.resize(3);
+    for (size_t i = 0; i < c.grids.size(); ++i) {
+        c.grids[i].name = std::string(1, char('A' + i));
+        c.grids[i].nLat = 3600;
+        c.grids[i].eLong = -3600; // 2 x 2 nodes, 64 bytes after each 176-byte header
+    }
+    const std::string whole = c.bytes();
+    const struct {
+        const char* what;
+        size_t size;
+        const char* grid;
+    } cases[] = {
+        {"inside the first header", 250, "1"},
+        {"inside the second header", 450, "2"},
+        {"inside the second one's nodes", 600, "2"},
+    };
+    for (const auto& cut : cases) {
+        SCOPED_TRACE(cut.what);
+        const std::string bytes = whole.substr(0, cut.size);
+        const std::string size = std::to_string(cut.size);
+        LoadedFile loaded;
+        Error error;
+        ASSERT_FALSE(load(bytes, loaded, error));
+        EXPECT_EQ(errorText(error, Language::English),
+                  "The file is incomplete (" + size + " bytes): sub-grid " + cut.grid + " is missing in whole or in part.");
+        EXPECT_EQ(errorText(error, Language::German),
+                  "Die Datei ist unvollständig (" + size + " Bytes): Teilgitter " + cut.grid + " fehlt ganz oder teilweise.");
+        MemorySource source(bytes.data(), bytes.size());
+        Error readError;
+        EXPECT_EQ(Transformer::read(source, readError, size_t(1) << 16), nullptr);
+        EXPECT_EQ(errorText(readError, Language::English), errorText(error, Language::English));
+    }
+}
+
 // Every NaN is read as the one quiet NaN; infinities and the largest finite values stay, in either
 // byte order, whether or not the file holds other NaNs.
 TEST(BinaryReader, NaNsBecomeTheQuietNanInfinitiesStay)

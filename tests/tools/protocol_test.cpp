@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,59 +135,88 @@ TEST_F(ProtocolTest, EveryEntryThatCannotBeWrittenIsReportedOnce)
     EXPECT_FALSE(fFileExists(Protokoll::pfad()));
 }
 
-// In a folder where anyone may make files (sticky and writable by all), what another user put at
-// the name is not written to: a link (to a file of the user's), that user's own file; nor is a pipe.
-// Each entry reports it; the link's file and the planted file keep their content. A link the user
-// left is removed by the erase at start.
-TEST_F(ProtocolTest, WhatAnotherUserPutAtTheNameInASharedFolderIsNotWrittenTo)
+// No link at the name is followed, in any folder: the erase at start removes one the user left, and
+// one made later stops the entries rather than lead them elsewhere. In a folder where anyone may
+// make files (writable by all, sticky or not), what another user put at the name is not written to
+// either: a link (to a file of the user's), that user's own file, a pipe (with or without a
+// reader). Each entry reports it; the link's file and the planted file keep their content and the
+// pipe's reader gets nothing. The kernel's own protections of sticky folders (fs.protected_symlinks,
+// _fifos, _regular, where the system sets them) do not stand in for these checks: the link and the
+// pipe are the other user's in that user's own sticky folder, where the kernel follows and opens
+// them, and the other user's file stands in folders of root's (a folder that is not sticky the
+// kernel does not protect at all).
+TEST_F(ProtocolTest, ALinkAPipeOrAnotherUsersFileInASharedFolderIsNotWrittenTo)
 {
     OrdinaryUser other;
     MVK_REQUIRE(other.ready() && ::getuid() == 0, "root and an ordinary user (\"nobody\") who plants files");
-    TempDir shared;
-    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
-    state.gcPfadProto = shared.path();
-    const std::string name = Protokoll::pfad();
+    TempDir sticky;
+    ASSERT_EQ(::chmod(sticky.path().c_str(), 01777), 0);
+    TempDir offen;
+    ASSERT_EQ(::chmod(offen.path().c_str(), 0777), 0);
+    const std::string othersSticky = other / "shared/";
+    ASSERT_EQ(other.run([&] {
+        return ::mkdir(othersSticky.c_str(), 0700) == 0 && ::chmod(othersSticky.c_str(), 01777) == 0 ? 0 : 1;
+    }),
+              0);
     const std::string mine = dir / "mine.txt";
-    writeFile(mine, "my file");
 
-    struct Fall {
+    enum Ding { Verknuepfung, Datei, Pipe, PipeMitLeser };
+    const std::string verknuepfung = "A symbolic link stands at the name of the protocol file; it is not followed.";
+    const std::string fremd =
+        "The file belongs to another user and lies in a folder where anyone may make files; it is not written to.";
+    const std::string keineDatei =
+        "What stands at the name of the protocol file is no ordinary file (a device, a pipe or a socket).";
+    const struct {
         const char* was;
-        std::function<int()> plant; // run as the other user, or as the process for the pipe
-        bool asOther;
-        std::string meldung;
-        const char* content; // read through the name afterwards (not for the pipe)
+        std::string ordner;
+        Ding ding;
+        const std::string& meldung;
+        bool vomAnderen = true; // put there by the other user, else by the user
+    } faelle[] = {
+        {"my own link to my file, in my own folder", dir.path(), Verknuepfung, verknuepfung, false},
+        {"the other user's link to my file, in that user's sticky folder", othersSticky, Verknuepfung, verknuepfung},
+        {"the other user's pipe with a reader, in that user's sticky folder", othersSticky, PipeMitLeser, keineDatei},
+        {"the other user's pipe without a reader, in that user's sticky folder", othersSticky, Pipe, keineDatei},
+        {"the other user's file in a sticky folder of root's", sticky.path(), Datei, fremd},
+        {"the other user's file in a folder of root's that anyone may write, not sticky", offen.path(), Datei, fremd},
     };
-    const std::vector<Fall> faelle = {
-        {"another user's link to my file", [&] { return ::symlink(mine.c_str(), name.c_str()) == 0 ? 0 : 1; }, true,
-         "A symbolic link stands at the name of the protocol file; it is not followed.", "my file"},
-        {"another user's file",
-         [&] {
-             writeFile(name, "planted");
-             return fFileExists(name) ? 0 : 1;
-         },
-         true,
-         "The file belongs to another user and lies in a folder where anyone may make files; it is not written to.",
-         "planted"},
-        {"a pipe without a reader", [&] { return ::mkfifo(name.c_str(), 0666) == 0 ? 0 : 1; }, false,
-         "What stands at the name of the protocol file is no ordinary file (a device, a pipe or a socket).", nullptr},
-    };
-    for (const Fall& f : faelle) {
+    for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
-        std::filesystem::remove(name);
-        ASSERT_EQ(f.asOther ? other.run(f.plant) : f.plant(), 0);
-        Protokoll p; // put there after the erase at start (which could not remove it anyway)
+        state.gcPfadProto = f.ordner;
+        const std::string name = Protokoll::pfad();
+        writeFile(mine, "my file");
+        const auto pflanze = [&] {
+            if (f.ding == Verknuepfung)
+                return ::symlink(mine.c_str(), name.c_str()) == 0 ? 0 : 1;
+            if (f.ding != Datei)
+                return ::mkfifo(name.c_str(), 0666) == 0 ? 0 : 1;
+            writeFile(name, "planted");
+            return fFileExists(name) ? 0 : 1;
+        };
+        ASSERT_EQ(f.vomAnderen ? other.run(pflanze) : pflanze(), 0);
+        const int leser = f.ding == PipeMitLeser ? ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        ASSERT_EQ(leser >= 0, f.ding == PipeMitLeser) << std::strerror(errno);
+        Protokoll p; // put there after the erase at start
         for (int i = 0; i < 2; ++i) {
             EXPECT_FALSE(p.schreibe("secret entry"));
             EXPECT_EQ(p.fehler(), f.meldung);
         }
-        if (f.content != nullptr) {
-            EXPECT_EQ(readFile(name), f.content);
+        EXPECT_EQ(readFile(mine), "my file");
+        if (f.ding == Datei) {
+            EXPECT_EQ(readFile(name), "planted");
         }
+        if (leser >= 0) {
+            char c = 0;
+            EXPECT_LE(::read(leser, &c, 1), 0) << "the pipe's reader got an entry";
+            ::close(leser);
+        }
+        std::filesystem::remove(name);
     }
-    std::filesystem::remove(name);
 
     // The user's own link, dangling, left from an earlier run: the erase removes it and the entry
     // makes the file.
+    state.gcPfadProto = sticky.path();
+    const std::string name = Protokoll::pfad();
     ASSERT_EQ(::symlink((dir / "gone").c_str(), name.c_str()), 0);
     Protokoll p;
     p.loeschen();

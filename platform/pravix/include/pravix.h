@@ -25,7 +25,8 @@ PRAVIX_API int32_t setdllinit(void);
 PRAVIX_API int32_t setmultithreading(int32_t on);
 PRAVIX_API int32_t setstaticuse(int32_t on);
 PRAVIX_API int32_t setstringallocate(int32_t on);
-/* 1 German, anything else English. */
+/* 1 German, anything else English; English until set. The writers' reasons in the library's texts
+ * follow the same setting. */
 PRAVIX_API int32_t setlanguage(uint16_t language);
 /* While on, long calls hand pending window messages to the hook set by pravix_seteventhook. */
 PRAVIX_API int32_t seteventloop(int32_t on);

@@ -13,7 +13,6 @@ namespace {
 using namespace pravix;
 
 struct LibraryState {
-    Language language = Language::German;
     std::string errorText;
     std::string outText; // the out text of the latest call, valid until the next call
     bool eventLoop = false;
@@ -41,9 +40,17 @@ void installPulse()
     }
 }
 
+// The language of every text: the one setting of the process that the writers' texts (why no copy of
+// a file's old content can be made, ...) follow too, so that a message and the reasons in it are
+// in one language; English until setlanguage (or the program) sets it.
+Language textLanguage()
+{
+    return targetfiles::language() == targetfiles::Language::German ? Language::German : Language::English;
+}
+
 int32_t fail(const Error& error)
 {
-    state().errorText = errorText(error, state().language);
+    state().errorText = errorText(error, textLanguage());
     return 0;
 }
 
@@ -135,8 +142,7 @@ int32_t setstringallocate(int32_t) { return 1; }
 
 int32_t setlanguage(uint16_t language)
 {
-    state().language = language == 1 ? Language::German : Language::English;
-    // The writers' texts (why no copy of a file's old content can be made) with it.
+    // The library's texts and the writers' (why no copy of a file's old content can be made) alike.
     targetfiles::setLanguage(language == 1 ? targetfiles::Language::German : targetfiles::Language::English);
     return 1;
 }
@@ -168,7 +174,7 @@ int32_t getdllversion(const char** out)
 // First line: title; second line: kept as it stands by the about window; the rest is re-wrapped.
 int32_t getdisclaimer(const char** out)
 {
-    if (state().language == Language::German)
+    if (textLanguage() == Language::German)
         return giveText(out, "Pravix - NTv2-Bibliothek\r\n"
                              "Version 1.0.0 - Bibliothek für NTv2-Gitterdateien (binär und ASCII)\r\n"
                              "Pravix liest, prüft, wandelt und transformiert NTv2-Dateien nach bestem Wissen.\r\n"
@@ -200,7 +206,7 @@ int32_t getntvheader(const char* file, int32_t kind, const char** out)
             if (!readAscii(text(file), grid, sink, error))
                 return false;
         }
-        giveText(out, overviewText(grid, state().language));
+        giveText(out, overviewText(grid, textLanguage()));
         return true;
     });
 }
@@ -213,7 +219,7 @@ int32_t getntvgridheader(const char* file, int32_t kind, uint16_t grid, const ch
             return false;
         if (grid > loaded.file.grids.size())
             return error.set(Code::GridNumber, std::to_string(grid), std::to_string(loaded.file.grids.size()));
-        giveText(out, gridHeaderText(loaded.file, grid, state().language));
+        giveText(out, gridHeaderText(loaded.file, grid, textLanguage()));
         return true;
     });
 }

@@ -187,18 +187,19 @@ bool readBinaryHeaders(ByteSource& source, GridFile& file, Error& error)
     const uint64_t fileSize = source.size();
     const size_t overviewSize = headerSize(kOverviewRecords, file.intPads);
     const size_t gridSize = headerSize(kGridRecords, file.intPads);
-    if (uint64_t(file.overview.numFile) * gridSize > fileSize)
-        return error.set(Code::BinaryTruncated, std::to_string(fileSize));
-    file.grids.resize(size_t(file.overview.numFile));
+    // A sub-grid is taken on once its header is in the file, so that a file that declares more
+    // sub-grids than it holds makes no room for them; the first sub-grid whose header or nodes are
+    // not in the file whole is named.
+    file.grids.clear();
     uint64_t offset = overviewSize;
     unsigned char buf[176];
-    for (size_t i = 0; i < file.grids.size(); ++i) {
+    for (size_t i = 0; i < size_t(file.overview.numFile); ++i) {
         if (offset + gridSize > fileSize || !source.read(offset, buf, gridSize))
             return error.set(Code::BinaryTruncated, std::to_string(fileSize), std::to_string(i + 1));
         RecordValues v;
         if (!parseRecords(buf, offset, kGridRecords, file.bigEndian, file.intPads, v, error))
             return false;
-        SubGrid& g = file.grids[i];
+        SubGrid& g = file.grids.emplace_back();
         g.name = v.strings[0];
         g.parent = v.strings[1];
         g.created = v.strings[2];
