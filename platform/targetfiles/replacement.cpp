@@ -190,7 +190,7 @@ bool Replacement::makeNewFile()
     if (existed() && decideInPlace() && _nFd >= 0) {
         if (!_cNamed.empty())
             (void)removeNameOf(_nFd, _oPath.folder(), _cNamed);
-        ::close(_nFd);
+        closeLocked(_nFd);
         _nFd = -1;
         _cNamed.clear();
     }
@@ -245,7 +245,7 @@ bool Replacement::keepOldContent(bool justLocked)
         // there now is not the content the save began from.
         if (!temporary.empty())
             (void)removeNameOf(_nCopy, folder, temporary);
-        ::close(_nCopy);
+        closeLocked(_nCopy);
         _nCopy = -1;
         const std::string from = std::to_string(_nOldSize);
         const std::string to = std::to_string(sizeOf(target));
@@ -272,7 +272,7 @@ bool Replacement::keepOldContent(bool justLocked)
     if (!temporary.empty())
         (void)removeNameOf(_nCopy, folder, temporary);
     if (!made) {
-        ::close(_nCopy);
+        closeLocked(_nCopy);
         _nCopy = -1;
         return refuse(_cCopyShown, errorText(error == 0 ? EEXIST : error));
     }
@@ -337,10 +337,10 @@ bool Replacement::nameNewFile(const Finish& finish)
         !finishNewFile(copy, finish)) {
         if (!named.empty())
             (void)removeNameOf(copy, _oPath.folder(), named);
-        ::close(copy);
+        closeLocked(copy);
         return false;
     }
-    ::close(_nFd);
+    closeLocked(_nFd);
     _nFd = copy;
     _cNamed = named;
     return true;
@@ -484,7 +484,7 @@ Fault Replacement::putOldContentBack()
     const int target = _oLock.fd();
     if (!overwrite(_nCopy, target, _nOldSize)) {
         _cKept = _cCopyShown + _cCopyName;
-        ::close(_nCopy);
+        closeLocked(_nCopy);
         _nCopy = -1;
         _cCopyName.clear();
         _bInPlace = false;
@@ -508,7 +508,7 @@ void Replacement::dropCopy()
         else
             (void)removeNameOf(_nCopy, copyFolder(), _cCopyName);
     }
-    ::close(_nCopy);
+    closeLocked(_nCopy);
     _nCopy = -1;
     _copyState = {};
     _cCopyName.clear();
@@ -538,7 +538,7 @@ Fault Replacement::cancel()
     if (_nFd >= 0) {
         if (!_cNamed.empty())
             (void)removeNameOf(_nFd, _oPath.folder(), _cNamed);
-        ::close(_nFd);
+        closeLocked(_nFd);
     }
     _nFd = -1;
     _cNamed.clear();

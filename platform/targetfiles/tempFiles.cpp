@@ -180,11 +180,16 @@ void sweepLeftover(int folder, const char* name, Leftover kind, const std::strin
         return;
     struct stat opened {};
     struct stat again {};
-    if (::fstat(fd, &opened) == 0 && sameInode(opened, looked) && mayBeLeftover(kind, opened, random, check, now) &&
-        ((kind == Leftover::Temporary && held != nullptr && sameInode(opened, *held)) || lockForWriting(fd) == 0) &&
-        ::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(opened, again))
+    const bool mayBe =
+        ::fstat(fd, &opened) == 0 && sameInode(opened, looked) && mayBeLeftover(kind, opened, random, check, now);
+    const bool heldHere = mayBe && kind == Leftover::Temporary && held != nullptr && sameInode(opened, *held);
+    const bool locked = mayBe && !heldHere && lockForWriting(fd) == 0;
+    if ((heldHere || locked) && ::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(opened, again))
         ::unlinkat(folder, name, 0);
-    ::close(fd);
+    if (locked)
+        closeLocked(fd);
+    else
+        ::close(fd);
 }
 
 } // namespace
@@ -311,7 +316,10 @@ int createLocked(int folder, std::string& named)
             ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino).c_str()) != 0) {
             const int saved = refused != 0 ? refused : errno;
             (void)removeNameOf(made, folder, pending);
-            ::close(made);
+            if (refused == 0)
+                closeLocked(made);
+            else
+                ::close(made);
             errno = saved;
             return -1;
         }
