@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -52,12 +53,26 @@ std::string tempCheck(const std::string& random, ino_t inode)
     return check;
 }
 
+// The process's id, asked of the system once, and once more in a child after a fork.
+std::atomic<pid_t> g_processId{0};
+pid_t processId()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { (void)::pthread_atfork(nullptr, nullptr, [] { g_processId.store(0); }); });
+    pid_t id = g_processId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = ::getpid();
+        g_processId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+
 std::string tempRandom()
 {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<std::uint64_t> counter{0};
     const std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                               (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                               (static_cast<std::uint64_t>(processId()) << 32) ^
                                (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
     std::mt19937_64 random(seed);
     std::string text;
@@ -330,13 +345,16 @@ int createLocked(int folder, std::string& named)
     return -1;
 }
 
-bool nameForRename(int fd, int folder, std::string& named)
+bool nameForRename(int fd, ino_t inode, int folder, std::string& named)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
+    if (inode == 0) {
+        if (::fstat(fd, &st) != 0)
+            return false;
+        inode = st.st_ino;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = tempName(tempRandom(), st.st_ino);
+        const std::string name = tempName(tempRandom(), inode);
         if (linkAnonymous(fd, folder, name)) {
             named = name;
             return true;
