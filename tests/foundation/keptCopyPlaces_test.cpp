@@ -251,3 +251,24 @@ TEST(KeptCopyPlaces, ANewPlaceInTheSameProcessIsWalked)
     EXPECT_EQ(writeInOneProcess(file, writes, {}), "");
     EXPECT_EQ(readFile(file), "write 3");
 }
+
+// A file of two names is written in place without a new file beside it: where its folder takes no
+// new file from the writer, the copy finds that out and goes to the user's own folder; both names
+// show the new content.
+TEST(KeptCopyPlaces, AFileOfTwoNamesInAFolderThatTakesNoFileKeepsItsCopyInTheUsersFolder)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
+    const std::string disk = filesystems::diskTemporaryFolder();
+    MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    TempDir base(disk);
+    const std::string file = rootsFileIn(base);
+    ASSERT_EQ(::link(file.c_str(), (base / "files/second.gsb").c_str()), 0);
+    makeFolder(base / "home", kWriter, 0700);
+    const std::vector<Write> writes = {
+        {"the write", [&] { return done(::setenv("XDG_STATE_HOME", (base / "home").c_str(), 1) == 0); },
+         base / "home/morvaskel/"},
+    };
+    EXPECT_EQ(writeInOneProcess(file, writes, {}), "");
+    EXPECT_EQ(readFile(file), "write 0");
+    EXPECT_EQ(readFile(base / "files/second.gsb"), "write 0");
+}
