@@ -359,6 +359,12 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
     };
     struct stat copy {};
     const bool known = ::fstat(copyFd, &copy) == 0;
+    // The file's owner finds the copy as theirs where the process may give it (asked only where the
+    // copy has not got the file's owner and group from the start).
+    if (known && (copy.st_uid != file.st_uid || copy.st_gid != file.st_gid) && takeOwner(copyFd, file)) {
+        copy.st_uid = file.st_uid;
+        copy.st_gid = file.st_gid;
+    }
     if (copyState != nullptr) {
         *copyState = {};
         if (known)

@@ -47,9 +47,9 @@ bool keepAccess(int newFd, int oldFd, const struct stat& old);
 // for reading. False when the mode cannot be set.
 bool newFileAccess(int fd, int folder, mode_t requested);
 
-// Gives the copy of a file's old content (copyFd, made by this process with mode 0600, its owner
-// given where the process may, its content written) read access for those who may read the file
-// (fileFd, of state `file`) and no one else: the file's whole access list, the entries that keep
+// Gives the copy of a file's old content (copyFd, made by this process with mode 0600, its content
+// written) the file's owner and group where the process may, and read access for those who may read
+// the file (fileFd, of state `file`) and no one else: the file's whole access list, the entries that keep
 // someone out and its mask included, with read bits only; the copy's owner reads and writes it
 // where that is the writer, else (root gave it the file's owner) gets what the owner's entry gives;
 // the file's owner, and its group where the copy cannot take that group (the process gives it where

@@ -180,8 +180,15 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
 // that would take one but fails for another reason (no room, too many open files).
 bool Replacement::makeNewFile()
 {
+    // A file of further names is written in place whatever else holds: no new file is made for it
+    // (whether its folder takes one from the writer, the copy of its old content finds out).
+    if (existed() && old().st_nlink > 1) {
+        _bInPlace = true;
+        return true;
+    }
     _nFd = createLocked(_oPath.folder(), _cNamed);
     const int error = errno;
+    _bNewFileAsked = true;
     _bNewFileHere = _nFd >= 0;
     if (_nFd < 0 && (!existed() || !folderTakesNoFile(error))) {
         errno = error;
@@ -190,7 +197,7 @@ bool Replacement::makeNewFile()
     if (existed() && decideInPlace() && _nFd >= 0) {
         if (!_cNamed.empty())
             (void)removeNameOf(_nFd, _oPath.folder(), _cNamed);
-        ::close(_nFd);
+        closeLocked(_nFd);
         _nFd = -1;
         _cNamed.clear();
     }
@@ -202,8 +209,20 @@ bool Replacement::makeNewFile()
 // or its folder takes no new file from this process.
 bool Replacement::decideInPlace()
 {
-    _bInPlace = old().st_nlink > 1 || _nFd < 0 || !takeOwner(_nFd, old()) || !carryAccessAttributes(_nFd, _oLock.fd());
+    _bInPlace = old().st_nlink > 1 || _nFd < 0 || !newFileOwned() || !carryAccessAttributes(_nFd, _oLock.fd());
     return _bInPlace;
+}
+
+// Gives the new file the old file's owner and group, where it has not got them from the start (a
+// file of the writer's own, of the group a new file gets in its folder). Its state is read for that
+// once (its inode names it for the rename).
+bool Replacement::newFileOwned()
+{
+    if (::fstat(_nFd, &_newFileState) != 0) {
+        _newFileState = {};
+        return takeOwner(_nFd, old());
+    }
+    return (_newFileState.st_uid == old().st_uid && _newFileState.st_gid == old().st_gid) || takeOwner(_nFd, old());
 }
 
 // Before a file is written in place, its old content is copied into a file of its own, synced,
@@ -227,16 +246,23 @@ bool Replacement::keepOldContent(bool justLocked)
     if (_nOldSize < 0 || (!justLocked && ::lseek(target, 0, SEEK_SET) != 0))
         return refuse(file, errorText(errno));
     _cCopyShown = _oPath.shownFolder();
-    if (!_bNewFileHere) {
+    std::string temporary;
+    // Beside the file where its folder takes a new file from the writer (where no new file was asked
+    // of it, the copy's own tells), else in the user's own folder.
+    if (_bNewFileHere || !_bNewFileAsked) {
+        _nCopy = createLocked(_oPath.folder(), temporary);
+        if (_nCopy < 0 && (_bNewFileHere || !folderTakesNoFile(errno)))
+            return refuse(_cCopyShown, errorText(errno));
+    }
+    if (_nCopy < 0) {
         _nCopyFolder = openOwnFolder(_cCopyShown, _cDetail);
         if (_nCopyFolder < 0)
             return false;
+        _nCopy = createLocked(_nCopyFolder, temporary);
+        if (_nCopy < 0)
+            return refuse(_cCopyShown, errorText(errno));
     }
     const int folder = copyFolder();
-    std::string temporary;
-    _nCopy = createLocked(folder, temporary);
-    if (_nCopy < 0)
-        return refuse(_cCopyShown, errorText(errno));
     reachStep(Step::CopyMade);
     const Step part = Step::CopyPart;
     bool made = copyFromStart(target, _nCopy, _nOldSize, &part);
@@ -245,7 +271,7 @@ bool Replacement::keepOldContent(bool justLocked)
         // there now is not the content the save began from.
         if (!temporary.empty())
             (void)removeNameOf(_nCopy, folder, temporary);
-        ::close(_nCopy);
+        closeLocked(_nCopy);
         _nCopy = -1;
         const std::string from = std::to_string(_nOldSize);
         const std::string to = std::to_string(sizeOf(target));
@@ -259,7 +285,6 @@ bool Replacement::keepOldContent(bool justLocked)
     if (made) {
         // The file's owner finds it as theirs where the process may give it; it opens to those who
         // may read the file (where that cannot be given, to its owner alone).
-        (void)takeOwner(_nCopy, old());
         (void)giveReadAccess(_nCopy, target, old(), &_copyState);
         made = ::fsync(_nCopy) == 0;
     }
@@ -272,7 +297,7 @@ bool Replacement::keepOldContent(bool justLocked)
     if (!temporary.empty())
         (void)removeNameOf(_nCopy, folder, temporary);
     if (!made) {
-        ::close(_nCopy);
+        closeLocked(_nCopy);
         _nCopy = -1;
         return refuse(_cCopyShown, errorText(error == 0 ? EEXIST : error));
     }
@@ -288,8 +313,12 @@ int Replacement::readOld() const
     if (from < 0 || !_oLock.existed() || !_oLock.readable())
         return -1;
     const int fd = ::fcntl(from, F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0)
+    // It shares its offset with the file it reads: the locked file and the copy are read and
+    // written only at given offsets (pread, pwrite), so the offset is at the start until a
+    // descriptor handed out here has read on from it.
+    if (fd >= 0 && _bOldRead)
         (void)::lseek(fd, 0, SEEK_SET);
+    _bOldRead = fd >= 0;
     return fd;
 }
 
@@ -327,7 +356,7 @@ bool Replacement::finishNewFile(int fd, const Finish& finish)
 // where the system cannot name it, its content goes into a named one, finished the same way.
 bool Replacement::nameNewFile(const Finish& finish)
 {
-    if (!_cNamed.empty() || nameForRename(_nFd, _oPath.folder(), _cNamed))
+    if (!_cNamed.empty() || nameForRename(_nFd, _newFileState.st_ino, _oPath.folder(), _cNamed))
         return true;
     std::string named;
     const int copy = createLocked(_oPath.folder(), named);
@@ -337,11 +366,12 @@ bool Replacement::nameNewFile(const Finish& finish)
         !finishNewFile(copy, finish)) {
         if (!named.empty())
             (void)removeNameOf(copy, _oPath.folder(), named);
-        ::close(copy);
+        closeLocked(copy);
         return false;
     }
-    ::close(_nFd);
+    closeLocked(_nFd);
     _nFd = copy;
+    _newFileState = {};
     _cNamed = named;
     return true;
 }
@@ -484,7 +514,7 @@ Fault Replacement::putOldContentBack()
     const int target = _oLock.fd();
     if (!overwrite(_nCopy, target, _nOldSize)) {
         _cKept = _cCopyShown + _cCopyName;
-        ::close(_nCopy);
+        closeLocked(_nCopy);
         _nCopy = -1;
         _cCopyName.clear();
         _bInPlace = false;
@@ -508,7 +538,7 @@ void Replacement::dropCopy()
         else
             (void)removeNameOf(_nCopy, copyFolder(), _cCopyName);
     }
-    ::close(_nCopy);
+    closeLocked(_nCopy);
     _nCopy = -1;
     _copyState = {};
     _cCopyName.clear();
@@ -538,9 +568,10 @@ Fault Replacement::cancel()
     if (_nFd >= 0) {
         if (!_cNamed.empty())
             (void)removeNameOf(_nFd, _oPath.folder(), _cNamed);
-        ::close(_nFd);
+        closeLocked(_nFd);
     }
     _nFd = -1;
+    _newFileState = {};
     _cNamed.clear();
     if (_nCopyFolder >= 0)
         ::close(_nCopyFolder);
@@ -548,6 +579,8 @@ Fault Replacement::cancel()
     _cCopyShown.clear();
     _bInPlace = false;
     _bNewFileHere = false;
+    _bNewFileAsked = false;
+    _bOldRead = false;
     _nOldSize = 0;
     _oPath.close();
     return result;

@@ -115,6 +115,7 @@ private:
     Fault writeInPlace(const Finish& finish);
     bool makeNewFile();
     bool decideInPlace();
+    bool newFileOwned();
     bool keepOldContent(bool justLocked);
     Fault putOldContentBack();
     void dropCopy();
@@ -128,15 +129,18 @@ private:
     std::chrono::milliseconds _nWait{0};
     std::function<void()> _fWhileWaiting;
     int _nFd = -1;           // the new file, locked (not in a write in place)
+    struct stat _newFileState {}; // its state where read (zeroed: not known)
     std::string _cNamed;     // its name in the target's folder while it has one
     bool _bInPlace = false;  // the new content goes into the old file itself
     bool _bNewFileHere = false; // the process may make files in the target's folder
+    bool _bNewFileAsked = false; // a new file was asked of that folder (else _bNewFileHere tells nothing)
     int _nCopy = -1;         // (in place) the copy of the old content, named _cCopyName
     struct stat _copyState {}; // its state where read (zeroed: not known)
     std::string _cCopyName;
     int _nCopyFolder = -1;   // its folder where that is not the target's (the user's own)
     std::string _cCopyShown; // its folder as a path, for texts
     off_t _nOldSize = 0;
+    mutable bool _bOldRead = false; // readOld() handed out a descriptor (which may have moved the offset)
     std::string _cKept;
     std::string _cDetail;
 };

@@ -211,6 +211,15 @@ int lockForWriting(int fd)
     }
 }
 
+void closeLocked(int fd)
+{
+    struct flock letGo {};
+    letGo.l_type = F_UNLCK;
+    letGo.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &letGo);
+    ::close(fd);
+}
+
 std::string TargetLock::detail() const { return _bForeign ? userName(_nForeignOwner) : std::string(); }
 
 LockResult TargetLock::take(int folder, const struct stat& folderState, const std::string& name,
@@ -482,7 +491,7 @@ TargetLock::Try TargetLock::takeFile(LockResult& fault, int& held, bool& heldRea
 TargetLock::Try TargetLock::settle(int fd, bool readable, LockResult& fault)
 {
     if (::fstat(fd, &_old) != 0) {
-        ::close(fd);
+        closeLocked(fd);
         _old = {};
         fault = LockResult::Failed;
         return Try::Fault;
@@ -492,7 +501,7 @@ TargetLock::Try TargetLock::settle(int fd, bool readable, LockResult& fault)
         unclaim(this, true);
         _look = _old;
         if (!claim(_old.st_dev, _old.st_ino, std::string(), this)) {
-            ::close(fd);
+            closeLocked(fd);
             _old = {};
             fault = LockResult::InUse;
             return Try::Fault;
@@ -505,7 +514,7 @@ TargetLock::Try TargetLock::settle(int fd, bool readable, LockResult& fault)
         _bReadable = readable;
         return Try::Done;
     }
-    ::close(fd);
+    closeLocked(fd);
     _old = {};
     return Try::Again;
 }
@@ -528,7 +537,7 @@ void TargetLock::release()
         int fd = -1;
         bool readable = false;
         if (endWait(fd, readable) == Waited::Locked)
-            ::close(fd);
+            closeLocked(fd);
     }
     if (_bTaking)
         _bGivenUp = true;
@@ -536,7 +545,7 @@ void TargetLock::release()
         reachStep(Step::Unlocking);
     _bTaken = false;
     if (_nFileFd >= 0)
-        ::close(_nFileFd);
+        closeLocked(_nFileFd);
     if (_nFolder >= 0)
         unclaim(this, false);
     _nFileFd = -1;

@@ -100,6 +100,12 @@ private:
 // writer's or a reader's).
 int lockForWriting(int fd);
 
+// Lets go of the lock that fd's open file description holds (where it holds one), then closes fd. A
+// child forked without exec shares the description: a close alone would leave the lock to the
+// child until it ends, and every later writer of the file would find it in use. Every descriptor
+// that may hold a writer's lock is closed so.
+void closeLocked(int fd);
+
 // What a writer of the file `name` in the folder would meet now, found without waiting and
 // without making anything: Locked where it could take the lock now (also for a new file: nothing is
 // opened then), InUse where a lock is held on the file (a writer's or a reader's) or a lease, else

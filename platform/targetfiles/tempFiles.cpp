@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -52,12 +53,26 @@ std::string tempCheck(const std::string& random, ino_t inode)
     return check;
 }
 
+// The process's id, asked of the system once, and once more in a child after a fork.
+std::atomic<pid_t> g_processId{0};
+pid_t processId()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { (void)::pthread_atfork(nullptr, nullptr, [] { g_processId.store(0); }); });
+    pid_t id = g_processId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = ::getpid();
+        g_processId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+
 std::string tempRandom()
 {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<std::uint64_t> counter{0};
     const std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                               (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                               (static_cast<std::uint64_t>(processId()) << 32) ^
                                (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
     std::mt19937_64 random(seed);
     std::string text;
@@ -180,11 +195,16 @@ void sweepLeftover(int folder, const char* name, Leftover kind, const std::strin
         return;
     struct stat opened {};
     struct stat again {};
-    if (::fstat(fd, &opened) == 0 && sameInode(opened, looked) && mayBeLeftover(kind, opened, random, check, now) &&
-        ((kind == Leftover::Temporary && held != nullptr && sameInode(opened, *held)) || lockForWriting(fd) == 0) &&
-        ::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(opened, again))
+    const bool mayBe =
+        ::fstat(fd, &opened) == 0 && sameInode(opened, looked) && mayBeLeftover(kind, opened, random, check, now);
+    const bool heldHere = mayBe && kind == Leftover::Temporary && held != nullptr && sameInode(opened, *held);
+    const bool locked = mayBe && !heldHere && lockForWriting(fd) == 0;
+    if ((heldHere || locked) && ::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(opened, again))
         ::unlinkat(folder, name, 0);
-    ::close(fd);
+    if (locked)
+        closeLocked(fd);
+    else
+        ::close(fd);
 }
 
 } // namespace
@@ -311,7 +331,10 @@ int createLocked(int folder, std::string& named)
             ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino).c_str()) != 0) {
             const int saved = refused != 0 ? refused : errno;
             (void)removeNameOf(made, folder, pending);
-            ::close(made);
+            if (refused == 0)
+                closeLocked(made);
+            else
+                ::close(made);
             errno = saved;
             return -1;
         }
@@ -322,13 +345,16 @@ int createLocked(int folder, std::string& named)
     return -1;
 }
 
-bool nameForRename(int fd, int folder, std::string& named)
+bool nameForRename(int fd, ino_t inode, int folder, std::string& named)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
+    if (inode == 0) {
+        if (::fstat(fd, &st) != 0)
+            return false;
+        inode = st.st_ino;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = tempName(tempRandom(), st.st_ino);
+        const std::string name = tempName(tempRandom(), inode);
         if (linkAnonymous(fd, folder, name)) {
             named = name;
             return true;

@@ -50,9 +50,10 @@ void setRenameWithoutReplacing(bool allowed);
 // else through its open file in /proc. False (errno set; EEXIST where the name is taken) where not.
 bool linkAnonymous(int fd, int folder, const std::string& name);
 
-// Gives an anonymous temporary file (fd) a name of the rule in the folder; false (errno set) when
-// it cannot be named (then the caller copies it into a named one).
-bool nameForRename(int fd, int folder, std::string& named);
+// Gives an anonymous temporary file (fd; inode its inode number where the caller has read it, else
+// 0) a name of the rule in the folder; false (errno set) when it cannot be named (then the caller
+// copies it into a named one).
+bool nameForRename(int fd, ino_t inode, int folder, std::string& named);
 
 // Gives a file (fd; `named` its name in the folder where it has one, else empty) the further name
 // `wanted` in the folder, or, where that is taken, `wanted` with ".1", ".2", ... behind it; the

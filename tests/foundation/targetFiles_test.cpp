@@ -859,3 +859,30 @@ TEST(WholeFileWriter, AReadModifyWriteReadsTheFileThroughItsLock)
     EXPECT_TRUE(written);
     EXPECT_EQ(readFile(folder + ".moved/m.ini"), "first\nsecond\n");
 }
+
+// Each descriptor of the old content the writer hands out (through its lock) reads it from its
+// start, however far an earlier one read: by rename (the file itself) and in place (its copy).
+TEST(WholeFileWriter, EachDescriptorOfTheOldContentReadsItFromItsStart)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "by rename");
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "the old content");
+        if (inPlace) {
+            ASSERT_EQ(::link(file.c_str(), (dir / "second.gsb").c_str()), 0);
+        }
+        pravix::Error error;
+        pravix::TargetFile out;
+        ASSERT_TRUE(out.open(file, error));
+        for (int read = 0; read < 2; ++read) {
+            const int fd = out.readOld();
+            ASSERT_GE(fd, 0);
+            char buffer[64] = {};
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            ::close(fd);
+            EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "the old content")
+                << "read " << read;
+        }
+    }
+}

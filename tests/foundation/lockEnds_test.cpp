@@ -1,0 +1,331 @@
+// How a writer's locks and its wait end: nothing of either outlives the save, whatever ends it. A
+// child forked without exec during a save (it shares the save's open files) keeps no lock once the
+// save is done; a lock the wait's helper gets just as the write is given up is let go; a wait that
+// ends without the lock leaves no descriptor; the helper can be cancelled only inside its request,
+// so a helper that ends by itself is never cancelled on its way out; and a write given up while it
+// waits is reported as not written, not as a lock that failed.
+#include "lockTestKit.h"
+
+#include "platform/targetfiles/openWrites.h"
+#include "platform/targetfiles/replacement.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using namespace locktests;
+
+namespace {
+
+// How many descriptors the process has open now.
+int openDescriptors()
+{
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++open;
+    }
+    return open;
+}
+
+// A child forked without exec that only sleeps (as a helper process started by fork would), until
+// the test ends it; it shares every file the process has open at the fork.
+pid_t g_child = -1;
+void forkSleeper()
+{
+    g_child = ::fork();
+    if (g_child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;)
+            ::pause();
+    }
+}
+void endSleeper()
+{
+    if (g_child > 0) {
+        ::kill(g_child, SIGKILL);
+        ::waitpid(g_child, nullptr, 0);
+    }
+    g_child = -1;
+}
+void forkOnceAtContent(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::ContentPart && g_child < 0)
+        forkSleeper();
+}
+
+// The helper of a wait has come to its end (its request granted, refused or cancelled).
+std::atomic<bool> g_helperEnded{false};
+void noteHelperEnd(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::WaitEnding)
+        g_helperEnded = true;
+}
+
+// The helper of a wait takes its time on its way out (calls that may be cancellation points).
+void endSlowly(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::WaitEnding)
+        std::this_thread::sleep_for(100ms);
+}
+
+// Both writers' hook while they wait for a lock, for a scope.
+class WhileWaiting {
+public:
+    explicit WhileWaiting(const std::function<void()>& hook)
+    {
+        SetWhileFileLockWaits(hook);
+        pravix::setPulse(hook);
+    }
+    ~WhileWaiting()
+    {
+        SetWhileFileLockWaits({});
+        pravix::setPulse({});
+    }
+    WhileWaiting(const WhileWaiting&) = delete;
+    WhileWaiting& operator=(const WhileWaiting&) = delete;
+};
+
+} // namespace
+
+// A child forked (without exec) while a save holds its locks: once the save is done, the file is
+// free at once, for anyone's check and for the next save of the same process, whichever way it was
+// written and by either writer; also where the lock is the one the wait's helper got (the child
+// forked while the writer waited for another program's lock). On every file system at hand.
+TEST(LockEnds, AChildForkedDuringASaveKeepsNoLock)
+{
+    struct Case {
+        const char* what;
+        bool fileThere;
+        bool secondName; // the file has a second name: written in place
+        bool waits;      // another program holds the file first; the child is forked while the writer waits
+    };
+    const Case cases[] = {
+        {"a new file", false, false, false},
+        {"an existing file, by rename", true, false, false},
+        {"a file of two names, in place", true, true, false},
+        {"a file of two names another program held, in place", true, true, true},
+    };
+    for (const FileSystem& fs : fileSystems())
+        for (const Case& c : cases)
+            for (const Writer& writer : kWriters) {
+                SCOPED_TRACE(fs.what + ", " + c.what + ", " + writer.name);
+                const auto dir = folderOn(fs);
+                const std::string file = dir->path() + "grid.gsb";
+                if (c.fileThere)
+                    writeFile(file, "old");
+                if (c.secondName) {
+                    ASSERT_EQ(::link(file.c_str(), (dir->path() + "second.gsb").c_str()), 0);
+                }
+                std::unique_ptr<LockHolder> holder;
+                if (c.waits) {
+                    holder = std::make_unique<LockHolder>(file);
+                    ASSERT_TRUE(holder->holding());
+                }
+                Outcome written = Outcome::Failed;
+                {
+                    const StepHookScope hook(c.waits ? nullptr : &forkOnceAtContent);
+                    const WhileWaiting whileWaiting([&holder] {
+                        if (g_child < 0 && holder != nullptr) {
+                            forkSleeper();
+                            holder->release();
+                        }
+                    });
+                    const LockWait wait(5s);
+                    written = writer.write(file, "new");
+                }
+                EXPECT_GT(g_child, 0) << "no child was forked during the save";
+                EXPECT_EQ(written, Outcome::Written) << nameOf(written);
+                EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "a lock is left on the file";
+                {
+                    const LockWait atOnce(0ms);
+                    const Outcome again = writer.write(file, "again");
+                    EXPECT_EQ(again, Outcome::Written) << "the next save: " << nameOf(again);
+                }
+                endSleeper();
+                EXPECT_EQ(readFile(file), "again");
+            }
+}
+
+// Another program lets the file go while the writer waits, and the wait's helper gets its lock just
+// as the write is given up (from the windows served during the wait; a child forked during the wait
+// shares the helper's open file): nothing of the wait is left, no thread, no descriptor and no lock;
+// the file is free at once, for anyone's check and for the next save of the same process.
+TEST(LockEnds, ALockTheHelperGetsAsTheWriteIsGivenUpIsLetGo)
+{
+    TempDir dir;
+    const std::string file = dir / "grid.gsb";
+    writeFile(file, "old");
+    LockHolder holder(file);
+    ASSERT_TRUE(holder.holding());
+    const int descriptors = openDescriptors();
+    const int threads = threadsOfThisProcess();
+    int given = -1;
+    bool helperEnded = false;
+    bool written = true;
+    {
+        g_helperEnded = false;
+        const StepHookScope hook(&noteHelperEnd);
+        const WhileWaiting whileWaiting([&] {
+            if (given >= 0)
+                return;
+            forkSleeper();
+            holder.release();
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (!g_helperEnded && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+            helperEnded = g_helperEnded;
+            given = targetfiles::abandonOpenWrites();
+        });
+        const LockWait wait(10s);
+        written = writeWholeFile(file, "new");
+    }
+    ASSERT_TRUE(helperEnded) << "the helper did not get the lock";
+    EXPECT_EQ(given, 1);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(threadsOfThisProcess(), threads) << "a thread of the wait is left";
+    EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor of the wait is left";
+    EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the helper's lock is left on the file";
+    {
+        const LockWait atOnce(0ms);
+        EXPECT_TRUE(writeWholeFile(file, "again")) << "the next save is in use";
+    }
+    endSleeper();
+    EXPECT_EQ(readFile(file), "again");
+}
+
+// A wait that ends without the lock leaves no descriptor behind: at its deadline, given up from the
+// windows served during it, and where another file took the name meanwhile (then written). Ten waits
+// of each, by both writers.
+TEST(LockEnds, AWaitThatEndsWithoutTheLockLeavesNoDescriptor)
+{
+    enum class End { Deadline, GivenUp, Replaced };
+    const struct {
+        const char* what;
+        End end;
+        Outcome outcome;
+    } cases[] = {
+        {"the deadline", End::Deadline, Outcome::InUse},
+        {"given up", End::GivenUp, Outcome::Failed},
+        {"another file at the name", End::Replaced, Outcome::Written},
+    };
+    for (const auto& c : cases)
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.name);
+            TempDir dir;
+            const std::string file = dir / "grid.gsb";
+            writeFile(file, "old");
+            const int descriptors = openDescriptors();
+            for (int round = 0; round < 10; ++round) {
+                LockHolder holder(file);
+                ASSERT_TRUE(holder.holding());
+                bool served = false;
+                const WhileWaiting whileWaiting([&] {
+                    if (served)
+                        return;
+                    served = true;
+                    if (c.end == End::GivenUp)
+                        (void)targetfiles::abandonOpenWrites();
+                    if (c.end == End::Replaced) {
+                        writeFile(dir / "replacing", "replacing");
+                        (void)::rename((dir / "replacing").c_str(), file.c_str());
+                    }
+                });
+                const LockWait wait(c.end == End::Deadline ? 50ms : 5s);
+                const Outcome outcome = writer.write(file, "new");
+                EXPECT_EQ(outcome, c.outcome) << nameOf(outcome);
+                EXPECT_TRUE(served) << "the writer did not wait";
+            }
+            EXPECT_EQ(openDescriptors(), descriptors) << "descriptors of the waits are left";
+        }
+}
+
+// The wait's helper gets the lock once the other program lets go, and takes its time on its way out
+// (calls that are cancellation points): the writer, which ends every wait by cancelling its helper,
+// must not cancel it there (it can be cancelled only inside its request). The save is done and the
+// process lives on.
+TEST(LockEnds, AHelperThatEndsByItselfIsNotCancelledOnItsWayOut)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LockHolder holder(file);
+            if (!holder.holding())
+                ::_exit(10);
+            targetfiles::setStepHook(&endSlowly);
+            bool released = false;
+            const WhileWaiting whileWaiting([&] {
+                if (!released)
+                    holder.release();
+                released = true;
+            });
+            const LockWait wait(5s);
+            ::_exit(writer.write(file, "new") == Outcome::Written ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "the process ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 not written, 10 set-up";
+        EXPECT_EQ(readFile(file), "new");
+    }
+}
+
+// A write given up while it waits for a lock (from the windows served during the wait) has written
+// nothing and is told so: the replace reports a write that did not happen (WriteFailed), the engine's
+// writer that the target cannot be written, never that its lock failed; whether it waited for the
+// target's lock or, in its commit, for a file that appeared at a new target's name.
+TEST(LockEnds, AWriteGivenUpWhileItWaitsIsNotWrittenNotALockThatFailed)
+{
+    using targetfiles::Fault;
+    for (const bool inCommit : {false, true}) {
+        SCOPED_TRACE(inCommit ? "waiting in its commit for a file that appeared" : "waiting for the target's lock");
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        std::unique_ptr<LockHolder> holder;
+        if (!inCommit) {
+            writeFile(file, "old");
+            holder = std::make_unique<LockHolder>(file);
+            ASSERT_TRUE(holder->holding());
+        }
+        const auto giveUp = [] { (void)targetfiles::abandonOpenWrites(); };
+        targetfiles::Replacement write;
+        Fault fault = write.begin(file, 5s, giveUp);
+        if (inCommit) {
+            ASSERT_EQ(fault, Fault::None);
+            ASSERT_EQ(::write(write.fd(), "new", 3), 3);
+            writeFile(file, "appeared");
+            holder = std::make_unique<LockHolder>(file);
+            ASSERT_TRUE(holder->holding());
+            fault = write.commit();
+        }
+        EXPECT_EQ(fault, Fault::WriteFailed);
+        EXPECT_EQ(readFile(file), inCommit ? "appeared" : "old");
+    }
+    TempDir dir;
+    const std::string file = dir / "grid.gsb";
+    writeFile(file, "old");
+    LockHolder holder(file);
+    ASSERT_TRUE(holder.holding());
+    const WhileWaiting whileWaiting([] { (void)targetfiles::abandonOpenWrites(); });
+    const LockWait wait(5s);
+    pravix::Error error;
+    pravix::TargetFile out;
+    EXPECT_FALSE(out.open(file, error));
+    EXPECT_EQ(error.code, pravix::Code::FileWrite);
+    EXPECT_EQ(readFile(file), "old");
+}
