@@ -1,8 +1,11 @@
 // A batch of settings writes (platform/sys/profile.h, ProfileBatch), as the session's save uses it:
 // with the file free the same file as key-by-key writes, in one save; the batch's reads see its
 // writes; with a reader that holds the file past the lock wait none of the keys and one wait in all;
-// a batch that takes over the writes of one whose save was given up.
+// a batch that takes over the writes of one whose save was given up; section "Config" alone in one
+// save.
 #include "foundation/iniFunc.h"
+#include "foundation/programState.h"
+#include "foundation/settings.h"
 #include "platform/sys/files.h"
 #include "platform/sys/profile.h"
 #include "platform/targetfiles/openWrites.h"
@@ -243,5 +246,38 @@ TEST(IniBatch, ABatchThatTakesOverWritesWhatOneGivenUpOrStillOpenHad)
         }
         EXPECT_TRUE(lastSave);
         EXPECT_EQ(readFile(f), "[Config]\nSprache=ger\nTooltip=F\n\n[Shift]\nAnsicht=x\n");
+    }
+}
+
+// Section "Config" saved alone (as a run-time error saves it) is one save too: with the file free,
+// every key in one save; with a reader held past the wait, none of them after one wait.
+TEST(IniBatch, SectionConfigSavedAloneIsOneSave)
+{
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the file held" : "the file free");
+        TempDir dir;
+        const std::string f = dir / "m.ini";
+        const std::string before = "[Copyright]\nVersion=Morvaskel 7.01\n";
+        writeFile(f, before);
+        resetProgramState();
+        state.gcSprache = "ger";
+        std::unique_ptr<Reader> reader;
+        if (held) {
+            reader = std::make_unique<Reader>(f);
+            ASSERT_TRUE(reader->holding());
+        }
+        Counted counted;
+        SetFileLockWait(300ms);
+        const Ansicht shell{10, 20, 800, 600};
+        EXPECT_EQ(konfigSichern(f, &shell), !held);
+        if (held) {
+            EXPECT_EQ(g_waits, 1) << "not one wait in all";
+            EXPECT_EQ(readFile(f), before);
+        } else {
+            EXPECT_EQ(g_placed, 1) << "not one save";
+            EXPECT_EQ(getIniString("Config", "Sprache", f), "ger");
+            EXPECT_EQ(getIniString("Config", "Ansicht", f), "00010000200080000600");
+        }
+        resetProgramState();
     }
 }
