@@ -22,7 +22,7 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 // last non-blank line of its section, a new section goes to the end of the file. key == nullptr
 // removes the whole section; value == nullptr removes the key. A missing file is created (not its
 // folder). Returns FALSE, with the file unchanged, when the file cannot be written or a name or
-// value holds a line break.
+// value holds a line break. Within a batch of the file (ProfileBatch below) only recorded.
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const std::string& file);
 
