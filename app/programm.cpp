@@ -3,12 +3,16 @@
 
 #include "foundation/laufzeitFehler.h"
 #include "foundation/programState.h"
+#include "foundation/settings.h"
 #include "platform/gui/application.h"
+#include "platform/sys/profile.h"
 #include "platform/targetfiles/openWrites.h"
 #include "shell/winShell.h"
 #include "tools/dtaCalcTools.h"
 #include "views/dlgFenOut.h"
 #include "views/fensterFabrik.h"
+
+#include <cstdio>
 
 Programm::Programm() = default;
 
@@ -28,20 +32,28 @@ StartSchritte Programm::schritte()
     // The shell: built with the application as owner and shown (start picture and start pause).
     schritte.shellErzeugen = [this](App& app) {
         _oShell = std::make_unique<WinShell>(&app);
-        // After a run-time error the settings are saved once and the process ends at once.
+        // After a run-time error the settings are saved once, in one save of the settings file
+        // (with what a save of it that was under way had for it: that save never comes back), and
+        // the process ends at once. Where the save fails, standard error says what and why.
         installLaufzeitFehlerHandler([] {
-            if (state.goWinShell != nullptr)
-                state.goWinShell->profilSichern();
+            if (state.goWinShell == nullptr)
+                return;
+            ProfileBatch letzte(userIniFile(), ProfileBatch::Start::TakeOver);
+            state.goWinShell->profilSichern();
+            if (!letzte.close())
+                std::fprintf(stderr, "%s\n", state.goWinShell->sitzungNichtGesichert().c_str());
         });
         // When the display goes away the process ends at once too. Every file being written (a
         // conversion hands window messages on while it writes, a save may wait for a lock) gets its
         // old content back first, the engine's writes and the program's own (one list: the engine
         // writes through the same writers); then what a normal end writes is written, the shell's
-        // settings and the placement of every open tool window.
+        // settings and the placement of every open tool window, in one save with one lock wait
+        // (with what an Exit's save under way had: it never comes back). Where that save fails,
+        // nothing of the session is written, and standard error says what and why.
         SetDisplayLostHandler([] {
             targetfiles::abandonOpenWrites();
-            if (state.goWinShell != nullptr)
-                state.goWinShell->sitzungSichern();
+            if (state.goWinShell != nullptr && !state.goWinShell->sitzungSichern(true))
+                std::fprintf(stderr, "%s\n", state.goWinShell->sitzungNichtGesichert().c_str());
         });
         _oShell->Show();
     };

@@ -5,6 +5,7 @@
 #include "foundation/iniFunc.h"
 #include "foundation/language.h"
 #include "foundation/programState.h"
+#include "platform/sys/profile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +150,8 @@ bool konfigLaden(const std::string& file, const std::string& standardSprache, An
 
 bool konfigSichern(const std::string& file, const Ansicht* ansicht)
 {
+    // One save of the file for all keys (or the part of the save of a batch already open).
+    ProfileBatch save(file);
     bool ok = writeIniString(kConfig, "Farben", state.gcFarben, file);
     ok = writeIniString(kConfig, "Gradient", dreiZiffern(state.gnGradient), file) && ok;
     ok = writeIniString(kConfig, "GradDir", dreiZiffern(state.gnGradDir), file) && ok;
@@ -160,7 +163,7 @@ bool konfigSichern(const std::string& file, const Ansicht* ansicht)
     ok = writeIniString(kConfig, "EndeNachfrage", logikText(state.glEndeNachfrage), file) && ok;
     for (const auto& k : ProgramState::pfadKeys())
         ok = writeIniString(kConfig, k.key, state.*k.member, file) && ok;
-    return ok;
+    return save.close() && ok;
 }
 
 Ansicht ansichtDialogLesen(const std::string& section, int formWidth, int formHeight)

@@ -40,8 +40,10 @@ void farbenLesen(const std::string& text);
 // switches and the 16 folders, each with its default) and gives the shell's stored placement
 // (FALSE when none is stored). standardSprache is the shell's fallback language.
 bool konfigLaden(const std::string& file, const std::string& standardSprache, Ansicht& ansicht);
-// Writes section "Config" in its fixed key order; ansicht == nullptr (an iconic shell) leaves the
-// stored placement alone. TRUE when every key was written.
+// Writes section "Config" in its fixed key order, in one save of the file (platform/sys/profile.h,
+// ProfileBatch: one lock wait, every key or none; within a batch of the file already open, as part
+// of that batch's save); ansicht == nullptr (an iconic shell) leaves the stored placement alone.
+// TRUE when every key was written (or recorded for the open batch).
 bool konfigSichern(const std::string& file, const Ansicht* ansicht);
 
 // The placement of a tool window from its section ("Analyse", "Gitter", ...).

@@ -103,10 +103,20 @@ public:
 
     // ---- Settings ----
     void profilLaden();
+    // Section "Config" of the settings file, in one save (or as part of the save of a batch of the
+    // file already open: platform/sys/profile.h, ProfileBatch).
     void profilSichern();
     // What a normal end writes, with every window left open (the process ends without a normal
-    // quit): section "Config", then the placement of every registered tool window, last first.
-    void sitzungSichern();
+    // quit): section "Config", then the placement of every registered tool window, last first, in
+    // one save of the settings file with one lock wait in all: all of it, or nothing where the save
+    // fails. uebernehmen: the save also carries what this thread has recorded for the file and not
+    // written (a save of the Exit under way, whose callers never come back: the process ends after
+    // this one). TRUE when written; else sitzungNichtGesichert() says what and why.
+    bool sitzungSichern(bool uebernehmen = false);
+    // What the last save of this thread left unwritten and why, for a session save that failed: the
+    // settings of the session were not saved in the settings file (its path), and the reason (the
+    // file in use by another program, ...). One line, in the program's language.
+    std::string sitzungNichtGesichert() const;
 
     // ---- Languages ----
     void sprachenLaden();

@@ -3,12 +3,14 @@
 
 #include "foundation/appStart.h"
 #include "foundation/resources.h"
+#include "foundation/settings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/messageBox.h"
 #include "platform/gui/printing.h"
 #include "platform/gui/winapi.h"
+#include "platform/sys/profile.h"
 #include "shell/dlgMsg.h"
 
 #include <chrono>
@@ -236,10 +238,16 @@ void WinShell::Close(Event& event)
     if (_lClosing)
         return;
     _lClosing = true;
-    // 1. Settings.
-    profilSichern();
-    // 2. Every tool window, the last first.
-    fenFensterSchliessen();
+    {
+        // 1. Settings, and 2. every tool window, the last first, each writing its placement as it
+        // closes: the session in one save of the settings file, with one lock wait in all; where
+        // it fails nothing of it is written, and the user is told why.
+        ProfileBatch sitzung(userIniFile());
+        profilSichern();
+        fenFensterSchliessen();
+        if (!sitzung.close())
+            TextBox(Handle(), state.gcProgramm, sitzungNichtGesichert(), MB_OK | MB_ICONEXCLAMATION).Show();
+    }
     // 3. Message service.
     if (_oDlgMsg) {
         _oDlgMsg->destroy();

@@ -8,6 +8,8 @@
 #include "foundation/windowPlacement.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gui/printing.h"
+#include "platform/sys/files.h"
+#include "platform/sys/profile.h"
 #include "shell/dlgFarben.h"
 #include "shell/dlgMsg.h"
 #include "shell/dlgSprache.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -46,6 +49,20 @@ std::function<unsigned()> g_userLang = [] {
     return spracheAusUmgebung(names);
 };
 std::function<unsigned()> g_systemLang = [] { return kEnglisch; };
+
+// The text with each "#" in turn replaced by the next value (a "#" a value brings stays).
+std::string mitWerten(std::string text, std::initializer_list<std::string> werte)
+{
+    size_t at = 0;
+    for (const std::string& wert : werte) {
+        at = text.find('#', at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 1, wert);
+        at += wert.size();
+    }
+    return text;
+}
 
 } // namespace
 
@@ -87,13 +104,48 @@ void WinShell::profilSichern()
     konfigSichern(userIniFile(), &a);
 }
 
-void WinShell::sitzungSichern()
+bool WinShell::sitzungSichern(bool uebernehmen)
 {
+    ProfileBatch sitzung(userIniFile(), uebernehmen ? ProfileBatch::Start::TakeOver : ProfileBatch::Start::Join);
     profilSichern();
     const std::vector<FensterEintrag> rows = state.gaFenster;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         if (row->oWindow != nullptr)
             row->oWindow->profilSichern();
+    return sitzung.close();
+}
+
+std::string WinShell::sitzungNichtGesichert() const
+{
+    std::string grund;
+    switch (LastWriteFault()) {
+    case WriteFault::InUse:
+        grund = spr(22);
+        break;
+    case WriteFault::WriteProtected:
+        grund = spr(23);
+        break;
+    case WriteFault::LinkRefused:
+        grund = spr(24);
+        break;
+    case WriteFault::Damaged:
+        grund = LastKeptCopy().empty() ? spr(26) : mitWerten(spr(25), {LastKeptCopy()});
+        break;
+    case WriteFault::NoOldCopy:
+        grund = mitWerten(spr(27), {LastFaultDetail()});
+        break;
+    case WriteFault::Moved:
+        grund = spr(28);
+        break;
+    case WriteFault::ForeignFile:
+        grund = mitWerten(spr(29), {LastFaultDetail()});
+        break;
+    case WriteFault::None:
+    case WriteFault::Failed:
+        grund = spr(30);
+        break;
+    }
+    return mitWerten(spr(21), {userIniFile(), grund});
 }
 
 // ---- Languages ----

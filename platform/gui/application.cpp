@@ -60,9 +60,15 @@ bool displayConnectionGone()
     return connection != nullptr && xcb_connection_has_error(connection) != 0;
 }
 
-[[noreturn]] void endAfterDisplayLost()
+// Runs the handler once and ends the process. The flag goes up before the handler runs: from then
+// on no window message is handled (ApplicationExec and its kin return at once, also where the
+// handler's save waits for a lock and calls the wait hook that serves them), and a second way in
+// while the handler runs (the watch again, the toolkit's word on the broken connection) returns at
+// once: the first one ends the process when the handler is done.
+void endAfterDisplayLost()
 {
-    g_displayLost = true;
+    if (g_displayLost.exchange(true))
+        return;
     const std::function<void()> handler = displayLostHandler();
     if (handler) {
         try {

@@ -4,7 +4,9 @@
 #include "platform/sys/asciiCase.h"
 #include "platform/sys/files.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -214,14 +216,98 @@ bool change(std::string& content, const char* section, const char* key, const ch
     return true;
 }
 
-// One read-modify-write of the file, under the file's lock from the read to the replace, so
-// writers in other processes never lose each other's keys.
+// One write as a batch records it (the names and the value copied; null kept apart from empty).
+struct Edit {
+    std::string section;
+    std::string key;
+    std::string value;
+    bool removesSection = false; // key == nullptr
+    bool removesKey = false;     // value == nullptr
+    bool spaced = false;
+};
+
+bool replay(std::string& content, const Edit& e)
+{
+    return change(content, e.section.c_str(), e.removesSection ? nullptr : e.key.c_str(),
+                  e.removesKey ? nullptr : e.value.c_str(), e.spaced);
+}
+
+} // namespace
+
+struct ProfileBatchState {
+    std::string file;
+    bool writing = false; // its close() is under way: writes that come now are saves of their own
+    std::vector<Edit> edits;
+    bool loaded = false;
+    bool read = false;     // it was read (not missing, not refused)
+    bool readable = false; // read, or missing
+    std::string content; // the file as this batch sees it: as it was read, with the changes recorded
+};
+
+namespace {
+
+// The batches of this thread, the oldest first.
+thread_local std::vector<std::unique_ptr<ProfileBatchState>> t_batches;
+
+// The batch that takes the writes of the file now: the newest of its batches not being written.
+ProfileBatchState* openBatch(const std::string& file)
+{
+    for (auto it = t_batches.rbegin(); it != t_batches.rend(); ++it)
+        if (!(*it)->writing && (*it)->file == file)
+            return it->get();
+    return nullptr;
+}
+
+void forget(const ProfileBatchState* batch)
+{
+    t_batches.erase(std::remove_if(t_batches.begin(), t_batches.end(),
+                                   [batch](const std::unique_ptr<ProfileBatchState>& b) { return b.get() == batch; }),
+                    t_batches.end());
+}
+
+// Reads the file once for the batch (a missing file reads as empty).
+void load(ProfileBatchState& batch)
+{
+    if (batch.loaded)
+        return;
+    bool exists = false;
+    batch.read = readWholeFile(batch.file, batch.content, exists);
+    batch.readable = batch.read || !exists;
+    if (!batch.readable)
+        batch.content.clear();
+    batch.loaded = true;
+}
+
+// The file's text as this thread sees it: through its open batch where there is one. FALSE where
+// the file cannot be read (also where it is missing and nothing is recorded for it).
+bool readProfile(const std::string& file, std::string& content)
+{
+    bool exists = false;
+    ProfileBatchState* batch = openBatch(file);
+    if (batch == nullptr)
+        return readWholeFile(file, content, exists);
+    load(*batch);
+    content = batch->content;
+    return batch->read || (batch->readable && !batch->edits.empty());
+}
+
+// One write: recorded where a batch of the file is open, else one read-modify-write of the file,
+// under the file's lock from the read to the replace, so writers in other processes never lose
+// each other's keys.
 BOOL write(const char* section, const char* key, const char* value, const std::string& file,
            bool spaced)
 {
     if (section == nullptr || *section == '\0' || hasLineBreak(section) || hasLineBreak(key) ||
         hasLineBreak(value))
         return FALSE;
+    if (ProfileBatchState* batch = openBatch(file)) {
+        load(*batch);
+        Edit e{section, key != nullptr ? key : "", value != nullptr ? value : "", key == nullptr, value == nullptr,
+               spaced};
+        replay(batch->content, e);
+        batch->edits.push_back(std::move(e));
+        return TRUE;
+    }
     return rewriteFile(file, [&](std::string& content) { return change(content, section, key, value, spaced); })
                ? TRUE
                : FALSE;
@@ -236,9 +322,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     if (size == 0)
         return 0;
     std::string content;
-    bool exists = false;
     std::string found = defaultText != nullptr ? defaultText : "";
-    if (readWholeFile(file, content, exists)) {
+    if (readProfile(file, content)) {
         Parsed p = parse(content);
         if (section == nullptr) {
             found.clear();
@@ -295,8 +380,58 @@ BOOL WritePrivateProfileStringSpaced(const char* section, const char* key, const
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file)
 {
     std::string content;
-    bool exists = false;
-    if (!readWholeFile(file, content, exists))
+    if (!readProfile(file, content))
         return {};
     return sectionNames(parse(content).lines);
+}
+
+ProfileBatch::ProfileBatch(const std::string& file, Start start)
+    : _state(start == Start::Join ? openBatch(file) : nullptr), _joined(_state != nullptr)
+{
+    if (_joined)
+        return;
+    auto batch = std::make_unique<ProfileBatchState>();
+    batch->file = file;
+    if (start == Start::TakeOver) {
+        for (const auto& other : t_batches)
+            if (other->file == file)
+                batch->edits.insert(batch->edits.end(), other->edits.begin(), other->edits.end());
+        if (!batch->edits.empty()) {
+            load(*batch);
+            for (const Edit& e : batch->edits)
+                replay(batch->content, e);
+        }
+    }
+    _state = batch.get();
+    t_batches.push_back(std::move(batch));
+}
+
+ProfileBatch::~ProfileBatch()
+{
+    if (!_closed && !_joined)
+        forget(_state);
+}
+
+bool ProfileBatch::close()
+{
+    if (_closed || _joined) {
+        _closed = true;
+        return true;
+    }
+    _closed = true;
+    _state->writing = true;
+    bool written = true;
+    if (!_state->edits.empty()) {
+        const std::vector<Edit>& edits = _state->edits;
+        // Every change made again on what the file holds under its lock, so that keys another
+        // program wrote meanwhile stay.
+        written = rewriteFile(_state->file, [&edits](std::string& content) {
+            bool changed = false;
+            for (const Edit& e : edits)
+                changed = replay(content, e) || changed;
+            return changed;
+        });
+    }
+    forget(_state);
+    return written;
 }

@@ -30,6 +30,18 @@
 #                             (the given-up save keeps nothing of its wait), with the session saved.
 #   saving-waits-quiet <program>
 #                             the same under QT_LOGGING_RULES='*.warning=false'.
+#   saving-held-past-the-wait <program_run>
+#                             the program's writers wait 1 s (programRun.cpp, --lock-wait); another
+#                             program holds a read lock on the settings file from before the user
+#                             switches the tooltips off until the program has ended. The X server
+#                             ends: the program ends within a few seconds (the session's save waits
+#                             once, not once per key), with exit status 1, the settings file as it
+#                             was (none of the session's keys, also after the other program lets
+#                             go), and one line on standard error that says the session was not
+#                             saved in the file and why (the handler runs once).
+#   saving-held-forever <program>
+#                             the same with the program's own wait (10 s) and a reader that never
+#                             lets go: the program does not linger.
 #   x-error <program_run>     an ordinary X error on the program's connection is no loss of the
 #                             display, nor is a write into a closed connection (no SIGPIPE ends the
 #                             program): it goes on and ends normally (exit status 0).
@@ -51,9 +63,11 @@ done
 scratch=$(mktemp -d)
 server=
 run=
+reader=
 cleanup() {
   [ -n "$run" ] && kill "$run" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "$reader" ] && kill "$reader" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
 }
@@ -131,8 +145,10 @@ esac
 
 # Starts the program and waits until its start pause is over (the protocol file is gone): run is
 # its process, shell its main window.
+arguments=()
+[ "$case" = saving-held-past-the-wait ] && arguments=(--lock-wait 1000)
 startProgram() {
-  env "${environment[@]}" "$program" >"$scratch/out" 2>&1 &
+  env "${environment[@]}" "$program" "${arguments[@]}" >"$scratch/out" 2>&1 &
   run=$!
   shell=$(window '^Morvaskel [0-9]') || fail "the main window did not appear"
   while [ -e "$protocol" ]; do
@@ -307,6 +323,66 @@ with open(sys.argv[1]) as f:
   fi
   echo "display gone while a settings save waited: exit status 1, $after ms after the reader let go, the"\
        "session saved"
+  ;;
+
+saving-held-past-the-wait|saving-held-forever)
+  startProgram
+  [ -f "$ini" ] || fail "no settings file after the start"
+  # Another program reads the settings file and holds its read lock until it is ended.
+  python3 -c '
+import fcntl, sys, time
+with open(sys.argv[1]) as f:
+    fcntl.lockf(f, fcntl.LOCK_SH)
+    print("held", flush=True)
+    while True:
+        time.sleep(60)
+' "$ini" >"$scratch/reader" 2>&1 &
+  reader=$!
+  until grep -q held "$scratch/reader"; do
+    kill -0 "$reader" 2>/dev/null || fail "the reader did not take its lock: $(cat "$scratch/reader")"
+    sleep 0.05
+  done
+  cp "$ini" "$scratch/before.ini"
+  # Tooltips off (Program > Tooltips), a change of the session; the language dialog (the first item
+  # of Program) opens only after the switch is done.
+  xdotool windowfocus --sync "$shell" key alt+p t ||
+    fail "xdotool could not type into the main window"
+  xdotool key alt+p Return
+  window '^Morvaskel -- Language$' >/dev/null || fail "the language dialog did not open"
+  # The display goes away while the other program holds the file.
+  kill "$server"
+  wait "$server" 2>/dev/null
+  server=
+  gone=$(date +%s%N)
+  # Within about one wait: 1 s here (24 waits, one for each key, take 24 s), else 10 s.
+  limit=20000
+  [ "$case" = saving-held-past-the-wait ] && limit=6000
+  while kill -0 "$run" 2>/dev/null && [ $(( ($(date +%s%N) - gone) / 1000000 )) -lt "$limit" ]; do
+    sleep 0.05
+  done
+  kill -0 "$run" 2>/dev/null && fail "the program is still there $limit ms after the display went away"
+  wait "$run"
+  status=$?
+  ended=$(date +%s%N)
+  run=
+  kill -0 "$reader" 2>/dev/null || fail "the reader let go before the program ended"
+  if [ "$case" = saving-held-past-the-wait ]; then
+    kill "$reader"
+    wait "$reader" 2>/dev/null
+    reader=
+  fi
+  expectDisplayLostEnd "$status"
+  after=$(( (ended - gone) / 1000000 ))
+  if ! cmp -s "$scratch/before.ini" "$ini"; then
+    echo "--- the settings file:"
+    cat "$ini"
+    fail "the settings file changed: a part of the session was written"
+  fi
+  said="The settings of this session were not saved in the settings file \"$ini\": The file is in use by another program."
+  lines=$(grep -cxF "$said" "$scratch/out")
+  [ "$lines" -eq 1 ] || fail "standard error holds $lines lines that say the session was not saved and why (1 expected)"
+  echo "display gone while another program held the settings file: exit status 1, $after ms after the"\
+       "display went away, the file as it was, and one line that says why"
   ;;
 
 x-error|x-error-debug)

@@ -23,6 +23,9 @@
 // It prints "place <text>" (the conversion window's place as the settings write it) before the
 // server ends. The program then ends by itself (exit code 1 after the display went away); 3 where
 // the conversion ended before it was seen writing.
+//
+// --lock-wait <ms>: the program as main() runs it, its writers waiting at most <ms> for a file
+// another program holds (in place of 10 s), for the display test that holds the settings file.
 #include "app/programm.h"
 #include "foundation/programState.h"
 #include "foundation/settings.h"
@@ -30,6 +33,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/messageBox.h"
 #include "platform/gui/standardDialogs.h"
+#include "platform/sys/files.h"
 #include "platform/sys/sound.h"
 #include "platform/targetfiles/replacement.h"
 #include "shell/werkzeugFenster.h"
@@ -412,6 +416,14 @@ int main(int argc, char** argv)
     }
     if (argc == 6 && std::strcmp(argv[1], "--display-lost-while-converting") == 0)
         return anzeigeWegBeimKonvertieren(argv);
+    if (argc == 3 && std::strcmp(argv[1], "--lock-wait") == 0) {
+        SetFileLockWait(std::chrono::milliseconds(std::atoi(argv[2])));
+        int argc1 = 1;
+        App app(argc1, argv);
+        Programm programm;
+        appStart(app, programm.schritte());
+        return 0;
+    }
     const OffscreenConfigCopy screen;
     return karteZeichnenUndBeenden(argc, argv);
 }

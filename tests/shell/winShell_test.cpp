@@ -9,11 +9,19 @@
 #include "classlib/statusBar2.h"
 #include "shell/dlgFarben.h"
 #include "shell/dlgSprache.h"
+#include "platform/sys/files.h"
+#include "platform/targetfiles/stepHook.h"
+#include "tests/common/fileLocks.h"
 #include "tests/common/wholeWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
 
 namespace {
 
@@ -75,6 +83,129 @@ TEST_F(ShellTest, TheSessionIsSavedAsANormalEndSavesItWithNothingClosed)
     shell->proTooltipEinstellen();
     shell->sitzungSichern();
     EXPECT_EQ(getIniString("Config", "Tooltip", ini()), "F");
+}
+
+namespace {
+
+// Another program that reads the settings file: holds its read lock until the object goes.
+class Leser {
+public:
+    explicit Leser(const std::string& file)
+        : _child([file] {
+              const int fd = ::open(file.c_str(), O_RDONLY);
+              struct flock lesen {};
+              lesen.l_type = F_RDLCK;
+              lesen.l_whence = SEEK_SET;
+              return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lesen) == 0;
+          })
+    {
+    }
+    bool haelt() const { return _child.ready(); }
+
+private:
+    Background _child;
+};
+
+// The writers' waits for a lock held elsewhere, and the files they put in place.
+std::atomic<int> g_wartezeiten{0};
+std::atomic<int> g_gespeichert{0};
+void zaehle(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::WaitEnding)
+        ++g_wartezeiten;
+    if (step == targetfiles::Step::Placed)
+        ++g_gespeichert;
+}
+
+// A tool window that writes its place when the session is saved and when it closes, as the
+// program's windows do.
+class PlatzWerkzeug : public TestWerkzeug {
+public:
+    using TestWerkzeug::TestWerkzeug;
+    void profilSichern() override { ansichtSchreiben("Shift", Ansicht{1, 2, 300, 200}); }
+    void butBeenden() override
+    {
+        profilSichern();
+        TestWerkzeug::butBeenden();
+    }
+};
+
+} // namespace
+
+// The session is saved in one save of the settings file, at Exit (the settings, then each tool
+// window's place as it closes) and at the display's loss (sitzungSichern, every window left open):
+// with the file free all of it; while another program holds the file past the lock wait, after one
+// wait, none of it, and the user is told what was not saved and why, in the program's language: at
+// Exit in a box, at the display's loss in the text the program prints.
+TEST_F(ShellTest, TheSessionIsOneSaveAndWhereTheFileIsHeldPastTheWaitNoneOfItAndTheUserIsToldWhy)
+{
+    struct Fall {
+        const char* name;
+        bool exit;
+        bool held;
+        const char* sprache;
+    };
+    const Fall faelle[] = {{"Exit, the file free", true, false, "eng"},
+                           {"Exit, the file held", true, true, "eng"},
+                           {"Exit, the file held, in German", true, true, "ger"},
+                           {"the display's loss, the file free", false, false, "eng"},
+                           {"the display's loss, the file held", false, true, "eng"}};
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        writeFile(ini(), std::string("[Copyright]\nVersion=Morvaskel 7.01\n\n[Config]\nSprache=") + fall.sprache +
+                             "\nTooltip=T\nEndeNachfrage=F\n");
+        boxes.clear();
+        starte();
+        Protokoll log;
+        PlatzWerkzeug karte(log, "karte", "SHIFT");
+        shell->proTooltipEinstellen(); // a change of the session
+        log.clear();
+        const std::string vorher = readFile(ini());
+        std::unique_ptr<Leser> leser;
+        if (fall.held) {
+            leser = std::make_unique<Leser>(ini());
+            ASSERT_TRUE(leser->haelt());
+        }
+        SetFileLockWait(std::chrono::milliseconds(300));
+        g_wartezeiten = 0;
+        g_gespeichert = 0;
+        targetfiles::setStepHook(&zaehle);
+        bool gesichert = true;
+        std::string gesagt;
+        if (fall.exit) {
+            EXPECT_TRUE(shell->EndWindow());
+            EXPECT_EQ(log, Protokoll{"karte:BUTBEENDEN"});
+            gesichert = boxes.empty();
+            if (!gesichert)
+                gesagt = boxes.back();
+        } else {
+            gesichert = shell->sitzungSichern();
+            if (!gesichert)
+                gesagt = shell->sitzungNichtGesichert();
+            EXPECT_TRUE(boxes.empty());
+        }
+        targetfiles::setStepHook(nullptr);
+        SetFileLockWait(std::chrono::seconds(10));
+        leser.reset();
+        if (!fall.held) {
+            EXPECT_TRUE(gesichert);
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(g_gespeichert, 1) << "not one save";
+            EXPECT_EQ(getIniString("Config", "Tooltip", ini()), "F");
+            EXPECT_EQ(getIniString("Shift", "Ansicht", ini()), "00001000020030000200");
+        } else {
+            EXPECT_FALSE(gesichert);
+            EXPECT_EQ(boxes.size(), fall.exit ? 1u : 0u);
+            EXPECT_EQ(g_wartezeiten, 1) << "not one wait";
+            EXPECT_EQ(readFile(ini()), vorher) << "a part of the session was written";
+            EXPECT_EQ(gesagt, std::string(fall.sprache) == "ger"
+                                  ? "Die Einstellungen dieser Sitzung wurden nicht in der Einstellungsdatei \"" + ini() +
+                                        "\" gespeichert: Die Datei wird von einem anderen Programm benutzt."
+                                  : "The settings of this session were not saved in the settings file \"" + ini() +
+                                        "\": The file is in use by another program.");
+        }
+        shell.reset();
+    }
 }
 
 // A shell destroyed without being closed (an ended test, an early return) leaves no brush behind.
