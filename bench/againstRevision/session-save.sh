@@ -6,19 +6,7 @@
 # most 1.0 x the revision before the session was saved in one save.
 #   bench/againstRevision/session-save.sh [REVISION] [PAIRS] [SAVES]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-revision=${1:-97e3944}
-pairs=${2:-11}
-saves=${3:-50}
-work=$(mktemp -d)
-cleanup() {
-  git -C "$root" worktree remove --force "$work/base" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$root"
-source scripts/build-settings
-qt=$(pkg-config --cflags --libs Qt6Core)
+source "$(dirname "$0")/pairs.sh" 97e3944 11 50 "$@"
 
 # The driver against one tree's writers (its build/ configured as scripts/test configures it).
 driver() {

@@ -5,19 +5,7 @@
 # smallest and largest. Goal: at most 1.0 x the writers of 37fb37c.
 #   bench/againstRevision/small-saves.sh [REVISION] [PAIRS] [SAVES]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-revision=${1:-37fb37c}
-pairs=${2:-21}
-saves=${3:-300}
-work=$(mktemp -d)
-cleanup() {
-  git -C "$root" worktree remove --force "$work/base" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$root"
-source scripts/build-settings
-qt=$(pkg-config --cflags --libs Qt6Core)
+source "$(dirname "$0")/pairs.sh" 37fb37c 21 300 "$@"
 
 # The driver against one tree's writers (its build/ configured as scripts/test configures it).
 driver() {

@@ -157,6 +157,26 @@ startProgram() {
   done
 }
 
+# Another program reads the settings file and holds its read lock for that many seconds (0: until
+# it is ended); returns once the lock is held, reader its process.
+holdSettings() {
+  python3 -c '
+import fcntl, sys, time
+with open(sys.argv[1]) as f:
+    fcntl.lockf(f, fcntl.LOCK_SH)
+    print("held", flush=True)
+    seconds = float(sys.argv[2])
+    while seconds <= 0:
+        time.sleep(60)
+    time.sleep(seconds)
+' "$ini" "$1" >"$scratch/reader" 2>&1 &
+  reader=$!
+  until grep -q held "$scratch/reader"; do
+    kill -0 "$reader" 2>/dev/null || fail "the reader did not take its lock: $(cat "$scratch/reader")"
+    sleep 0.05
+  done
+}
+
 case "$case" in
 menu|menu-quiet|menu-quiet-ini)
   startProgram
@@ -273,18 +293,7 @@ saving-waits|saving-waits-quiet)
   startProgram
   [ -f "$ini" ] || fail "no settings file after the start"
   # Another program reads the settings file and holds its read lock for 4 s.
-  python3 -c '
-import fcntl, sys, time
-with open(sys.argv[1]) as f:
-    fcntl.lockf(f, fcntl.LOCK_SH)
-    print("held", flush=True)
-    time.sleep(4)
-' "$ini" >"$scratch/reader" 2>&1 &
-  reader=$!
-  until grep -q held "$scratch/reader"; do
-    kill -0 "$reader" 2>/dev/null || fail "the reader did not take its lock: $(cat "$scratch/reader")"
-    sleep 0.05
-  done
+  holdSettings 4
   # Tooltips off (Program > Tooltips), a change of the session; then Program > File tools ... (the
   # third item), and Apply (the seventh control the keyboard reaches there): the save of the
   # settings waits for the reader, its request for the lock in the system's table of locks.
@@ -329,19 +338,7 @@ saving-held-past-the-wait|saving-held-forever)
   startProgram
   [ -f "$ini" ] || fail "no settings file after the start"
   # Another program reads the settings file and holds its read lock until it is ended.
-  python3 -c '
-import fcntl, sys, time
-with open(sys.argv[1]) as f:
-    fcntl.lockf(f, fcntl.LOCK_SH)
-    print("held", flush=True)
-    while True:
-        time.sleep(60)
-' "$ini" >"$scratch/reader" 2>&1 &
-  reader=$!
-  until grep -q held "$scratch/reader"; do
-    kill -0 "$reader" 2>/dev/null || fail "the reader did not take its lock: $(cat "$scratch/reader")"
-    sleep 0.05
-  done
+  holdSettings 0
   cp "$ini" "$scratch/before.ini"
   # Tooltips off (Program > Tooltips), a change of the session; the language dialog (the first item
   # of Program) opens only after the switch is done.

@@ -177,7 +177,7 @@ TEST(KeptCopyPlaces, AFolderOfTheSameInodeOnAnotherDeviceIsAnotherFolder)
     const std::string disk = filesystems::diskTemporaryFolder();
     MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
     filesystems::OtherFileSystem btrfs(filesystems::Kind::Btrfs);
-    MVK_REQUIRE(btrfs.ready(), "a btrfs of the test's own: " + btrfs.why());
+    MVK_REQUIRE_FILESYSTEM(btrfs, "a btrfs of the test's own");
     TempDir base(disk);
     const std::string file = rootsFileIn(base);
     TempDir state(btrfs.path());
