@@ -288,8 +288,10 @@ TEST(TargetLocks, TheWaitTakesNoSignalOfTheApplications)
 // A writer that saves the file again and again, by rename, holding it a millisecond each time (a
 // read-modify-write), does not keep a writer with a short wait out: the one that waits is woken when
 // the lock is let go and asks for the file now at the name at once, before the other comes back for
-// it. 20 saves with a wait of 200 ms each, none in use (a writer that tried again every 10 ms
-// would find the file held at every try, now and then for a whole wait).
+// it. 20 saves with a wait of 200 ms each on a tmpfs, none in use (a writer that tried again every
+// 10 ms would find the file held at every try, now and then for a whole wait). Where no tmpfs of the
+// test's own can be had (a chroot), on the disk: there each save of the other writer holds the file
+// for its sync, so the waiter's rounds are fewer and slower, and the waiter is given 2 s.
 TEST(TargetLocks, AWriterInATightLoopKeepsNoWaiterOut)
 {
     filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
@@ -304,7 +306,7 @@ TEST(TargetLocks, AWriterInATightLoopKeepsNoWaiterOut)
         return true;
     });
     ASSERT_TRUE(saver.ready());
-    LockWait wait(200ms);
+    LockWait wait(memory.ready() ? 200ms : 2000ms);
     int inUse = 0;
     for (int i = 0; i < 20; ++i)
         inUse += addKey(file, "w" + std::to_string(i)) == Outcome::InUse ? 1 : 0;
