@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -30,7 +29,6 @@ namespace {
 using namespace twowriters;
 
 constexpr uid_t kOtherUser = 4545;
-constexpr char kProtectedSymlinks[] = "/proc/sys/fs/protected_symlinks";
 
 // Both writers, with what the engine's writer says where it fails.
 struct Written {
@@ -53,16 +51,6 @@ Written writeWith(bool engine, const std::string& target, const std::string& con
                                                                              : "failed"};
 }
 
-// The system's own setting for links in sticky folders, for the test's output: the test reads it
-// and never sets it (the rule does not depend on it, and a test changes nothing of the machine).
-std::string readSetting()
-{
-    std::ifstream in(kProtectedSymlinks);
-    std::string value;
-    in >> value;
-    return value.empty() ? "unknown" : value;
-}
-
 // A symbolic link made as that user (its owner).
 void linkAs(uid_t owner, const std::string& target, const std::string& link)
 {
@@ -76,8 +64,9 @@ void linkAs(uid_t owner, const std::string& target, const std::string& link)
 // (the file it names stays as it was), also as the second link of a chain; root's own link there is
 // followed, as is a link of the folder's owner, and a link of another user in a folder that is only
 // sticky or only writable by others; a chain of two links is followed to its end. The rule is the
-// same with the system's setting off and on; the test takes the setting the machine has (the suite
-// runs both ways, the setting flipped outside it) and names it in its output.
+// same whether the kernel itself follows another user's link in a sticky folder or not; the test
+// takes the machine as it is (the suite runs both ways) and says in its output what the kernel did
+// with the link, found by opening it.
 TEST(TargetPaths, ALinkIsFollowedOnlyWhereTheSystemWould)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to give links to other users");
@@ -98,11 +87,9 @@ TEST(TargetPaths, ALinkIsFollowedOnlyWhereTheSystemWould)
         {"another user's link, folder rwxrwxrwx", 0777, 0, kOtherUser, false, true},
         {"root's link to root's link", 0755, 0, 0, true, true},
     };
-    const std::string setting = readSetting();
     for (const Case& c : cases)
         for (const bool engine : {false, true}) {
-            SCOPED_TRACE(std::string(engine ? "engine's writer, " : "whole-file writer, ") + c.what +
-                         ", protected_symlinks " + setting);
+            SCOPED_TRACE(std::string(engine ? "engine's writer, " : "whole-file writer, ") + c.what);
             TempDir dir;
             ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
             const std::string privateFolder = dir / "private";
@@ -115,6 +102,10 @@ TEST(TargetPaths, ALinkIsFollowedOnlyWhereTheSystemWould)
             writeFile(named, "root's old data");
             linkAs(c.linkOwner, named, shared + "/out.gsb");
             std::string target = shared + "/out.gsb";
+            const int opened = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            SCOPED_TRACE(opened >= 0 ? "the kernel follows the link" : "the kernel refuses the link");
+            if (opened >= 0)
+                ::close(opened);
             if (c.chain) {
                 linkAs(0, target, privateFolder + "/first.gsb");
                 target = privateFolder + "/first.gsb";
