@@ -117,35 +117,7 @@ bool WinShell::sitzungSichern(bool uebernehmen)
 
 std::string WinShell::sitzungNichtGesichert() const
 {
-    std::string grund;
-    switch (LastWriteFault()) {
-    case WriteFault::InUse:
-        grund = spr(22);
-        break;
-    case WriteFault::WriteProtected:
-        grund = spr(23);
-        break;
-    case WriteFault::LinkRefused:
-        grund = spr(24);
-        break;
-    case WriteFault::Damaged:
-        grund = LastKeptCopy().empty() ? spr(26) : mitWerten(spr(25), {LastKeptCopy()});
-        break;
-    case WriteFault::NoOldCopy:
-        grund = mitWerten(spr(27), {LastFaultDetail()});
-        break;
-    case WriteFault::Moved:
-        grund = spr(28);
-        break;
-    case WriteFault::ForeignFile:
-        grund = mitWerten(spr(29), {LastFaultDetail()});
-        break;
-    case WriteFault::None:
-    case WriteFault::Failed:
-        grund = spr(30);
-        break;
-    }
-    return mitWerten(spr(21), {userIniFile(), grund});
+    return mitWerten(spr(21), {userIniFile(), LastWriteFaultText()});
 }
 
 // ---- Languages ----

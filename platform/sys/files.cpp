@@ -1,6 +1,7 @@
 // Files, folders, drives and the user of the process.
 #include "platform/sys/files.h"
 #include "platform/sys/asciiCase.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/stepHook.h"
 
@@ -405,6 +406,50 @@ void SetWhileFileLockWaits(std::function<void()> hook) { whileLockWaits() = std:
 std::string LastKeptCopy() { return t_keptCopy; }
 
 std::string LastFaultDetail() { return t_detail; }
+
+std::string LastWriteFaultText(int error)
+{
+    using targetfiles::inLanguage;
+    switch (t_fault) {
+    case WriteFault::InUse:
+        return inLanguage("Die Datei wird von einem anderen Programm benutzt.", "The file is in use by another program.");
+    case WriteFault::WriteProtected:
+        return inLanguage("Die Datei ist schreibgeschützt.", "The file is write-protected.");
+    case WriteFault::LinkRefused:
+        return inLanguage("Die Datei wird über eine symbolische Verknüpfung eines anderen Benutzers in einem "
+                          "gemeinsamen Ordner erreicht; der Verknüpfung wird nicht gefolgt.",
+                          "The file is reached through another user's symbolic link in a shared folder; the link is "
+                          "not followed.");
+    case WriteFault::Damaged:
+        if (t_keptCopy.empty())
+            return inLanguage("Die Datei konnte nicht vollständig überschrieben werden, und ihr alter Inhalt konnte "
+                              "nicht erhalten werden.",
+                              "The file could not be written over completely, and its old content could not be kept.");
+        return inLanguage("Die Datei konnte nicht vollständig überschrieben werden; ihr alter Inhalt ist in \"",
+                          "The file could not be written over completely; its old content is kept in \"") +
+               t_keptCopy + inLanguage("\" erhalten.", "\".");
+    case WriteFault::NoOldCopy:
+        return inLanguage("Die Datei wird nicht überschrieben, weil keine Kopie ihres alten Inhalts angelegt werden "
+                          "kann: ",
+                          "The file is not written over because no copy of its old content can be made: ") +
+               t_detail + inLanguage(". Die Datei ist unverändert.", ". The file is unchanged.");
+    case WriteFault::Moved:
+        return inLanguage("Die Datei wurde von einem anderen Programm verschoben, gelöscht oder ersetzt, während sie "
+                          "geschrieben wurde; es wurde nichts geschrieben.",
+                          "The file was moved, removed or replaced by another program while it was being written; "
+                          "nothing was written.");
+    case WriteFault::ForeignFile:
+        return inLanguage("Die Datei gehört dem Benutzer ", "The file belongs to the user ") + t_detail +
+               inLanguage(" und liegt in einem Ordner, in dem jeder Dateien anlegen darf; sie wird nicht "
+                          "überschrieben.",
+                          " and lies in a folder where anyone may make files; it is not written over.");
+    case WriteFault::None:
+    case WriteFault::Failed:
+        break;
+    }
+    return error != 0 ? targetfiles::errorText(error)
+                      : inLanguage("Die Datei kann nicht geschrieben werden.", "The file cannot be written.");
+}
 
 TargetCheck CheckWriteTarget(const std::string& path, int* error)
 {

@@ -74,6 +74,10 @@ WriteFault LastWriteFault();
 std::string LastKeptCopy();
 // After NoOldCopy and ForeignFile: what stands in the way.
 std::string LastFaultDetail();
+// Why the last write of this thread failed, one sentence in the language of the writers' texts,
+// which is the program's (platform/targetfiles/language.h), with the kept copy or the detail where
+// the fault has one; for another fault the system's text for `error` where one is given.
+std::string LastWriteFaultText(int error = 0);
 // How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
 // Called every 10 ms or so while a writer waits for a lock (the program serves its windows there).

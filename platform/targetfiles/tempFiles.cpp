@@ -138,7 +138,6 @@ bool isLockFileName(const char* name)
     return true;
 }
 
-
 // Whether the folder is swept already in this run; marks it swept.
 bool sweptBefore(const FolderKey& key)
 {

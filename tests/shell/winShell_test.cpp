@@ -10,6 +10,7 @@
 #include "shell/dlgFarben.h"
 #include "shell/dlgSprache.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/stepHook.h"
 #include "tests/common/fileLocks.h"
 #include "tests/common/wholeWindow.h"
@@ -150,12 +151,18 @@ TEST_F(ShellTest, TheSessionIsOneSaveAndWhereTheFileIsHeldPastTheWaitNoneOfItAnd
                            {"Exit, the file held, in German", true, true, "ger"},
                            {"the display's loss, the file free", false, false, "eng"},
                            {"the display's loss, the file held", false, true, "eng"}};
+    struct WritersInEnglishAfter {
+        ~WritersInEnglishAfter() { targetfiles::setLanguage(targetfiles::Language::English); }
+    } writersInEnglishAfter;
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         writeFile(ini(), std::string("[Copyright]\nVersion=Morvaskel 7.01\n\n[Config]\nSprache=") + fall.sprache +
                              "\nTooltip=T\nEndeNachfrage=F\n");
         boxes.clear();
         starte();
+        // The writers speak the program's language (the tools window sets it as the program starts).
+        targetfiles::setLanguage(std::string(fall.sprache) == "ger" ? targetfiles::Language::German
+                                                                    : targetfiles::Language::English);
         Protokoll log;
         PlatzWerkzeug karte(log, "karte", "SHIFT");
         shell->proTooltipEinstellen(); // a change of the session
