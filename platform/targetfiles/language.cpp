@@ -44,11 +44,13 @@ const char* inLanguage(const char* german, const char* english)
     return language() == Language::German ? german : english;
 }
 
-std::string errorText(int error)
+std::string errorText(int error) { return errorText(error, language()); }
+
+std::string errorText(int error, Language language)
 {
     for (const ErrorText& known : kErrors)
         if (known.error == error)
-            return inLanguage(known.german, known.english);
+            return language == Language::German ? known.german : known.english;
     return std::strerror(error);
 }
 

@@ -21,5 +21,7 @@ const char* inLanguage(const char* german, const char* english);
 // errors its steps meet (no access, nothing there, too many links, not a folder, a read-only file
 // system, no room, a full quota, ...), else the system's own.
 std::string errorText(int error);
+// The same in the given language (for a text whose language is chosen by its caller).
+std::string errorText(int error, Language language);
 
 } // namespace targetfiles
