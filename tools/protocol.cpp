@@ -5,10 +5,13 @@
 #include "foundation/programState.h"
 #include "foundation/settings.h"
 #include "platform/gui/shellOpen.h"
+#include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/language.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +26,63 @@ const char* const kKeineDateiDe = "Unter dem Namen der Protokolldatei steht kein
                                   "Pipe oder ein Socket).";
 const char* const kKeineDateiEn = "What stands at the name of the protocol file is no ordinary file (a device, a pipe "
                                   "or a socket).";
+
+std::function<int(int, const char*, int, mode_t)>& oeffnenFuerTests()
+{
+    static std::function<int(int, const char*, int, mode_t)> open;
+    return open;
+}
+
+int oeffne(int folder, const char* name, int flags, mode_t mode)
+{
+    const auto& open = oeffnenFuerTests();
+    return open ? open(folder, name, flags, mode) : ::openat(folder, name, flags, mode);
+}
+
+// The protocol file's folder, opened for lookups only, and the file's name in it.
+struct Ort {
+    int folder = -1;
+    std::string name;
+    explicit Ort(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        const std::string ordner = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+        name = slash == std::string::npos ? path : path.substr(slash + 1);
+        folder = ::open(ordner.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~Ort()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
+    Ort(const Ort&) = delete;
+    Ort& operator=(const Ort&) = delete;
+};
+
+// Whether someone other than the user (and root) may make files in the folder (fd, of state st),
+// and so put one at the protocol's name or take it away: the writers' rule (its other bits, its
+// group where that is not the user's own private group, the entries of its ACL), and the folder's
+// owner where that is another user.
+bool andereLegenAn(int fd, const struct stat& st)
+{
+    return (st.st_uid != ::geteuid() && st.st_uid != 0) || targetfiles::writableByOthers(fd, st);
+}
+
+std::string benutzerName(uid_t uid)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    std::vector<char> texts(4096);
+    if (::getpwuid_r(uid, &pw, texts.data(), texts.size(), &found) == 0 && found != nullptr && pw.pw_name != nullptr &&
+        pw.pw_name[0] != '\0')
+        return pw.pw_name;
+    return std::to_string(static_cast<unsigned long long>(uid));
+}
+
+std::string systemText(int error, bool deutsch)
+{
+    return targetfiles::errorText(error, deutsch ? targetfiles::Language::German : targetfiles::Language::English);
+}
 
 bool schreibeAlles(int fd, const std::string& data)
 {
@@ -43,14 +103,95 @@ bool schreibeAlles(int fd, const std::string& data)
 
 std::string Protokoll::pfad() { return state.gcPfadProto + kName; }
 
+void Protokoll::setOeffnenForTests(std::function<int(int folder, const char* name, int flags, mode_t mode)> open)
+{
+    oeffnenFuerTests() = std::move(open);
+}
+
 void Protokoll::loeschen()
 {
-    // A file, or a link left at the name: later entries follow no link, so it would stop them all.
+    // The user's own file, or the user's own link left at the name: later entries follow no link,
+    // so it would stop them all. Where someone else may make files in the folder, what is theirs
+    // stays (two users who share a protocol folder do not erase each other's protocol; the entries
+    // do not write to it either). In a folder only the user may write, whatever file or link stands
+    // at the name is the user's to erase.
+    // What stands at the name is looked at right before it is erased, by name (there is no erasing
+    // by descriptor): in a folder others may write that is not sticky, another user may put a file
+    // of their own at the name in between, which is then erased. That is all the window allows:
+    // whoever may move a file to that name may remove it anyway (in a sticky folder only its owner
+    // may take the user's file away), and a further name (hard link) of a file elsewhere takes none
+    // of that file's content with it. In a sticky folder the kernel refuses every user but root
+    // the erasing of another's file in any case.
     const std::string path = pfad();
+    _cGeleert.clear();
+    const Ort ort(path);
+    struct stat folder {};
+    if (ort.folder < 0 || ::fstat(ort.folder, &folder) != 0)
+        return;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-        ::unlink(path.c_str());
-    _cGeleert = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT ? path : std::string();
+    if (::fstatat(ort.folder, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
+        (st.st_uid == ::geteuid() || !andereLegenAn(ort.folder, folder)))
+        ::unlinkat(ort.folder, ort.name.c_str(), 0);
+    if (::fstatat(ort.folder, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        _cGeleert = path;
+}
+
+int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch)
+{
+    // What stands at the name is opened as it is, without O_CREAT: in a sticky folder the kernel's
+    // protections (fs.protected_regular, fs.protected_fifos, where the system sets them) would
+    // refuse another user's file or pipe before pruefeDatei() says why. Only a missing file is made,
+    // never over what appeared at the name meanwhile (O_EXCL: that is opened as it is, on the next
+    // round). Where something keeps appearing and going at the name, the rounds end after three.
+    // A link at the name is not followed (in a shared folder another user may have put it there,
+    // naming a file of the user's); a pipe without a reader does not block the open. A new file
+    // gets the access a new file of that folder gets (umask, default ACL).
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = -1;
+    bool machen = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        machen = false;
+        fd = oeffne(folder, name.c_str(), flags, 0);
+        if (fd >= 0 || errno != ENOENT)
+            break;
+        machen = true;
+        fd = oeffne(folder, name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    struct stat st {};
+    const bool da = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (da && S_ISLNK(st.st_mode))
+        _cFehler = deutsch ? "Unter dem Namen der Protokolldatei steht eine symbolische Verknüpfung; ihr wird nicht "
+                             "gefolgt."
+                           : "A symbolic link stands at the name of the protocol file; it is not followed.";
+    else if (error == ENXIO)
+        _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
+    else if (error == EEXIST)
+        _cFehler = deutsch ? "Ein anderes Programm legte unter dem Namen der Protokolldatei immer wieder eine Datei an "
+                             "und entfernte sie, während sie geöffnet wurde; der Eintrag wird nicht geschrieben."
+                           : "Another program kept making and removing a file at the name of the protocol file while "
+                             "it was being opened; the entry is not written.";
+    else if ((error == EACCES || error == EPERM) && machen)
+        _cFehler = deutsch ? "Im Protokollordner dürfen Sie keine Dateien anlegen."
+                           : "You may not make files in the protocol folder.";
+    else if ((error == EACCES || error == EPERM) && da && st.st_uid != ::geteuid())
+        _cFehler = deutsch ? "Die Protokolldatei gehört dem Benutzer " + benutzerName(st.st_uid) +
+                                 ", und Sie dürfen sie nicht beschreiben."
+                           : "The protocol file belongs to the user " + benutzerName(st.st_uid) +
+                                 ", and you may not write it.";
+    else if ((error == EACCES || error == EPERM) && da)
+        _cFehler = deutsch ? "Die Protokolldatei ist schreibgeschützt." : "The protocol file is write-protected.";
+    else if (error == EACCES || error == EPERM)
+        _cFehler = deutsch ? "Im Protokollordner dürfen Sie keine Dateien öffnen."
+                           : "You may not open files in the protocol folder.";
+    else
+        _cFehler = systemText(error, deutsch);
+    return -1;
 }
 
 bool Protokoll::schreibe(const std::string& text)
@@ -62,83 +203,61 @@ bool Protokoll::schreibe(const std::string& text)
     // the same protocol folder erases the file of a session still running, whose entries then go
     // on in a file of their own making. The first entry of a run empties a file of an earlier run
     // that the erase at start did not clear; a file that appeared after the erase is another
-    // session's and is kept.
-    // A link at the name is not followed (in a shared folder another user may have put it there,
-    // naming a file of the user's); a device or a pipe is not written to and a pipe without a
-    // reader does not block the open. What stands at the name is opened as it is, without O_CREAT:
-    // in a sticky folder the kernel's protections (fs.protected_regular, fs.protected_fifos, where
-    // the system sets them) would refuse another user's file or pipe with a bare "Permission
-    // denied" before pruefeDatei() says why. Only a missing file is made, never over what appeared
-    // at the name meanwhile (that is opened as it is). A new file gets the access a new file of
-    // that folder gets (umask, default ACL).
-    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = -1;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        fd = ::open(path.c_str(), flags);
-        if (fd >= 0 || errno != ENOENT)
-            break;
-        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        const int error = errno;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            _cFehler = deutsch ? "Unter dem Namen der Protokolldatei steht eine symbolische Verknüpfung; ihr wird nicht "
-                                 "gefolgt."
-                               : "A symbolic link stands at the name of the protocol file; it is not followed.";
-        else if (error == ENXIO)
-            _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
-        else
-            _cFehler = std::strerror(error);
+    // session's and is kept. Another user's file is neither emptied nor written where others may
+    // make files in the folder (pruefeDatei()).
+    const Ort ort(path);
+    struct stat folder {};
+    if (ort.folder < 0 || ::fstat(ort.folder, &folder) != 0) {
+        _cFehler = systemText(errno, deutsch);
         return false;
     }
-    bool ok = pruefeDatei(fd, deutsch);
+    const int fd = oeffneDatei(ort.folder, ort.name, deutsch);
+    if (fd < 0)
+        return false;
+    bool ok = pruefeDatei(fd, ort.folder, folder, deutsch);
     if (ok && !_lErzeugt && path != _cGeleert && ::ftruncate(fd, 0) != 0) {
         ok = false;
-        _cFehler = std::strerror(errno);
+        _cFehler = systemText(errno, deutsch);
     }
     if (ok) {
         _lErzeugt = true;
         if (!schreibeAlles(fd, text + "\r\n")) {
             ok = false;
-            _cFehler = std::strerror(errno);
+            _cFehler = systemText(errno, deutsch);
         }
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        _cFehler = std::strerror(errno);
+        _cFehler = systemText(errno, deutsch);
     }
     return ok;
 }
 
-bool Protokoll::pruefeDatei(int fd, bool deutsch)
+bool Protokoll::pruefeDatei(int fd, int folderFd, const struct stat& folder, bool deutsch)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        _cFehler = std::strerror(errno);
+        _cFehler = systemText(errno, deutsch);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
         _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
         return false;
     }
-    // Another user's file in a folder where anyone may make files (writable by others, sticky as
-    // /tmp or not), unless it is the folder owner's: whoever planted it would read the entries. In
-    // a folder that is not sticky anyone may also put a file of their own at the name at any moment.
-    if (st.st_uid == ::geteuid())
+    // Another user's file in a folder where others may make files (sticky as /tmp or not): whoever
+    // put it there would read the entries. That holds for the folder owner's file too: the owner of
+    // a shared folder may remove the user's file and put one of their own at the name (also in a
+    // sticky folder), and reads what is written to it. In a folder no one else may write, a file
+    // of another user's that the user may write is written to.
+    if (st.st_uid == ::geteuid() || !andereLegenAn(folderFd, folder))
         return true;
-    struct stat folder {};
-    if (::stat(state.gcPfadProto.empty() ? "." : state.gcPfadProto.c_str(), &folder) == 0 &&
-        (folder.st_mode & S_IWOTH) != 0 && st.st_uid != folder.st_uid) {
-        _cFehler = deutsch ? "Die Datei gehört einem anderen Benutzer und liegt in einem Ordner, in dem jeder Dateien "
-                             "anlegen darf; sie wird nicht beschrieben."
-                           : "The file belongs to another user and lies in a folder where anyone may make files; it "
-                             "is not written to.";
-        return false;
-    }
-    return true;
+    const std::string wer = benutzerName(st.st_uid);
+    _cFehler = deutsch ? "Die Datei gehört dem Benutzer " + wer +
+                             " und liegt in einem Ordner, in dem andere Benutzer Dateien anlegen dürfen; sie wird "
+                             "nicht beschrieben."
+                       : "The file belongs to the user " + wer +
+                             " and lies in a folder where other users may make files; it is not written to.";
+    return false;
 }
 
 std::string Protokoll::fehlerText(const std::string& fensterText, const std::string& pfad,

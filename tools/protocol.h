@@ -1,14 +1,17 @@
 // The protocol file "protocol_mvk.log": what the user did in one program run. The tools window
 // owns one Protokoll object; every writer hands its entry to schreibe(). The file of the previous
-// run is erased when the tools window is built; every entry appends to the file and makes it when it
-// is missing (a second start of the program with the same protocol folder erases the file of a
+// run is erased when the tools window is built (only a file that is the user's own, where others
+// may make files in the protocol folder); every entry appends to the file and makes it when it is
+// missing (a second start of the program with the same protocol folder erases the file of a
 // session still running, which then goes on in a file it makes anew). Each entry opens, writes and
-// closes the file. A write that fails is reported to the caller with a text for the error box;
-// nothing is lost silently.
+// closes the file. A write that fails is reported to the caller with a text for the error box, in
+// the session's language; nothing is lost silently.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 class Protokoll {
@@ -17,15 +20,19 @@ public:
     static std::string pfad();
 
     // Erase at start: deletes the file of the previous run (or a link left at its name) when it
-    // exists (not reported).
+    // exists (not reported). Where someone other than the user (and root) may make files in the
+    // folder (its other bits, a group other than the user's own private group, an ACL entry, another
+    // user's folder), only the user's own file or link is deleted; another user's stays.
     void loeschen();
 
     // Appends the text and CR LF, making the file when it is missing. The first entry of a run
     // empties a file that the erase at start did not clear; a file that appeared at the erased name
     // since (another session's) keeps its entries. FALSE when the entry could not be written;
-    // fehler() then holds the system's description of the failure, or ours where a link, something
-    // other than a file, or another user's file in a folder where anyone may make files stands at
-    // the name (none of them is written to).
+    // fehler() then holds why, in the session's language: ours where a link, something other than
+    // a file, or another user's file in a folder where others may make files stands at the name
+    // (none of them is written to or emptied), where the user may not write the file or make it,
+    // and where something kept appearing and going at the name while it was opened; else the
+    // system's description of the failure.
     bool schreibe(const std::string& text);
 
     bool erzeugt() const { return _lErzeugt; }
@@ -36,11 +43,18 @@ public:
     static std::string fehlerText(const std::string& fensterText, const std::string& pfad,
                                   const std::string& systemText);
 
+    // For tests only: the call that opens the file at its name in its folder, in place of openat
+    // (empty: openat again). A test puts something at the name, or takes it away, between the
+    // opens of one entry.
+    static void setOeffnenForTests(std::function<int(int folder, const char* name, int flags, mode_t mode)> open);
+
 private:
-    bool pruefeDatei(int fd, bool deutsch);
+    int oeffneDatei(int folder, const std::string& name, bool deutsch);
+    bool pruefeDatei(int fd, int folderFd, const struct stat& folder, bool deutsch);
 
     bool _lErzeugt = false;  // an entry has been written in this run
-    std::string _cGeleert;   // the path whose file the erase at start removed (or found missing)
+    std::string _cGeleert;   // the path whose file the erase at start removed (or found missing);
+                             // empty where something it left stands at the name
     std::string _cFehler;
 };
 

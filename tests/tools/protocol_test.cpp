@@ -6,16 +6,20 @@
 #include "tools/protocol.h"
 #include "tests/common/ordinaryUser.h"
 #include "tests/common/require.h"
+#include "tests/foundation/posixAcl.h"
 #include "toolsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,13 +112,13 @@ TEST_F(ProtocolTest, AMadeFileHasTheModeTheUmaskGives)
 }
 
 // A write that cannot be made (a folder the user may not write; the test drops root's rights) is
-// reported once for each entry, with the system's description.
+// reported once for each entry, with why.
 TEST_F(ProtocolTest, EveryEntryThatCannotBeWrittenIsReportedOnce)
 {
     OrdinaryUser user;
     MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
     state.gcPfadProto = user / "closed/";
-    const std::string expected = "T23 " + Protokoll::pfad() + " #:\r\n" + std::strerror(EACCES);
+    const std::string expected = "T23 " + Protokoll::pfad() + " #:\r\nYou may not make files in the protocol folder.";
     EXPECT_EQ(user.run([&] {
         if (::mkdir((user / "closed").c_str(), 0555) != 0)
             return 3;
@@ -162,8 +166,8 @@ TEST_F(ProtocolTest, ALinkAPipeOrAnotherUsersFileInASharedFolderIsNotWrittenTo)
 
     enum Ding { Verknuepfung, Datei, Pipe, PipeMitLeser };
     const std::string verknuepfung = "A symbolic link stands at the name of the protocol file; it is not followed.";
-    const std::string fremd =
-        "The file belongs to another user and lies in a folder where anyone may make files; it is not written to.";
+    const std::string fremd = "The file belongs to the user nobody and lies in a folder where other users may make "
+                              "files; it is not written to.";
     const std::string keineDatei =
         "What stands at the name of the protocol file is no ordinary file (a device, a pipe or a socket).";
     const struct {
@@ -223,6 +227,295 @@ TEST_F(ProtocolTest, ALinkAPipeOrAnotherUsersFileInASharedFolderIsNotWrittenTo)
     ASSERT_TRUE(p.schreibe("entry")) << p.fehler();
     EXPECT_EQ(readFile(name), "entry\r\n");
     EXPECT_FALSE(fFileExists(dir / "gone"));
+}
+
+namespace {
+
+// The entry's refusal of another user's file, in the session's language.
+std::string fremdeDatei(bool deutsch, const std::string& wer)
+{
+    return deutsch ? "Die Datei gehört dem Benutzer " + wer +
+                         " und liegt in einem Ordner, in dem andere Benutzer Dateien anlegen dürfen; sie wird nicht "
+                         "beschrieben."
+                   : "The file belongs to the user " + wer +
+                         " and lies in a folder where other users may make files; it is not written to.";
+}
+
+// Makes a file with that content (0644 under the test's umask); 0 where it was made.
+int macheDatei(const std::string& path, const std::string& content)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return 1;
+    const bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    return ::close(fd) == 0 && ok ? 0 : 1;
+}
+
+} // namespace
+
+// Two users who share a protocol folder: where the other may make files there (by the folder's other
+// bits, a group they share, an ACL entry, or as the folder's owner; sticky or not), the erase at start
+// leaves the other user's file and link, and no entry writes to that file or empties it. The user's
+// own file and link there are erased. In a folder only the user may write, whatever stands at the
+// name is erased, as before. The user here is root, whom the kernel lets remove and write anything
+// (but for the link, which no entry follows): only the program's own rule keeps the other's file.
+TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFiles)
+{
+    const struct passwd* nobody = ::getpwnam("nobody");
+    MVK_REQUIRE(::getuid() == 0 && nobody != nullptr, "root and an ordinary user (\"nobody\") who shares the folder");
+    const uid_t andererUid = nobody->pw_uid;
+    const gid_t andererGid = nobody->pw_gid;
+    const gid_t gruppe = 23456; // a group the two share, in no list: no one's own private group
+    const auto alsAnderer = [&](const std::function<int()>& body) {
+        return runAsUser(andererUid, andererGid, {gruppe}, body);
+    };
+
+    TempDir offen, gruppenOrdner, seinGruppenOrdner, aclOrdner, sticky, seinSticky, seinOrdner;
+    ASSERT_EQ(::chmod(offen.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chown(gruppenOrdner.path().c_str(), 0, gruppe), 0);
+    ASSERT_EQ(::chmod(gruppenOrdner.path().c_str(), 02775), 0);
+    ASSERT_EQ(::chown(seinGruppenOrdner.path().c_str(), andererUid, gruppe), 0);
+    ASSERT_EQ(::chmod(seinGruppenOrdner.path().c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(sticky.path().c_str(), 01777), 0);
+    ASSERT_EQ(::chown(seinSticky.path().c_str(), andererUid, andererGid), 0);
+    ASSERT_EQ(::chmod(seinSticky.path().c_str(), 01777), 0);
+    ASSERT_EQ(::chown(seinOrdner.path().c_str(), andererUid, andererGid), 0);
+    ASSERT_EQ(::chmod(seinOrdner.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(aclOrdner.path().c_str(), 0755), 0);
+    const bool mitAcl = setAttribute(aclOrdner.path(), kAccessAcl,
+                                     aclOf({{kOwner, 7, kNoId},
+                                            {kNamedUser, 7, andererUid},
+                                            {kOwningGroup, 5, kNoId},
+                                            {kMask, 7, kNoId},
+                                            {kOthers, 5, kNoId}}));
+    if (!mitAcl)
+        std::cout << "NOTE: no ACL on " << aclOrdner.path() << " (" << std::strerror(errno)
+                  << "): the row of a folder whose ACL lets the other user write does not run\n";
+    const std::string mine = dir / "mine.txt";
+
+    const struct {
+        const char* was;
+        std::string ordner;
+        bool geteilt; // someone else may make files there: the other user's things stay
+    } faelle[] = {
+        {"a folder of root's anyone may write, not sticky (0777)", offen.path(), true},
+        {"a group folder of root's (2775) the other user is in", gruppenOrdner.path(), true},
+        {"a group folder of the other user's (2775), the folder owner's things", seinGruppenOrdner.path(), true},
+        {"a folder of root's (0755) whose ACL lets the other user write", aclOrdner.path(), true},
+        {"a sticky folder of root's (1777)", sticky.path(), true},
+        {"a sticky folder of the other user's (1777), the folder owner's things", seinSticky.path(), true},
+        {"a folder of the other user's that only that user may write (0755)", seinOrdner.path(), true},
+        {"the user's own folder (0700), the other user's things put there by root", dir.path(), false},
+    };
+    for (const auto& f : faelle) {
+        if (f.ordner == aclOrdner.path() && !mitAcl)
+            continue;
+        SCOPED_TRACE(f.was);
+        state.gcPfadProto = f.ordner;
+        const std::string name = Protokoll::pfad();
+        writeFile(mine, "my file");
+        for (const bool verknuepfung : {false, true}) {
+            SCOPED_TRACE(verknuepfung ? "the other user's link to my file" : "the other user's file");
+            const auto pflanze = [&] {
+                return verknuepfung ? (::symlink(mine.c_str(), name.c_str()) == 0 ? 0 : 1) : macheDatei(name, "planted");
+            };
+            if (f.geteilt) {
+                ASSERT_EQ(alsAnderer(pflanze), 0);
+            } else {
+                ASSERT_EQ(pflanze(), 0);
+                ASSERT_EQ(::lchown(name.c_str(), andererUid, andererGid), 0);
+            }
+            Protokoll p;
+            p.loeschen();
+            struct stat st {};
+            if (!f.geteilt) {
+                EXPECT_NE(::lstat(name.c_str(), &st), 0) << "not erased";
+                std::filesystem::remove(name);
+                continue;
+            }
+            ASSERT_EQ(::lstat(name.c_str(), &st), 0) << "the other user's thing was erased";
+            EXPECT_EQ(st.st_uid, andererUid);
+            // Neither written nor emptied, at the run's first entry or later, in either language.
+            for (const char* sprache : {"eng", "ger"}) {
+                state.gcSprache = sprache;
+                EXPECT_FALSE(p.schreibe("secret entry"));
+                EXPECT_EQ(p.fehler(), verknuepfung ? (state.gcSprache == "ger"
+                                                          ? "Unter dem Namen der Protokolldatei steht eine symbolische "
+                                                            "Verknüpfung; ihr wird nicht gefolgt."
+                                                          : "A symbolic link stands at the name of the protocol file; "
+                                                            "it is not followed.")
+                                                     : fremdeDatei(state.gcSprache == "ger", "nobody"));
+            }
+            state.gcSprache = "eng";
+            if (!verknuepfung) {
+                EXPECT_EQ(readFile(name), "planted");
+            }
+            EXPECT_EQ(readFile(mine), "my file");
+            ASSERT_EQ(::unlink(name.c_str()), 0);
+        }
+
+        // The user's own file and link, left from an earlier run, are erased; the run's entries go
+        // into a file of their own.
+        for (const bool verknuepfung : {false, true}) {
+            SCOPED_TRACE(verknuepfung ? "my own link" : "my own file");
+            ASSERT_EQ(verknuepfung ? ::symlink(mine.c_str(), name.c_str()) : macheDatei(name, "an earlier run"), 0);
+            Protokoll p;
+            p.loeschen();
+            EXPECT_FALSE(fFileExists(name));
+            ASSERT_TRUE(p.schreibe("entry")) << p.fehler();
+            EXPECT_EQ(readFile(name), "entry\r\n");
+            EXPECT_EQ(readFile(mine), "my file");
+            ASSERT_EQ(::unlink(name.c_str()), 0);
+        }
+    }
+}
+
+// Why an entry cannot be written, in the session's language, as a whole sentence of the program's
+// own: a folder the user may not make files in, the user's own write-protected file, another user's
+// file the user may not write (here root's, in the user's own folder). The user is an ordinary one:
+// root may write everything.
+TEST_F(ProtocolTest, ARefusedFileIsExplainedInTheSessionsLanguage)
+{
+    OrdinaryUser user;
+    MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
+    ASSERT_EQ(user.run([&] {
+        return ::mkdir((user / "closed").c_str(), 0555) == 0 && ::mkdir((user / "mine").c_str(), 0755) == 0 &&
+                       macheDatei(user / "mine/protocol_mvk.log", "protected") == 0 &&
+                       ::chmod((user / "mine/protocol_mvk.log").c_str(), 0444) == 0 &&
+                       ::mkdir((user / "shared").c_str(), 0755) == 0
+                   ? 0
+                   : 1;
+    }),
+              0);
+    const bool alsRoot = ::getuid() == 0;
+    if (alsRoot) {
+        // Root's file in the user's folder, readable by all.
+        ASSERT_EQ(macheDatei(user / "shared/protocol_mvk.log", "root's"), 0);
+    }
+    const struct {
+        const char* ordner;
+        const char* deutsch;
+        const char* englisch;
+        bool nurAlsRoot = false;
+    } faelle[] = {
+        {"closed/", "Im Protokollordner dürfen Sie keine Dateien anlegen.", "You may not make files in the protocol folder."},
+        {"mine/", "Die Protokolldatei ist schreibgeschützt.", "The protocol file is write-protected."},
+        {"shared/", "Die Protokolldatei gehört dem Benutzer root, und Sie dürfen sie nicht beschreiben.",
+         "The protocol file belongs to the user root, and you may not write it.", true},
+    };
+    for (const auto& f : faelle) {
+        if (f.nurAlsRoot && !alsRoot)
+            continue;
+        SCOPED_TRACE(f.ordner);
+        for (const char* sprache : {"eng", "ger"}) {
+            state.gcSprache = sprache;
+            state.gcPfadProto = user / f.ordner;
+            const std::string erwartet = state.gcSprache == "ger" ? f.deutsch : f.englisch;
+            EXPECT_EQ(user.run([&] {
+                Protokoll p;
+                if (p.schreibe("entry"))
+                    return 1;
+                if (p.fehler() == erwartet)
+                    return 0;
+                std::fprintf(stderr, "said: %s\n", p.fehler().c_str());
+                return 2;
+            }),
+                      0)
+                << sprache;
+        }
+    }
+    EXPECT_EQ(readFile(user / "mine/protocol_mvk.log"), "protected");
+    if (alsRoot) {
+        EXPECT_EQ(readFile(user / "shared/protocol_mvk.log"), "root's");
+    }
+}
+
+// The moment between "the file is missing" and making it: something that appears at the name then is
+// not written over, and is opened as it is on the next round; something that keeps appearing and
+// going ends the entry after a few rounds with the program's own sentence. The open calls are the
+// test's, which put things at the name or take them away right before the entry's next open.
+TEST_F(ProtocolTest, AFileThatAppearsWhileTheEntryMakesItIsOpenedAsItIs)
+{
+    const struct passwd* nobody = ::getpwnam("nobody");
+    const bool alsRoot = ::getuid() == 0 && nobody != nullptr;
+    TempDir sticky;
+    ASSERT_EQ(::chmod(sticky.path().c_str(), 01777), 0);
+    enum Auftritt { EigeneDateiEinmal, FremdeDateiEinmal, ImmerWieder };
+    const struct {
+        const char* was;
+        Auftritt auftritt;
+        bool geschrieben;
+        std::string inhalt; // the file's content afterwards
+    } faelle[] = {
+        {"the user's own file (another session's) appears once: the entry goes on in it", EigeneDateiEinmal, true,
+         "other session\r\nentry\r\n"},
+        {"another user's file appears once in a sticky folder of root's", FremdeDateiEinmal, false, "planted"},
+        {"a file keeps appearing and going", ImmerWieder, false, ""},
+    };
+    // One generous guard: a loop that does not end on its own ends here, the file left in place.
+    constexpr int kWache = 100;
+    for (const auto& f : faelle) {
+        if (f.auftritt == FremdeDateiEinmal && !alsRoot)
+            continue; // another user's file can only be put there by root
+        SCOPED_TRACE(f.was);
+        state.gcPfadProto = f.auftritt == FremdeDateiEinmal ? sticky.path() : dir.path();
+        const std::string name = Protokoll::pfad();
+        for (const char* sprache : {"eng", "ger"}) {
+            state.gcSprache = sprache;
+            const bool deutsch = state.gcSprache == "ger";
+            Protokoll p;
+            p.loeschen();
+            int aufrufe = 0;
+            int gemacht = 0;
+            Protokoll::setOeffnenForTests([&](int folder, const char* datei, int flags, mode_t mode) {
+                ++aufrufe;
+                struct stat st {};
+                const bool da = ::fstatat(folder, datei, &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if ((flags & O_CREAT) != 0) {
+                    if (!da && (f.auftritt == ImmerWieder ? gemacht < kWache : gemacht == 0)) {
+                        ++gemacht;
+                        const int fd = ::openat(folder, datei, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                        const std::string inhalt = f.auftritt == EigeneDateiEinmal ? "other session\r\n" : "planted";
+                        EXPECT_EQ(::write(fd, inhalt.data(), inhalt.size()), static_cast<ssize_t>(inhalt.size()));
+                        if (f.auftritt == FremdeDateiEinmal) {
+                            EXPECT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
+                        }
+                        ::close(fd);
+                    }
+                    // The kernel's protection of files in sticky folders others may write
+                    // (fs.protected_regular) where the system sets it, here for every system: a file
+                    // that is neither the opener's nor the folder owner's is not opened to be made.
+                    struct stat ordner {};
+                    if ((flags & O_EXCL) == 0 && ::fstatat(folder, datei, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        ::fstat(folder, &ordner) == 0 && (ordner.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+                        st.st_uid != ::geteuid() && st.st_uid != ordner.st_uid) {
+                        errno = EACCES;
+                        return -1;
+                    }
+                } else if (f.auftritt == ImmerWieder && da && gemacht < kWache) {
+                    ::unlinkat(folder, datei, 0);
+                }
+                return ::openat(folder, datei, flags, mode);
+            });
+            const bool geschrieben = p.schreibe("entry");
+            Protokoll::setOeffnenForTests({});
+            EXPECT_EQ(geschrieben, f.geschrieben) << sprache << ": " << p.fehler();
+            if (f.auftritt == FremdeDateiEinmal) {
+                EXPECT_EQ(p.fehler(), fremdeDatei(deutsch, "nobody"));
+            }
+            if (f.auftritt == ImmerWieder) {
+                EXPECT_LE(aufrufe, 6) << "rounds without end";
+                EXPECT_EQ(p.fehler(), deutsch ? "Ein anderes Programm legte unter dem Namen der Protokolldatei immer "
+                                                "wieder eine Datei an und entfernte sie, während sie geöffnet wurde; "
+                                                "der Eintrag wird nicht geschrieben."
+                                              : "Another program kept making and removing a file at the name of the "
+                                                "protocol file while it was being opened; the entry is not written.");
+            } else {
+                EXPECT_EQ(readFile(name), f.inhalt);
+            }
+            std::filesystem::remove(name);
+        }
+    }
 }
 
 TEST_F(ProtocolTest, FirstEntryInUnwritableFolderFailsAndNextTriesToCreateAgain)
