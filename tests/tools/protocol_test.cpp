@@ -333,7 +333,10 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
                 std::filesystem::remove(name);
                 continue;
             }
-            ASSERT_EQ(::lstat(name.c_str(), &st), 0) << "the other user's thing was erased";
+            if (::lstat(name.c_str(), &st) != 0) {
+                ADD_FAILURE() << "the other user's thing was erased";
+                continue;
+            }
             EXPECT_EQ(st.st_uid, andererUid);
             // Neither written nor emptied, at the run's first entry or later, in either language.
             for (const char* sprache : {"eng", "ger"}) {
