@@ -59,13 +59,15 @@ struct Ort {
     Ort& operator=(const Ort&) = delete;
 };
 
-// Whether someone other than the user (and root) may make files in the folder (fd, of state st),
-// and so put one at the protocol's name or take it away: the writers' rule (its other bits, its
-// group where that is not the user's own private group, the entries of its ACL), and the folder's
-// owner where that is another user.
-bool andereLegenAn(int fd, const struct stat& st)
+// Whether someone other than the user (and root) may make files in the folder (fd), and so put one
+// at the protocol's name or take it away: the writers' rule (its other bits, its group where that is
+// not the user's own private group, the entries of its ACL), and the folder's owner where that is
+// another user. Also where the folder's state cannot be read.
+bool andereLegenAn(int fd)
 {
-    return (st.st_uid != ::geteuid() && st.st_uid != 0) || targetfiles::writableByOthers(fd, st);
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+           targetfiles::writableByOthers(fd, st);
 }
 
 std::string benutzerName(uid_t uid)
@@ -125,13 +127,11 @@ void Protokoll::loeschen()
     const std::string path = pfad();
     _cGeleert.clear();
     const Ort ort(path);
-    struct stat folder {};
-    if (ort.folder < 0 || ::fstat(ort.folder, &folder) != 0)
+    if (ort.folder < 0)
         return;
     struct stat st {};
     if (::fstatat(ort.folder, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
-        (st.st_uid == ::geteuid() || !andereLegenAn(ort.folder, folder)))
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && (st.st_uid == ::geteuid() || !andereLegenAn(ort.folder)))
         ::unlinkat(ort.folder, ort.name.c_str(), 0);
     if (::fstatat(ort.folder, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
         _cGeleert = path;
@@ -206,15 +206,14 @@ bool Protokoll::schreibe(const std::string& text)
     // session's and is kept. Another user's file is neither emptied nor written where others may
     // make files in the folder (pruefeDatei()).
     const Ort ort(path);
-    struct stat folder {};
-    if (ort.folder < 0 || ::fstat(ort.folder, &folder) != 0) {
+    if (ort.folder < 0) {
         _cFehler = systemText(errno, deutsch);
         return false;
     }
     const int fd = oeffneDatei(ort.folder, ort.name, deutsch);
     if (fd < 0)
         return false;
-    bool ok = pruefeDatei(fd, ort.folder, folder, deutsch);
+    bool ok = pruefeDatei(fd, ort.folder, deutsch);
     if (ok && !_lErzeugt && path != _cGeleert && ::ftruncate(fd, 0) != 0) {
         ok = false;
         _cFehler = systemText(errno, deutsch);
@@ -233,7 +232,7 @@ bool Protokoll::schreibe(const std::string& text)
     return ok;
 }
 
-bool Protokoll::pruefeDatei(int fd, int folderFd, const struct stat& folder, bool deutsch)
+bool Protokoll::pruefeDatei(int fd, int folder, bool deutsch)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -249,7 +248,7 @@ bool Protokoll::pruefeDatei(int fd, int folderFd, const struct stat& folder, boo
     // a shared folder may remove the user's file and put one of their own at the name (also in a
     // sticky folder), and reads what is written to it. In a folder no one else may write, a file
     // of another user's that the user may write is written to.
-    if (st.st_uid == ::geteuid() || !andereLegenAn(folderFd, folder))
+    if (st.st_uid == ::geteuid() || !andereLegenAn(folder))
         return true;
     const std::string wer = benutzerName(st.st_uid);
     _cFehler = deutsch ? "Die Datei gehört dem Benutzer " + wer +

@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -50,7 +49,7 @@ public:
 
 private:
     int oeffneDatei(int folder, const std::string& name, bool deutsch);
-    bool pruefeDatei(int fd, int folderFd, const struct stat& folder, bool deutsch);
+    bool pruefeDatei(int fd, int folder, bool deutsch);
 
     bool _lErzeugt = false;  // an entry has been written in this run
     std::string _cGeleert;   // the path whose file the erase at start removed (or found missing);
