@@ -365,10 +365,10 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
             Protokoll p;
             p.loeschen();
             EXPECT_FALSE(fFileExists(name));
-            ASSERT_TRUE(p.schreibe("entry")) << p.fehler();
+            EXPECT_TRUE(p.schreibe("entry")) << p.fehler();
             EXPECT_EQ(readFile(name), "entry\r\n");
             EXPECT_EQ(readFile(mine), "my file");
-            ASSERT_EQ(::unlink(name.c_str()), 0);
+            std::filesystem::remove(name);
         }
     }
 }
