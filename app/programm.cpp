@@ -34,8 +34,12 @@ StartSchritte Programm::schritte()
         _oShell = std::make_unique<WinShell>(&app);
         // After a run-time error the settings are saved once, in one save of the settings file
         // (with what a save of it that was under way had for it: that save never comes back), and
-        // the process ends at once. Where the save fails, standard error says what and why.
+        // the process ends at once. Every write under way is given up first, as at the display's
+        // loss: a save that waited for the settings file holds the file's claim in the process, and
+        // the last save would find the file in use. (The keys of that save stay recorded with its
+        // batch for the save below.) Where the save fails, standard error says what and why.
         installLaufzeitFehlerHandler([] {
+            targetfiles::abandonOpenWrites();
             if (state.goWinShell == nullptr)
                 return;
             ProfileBatch letzte(userIniFile(), ProfileBatch::Start::TakeOver);

@@ -4,16 +4,14 @@
 #include "foundation/programState.h"
 #include "platform/sys/files.h"
 
-#include <cerrno>
 
 bool speichereErgebnisText(const std::string& path, const std::vector<std::string>& lines, std::string& fehler)
 {
     std::string content;
     for (const std::string& l : lines)
         content += l + "\r\n";
-    errno = 0;
     if (!writeWholeFile(path, content)) {
-        fehler = LastWriteFaultText(errno);
+        fehler = LastWriteFaultText();
         return false;
     }
     fehler.clear();

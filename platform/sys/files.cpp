@@ -96,6 +96,7 @@ std::atomic<long long> g_lockWaitMs{10000};
 thread_local WriteFault t_fault = WriteFault::None;
 thread_local std::string t_keptCopy;
 thread_local std::string t_detail;
+thread_local int t_error = 0;
 
 std::function<void()>& whileLockWaits()
 {
@@ -103,14 +104,15 @@ std::function<void()>& whileLockWaits()
     return hook;
 }
 
-// Records the outcome of a write as this thread's last one: fault, kept copy and detail together,
-// once the write is over (a save started while this one waited for a lock has recorded its own by
-// then, and is overwritten).
-bool report(WriteFault fault, const targetfiles::Replacement* replacement = nullptr)
+// Records the outcome of a write as this thread's last one: fault, kept copy, detail and the
+// system's error code of a fault without a reason of its own together, once the write is over (a
+// save started while this one waited for a lock has recorded its own by then, and is overwritten).
+bool report(WriteFault fault, const targetfiles::Replacement* replacement = nullptr, int error = 0)
 {
     t_fault = fault;
     t_keptCopy = fault == WriteFault::Damaged && replacement != nullptr ? replacement->keptCopy() : std::string();
     t_detail = replacement != nullptr ? replacement->detail() : std::string();
+    t_error = fault == WriteFault::Failed ? error : 0;
     return fault == WriteFault::None;
 }
 
@@ -150,7 +152,7 @@ bool report(targetfiles::Fault fault, const targetfiles::Replacement& replacemen
     case targetfiles::Fault::NotReplaced:
         break;
     }
-    return report(write, &replacement);
+    return report(write, &replacement, replacement.error());
 }
 
 // What a replace does between taking the target and putting the new content in place.
@@ -181,9 +183,11 @@ bool replaceFile(const std::string& path, const std::function<Fill(targetfiles::
             return report(WriteFault::None);
         case Fill::Fail: {
             // A file written in place is put back as it was (or, where that fails, the fault says
-            // where its old content is kept).
+            // where its old content is kept). The error is the failed read's or write's.
+            const int error = errno;
             const targetfiles::Fault cancelled = replacement.cancel();
-            return cancelled == targetfiles::Fault::None ? report(WriteFault::Failed) : report(cancelled, replacement);
+            return cancelled == targetfiles::Fault::None ? report(WriteFault::Failed, nullptr, error)
+                                                         : report(cancelled, replacement);
         }
         }
         committed = replacement.commit(finish);
@@ -407,7 +411,15 @@ std::string LastKeptCopy() { return t_keptCopy; }
 
 std::string LastFaultDetail() { return t_detail; }
 
-std::string LastWriteFaultText(int error)
+void SetLastWriteFaultForTests(WriteFault fault, const std::string& keptCopy, const std::string& detail, int error)
+{
+    t_fault = fault;
+    t_keptCopy = fault == WriteFault::Damaged ? keptCopy : std::string();
+    t_detail = detail;
+    t_error = fault == WriteFault::Failed ? error : 0;
+}
+
+std::string LastWriteFaultText()
 {
     using targetfiles::inLanguage;
     switch (t_fault) {
@@ -447,8 +459,10 @@ std::string LastWriteFaultText(int error)
     case WriteFault::Failed:
         break;
     }
-    return error != 0 ? targetfiles::errorText(error)
-                      : inLanguage("Die Datei kann nicht geschrieben werden.", "The file cannot be written.");
+    if (t_error == 0)
+        return inLanguage("Die Datei kann nicht geschrieben werden.", "The file cannot be written.");
+    return inLanguage("Die Datei kann nicht geschrieben werden: ", "The file cannot be written: ") +
+           targetfiles::errorText(t_error) + ".";
 }
 
 TargetCheck CheckWriteTarget(const std::string& path, int* error)

@@ -76,8 +76,12 @@ std::string LastKeptCopy();
 std::string LastFaultDetail();
 // Why the last write of this thread failed, one sentence in the language of the writers' texts,
 // which is the program's (platform/targetfiles/language.h), with the kept copy or the detail where
-// the fault has one; for another fault the system's text for `error` where one is given.
-std::string LastWriteFaultText(int error = 0);
+// the fault has one; for another fault with the system's error of the step that failed where it is
+// known ("The file cannot be written: No space left on device.").
+std::string LastWriteFaultText();
+// For tests only: records a fault as this thread's last write's, as a write that ends so does (the
+// kept copy for Damaged, the detail for NoOldCopy and ForeignFile, the system's error for Failed).
+void SetLastWriteFaultForTests(WriteFault fault, const std::string& keptCopy, const std::string& detail, int error);
 // How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
 // Called every 10 ms or so while a writer waits for a lock (the program serves its windows there).

@@ -28,6 +28,7 @@ constexpr ErrorText kErrors[] = {
     {EDQUOT, "Speicherkontingent überschritten", "Disk quota exceeded"},
     {EEXIST, "Datei vorhanden", "File exists"},
     {EIO, "Ein- und Ausgabefehler", "Input/output error"},
+    {EFBIG, "Datei zu groß", "File too large"},
     {EMFILE, "Zu viele offene Dateien", "Too many open files"},
     {ENFILE, "Zu viele offene Dateien im System", "Too many open files in system"},
     {ENOMEM, "Nicht genug Speicher", "Cannot allocate memory"},

@@ -143,11 +143,14 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
     registerOpenWrite(this);
     _cKept.clear();
     _cDetail.clear();
+    _nError = 0;
     _nWait = wait;
     _fWhileWaiting = whileWaiting;
     const Fault walked = walkFault(_oPath.walk(target));
-    if (walked != Fault::None)
+    if (walked != Fault::None) {
+        _nError = walked == Fault::NotWritable ? errno : 0;
         return walked;
+    }
     // The walk has just looked at the name: the lock's first look needs no call of its own.
     TargetLock::Seen seen;
     seen.state = _oPath.nameExisted() ? &_oPath.nameState() : nullptr;
@@ -161,9 +164,10 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
     // The leftovers of writers now gone, and nothing else (tempFiles.h).
     sweepStale(_oPath.folder(), _oPath.folderKey(), _oPath.name(), existed() ? &old() : nullptr);
     if (!makeNewFile()) {
-        const bool refused = folderTakesNoFile(errno);
+        const int error = errno;
         abandon();
-        return refused ? Fault::NotWritable : Fault::WriteFailed;
+        _nError = error;
+        return folderTakesNoFile(error) ? Fault::NotWritable : Fault::WriteFailed;
     }
     // The lock was just taken and nothing has read the file: its state is the one read then, and
     // its descriptor is at its start.
@@ -326,7 +330,12 @@ Fault Replacement::commit(const Finish& finish)
 {
     if (_bInPlace ? _nCopy < 0 : _nFd < 0)
         return Fault::WriteFailed;
+    _nError = 0;
     const Fault placed = _bInPlace ? writeInPlace(finish) : existed() ? placeByRename(finish) : placeNew(finish);
+    // The failing step's error, where that step returned at once (putting the old content back
+    // keeps the error it was handed).
+    if ((placed == Fault::WriteFailed || placed == Fault::NotReplaced) && _nError == 0)
+        _nError = errno;
     if (placed == Fault::None)
         reachStep(Step::Placed);
     if (placed == Fault::None || placed == Fault::Appeared)
@@ -465,10 +474,10 @@ Fault Replacement::writeNewFileInPlace(const Finish& finish)
     const off_t size = sizeOf(_nFd);
     const int target = _oLock.fd();
     if (size < 0 || ::lseek(target, 0, SEEK_SET) != 0)
-        return putOldContentBack();
+        return putOldContentBack(errno);
     reachStep(Step::ContentPart);
     if (!copyFromStart(_nFd, target, size) || ::lseek(target, size, SEEK_SET) != size)
-        return putOldContentBack();
+        return putOldContentBack(errno);
     return writeInPlace(finish);
 }
 
@@ -480,17 +489,17 @@ Fault Replacement::writeInPlace(const Finish& finish)
     const off_t newSize = ::lseek(target, 0, SEEK_CUR);
     reachStep(Step::ContentWritten);
     if (newSize < 0 || ::ftruncate(target, newSize) != 0)
-        return putOldContentBack();
+        return putOldContentBack(errno);
     reachStep(Step::ContentCut);
     if (::fsync(target) != 0)
-        return putOldContentBack();
+        return putOldContentBack(errno);
     reachStep(Step::ContentSynced);
     // The new content counts only where the name still leads to the file: where it was moved or
     // removed meanwhile, the file gets its old content back, as where the write is given up.
     struct stat now {};
     const TargetLock::AtName at = _oLock.atName(now);
     if (at != TargetLock::AtName::Same) {
-        const Fault back = putOldContentBack();
+        const Fault back = putOldContentBack(at == TargetLock::AtName::Unknown ? errno : 0);
         if (back != Fault::WriteFailed || at == TargetLock::AtName::Unknown)
             return back;
         return nameMoved(finish);
@@ -508,9 +517,11 @@ Fault Replacement::writeInPlace(const Finish& finish)
 }
 
 // Writes the copy of the old content back over the file: WriteFailed (the file is as it was, the
-// copy removed) or, where that fails, Damaged (the copy stays, its path in keptCopy()).
-Fault Replacement::putOldContentBack()
+// copy removed) or, where that fails, Damaged (the copy stays, its path in keptCopy()). error: the
+// system's error code of the step that failed (0: none known), kept for error().
+Fault Replacement::putOldContentBack(int error)
 {
+    _nError = error;
     const int target = _oLock.fd();
     if (!overwrite(_nCopy, target, _nOldSize)) {
         _cKept = _cCopyShown + _cCopyName;
@@ -558,7 +569,7 @@ Fault Replacement::cancel()
                                now.st_ctim.tv_nsec == old().st_ctim.tv_nsec;
         if (untouched)
             dropCopy();
-        else if (putOldContentBack() == Fault::Damaged)
+        else if (putOldContentBack(0) == Fault::Damaged)
             result = Fault::Damaged;
     }
     dropCopy();

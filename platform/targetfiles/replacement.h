@@ -105,6 +105,10 @@ public:
     const std::string& keptCopy() const { return _cKept; }
     // After NoOldCopy and ForeignFile: what stands in the way, for the fault's text.
     const std::string& detail() const { return _cDetail; }
+    // After NotWritable, WriteFailed, NotReplaced and Damaged from begin() or commit(): the system's
+    // error code of the step that failed (no room, a full quota, an I/O error, ...), 0 where it is
+    // not known.
+    int error() const { return _nError; }
 
 private:
     Fault placeByRename(const Finish& finish);
@@ -117,7 +121,7 @@ private:
     bool decideInPlace();
     bool newFileOwned();
     bool keepOldContent(bool justLocked);
-    Fault putOldContentBack();
+    Fault putOldContentBack(int error);
     void dropCopy();
     bool finishNewFile(int fd, const Finish& finish);
     bool nameNewFile(const Finish& finish);
@@ -143,6 +147,7 @@ private:
     mutable bool _bOldRead = false; // readOld() handed out a descriptor (which may have moved the offset)
     std::string _cKept;
     std::string _cDetail;
+    int _nError = 0;
 };
 
 } // namespace targetfiles

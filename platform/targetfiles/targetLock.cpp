@@ -112,7 +112,9 @@ constexpr std::chrono::milliseconds kTick{10};
 // point, and the C library cancels through a signal of its own that no application can take or
 // block, so the library takes none of the application's signals. The helper can be cancelled only
 // inside that request (everywhere else cancellation is off), where it holds nothing but the request
-// itself, and blocks every signal: the application's signals go to its own threads.
+// itself (or, where the cancellation meets the grant, the lock just granted, which the writer lets
+// go as it closes the file), and blocks every signal: the application's signals go to its own
+// threads.
 } // namespace
 
 struct TargetLock::Wait {
@@ -353,7 +355,9 @@ TargetLock::Waited TargetLock::endWait(int& fd, bool& readable)
         readable = wait->readable;
         result = Waited::Locked;
     } else {
-        ::close(wait->fd);
+        // The helper may have been stopped with the lock granted (the cancellation met the grant):
+        // the lock is let go before the close, or a child forked meanwhile would keep it.
+        closeLocked(wait->fd);
         if (wait->done) {
             errno = wait->error;
             result = Waited::Failed;

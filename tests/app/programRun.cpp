@@ -26,6 +26,16 @@
 //
 // --lock-wait <ms>: the program as main() runs it, its writers waiting at most <ms> for a file
 // another program holds (in place of 10 s), for the display test that holds the settings file.
+//
+// --run-time-error-while-saving-waits let-go|held: the program (offscreen, a user folder of its
+// own) runs in a child process; once it takes input, a reader holds a read lock on the settings
+// file, the user switches the tooltips off and the session is saved: the save waits for the reader,
+// and while it waits a run-time error comes (what an error nobody handles ends in). The program
+// must end with exit status 1. let-go: the reader lets go of the file a moment after the error,
+// within the last save's wait: the session (the tooltips off) is in the settings file. held: the
+// reader keeps it past the last save's wait (1 s): the settings file is as it was, and standard
+// error holds one line saying the session was not saved and that the file is in use by another
+// program, after that save waited. Exit code 0 where all of that holds.
 #include "app/programm.h"
 #include "foundation/programState.h"
 #include "foundation/settings.h"
@@ -35,7 +45,9 @@
 #include "platform/gui/standardDialogs.h"
 #include "platform/sys/files.h"
 #include "platform/sys/sound.h"
+#include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/replacement.h"
+#include "platform/targetfiles/stepHook.h"
 #include "shell/werkzeugFenster.h"
 #include "shell/winShell.h"
 #include "tests/common/offscreenConfig.h"
@@ -56,7 +68,13 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 #include <filesystem>
 #include <functional>
 #include <poll.h>
@@ -64,6 +82,7 @@
 #include <utility>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -406,10 +425,190 @@ int anzeigeWegBeimKonvertieren(char** argv)
     return 3;
 }
 
+// Another program's reader of the settings file (a thread of its own: a lock of its open file
+// holds against the program's writers as another program's would): holds a read lock from
+// halten() until it is told to let go, then lets go after a moment.
+class Leser {
+public:
+    bool halten(const std::string& datei)
+    {
+        _nFd = ::open(datei.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock lesen {};
+        lesen.l_type = F_RDLCK;
+        lesen.l_whence = SEEK_SET;
+        if (_nFd < 0 || ::fcntl(_nFd, F_OFD_SETLK, &lesen) != 0)
+            return false;
+        _oFaden = std::thread([this] {
+            std::unique_lock<std::mutex> lock(_oSchutz);
+            _oGesagt.wait(lock, [this] { return _bLoslassen; });
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(_nFd);
+        });
+        _oFaden.detach(); // the process ends from the run-time error's handler
+        return true;
+    }
+    void loslassen()
+    {
+        std::lock_guard<std::mutex> lock(_oSchutz);
+        _bLoslassen = true;
+        _oGesagt.notify_all();
+    }
+
+private:
+    int _nFd = -1;
+    std::thread _oFaden;
+    std::mutex _oSchutz;
+    std::condition_variable _oGesagt;
+    bool _bLoslassen = false;
+};
+
+// The end of a wait for a lock held elsewhere, said on standard error (from the wait's helper).
+void warteEndeSagen(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::WaitEnding) {
+        static const char text[] = "a wait for the lock ended\n";
+        (void)!::write(2, text, sizeof text - 1);
+    }
+}
+
+// The program in the child: the steps above; returns only where the run-time error did not end it.
+int laufzeitFehlerImKind(const std::string& ini, bool loslassen)
+{
+    if (!loslassen)
+        SetFileLockWait(std::chrono::milliseconds(1000));
+    int argc1 = 1;
+    char name[] = "test_program_run";
+    char* argv1[] = {name, nullptr};
+    App app(argc1, argv1);
+    std::deque<std::string> wahl;
+    fahrerSetzen(wahl);
+    static Leser leser; // its thread lives until the process ends
+    bool gespeichert = false;
+    bool zurueck = false;
+    Benutzer benutzer([&](DtaCalcTools&) {
+        if (zurueck)
+            return;
+        zurueck = true;
+        if (!leser.halten(ini)) {
+            std::fprintf(stderr, "the reader could not lock the settings file\n");
+            std::_Exit(4);
+        }
+        // What the settings file holds as the session's save begins, for the check after the end.
+        {
+            std::ifstream jetzt(ini, std::ios::binary);
+            std::ofstream(ini + ".vorher", std::ios::binary) << jetzt.rdbuf();
+        }
+        targetfiles::setStepHook(&warteEndeSagen);
+        state.goWinShell->proTooltipEinstellen();
+        // Due at the first round of the event loop: inside the save's wait, which serves the windows.
+        QTimer::singleShot(0, [loslassen] {
+            std::fprintf(stderr, targetfiles::openWriteCount() > 0 ? "the run-time error came while the save waited\n"
+                                                                   : "the run-time error came with no save under way\n");
+            if (loslassen)
+                leser.loslassen();
+            std::terminate(); // what an error nobody handles ends in
+        });
+        gespeichert = state.goWinShell->sitzungSichern();
+        std::fprintf(stderr, "the save came back (%s) and the program went on\n", gespeichert ? "saved" : "not saved");
+        std::_Exit(3);
+    });
+    {
+        Programm programm;
+        appStart(app, programm.schritte());
+    }
+    fahrerLoesen();
+    std::fprintf(stderr, "the program ended before the session was saved\n");
+    return 5;
+}
+
+int laufzeitFehlerBeimWarten(const std::string& fall)
+{
+    if (fall != "let-go" && fall != "held") {
+        std::fprintf(stderr, "usage: --run-time-error-while-saving-waits let-go|held\n");
+        return 2;
+    }
+    const bool loslassen = fall == "let-go";
+    const std::filesystem::path user =
+        std::filesystem::temp_directory_path() / ("mvk_program_run_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(user / "morvaskel" / "UserData");
+    ::setenv("APPDATA", user.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (user / "config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (user / "state").c_str(), 1);
+    const std::string ini = (user / "morvaskel" / "morvaskel.ini").string();
+    std::ofstream(ini, std::ios::binary)
+        << "[Copyright]\nVersion=Morvaskel 7.01\n\n[Config]\nSprache=eng\nTooltip=T\nEndeNachfrage=F\n";
+    const std::string fehlerText = (user / "stderr.txt").string();
+    const auto lesen = [](const std::string& datei) {
+        std::ifstream f(datei, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    };
+    const auto zaehlen = [](const std::string& text, const std::string& was) {
+        int n = 0;
+        for (size_t at = text.find(was); at != std::string::npos; at = text.find(was, at + 1))
+            ++n;
+        return n;
+    };
+
+    int status = 0;
+    {
+        const OffscreenConfigCopy screen;
+        const pid_t kind = ::fork();
+        if (kind == 0) {
+            const int fd = ::open(fehlerText.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::dup2(fd, 2) < 0)
+                std::_Exit(6);
+            std::_Exit(laufzeitFehlerImKind(ini, loslassen));
+        }
+        if (kind < 0 || ::waitpid(kind, &status, 0) != kind) {
+            std::fprintf(stderr, "the program could not be run\n");
+            return 1;
+        }
+    }
+    const std::string gesagt = lesen(fehlerText);
+    const std::string vorher = lesen(ini + ".vorher");
+    const std::string danach = lesen(ini);
+    std::error_code ec;
+    std::filesystem::remove_all(user, ec);
+
+    bool gut = true;
+    const auto fehler = [&gut](const std::string& was) {
+        std::fprintf(stderr, "FAILED: %s\n", was.c_str());
+        gut = false;
+    };
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
+        fehler("the program ended with status " + std::to_string(status) + " (exit status 1 expected)");
+    if (gesagt.find("the run-time error came while the save waited") == std::string::npos)
+        fehler("the run-time error did not come while the save waited");
+    const std::string nichtGesichert = "The settings of this session were not saved in the settings file";
+    if (loslassen) {
+        if (danach.find("Tooltip=F") == std::string::npos)
+            fehler("the session (the tooltips off) is not in the settings file");
+        if (zaehlen(gesagt, nichtGesichert) != 0)
+            fehler("the session was reported as not saved");
+    } else {
+        if (vorher.find("Tooltip=T") == std::string::npos || danach != vorher)
+            fehler("a part of the session was written");
+        if (zaehlen(gesagt, nichtGesichert + " \"" + ini + "\": The file is in use by another program.\n") != 1 ||
+            zaehlen(gesagt, nichtGesichert) != 1)
+            fehler("not one line saying the session was not saved because another program holds the file");
+        if (zaehlen(gesagt, "a wait for the lock ended") != 2)
+            fehler("the last save did not wait for the reader (the given-up save's wait and its own: two)");
+    }
+    if (!gut)
+        std::fprintf(stderr, "--- the program's standard error:\n%s--- the settings file:\n%s", gesagt.c_str(),
+                     danach.c_str());
+    return gut ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--run-time-error-while-saving-waits") == 0)
+        return laufzeitFehlerBeimWarten(argv[2]);
     if (argc > 1 && std::strcmp(argv[1], "--x-error") == 0) {
         int argc1 = 1;
         return xFehler(argc1, argv);

@@ -63,6 +63,13 @@ void forkOnceAtContent(targetfiles::Step step)
     if (step == targetfiles::Step::ContentPart && g_child < 0)
         forkSleeper();
 }
+// Forked once the target is open, before its lock is asked for: the child shares the file the
+// wait's helper asks the lock of.
+void forkOnceAtTargetOpened(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::TargetOpened && g_child < 0)
+        forkSleeper();
+}
 
 // The helper of a wait has come to its end (its request granted, refused or cancelled).
 std::atomic<bool> g_helperEnded{false};
@@ -155,6 +162,40 @@ TEST(LockEnds, AChildForkedDuringASaveKeepsNoLock)
                 endSleeper();
                 EXPECT_EQ(readFile(file), "again");
             }
+
+    // Another program lets go around the end of the wait (its let-go stepping across the deadline,
+    // 25 us at a time, by both writers): where the wait's end meets the lock's grant, the helper may
+    // be stopped with the lock just granted. The save is written or not, and a child forked with the
+    // file the helper waits on keeps no lock either way.
+    constexpr auto kWait = 20ms;
+    for (int step = 0; step < 120; ++step) {
+        const Writer& writer = kWriters[step % 2];
+        const auto letGoAfter = kWait - 2500us + std::chrono::microseconds(25 * step);
+        SCOPED_TRACE(std::string("let go ") + std::to_string(letGoAfter.count()) + " us into a wait of 20 ms, " +
+                     writer.name);
+        TempDir dir;
+        const std::string file = dir / "grid.gsb";
+        writeFile(file, "old");
+        LockHolder holder(file);
+        ASSERT_TRUE(holder.holding());
+        Outcome written = Outcome::Failed;
+        {
+            const StepHookScope hook(&forkOnceAtTargetOpened);
+            const LockWait wait(kWait);
+            const auto start = std::chrono::steady_clock::now();
+            std::thread otherProgram([&holder, start, letGoAfter] {
+                std::this_thread::sleep_until(start + letGoAfter);
+                holder.release();
+            });
+            written = writer.write(file, "new");
+            otherProgram.join();
+        }
+        ASSERT_GT(g_child, 0) << "no child was forked during the save";
+        EXPECT_TRUE(written == Outcome::Written || written == Outcome::InUse) << nameOf(written);
+        EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the child forked during the save keeps a lock";
+        endSleeper();
+        EXPECT_EQ(readFile(file), written == Outcome::Written ? "new" : "old");
+    }
 }
 
 // Another program lets the file go while the writer waits, and the wait's helper gets its lock just

@@ -8,6 +8,7 @@
 #include "ntv2.h"
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
@@ -80,6 +81,15 @@ TEST(TargetLocks, AnotherUsersFileInAStickySharedFolderIsRefused)
     EXPECT_FALSE(writeWholeFile(planted, "root's secret"));
     EXPECT_EQ(LastWriteFault(), WriteFault::ForeignFile);
     EXPECT_EQ(LastFaultDetail(), nobodyName);
+    // The refusal names the file's owner, in the program's language.
+    ASSERT_FALSE(nobodyName.empty());
+    targetfiles::setLanguage(targetfiles::Language::German);
+    EXPECT_EQ(LastWriteFaultText(), "Die Datei gehört dem Benutzer " + nobodyName +
+                                        " und liegt in einem Ordner, in dem jeder Dateien anlegen darf; sie wird "
+                                        "nicht überschrieben.");
+    targetfiles::setLanguage(targetfiles::Language::English);
+    EXPECT_EQ(LastWriteFaultText(), "The file belongs to the user " + nobodyName +
+                                        " and lies in a folder where anyone may make files; it is not written over.");
     pravix::Error error;
     pravix::TargetFile engine;
     EXPECT_FALSE(engine.open(planted, error));

@@ -13,6 +13,7 @@
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/accessRules.h"
+#include "platform/targetfiles/language.h"
 #include "platform/targetfiles/replacement.h"
 #include "posixAcl.h"
 #include "tempDir.h"
@@ -298,6 +299,15 @@ TEST(WriteInPlace, AWriteThatFailsHalfWayPutsTheOldContentBackOrSaysWhereItIs)
                 written = writeWholeFile(dir / "grid.gsb", longer);
                 kept = LastKeptCopy();
                 EXPECT_EQ(LastWriteFault(), putBackFails ? WriteFault::Damaged : WriteFault::Failed);
+                // Where the old content is kept, whole in the program's language.
+                if (putBackFails) {
+                    targetfiles::setLanguage(targetfiles::Language::German);
+                    EXPECT_EQ(LastWriteFaultText(), "Die Datei konnte nicht vollständig überschrieben werden; ihr alter "
+                                                    "Inhalt ist in \"" + dir / "grid.gsb.old\" erhalten.");
+                    targetfiles::setLanguage(targetfiles::Language::English);
+                    EXPECT_EQ(LastWriteFaultText(), "The file could not be written over completely; its old content is "
+                                                    "kept in \"" + dir / "grid.gsb.old\".");
+                }
             }
             syncrecorder::failPwrite() = 0;
             syncrecorder::pwritesStayFailing() = false;

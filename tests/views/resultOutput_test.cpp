@@ -18,8 +18,9 @@ TEST(ResultOutput, TextFileBytesAndFailure)
     std::string err;
     ASSERT_TRUE(speichereErgebnisText(dir / "mvk_Analyse.txt", {"Line 1", "", "Länge"}, err));
     EXPECT_EQ(readFile(dir / "mvk_Analyse.txt"), "Line 1\r\n\r\nLänge\r\n");
+    targetfiles::setLanguage(targetfiles::Language::English);
     EXPECT_FALSE(speichereErgebnisText(dir / "missing/x.txt", {"a"}, err));
-    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(err, "The file cannot be written: No such file or directory.");
     EXPECT_EQ(ausgabeOrdner(""), "");
     EXPECT_EQ(state.gcPfadAusgabe, "");
     EXPECT_EQ(ausgabeOrdner("/Out/Maps"), "/Out/Maps/");
@@ -32,7 +33,7 @@ TEST(ResultOutput, TextFileBytesAndFailure)
 // takes in, which is the program's. The file is root's, writable by anyone, in a folder of root's
 // (written in place, its old content kept in the writer's own folder), and the writer's
 // $XDG_STATE_HOME lies in a folder its group may write; a folder that is not there gives the
-// system's error in that language.
+// sentence of a file that cannot be written, with the system's reason in that language.
 TEST(ResultOutput, ARefusalIsOneSentenceInTheLanguageOfItsReasons)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -60,8 +61,10 @@ TEST(ResultOutput, ARefusalIsOneSentenceInTheLanguageOfItsReasons)
          "The file is not written over because no copy of its old content can be made: \"" + shared +
              "state/morvaskel/\" (a folder other users may write: \"" + shared +
              "\"). Set XDG_STATE_HOME to a folder of your own that no one else may write. The file is unchanged."},
-        {targetfiles::Language::German, dir / "missing/result.txt", "Datei oder Ordner nicht vorhanden"},
-        {targetfiles::Language::English, dir / "missing/result.txt", "No such file or directory"},
+        {targetfiles::Language::German, dir / "missing/result.txt",
+         "Die Datei kann nicht geschrieben werden: Datei oder Ordner nicht vorhanden."},
+        {targetfiles::Language::English, dir / "missing/result.txt",
+         "The file cannot be written: No such file or directory."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

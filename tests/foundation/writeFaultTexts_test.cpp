@@ -1,0 +1,169 @@
+// Why a write failed, as the user reads it: one whole sentence for each fault, in the program's
+// language (the writers' texts follow it), with what the fault names: where the old content is kept,
+// whose file it is, and for a write that failed without a reason of its own the system's reason of
+// the step that failed (no room, a full quota, an I/O error, a file grown past its limit).
+#include "foundation/iniFunc.h"
+#include "platform/sys/files.h"
+#include "platform/targetfiles/language.h"
+#include "tempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The writers speak English again when the test ends.
+struct WritersInEnglishAfter {
+    WritersInEnglishAfter() = default;
+    WritersInEnglishAfter(const WritersInEnglishAfter&) = delete;
+    WritersInEnglishAfter& operator=(const WritersInEnglishAfter&) = delete;
+    ~WritersInEnglishAfter() { targetfiles::setLanguage(targetfiles::Language::English); }
+};
+
+// The last write's text in German and in English.
+std::pair<std::string, std::string> textsOfTheLastWrite()
+{
+    targetfiles::setLanguage(targetfiles::Language::German);
+    std::string german = LastWriteFaultText();
+    targetfiles::setLanguage(targetfiles::Language::English);
+    return {german, LastWriteFaultText()};
+}
+
+// Files of this process may grow to 4 KiB only, for a scope (a write past it fails with EFBIG; the
+// signal that would end the process is ignored meanwhile).
+class SmallFiles {
+public:
+    SmallFiles()
+    {
+        _bSet = ::getrlimit(RLIMIT_FSIZE, &_before) == 0;
+        struct rlimit small = _before;
+        small.rlim_cur = 4096;
+        _oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        _bSet = _bSet && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~SmallFiles()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_before);
+        ::signal(SIGXFSZ, _oldSignal);
+    }
+    SmallFiles(const SmallFiles&) = delete;
+    SmallFiles& operator=(const SmallFiles&) = delete;
+    bool set() const { return _bSet; }
+
+private:
+    struct rlimit _before {};
+    void (*_oldSignal)(int) = SIG_DFL;
+    bool _bSet = false;
+};
+
+} // namespace
+
+// Each fault's text, whole, in German and in English, with the kept copy, the other user's name or
+// the system's reason it names.
+TEST(WriteFaultTexts, EachFaultIsOneWholeSentenceInTheProgramsLanguage)
+{
+    const WritersInEnglishAfter englishAfter;
+    struct Case {
+        WriteFault fault;
+        std::string kept;
+        std::string detail;
+        int error;
+        std::string german;
+        std::string english;
+    };
+    const Case cases[] = {
+        {WriteFault::InUse, "", "", 0, "Die Datei wird von einem anderen Programm benutzt.",
+         "The file is in use by another program."},
+        {WriteFault::Damaged, "/home/erika/Gitter/grid.gsb.old", "", 0,
+         "Die Datei konnte nicht vollständig überschrieben werden; ihr alter Inhalt ist in "
+         "\"/home/erika/Gitter/grid.gsb.old\" erhalten.",
+         "The file could not be written over completely; its old content is kept in "
+         "\"/home/erika/Gitter/grid.gsb.old\"."},
+        {WriteFault::Damaged, "", "", 0,
+         "Die Datei konnte nicht vollständig überschrieben werden, und ihr alter Inhalt konnte nicht erhalten werden.",
+         "The file could not be written over completely, and its old content could not be kept."},
+        {WriteFault::ForeignFile, "", "erika", 0,
+         "Die Datei gehört dem Benutzer erika und liegt in einem Ordner, in dem jeder Dateien anlegen darf; sie wird "
+         "nicht überschrieben.",
+         "The file belongs to the user erika and lies in a folder where anyone may make files; it is not written "
+         "over."},
+        {WriteFault::Moved, "", "", 0,
+         "Die Datei wurde von einem anderen Programm verschoben, gelöscht oder ersetzt, während sie geschrieben wurde; "
+         "es wurde nichts geschrieben.",
+         "The file was moved, removed or replaced by another program while it was being written; nothing was "
+         "written."},
+        {WriteFault::Failed, "", "", 0, "Die Datei kann nicht geschrieben werden.", "The file cannot be written."},
+        {WriteFault::Failed, "", "", ENOSPC, "Die Datei kann nicht geschrieben werden: Kein Platz mehr auf dem Datenträger.",
+         "The file cannot be written: No space left on device."},
+        {WriteFault::Failed, "", "", EDQUOT, "Die Datei kann nicht geschrieben werden: Speicherkontingent überschritten.",
+         "The file cannot be written: Disk quota exceeded."},
+        {WriteFault::Failed, "", "", EIO, "Die Datei kann nicht geschrieben werden: Ein- und Ausgabefehler.",
+         "The file cannot be written: Input/output error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        SetLastWriteFaultForTests(c.fault, c.kept, c.detail, c.error);
+        const auto [german, english] = textsOfTheLastWrite();
+        EXPECT_EQ(german, c.german);
+        EXPECT_EQ(english, c.english);
+    }
+}
+
+// A write that fails without a reason of its own keeps the system's reason of the step that failed:
+// a file that may grow no further (past the process's file size limit), written by rename as a new
+// file and as an existing one (the settings file), and in place (a file of two names: the old
+// content put back); a folder that is not there. Each file stays as it was.
+TEST(WriteFaultTexts, AWriteThatFailsSaysTheSystemsReasonInTheProgramsLanguage)
+{
+    const WritersInEnglishAfter englishAfter;
+    const std::string longer(10000, 'n');
+    const std::string tooLarge[] = {"Die Datei kann nicht geschrieben werden: Datei zu groß.",
+                                    "The file cannot be written: File too large."};
+    TempDir dir;
+    writeFile(dir / "m.ini", "[Config]\nSprache=ger\n");
+    writeFile(dir / "grid.gsb", "old");
+    ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "second.gsb").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        std::string file;
+        std::string before;
+        std::string german;
+        std::string english;
+    };
+    const Case cases[] = {
+        {"a new file", [&] { return writeWholeFile(dir / "new.gsb", longer); }, dir / "new.gsb", "", tooLarge[0],
+         tooLarge[1]},
+        {"the settings file", [&] { return writeIniString("Config", "Wert", longer, dir / "m.ini"); }, dir / "m.ini",
+         "[Config]\nSprache=ger\n", tooLarge[0], tooLarge[1]},
+        {"a file of two names, in place", [&] { return writeWholeFile(dir / "grid.gsb", longer); }, dir / "grid.gsb",
+         "old", tooLarge[0], tooLarge[1]},
+        {"a folder that is not there", [&] { return writeWholeFile(dir / "missing/x.gsb", "new"); },
+         dir / "missing/x.gsb", "",
+         "Die Datei kann nicht geschrieben werden: Datei oder Ordner nicht vorhanden.",
+         "The file cannot be written: No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool written = true;
+        {
+            const SmallFiles small;
+            ASSERT_TRUE(small.set());
+            written = c.write();
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(LastWriteFault(), WriteFault::Failed);
+        const auto [german, english] = textsOfTheLastWrite();
+        EXPECT_EQ(german, c.german);
+        EXPECT_EQ(english, c.english);
+        EXPECT_EQ(readFile(c.file), c.before);
+    }
+    EXPECT_EQ(readFile(dir / "second.gsb"), "old");
+}
