@@ -498,6 +498,10 @@ struct ListFiles {
     std::string group = "/etc/group";
     std::string nsswitch = "/etc/nsswitch.conf";
 };
+bool operator==(const ListFiles& a, const ListFiles& b)
+{
+    return a.passwd == b.passwd && a.group == b.group && a.nsswitch == b.nsswitch;
+}
 
 // What a file was when it was read: where it stood (device, inode), its size and its times; or,
 // where it could not be looked at, why. Two looks that find the same say the file did not change.
@@ -715,10 +719,12 @@ PrivateGroup privateGroupIn(FILE* users, FILE* groups, uid_t me)
     return {true, primary};
 }
 
-// What was read of the lists: for which user, the files as they were read, and what they showed.
+// What was read of the lists: for which user, from which files and what they were then, and what
+// they showed.
 struct ReadLists {
     bool read = false;
     uid_t user = 0;
+    ListFiles files;
     FileStamp passwd, group, nsswitch;
     PrivateGroup found;
 };
@@ -745,6 +751,7 @@ void readLists(Lists& state, uid_t me)
     const ListFile users(state.files.passwd);
     const ListFile groups(state.files.group);
     known.user = me;
+    known.files = state.files;
     known.nsswitch = nsswitch.stamp();
     known.passwd = users.stamp();
     known.group = groups.stamp();
@@ -762,7 +769,8 @@ bool usersPrivateGroup(gid_t group)
     Lists& state = lists();
     const std::lock_guard<std::mutex> hold(state.lock);
     const ReadLists& known = state.known;
-    if (!known.read || known.user != me || !(stampAt(state.files.nsswitch) == known.nsswitch) ||
+    if (!known.read || known.user != me || !(known.files == state.files) ||
+        !(stampAt(state.files.nsswitch) == known.nsswitch) ||
         !(stampAt(state.files.passwd) == known.passwd) || !(stampAt(state.files.group) == known.group))
         readLists(state, me);
     return known.found.shown && known.found.group == group;
@@ -776,7 +784,6 @@ void setListFilesForTests(const char* passwd, const char* group, const char* nss
     state.files.passwd = passwd != nullptr ? passwd : system.passwd;
     state.files.group = group != nullptr ? group : system.group;
     state.files.nsswitch = nsswitch != nullptr ? nsswitch : system.nsswitch;
-    state.known = ReadLists{};
 }
 
 bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)

@@ -103,7 +103,7 @@ struct AttributeCalls {
 void setAttributeCallsForTests(const AttributeCalls& calls);
 
 // For tests only: the files read as the lists in place of /etc/passwd, /etc/group and
-// /etc/nsswitch.conf (nullptr each: those); what was read of the lists before is forgotten.
+// /etc/nsswitch.conf (nullptr each: those); the lists are read from them at the next check.
 void setListFilesForTests(const char* passwd, const char* group, const char* nsswitch);
 
 } // namespace targetfiles

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -1022,35 +1023,42 @@ TEST(KeptCopyFolder, TheListsAreReadAgainWhereTheirFilesChanged)
     }
 }
 
-// Threads of the process that ask at once get the right answers, also while the lists are read
-// again: the list of groups is replaced again and again meanwhile (two forms that show the same, of
-// different sizes, so that each is seen as changed).
+// Threads of the process that ask at once get the right answers, also where both find the lists
+// changed and read them again: round after round the list of groups is replaced, in turn by one
+// that shows the group as the user's private group and by one with a second entry of its number,
+// and then two threads ask at once.
 TEST(KeptCopyFolder, ThreadsThatAskAtOnceGetTheRightAnswers)
 {
     OwnLists lists;
-    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup),
-                                     userListed("mvkother", "4262", 4262)}));
-    const std::string groups = linesOf({groupListed("mvkwriter", kPrivateGroup), groupListed("mvkother", 4262)});
-    lists.replace("group", groups);
+    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
     lists.replace("nsswitch.conf", kFilesOnly);
-    std::atomic<int> asking{2};
-    std::atomic<int> wrong{0};
-    std::thread changer([&] {
-        for (int i = 0; asking.load() > 0; ++i)
-            lists.replace("group", i % 2 == 0 ? groups + groupListed("mvkspare", 4999) + "\n" : groups);
-    });
-    const auto ask = [&](gid_t group, bool shown) {
-        for (int i = 0; i < 4000; ++i)
-            if (targetfiles::usersPrivateGroup(group) != shown)
-                ++wrong;
-        --asking;
+    const std::string alone = linesOf({groupListed("mvkwriter", kPrivateGroup)});
+    const std::string shared = alone + groupListed("mvkshared", kPrivateGroup, "mvkother") + "\n";
+    constexpr int kRounds = 500;
+    std::barrier asked(3);
+    std::barrier answered(3);
+    std::vector<char> answers[2] = {std::vector<char>(kRounds), std::vector<char>(kRounds)};
+    const auto ask = [&](std::vector<char>& mine) {
+        for (int round = 0; round < kRounds; ++round) {
+            asked.arrive_and_wait();
+            mine[static_cast<std::size_t>(round)] = targetfiles::usersPrivateGroup(kPrivateGroup) ? 1 : 0;
+            answered.arrive_and_wait();
+        }
     };
-    std::thread first(ask, kPrivateGroup, true);
-    std::thread second(ask, gid_t(4262), false);
+    std::thread first(ask, std::ref(answers[0]));
+    std::thread second(ask, std::ref(answers[1]));
+    for (int round = 0; round < kRounds; ++round) {
+        lists.replace("group", round % 2 == 0 ? alone : shared);
+        asked.arrive_and_wait();
+        answered.arrive_and_wait();
+    }
     first.join();
     second.join();
-    changer.join();
-    EXPECT_EQ(wrong.load(), 0) << "wrong answers of 8000";
+    int wrong = 0;
+    for (int round = 0; round < kRounds; ++round)
+        for (const std::vector<char>& mine : answers)
+            wrong += mine[static_cast<std::size_t>(round)] != (round % 2 == 0 ? 1 : 0);
+    EXPECT_EQ(wrong, 0) << "wrong answers of " << 2 * kRounds;
 }
 
 // A thread of the process (a library's, a host program's) that walks the system's lists
