@@ -1023,10 +1023,10 @@ TEST(KeptCopyFolder, TheListsAreReadAgainWhereTheirFilesChanged)
     }
 }
 
-// Threads of the process that ask at once get the right answers, also where both find the lists
-// changed and read them again: round after round the list of groups is replaced, in turn by one
-// that shows the group as the user's private group and by one with a second entry of its number,
-// and then two threads ask at once.
+// Threads of the process that ask at once get the right answers, also where they all find the
+// lists changed and read them again: round after round the list of groups is replaced, in turn by
+// one that shows the group as the user's private group and by one with a second entry of its
+// number, and then four threads ask at once.
 TEST(KeptCopyFolder, ThreadsThatAskAtOnceGetTheRightAnswers)
 {
     OwnLists lists;
@@ -1034,31 +1034,33 @@ TEST(KeptCopyFolder, ThreadsThatAskAtOnceGetTheRightAnswers)
     lists.replace("nsswitch.conf", kFilesOnly);
     const std::string alone = linesOf({groupListed("mvkwriter", kPrivateGroup)});
     const std::string shared = alone + groupListed("mvkshared", kPrivateGroup, "mvkother") + "\n";
-    constexpr int kRounds = 500;
-    std::barrier asked(3);
-    std::barrier answered(3);
-    std::vector<char> answers[2] = {std::vector<char>(kRounds), std::vector<char>(kRounds)};
-    const auto ask = [&](std::vector<char>& mine) {
+    constexpr int kRounds = 1000;
+    constexpr int kThreads = 4;
+    // The threads wait for a round's start without sleeping (they give way to other threads only),
+    // so that they ask at the same moment.
+    std::atomic<int> started{-1};
+    std::barrier answered(kThreads + 1);
+    std::atomic<int> wrong{0};
+    const auto ask = [&] {
         for (int round = 0; round < kRounds; ++round) {
-            asked.arrive_and_wait();
-            mine[static_cast<std::size_t>(round)] = targetfiles::usersPrivateGroup(kPrivateGroup) ? 1 : 0;
+            while (started.load() != round)
+                std::this_thread::yield();
+            if (targetfiles::usersPrivateGroup(kPrivateGroup) != (round % 2 == 0))
+                ++wrong;
             answered.arrive_and_wait();
         }
     };
-    std::thread first(ask, std::ref(answers[0]));
-    std::thread second(ask, std::ref(answers[1]));
+    std::vector<std::thread> asking;
+    for (int i = 0; i < kThreads; ++i)
+        asking.emplace_back(ask);
     for (int round = 0; round < kRounds; ++round) {
         lists.replace("group", round % 2 == 0 ? alone : shared);
-        asked.arrive_and_wait();
+        started = round;
         answered.arrive_and_wait();
     }
-    first.join();
-    second.join();
-    int wrong = 0;
-    for (int round = 0; round < kRounds; ++round)
-        for (const std::vector<char>& mine : answers)
-            wrong += mine[static_cast<std::size_t>(round)] != (round % 2 == 0 ? 1 : 0);
-    EXPECT_EQ(wrong, 0) << "wrong answers of " << 2 * kRounds;
+    for (std::thread& thread : asking)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "wrong answers of " << kThreads * kRounds;
 }
 
 // A thread of the process (a library's, a host program's) that walks the system's lists
