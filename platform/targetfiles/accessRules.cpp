@@ -633,20 +633,24 @@ bool onlyWholeSources(FILE* stream)
 // Reads every entry of a list from its start (a stream of the library's own; next as fgetpwent_r or
 // fgetgrent_r) into `each`; true where the list was read to its end. Where an entry does not fit the
 // buffer, the list is read again from its start with a larger one, `start` called before each
-// reading. An error of the stream is no end of the list.
+// reading. An error of the stream is no end of the list. Each reading sets the stream's position
+// first: the C library asks a stream for its position at each entry, which costs a call to the
+// system at each entry where the stream does not know it yet (one only opened).
 template <class Entry, class Next, class Start, class Each>
 bool readWhole(FILE* list, Next next, Start start, Each each)
 {
     std::vector<char> texts(kFirstTexts);
     for (;;) {
+        if (::fseeko(list, 0, SEEK_SET) != 0)
+            return false;
+        std::clearerr(list);
         start();
         Entry entry {};
         Entry* found = nullptr;
         int error = 0;
         while ((error = next(list, &entry, texts.data(), texts.size(), &found)) == 0 && found != nullptr)
             each(entry);
-        if (error == ERANGE && texts.size() < kLargestTexts && ::fseeko(list, 0, SEEK_SET) == 0) {
-            std::clearerr(list);
+        if (error == ERANGE && texts.size() < kLargestTexts) {
             texts.resize(texts.size() * 4);
             continue;
         }
