@@ -72,8 +72,9 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
 // every entry (`files`, `systemd`) and from no other; each is read whole on a stream of the
 // library's own (no list position shared with the process's other readers), the user's own entry
 // from the same file. False where the group cannot be shown to be so: the user or the group not in
-// the files, nsswitch.conf naming another source or an action, or a file that cannot be read to its
-// end. The files are read once in the process and again where one of the three changed (its
+// the files; nsswitch.conf missing, unreadable, without a line for users or for groups, or naming
+// another source or an action; a file that cannot be read to its end, or an entry longer than
+// 1 MiB. The files are read once in the process and again where one of the three changed (its
 // device, inode, size, modification or change time: a look at each per call, never a reading) or
 // the process's user did. Safe to call from any thread.
 bool usersPrivateGroup(gid_t group);
