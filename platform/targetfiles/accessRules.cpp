@@ -1,6 +1,9 @@
 #include "platform/targetfiles/accessRules.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,8 @@
 #include <mutex>
 #include <pwd.h>
 #include <string>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -483,49 +488,281 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
 namespace {
 
 // Each entry of the system's lists is read into a buffer that grows where the entry does not fit;
-// its texts live there.
+// its texts live there. An entry longer than the largest buffer leaves its list unread.
 constexpr std::size_t kFirstTexts = 16384;
 constexpr std::size_t kLargestTexts = std::size_t(1) << 20;
 
+// The files the lists are read from (a test's own, where it says so).
+struct ListFiles {
+    std::string passwd = "/etc/passwd";
+    std::string group = "/etc/group";
+    std::string nsswitch = "/etc/nsswitch.conf";
+};
+bool operator==(const ListFiles& a, const ListFiles& b)
+{
+    return a.passwd == b.passwd && a.group == b.group && a.nsswitch == b.nsswitch;
+}
+
+// What a file was when it was read: where it stood (device, inode), its size and its times; or,
+// where it could not be looked at, why. Two looks that find the same say the file did not change.
+struct FileStamp {
+    int error = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+};
+FileStamp stampOf(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return stamp;
+}
+FileStamp stampAt(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return stampOf(st);
+    FileStamp missing;
+    missing.error = errno;
+    return missing;
+}
+bool operator==(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+bool operator==(const FileStamp& a, const FileStamp& b)
+{
+    return a.error == b.error && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified == b.modified && a.changed == b.changed;
+}
+
+// One of the files, opened for reading on a stream of the library's own (no position shared with
+// anyone), and its stamp as opened (as looked at by its path where it cannot be opened).
+class ListFile {
+public:
+    explicit ListFile(const std::string& path) : _stream(std::fopen(path.c_str(), "rce"))
+    {
+        struct stat st {};
+        _stamp = _stream != nullptr && ::fstat(::fileno(_stream), &st) == 0 ? stampOf(st) : stampAt(path);
+    }
+    ~ListFile()
+    {
+        if (_stream != nullptr)
+            std::fclose(_stream);
+    }
+    ListFile(const ListFile&) = delete;
+    ListFile& operator=(const ListFile&) = delete;
+
+    FILE* stream() const { return _stream; }
+    const FileStamp& stamp() const { return _stamp; }
+
+private:
+    FILE* _stream;
+    FileStamp _stamp;
+};
+
+// The sources that list every entry they know, so that reading the files lists whoever they give
+// a group: `files`, and `systemd`, whose users and groups are those of the files' (root and nobody
+// where the files lack them) and of its own records, with numbers it takes only where no other
+// source lists them.
+bool listsEveryEntry(const std::string& source) { return source == "files" || source == "systemd"; }
+
+bool sameName(const std::string& a, const char* b)
+{
+    return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
+// Whether nsswitch.conf (read whole from `stream`) has the system take users (passwd), groups
+// (group) and, where it has a line for them, the groups a user is put in at login (initgroups) only
+// from sources that list every entry: a line for passwd and for group, every line of each naming
+// only such sources, no action ("[NOTFOUND=return]" and its like: each changes what a reading
+// sees). A line is read as the C library reads it: white space before the database's name, the name
+// ended by white space or ":"; only a line that begins with "#" is taken as a comment (one behind a
+// source is a source that lists nothing, and the line is refused). Names of databases in any case.
+// False where the file cannot be read to its end: the library's defaults are not the same from one
+// version to the next, so sources not named are not known.
+bool onlyWholeSources(FILE* stream)
+{
+    bool passwd = false;
+    bool group = false;
+    bool whole = true;
+    char* line = nullptr;
+    std::size_t room = 0;
+    for (ssize_t got; (got = ::getline(&line, &room, stream)) >= 0;) {
+        std::size_t at = 0;
+        const auto length = static_cast<std::size_t>(got);
+        while (at < length && std::isspace(static_cast<unsigned char>(line[at])) != 0)
+            ++at;
+        if (at == length || line[at] == '#')
+            continue;
+        const std::size_t nameAt = at;
+        while (at < length && std::isspace(static_cast<unsigned char>(line[at])) == 0 && line[at] != ':')
+            ++at;
+        const std::string name(line + nameAt, at - nameAt);
+        const bool isPasswd = sameName(name, "passwd");
+        const bool isGroup = sameName(name, "group");
+        if (!isPasswd && !isGroup && !sameName(name, "initgroups"))
+            continue;
+        passwd = passwd || isPasswd;
+        group = group || isGroup;
+        bool named = false;
+        while (at < length) {
+            while (at < length && (std::isspace(static_cast<unsigned char>(line[at])) != 0 || line[at] == ':'))
+                ++at;
+            const std::size_t sourceAt = at;
+            while (at < length && std::isspace(static_cast<unsigned char>(line[at])) == 0)
+                ++at;
+            if (at == sourceAt)
+                break;
+            const std::string source(line + sourceAt, at - sourceAt);
+            whole = whole && listsEveryEntry(source);
+            named = true;
+        }
+        whole = whole && named;
+    }
+    std::free(line);
+    return whole && passwd && group && std::ferror(stream) == 0;
+}
+
+// Reads every entry of a list from its start (a stream of the library's own; next as fgetpwent_r or
+// fgetgrent_r) into `each`; true where the list was read to its end. Where an entry does not fit the
+// buffer, the list is read again from its start with a larger one, `start` called before each
+// reading. An error of the stream is no end of the list. Each reading sets the stream's position
+// first: the C library asks a stream for its position at each entry, which costs a call to the
+// system at each entry where the stream does not know it yet (one only opened).
+template <class Entry, class Next, class Start, class Each>
+bool readWhole(FILE* list, Next next, Start start, Each each)
+{
+    std::vector<char> texts(kFirstTexts);
+    for (;;) {
+        if (::fseeko(list, 0, SEEK_SET) != 0)
+            return false;
+        std::clearerr(list);
+        start();
+        Entry entry {};
+        Entry* found = nullptr;
+        int error = 0;
+        while ((error = next(list, &entry, texts.data(), texts.size(), &found)) == 0 && found != nullptr)
+            each(entry);
+        if (error == ERANGE && texts.size() < kLargestTexts) {
+            texts.resize(texts.size() * 4);
+            continue;
+        }
+        return error == ENOENT && std::ferror(list) == 0;
+    }
+}
+
 // Whether a group entry lists no member but the user (`name`).
-bool onlyTheUserListed(const struct group& entry, const char* name)
+bool onlyTheUserListed(const struct group& entry, const std::string& name)
 {
     for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
-        if (std::strcmp(*member, name) != 0)
+        if (name != *member)
             return false;
     return true;
 }
 
-// Whether `holds` holds for every entry of one of the system's lists, read whole from its start
-// (rewind; next as getpwent_r or getgrent_r; finish). False where one does not, or where the list
-// cannot be read to its end. Where an entry does not fit the buffer, the list is read again from its
-// start with a larger one (not every source hands the same entry again after ERANGE). The position
-// in a list is the process's: one reading at a time (the caller holds enumerationLock()).
-template <class Entry, class Next, class Holds>
-bool everyEntryHolds(void (*rewind)(), void (*finish)(), Next next, Holds holds)
+// What the lists show of a user: the group that is the user's own private group, where there is one.
+struct PrivateGroup {
+    bool shown = false;
+    gid_t group = 0;
+};
+
+// The user's private group as the files show it. The user is the first entry of the user's number
+// in the list of users (as a look-up by number finds it), and only the files' entries count: a user
+// only another source knows (systemd's own records) is not shown to have one. The group is that
+// entry's primary group, named as the user and listing no member but the user; and no one else is
+// in it by the system's other ways into a group: no other user has it as primary group, and no other
+// entry of the list of groups has its number (as `groupadd -o` makes) with another name or other
+// members. An entry of the user's own number is the user (the kernel knows users by their numbers).
+PrivateGroup privateGroupIn(FILE* users, FILE* groups, uid_t me)
 {
-    std::vector<char> texts(kFirstTexts);
-    for (;;) {
-        rewind();
-        Entry entry {};
-        Entry* found = nullptr;
-        int error = 0;
-        bool held = true;
-        while (held && (error = next(&entry, texts.data(), texts.size(), &found)) == 0 && found != nullptr)
-            held = holds(entry);
-        finish();
-        if (held && error == ERANGE && texts.size() < kLargestTexts) {
-            texts.resize(texts.size() * 4);
-            continue;
-        }
-        return held && error == ENOENT;
-    }
+    bool found = false;
+    std::string name;
+    gid_t primary = 0;
+    std::vector<gid_t> othersPrimary;
+    const bool usersRead = readWhole<struct passwd>(
+        users, &::fgetpwent_r,
+        [&] {
+            found = false;
+            othersPrimary.clear();
+        },
+        [&](const struct passwd& user) {
+            if (user.pw_uid != me)
+                othersPrimary.push_back(user.pw_gid);
+            else if (!found && user.pw_name != nullptr) {
+                found = true;
+                name = user.pw_name;
+                primary = user.pw_gid;
+            }
+        });
+    if (!usersRead || !found ||
+        std::find(othersPrimary.begin(), othersPrimary.end(), primary) != othersPrimary.end())
+        return {};
+    bool listed = false;
+    bool alone = true;
+    const bool groupsRead = readWhole<struct group>(
+        groups, &::fgetgrent_r,
+        [&] {
+            listed = false;
+            alone = true;
+        },
+        [&](const struct group& entry) {
+            if (entry.gr_gid != primary)
+                return;
+            listed = true;
+            alone = alone && entry.gr_name != nullptr && name == entry.gr_name && onlyTheUserListed(entry, name);
+        });
+    if (!groupsRead || !listed || !alone)
+        return {};
+    return {true, primary};
 }
 
-std::mutex& enumerationLock()
+// What was read of the lists: for which user, from which files and what they were then, and what
+// they showed.
+struct ReadLists {
+    bool read = false;
+    uid_t user = 0;
+    ListFiles files;
+    FileStamp passwd, group, nsswitch;
+    PrivateGroup found;
+};
+
+// The lists, read once in the process and again only where one of their files changed; one
+// reading, and one look at them, at a time.
+struct Lists {
+    std::mutex lock;
+    ListFiles files;
+    ReadLists known;
+};
+Lists& lists()
 {
-    static std::mutex lock;
-    return lock;
+    static Lists shared;
+    return shared;
+}
+
+// Reads the lists for the user (the caller holds the lock).
+void readLists(Lists& state, uid_t me)
+{
+    ReadLists& known = state.known;
+    known = ReadLists{};
+    const ListFile nsswitch(state.files.nsswitch);
+    const ListFile users(state.files.passwd);
+    const ListFile groups(state.files.group);
+    known.user = me;
+    known.files = state.files;
+    known.nsswitch = nsswitch.stamp();
+    known.passwd = users.stamp();
+    known.group = groups.stamp();
+    if (nsswitch.stream() != nullptr && users.stream() != nullptr && groups.stream() != nullptr &&
+        onlyWholeSources(nsswitch.stream()))
+        known.found = privateGroupIn(users.stream(), groups.stream(), me);
+    known.read = true;
 }
 
 } // namespace
@@ -533,50 +770,41 @@ std::mutex& enumerationLock()
 bool usersPrivateGroup(gid_t group)
 {
     const uid_t me = ::geteuid();
-    struct passwd user {};
-    struct passwd* foundUser = nullptr;
-    std::vector<char> userTexts(kFirstTexts);
-    int error = 0;
-    while ((error = ::getpwuid_r(me, &user, userTexts.data(), userTexts.size(), &foundUser)) == ERANGE &&
-           userTexts.size() < kLargestTexts)
-        userTexts.resize(userTexts.size() * 4);
-    if (error != 0 || foundUser == nullptr || user.pw_name == nullptr || user.pw_gid != group)
-        return false;
-    struct group entry {};
-    struct group* foundGroup = nullptr;
-    std::vector<char> groupTexts(kFirstTexts);
-    while ((error = ::getgrgid_r(group, &entry, groupTexts.data(), groupTexts.size(), &foundGroup)) == ERANGE &&
-           groupTexts.size() < kLargestTexts)
-        groupTexts.resize(groupTexts.size() * 4);
-    if (error != 0 || foundGroup == nullptr || entry.gr_name == nullptr ||
-        std::strcmp(entry.gr_name, user.pw_name) != 0 || !onlyTheUserListed(entry, user.pw_name))
-        return false;
-    // The system knows two more ways into a group: another user whose primary group has its number,
-    // and another entry of the same number (as `groupadd -o` makes) with other members or another
-    // name. Neither may be there: every entry of either list is looked at. An entry of the user's
-    // own number is the user (the kernel knows users by their numbers).
-    const std::lock_guard<std::mutex> hold(enumerationLock());
-    const char* name = user.pw_name;
-    return everyEntryHolds<struct passwd>(&::setpwent, &::endpwent, &::getpwent_r,
-                                          [group, me](const struct passwd& other) {
-                                              return other.pw_gid != group || other.pw_uid == me;
-                                          }) &&
-           everyEntryHolds<struct group>(&::setgrent, &::endgrent, &::getgrent_r,
-                                         [group, name](const struct group& other) {
-                                             return other.gr_gid != group ||
-                                                    (other.gr_name != nullptr &&
-                                                     std::strcmp(other.gr_name, name) == 0 &&
-                                                     onlyTheUserListed(other, name));
-                                         });
+    Lists& state = lists();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    const ReadLists& known = state.known;
+    if (!known.read || known.user != me || !(known.files == state.files) ||
+        !(stampAt(state.files.nsswitch) == known.nsswitch) ||
+        !(stampAt(state.files.passwd) == known.passwd) || !(stampAt(state.files.group) == known.group))
+        readLists(state, me);
+    return known.found.shown && known.found.group == group;
 }
 
-bool othersMay(int fd, const struct stat& st, int access)
+void setListFilesForTests(const char* passwd, const char* group, const char* nsswitch)
 {
+    Lists& state = lists();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    const ListFiles system;
+    state.files.passwd = passwd != nullptr ? passwd : system.passwd;
+    state.files.group = group != nullptr ? group : system.group;
+    state.files.nsswitch = nsswitch != nullptr ? nsswitch : system.nsswitch;
+}
+
+bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)
+{
+    if (throughGroup != nullptr)
+        *throughGroup = kNoGroup;
     access &= 07;
     if ((static_cast<int>(st.st_mode) & access) != 0)
         return true;
     if ((static_cast<int>(st.st_mode >> 3) & access) == 0)
         return false; // no entry of the group class gets past a mask without it
+    // A group that lets others in, where no other entry does.
+    const auto group = [throughGroup](gid_t id) {
+        if (throughGroup != nullptr)
+            *throughGroup = id;
+        return true;
+    };
     // The ACL of a descriptor for lookups only is read through its name in /proc (fgetxattr refuses
     // such a descriptor).
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
@@ -584,28 +812,33 @@ bool othersMay(int fd, const struct stat& st, int access)
     if (!readSized(acl, [&path](char* data, std::size_t size) { return ::getxattr(path.c_str(), kAccessAcl, data, size); })) {
         // Without an ACL the group bits are the owning group's; one unread is not trusted.
         const bool noAcl = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
-        return !noAcl || !usersPrivateGroup(st.st_gid);
+        if (!noAcl)
+            return true;
+        return !usersPrivateGroup(st.st_gid) && group(st.st_gid);
     }
     if (!wellFormed(acl))
         return true;
     const int mask = maskOf(acl);
     const uid_t me = ::geteuid();
-    bool others = false;
-    for (std::size_t at = 4; at + 8 <= acl.size() && !others; at += 8) {
+    // The entries in the kernel's order: named users before the owning and the named groups.
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
         const std::uint32_t tag = little(acl, at, 2);
         const std::uint32_t id = little(acl, at + 4, 4);
         if ((little(acl, at + 2, 2) & static_cast<std::uint32_t>(mask & access)) == 0)
             continue;
-        if (tag == kAclUser)
-            others = id != me;
-        else if (tag == kAclGroupObj)
-            others = !usersPrivateGroup(st.st_gid);
-        else if (tag == kAclGroup)
-            others = !usersPrivateGroup(static_cast<gid_t>(id));
+        if (tag == kAclUser && id != me)
+            return true;
+        if (tag == kAclGroupObj && !usersPrivateGroup(st.st_gid))
+            return group(st.st_gid);
+        if (tag == kAclGroup && !usersPrivateGroup(static_cast<gid_t>(id)))
+            return group(static_cast<gid_t>(id));
     }
-    return others;
+    return false;
 }
 
-bool writableByOthers(int fd, const struct stat& st) { return othersMay(fd, st, 02); }
+bool writableByOthers(int fd, const struct stat& st, gid_t* throughGroup)
+{
+    return othersMay(fd, st, 02, throughGroup);
+}
 
 } // namespace targetfiles

@@ -66,21 +66,33 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
 // Whether a group is this process's user's own private group, as user-private groups are made, and
 // no one else is in it: the user's primary group in the system's list of users, named as the user,
 // and listing no member but the user; no other user has it as primary group, and no other entry of
-// the list of groups has its number (each list is read whole for that, one reading at a time in the
-// process; an entry of the user's own number is the user). What such a group may do, only the user
-// may (and root). False where the user or the group is not in the system's lists, or where a list
-// cannot be read to its end.
+// the list of groups has its number (an entry of the user's own number is the user). What such a
+// group may do, only the user may (and root). The lists are the files /etc/passwd and /etc/group,
+// taken only where /etc/nsswitch.conf has the system take users and groups from sources that list
+// every entry (`files`, `systemd`) and from no other; each is read whole on a stream of the
+// library's own (no list position shared with the process's other readers), the user's own entry
+// from the same file. False where the group cannot be shown to be so: the user or the group not in
+// the files; nsswitch.conf missing, unreadable, without a line for users or for groups, or naming
+// another source or an action; a file that cannot be read to its end, or an entry longer than
+// 1 MiB. The files are read once in the process and again where one of the three changed (its
+// device, inode, size, modification or change time: a look at each per call, never a reading) or
+// the process's user did. Safe to call from any thread.
 bool usersPrivateGroup(gid_t group);
+
+// No group (othersMay()).
+constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
 
 // Whether a user other than this process's user (and root) may do any of `access` (read 4, write 2,
 // search 1, as in the mode's other bits) on the file or folder (fd, also one opened for lookups
 // only, of state st): through its other bits, or through its group class: the owning group where it
 // has no ACL, else (the group bits then show the ACL's mask) the owning group, a named group or a
 // named user other than this process's user within the mask. The user's own private group
-// (usersPrivateGroup) counts as the user. True where its ACL cannot be read.
-bool othersMay(int fd, const struct stat& st, int access);
+// (usersPrivateGroup) counts as the user. True where its ACL cannot be read. Where it is true
+// through a group alone (no other bit, no named user, the ACL read), throughGroup (where given) gets
+// the first such group, else kNoGroup.
+bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup = nullptr);
 // Whether a user other than this process's user (and root) may write it: othersMay(..., 2).
-bool writableByOthers(int fd, const struct stat& st);
+bool writableByOthers(int fd, const struct stat& st, gid_t* throughGroup = nullptr);
 
 // For tests only: the calls that read and set an attribute that carries access, and the names taken
 // as carrying access (ended by nullptr); nullptr each: fgetxattr, fsetxattr, the names above.
@@ -90,5 +102,9 @@ struct AttributeCalls {
     const char* const* accessNames = nullptr;
 };
 void setAttributeCallsForTests(const AttributeCalls& calls);
+
+// For tests only: the files read as the lists in place of /etc/passwd, /etc/group and
+// /etc/nsswitch.conf (nullptr each: those); the lists are read from them at the next check.
+void setListFilesForTests(const char* passwd, const char* group, const char* nsswitch);
 
 } // namespace targetfiles

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <mutex>
 #include <pwd.h>
@@ -54,13 +55,52 @@ std::string reason(const Reason& why, const std::string& shown)
     return std::string(inLanguage(why.german, why.english)) + ": " + quoted(shown);
 }
 
+// A group as the system names it ("mvk", quoted), else by its number.
+std::string groupShown(gid_t group)
+{
+    struct group entry {};
+    struct group* found = nullptr;
+    std::vector<char> texts(16384);
+    int error = 0;
+    while ((error = ::getgrgid_r(group, &entry, texts.data(), texts.size(), &found)) == ERANGE &&
+           texts.size() < (std::size_t(1) << 20))
+        texts.resize(texts.size() * 4);
+    return error == 0 && found != nullptr && entry.gr_name != nullptr && entry.gr_name[0] != '\0'
+               ? quoted(entry.gr_name)
+               : std::to_string(group);
+}
+
+// A refusal because of a group that may not be the user's alone (othersMay()): the group named, and
+// what it may do (write, on the way; anything, at the folder itself).
+std::string groupReason(gid_t group, bool atTheFolder, const std::string& shown)
+{
+    const std::string named = groupShown(group);
+    const std::string why =
+        atTheFolder ? inLanguage("ein Ordner, der der Gruppe ", "a folder open to the group ") + named +
+                          inLanguage(" offensteht, in der auch andere Benutzer sein können", ", which other users may be in")
+                    : inLanguage("ein Ordner, in den die Gruppe ", "a folder the group ") + named +
+                          inLanguage(" schreiben darf, in der auch andere Benutzer sein können",
+                                     " may write, which other users may be in");
+    return why + ": " + quoted(shown);
+}
+
+// A path as the shell takes it in a command (in single quotes).
+std::string forTheShell(const std::string& path)
+{
+    std::string quotedPath = "'";
+    for (const char c : path)
+        quotedPath += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quotedPath + "'";
+}
+
 // Why a folder or link on the way (fd, of state st, shown as `shown`) could let another user steer
 // where the copy goes; empty where nothing can. A folder of root's that is sticky (as /tmp) may be
 // written by others: they may not remove or rename what is not theirs there, and what the walk
 // takes from it must be the user's or root's. The user's own private group, one no one else is in,
-// counts as the user (othersMay(), usersPrivateGroup(): the system's lists are read for it only
-// where such a group's bits or ACL entry would let someone write).
-std::string untrusted(int fd, const struct stat& st, const std::string& shown)
+// counts as the user (othersMay(), usersPrivateGroup(): the system's lists are asked only where
+// such a group's bits or ACL entry would let someone write). Where a group is what lets others
+// write a folder of the user's, `remedy` gets the command that takes its right away.
+std::string untrusted(int fd, const struct stat& st, const std::string& shown, std::string* remedy = nullptr)
 {
     const bool link = S_ISLNK(st.st_mode);
     const std::string named = link || shown.back() == '/' ? shown : shown + "/";
@@ -68,20 +108,34 @@ std::string untrusted(int fd, const struct stat& st, const std::string& shown)
         return reason(link ? kOtherUsersLink : kOtherUsersFolder, named);
     if (link || (st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0))
         return {};
-    return writableByOthers(fd, st) ? reason(kOthersMayWrite, named) : std::string();
+    gid_t group = kNoGroup;
+    if (!writableByOthers(fd, st, &group))
+        return {};
+    if (group == kNoGroup)
+        return reason(kOthersMayWrite, named);
+    if (remedy != nullptr && st.st_uid == ::geteuid())
+        *remedy = "chmod g-w " + forTheShell(named);
+    return groupReason(group, false, named);
 }
 
 // Why the folder at the end of the way (fd, of state st, shown as `shown`, ending in "/") will not
 // do as the user's own: it must be the user's, open to no one else (a folder that exists is taken as
 // it is or not at all; group bits of the user's own private group, one no one else is in, count as
-// the user's), on a disk.
+// the user's), on a disk. Where a group is what it is open to, `remedy` gets the command that takes
+// the group's rights away.
 // Empty where it will do.
-std::string notTheUsersOwn(int fd, const struct stat& st, const std::string& shown)
+std::string notTheUsersOwn(int fd, const struct stat& st, const std::string& shown, std::string* remedy = nullptr)
 {
     if (st.st_uid != ::geteuid())
         return reason(kOtherUsersFolder, shown);
-    if (othersMay(fd, st, 07))
-        return reason(kOpenToOthers, shown);
+    gid_t group = kNoGroup;
+    if (othersMay(fd, st, 07, &group)) {
+        if (group == kNoGroup)
+            return reason(kOpenToOthers, shown);
+        if (remedy != nullptr)
+            *remedy = "chmod g-rwx " + forTheShell(shown);
+        return groupReason(group, true, shown);
+    }
     if (heldInMemory(fd))
         return reason(kHeldInMemory, shown);
     return {};
@@ -115,8 +169,9 @@ int openRoot(std::string& why)
 }
 
 // Walks from "/" to the place (an absolute path) a name at a time, by descriptors, making missing
-// folders with mode 0700, and opens it for reading; -1 with why set where it will not do.
-int openPlace(const std::string& place, std::string& why)
+// folders with mode 0700, and opens it for reading; -1 with why set where it will not do (and
+// remedy, where a group's right on a folder of the user's stands in the way: untrusted()).
+int openPlace(const std::string& place, std::string& why, std::string& remedy)
 {
     int fd = openRoot(why);
     if (fd < 0)
@@ -155,7 +210,7 @@ int openPlace(const std::string& place, std::string& why)
                 ::close(next);
             return fail(errorText(error) + ": " + quoted(nextShown));
         }
-        const std::string refusal = untrusted(next, st, nextShown);
+        const std::string refusal = untrusted(next, st, nextShown, &remedy);
         if (!refusal.empty()) {
             ::close(next);
             return fail(refusal);
@@ -192,7 +247,7 @@ int openPlace(const std::string& place, std::string& why)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return fail(errorText(errno));
-    const std::string refusal = notTheUsersOwn(fd, st, shown);
+    const std::string refusal = notTheUsersOwn(fd, st, shown, &remedy);
     if (!refusal.empty())
         return fail(refusal);
     const int opened = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -246,10 +301,11 @@ std::string place(int rank)
 //   the names on the way afterwards (the walk guarded the way only to reach that folder);
 // - the folder itself is looked at again at each use, through the descriptor, by the walk's rule:
 //   still a folder, not removed, still the user's, open to no one else, not on a file system held
-//   in memory (where its group bits let its group in, the system's lists are read again: who is in
-//   a group can change, so nothing of them is kept). A folder open to no one else cannot be looked into or written by another user,
-//   whatever happens to the folders above it: one who comes to write a folder on the way can move
-//   it away or put another folder at its name, never read or make anything in it;
+//   in memory (where its group bits let its group in, whether that is the user's private group is
+//   asked again: usersPrivateGroup() reads the lists again where their files changed, and else
+//   answers from what it read). A folder open to no one else cannot be looked into or written by
+//   another user, whatever happens to the folders above it: one who comes to write a folder on the
+//   way can move it away or put another folder at its name, never read or make anything in it;
 // - where the place's path no longer leads to it (moved, or another folder put at its name), the
 //   place is walked again, and the new way judged as any: the copy is always where its path says.
 // A place of another path ($XDG_STATE_HOME or $HOME changed) is another place, walked anew.
@@ -276,8 +332,9 @@ bool stillWillDo(int fd, const std::string& place)
 }
 
 // A descriptor of its own (the caller closes it) of the place's folder: the kept one where it will
-// still do, else the place walked (and its folder kept); -1 with why set where it will not do.
-int openKept(const std::string& place, std::string& why)
+// still do, else the place walked (and its folder kept); -1 with why (and remedy: openPlace()) set
+// where it will not do.
+int openKept(const std::string& place, std::string& why, std::string& remedy)
 {
     std::map<std::string, int>& folders = kept();
     if (const auto known = folders.find(place); known != folders.end()) {
@@ -289,7 +346,7 @@ int openKept(const std::string& place, std::string& why)
         ::close(known->second);
         folders.erase(known);
     }
-    const int fd = openPlace(place, why);
+    const int fd = openPlace(place, why, remedy);
     if (fd < 0)
         return -1;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -306,28 +363,49 @@ int openOwnFolder(std::string& shown, std::string& refused)
     refused.clear();
     const std::lock_guard<std::mutex> hold(keptLock());
     std::vector<std::string> tried;
+    std::vector<std::string> remedies; // commands that take a group's right off a folder of the user's
     for (int rank = 0; rank < 3; ++rank) {
         const std::string next = place(rank);
         if (next.empty() || std::find(tried.begin(), tried.end(), next) != tried.end())
             continue;
         tried.push_back(next);
         std::string why;
-        const int fd = openKept(next, why);
+        std::string remedy;
+        const int fd = openKept(next, why, remedy);
         if (fd >= 0) {
             shown = next + "/";
             refused.clear();
             return fd;
         }
         refused += (refused.empty() ? "" : "; ") + quoted(next + "/") + " (" + why + ")";
+        if (!remedy.empty() && std::find(remedies.begin(), remedies.end(), remedy) == remedies.end())
+            remedies.push_back(remedy);
     }
     if (tried.empty())
         refused = quoted("~/.local/state/morvaskel/") + " (" +
                   inLanguage("der Home-Ordner des Benutzers ist nicht bekannt", "the user's home folder is not known") +
                   ")";
-    // What the user can do, as one sentence behind the places (the fault's text ends it).
-    refused += std::string(". ") + inLanguage("Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand "
-                                              "sonst schreiben darf",
-                                              "Set XDG_STATE_HOME to a folder of your own that no one else may write");
+    // What the user can do, as one sentence behind the places (the fault's text ends it): where a
+    // group's right on a folder of the user's stood in the way, first the simpler way, taking it off.
+    std::string commands;
+    for (const std::string& remedy : remedies)
+        commands += (commands.empty() ? "" : "; ") + remedy;
+    const bool several = remedies.size() > 1;
+    if (!remedies.empty())
+        refused += std::string(". ") +
+                   (several ? inLanguage("Entziehen Sie den Gruppen die Rechte an den Ordnern (",
+                                         "Take away the groups' rights to the folders (")
+                            : inLanguage("Entziehen Sie der Gruppe die Rechte an dem Ordner (",
+                                         "Take away the group's rights to the folder (")) +
+                   commands +
+                   inLanguage(") oder setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand sonst "
+                              "schreiben darf",
+                              ") or set XDG_STATE_HOME to a folder of your own that no one else may write");
+    else
+        refused += std::string(". ") + inLanguage("Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand "
+                                                  "sonst schreiben darf",
+                                                  "Set XDG_STATE_HOME to a folder of your own that no one else may "
+                                                  "write");
     return -1;
 }
 

@@ -10,6 +10,7 @@
 // walked once in a process; its folder is looked at again at each write.
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/accessRules.h"
 #include "platform/targetfiles/language.h"
 #include "platform/targetfiles/stepHook.h"
 #include "posixAcl.h"
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -37,6 +40,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -246,6 +250,62 @@ std::string replaced(std::string text, const std::string& base, const std::strin
 
 } // namespace
 
+namespace {
+
+// Lists of users and groups of a test's own, and an nsswitch.conf, in files the writers read in
+// place of the system's (setListFilesForTests) for as long as it lives: "passwd", "group" and
+// "nsswitch.conf" in a folder of its own.
+class OwnLists {
+public:
+    OwnLists()
+    {
+        targetfiles::setListFilesForTests(path("passwd").c_str(), path("group").c_str(), path("nsswitch.conf").c_str());
+    }
+    ~OwnLists() { targetfiles::setListFilesForTests(nullptr, nullptr, nullptr); }
+    OwnLists(const OwnLists&) = delete;
+    OwnLists& operator=(const OwnLists&) = delete;
+
+    std::string path(const std::string& name) const { return _folder / name; }
+    // The file of that name anew, as the system's tools replace a list: written under another name,
+    // then renamed over it (a new inode).
+    void replace(const std::string& name, const std::string& content)
+    {
+        writeFile(path(name) + ".new", content);
+        EXPECT_EQ(::rename((path(name) + ".new").c_str(), path(name).c_str()), 0) << name;
+    }
+    // The file of that name written again in place (the same inode).
+    void rewrite(const std::string& name, const std::string& content) { writeFile(path(name), content); }
+
+private:
+    TempDir _folder;
+};
+
+// A line of the list of users; "{me}" as the number stands for this process's user.
+std::string userListed(const std::string& name, const std::string& number, gid_t group, const std::string& comment = "")
+{
+    const std::string uid = number == "{me}" ? std::to_string(::geteuid()) : number;
+    return name + ":x:" + uid + ":" + std::to_string(group) + ":" + comment + ":/nonexistent:/usr/sbin/nologin";
+}
+// Lines as a list has them.
+std::string linesOf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+// A member list of that many users (some 10 bytes each).
+std::string manyUsers(int count)
+{
+    std::string members = "mvkuser0";
+    for (int i = 1; i < count; ++i)
+        members += ",mvkuser" + std::to_string(i);
+    return members;
+}
+const std::string kFilesOnly = "passwd: files\ngroup: files\n";
+
+} // namespace
+
 // The places tried, in order, and what each must be. The file is root's, in a folder of root's the
 // writer (a member of the file's group) may make nothing in; the writer's home is
 // {base}/home (0700), another user's {base}/other (0755). The cases of a user-private group are
@@ -272,12 +332,12 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
          "{base}/home/a/b", "", "{base}/home/a/b/morvaskel/", {}},
         {"no $XDG_STATE_HOME: ~/.local/state, made", [](const std::string&) {}, "", "{base}/home",
          "{base}/home/.local/state/morvaskel/", {}},
-        {"the user's copy folder open to others: refused, unchanged",
+        {"the user's copy folder open to its group: refused, unchanged",
          [](const std::string& base) {
              makeFolder(base + "home/x", kWriter, 0700);
              makeFolder(base + "home/x/morvaskel", kWriter, 0750);
          },
-         "{base}/home/x", "", "", {"\"{base}/home/x/morvaskel/\" (a folder open to other users"}},
+         "{base}/home/x", "", "", {"\"{base}/home/x/morvaskel/\" (a folder open to the group "}},
         {"the user's copy folder open to others: the next place taken",
          [](const std::string& base) {
              makeFolder(base + "home/x", kWriter, 0700);
@@ -315,7 +375,7 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
          {"(a folder of another user: \"{base}/other/\")"}},
         {"a folder on the way its group may write",
          [](const std::string& base) { makeFolder(base + "home/shared", kWriter, 0770); }, "{base}/home/shared/state",
-         "", "", {"(a folder other users may write: \"{base}/home/shared/\")"}},
+         "", "", {" may write, which other users may be in: \"{base}/home/shared/\")"}},
         {"a folder on the way an ACL lets another user write",
          [](const std::string& base) {
              makeFolder(base + "home/shared", kWriter, 0755);
@@ -506,18 +566,48 @@ std::string rootsFileIn(const TempDir& base)
 // The refusal in the program's language, with what the user can do, as the engine's fault says it
 // whole: in German and in English, for each reason a place is refused for (what stands in the way on
 // the walk or at its end, a folder the user may not make, no home known). The writer's $HOME is not
-// set and the writer is in no list of users, so that $XDG_STATE_HOME is the one place tried.
+// set and the writer is in no list of users, so that $XDG_STATE_HOME is the one place tried. A group
+// that may write a folder on the way, or is let into the folder itself, is named as the system's
+// lookups name it (lists of the test's own: nss_wrapper, in a fresh process; the writers read the
+// same as the system's files); where the folder is the user's, the simpler way comes first: taking
+// the group's right away.
 TEST(KeptCopyFolder, TheRefusalSpeaksTheProgramsLanguageAndSaysWhatTheUserCanDo)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
     const std::string disk = filesystems::diskTemporaryFolder();
     MVK_REQUIRE(!disk.empty(), "a temporary folder on a disk");
+    constexpr char kRun[] = "MVK_REFUSAL_TEXT_RUN";
+    if (!freshrun::inFreshRun(kRun)) {
+        const std::string library = listedusers::wrapperLibrary();
+        MVK_REQUIRE(!library.empty(), "nss_wrapper (Debian package libnss-wrapper), for lists of groups of the test's own");
+        TempDir lists(disk);
+        ASSERT_EQ(::chmod(lists.path().c_str(), 0755), 0);
+        const listedusers::ListedUsers listed(lists.path(), {}, {groupListed("mvkwriters", kWritersGroup)});
+        ASSERT_TRUE(listed.ready()) << listed.why();
+        writeFile(lists / "nsswitch.conf", kFilesOnly);
+        ASSERT_EQ(::chmod((lists / "nsswitch.conf").c_str(), 0644), 0);
+        const std::string preload = listedusers::ListedUsers::preload(library);
+        const std::string asan = listedusers::ListedUsers::asanOptions();
+        freshrun::runThisTestInAFreshProcess(kRun, {{"MVK_REFUSAL_TEXT_LISTS", lists.path().c_str()},
+                                                    {"NSS_WRAPPER_PASSWD", listed.passwd().c_str()},
+                                                    {"NSS_WRAPPER_GROUP", listed.group().c_str()},
+                                                    {"LD_PRELOAD", preload.c_str()},
+                                                    {"ASAN_OPTIONS", asan.c_str()}});
+        return;
+    }
+    const char* lists = std::getenv("MVK_REFUSAL_TEXT_LISTS");
+    ASSERT_NE(lists, nullptr);
+    targetfiles::setListFilesForTests((std::string(lists) + "passwd").c_str(), (std::string(lists) + "group").c_str(),
+                                      (std::string(lists) + "nsswitch.conf").c_str());
     TempDir base(disk);
     const std::string file = rootsFileIn(base);
     makeFolder(base / "home/shared", kWriter, 0770);
+    makeFolder(base / "home/grouped", kWriter, 0700);
+    makeFolder(base / "home/grouped/morvaskel", kWriter, 0750);
+    makeFolder(base / "roots", 0, 0775, kWritersGroup);
     makeFolder(base / "home/closed", 0, 0755);
     makeFolder(base / "home/open", kWriter, 0700);
-    makeFolder(base / "home/open/morvaskel", kWriter, 0750);
+    makeFolder(base / "home/open/morvaskel", kWriter, 0705);
     makeFolder(base / "other", kOther, 0755);
     makeLink(base / "home/theirs", base / "home", kOther);
     writeFile(base / "home/file", "");
@@ -525,12 +615,38 @@ TEST(KeptCopyFolder, TheRefusalSpeaksTheProgramsLanguageAndSaysWhatTheUserCanDo)
     const struct {
         std::string state; // $XDG_STATE_HOME ("" unset)
         std::string german, english; // the place tried and why it will not do
+        std::string germanDo = {}, englishDo = {}; // what the user can do, where more than setting $XDG_STATE_HOME
     } places[] = {
         {base / "home/shared/state",
-         quoted(base / "home/shared/state/morvaskel/") + " (ein Ordner, in den andere Benutzer schreiben dürfen: " +
+         quoted(base / "home/shared/state/morvaskel/") +
+             " (ein Ordner, in den die Gruppe \"mvkwriters\" schreiben darf, in der auch andere Benutzer sein "
+             "können: " +
              quoted(base / "home/shared/") + ")",
-         quoted(base / "home/shared/state/morvaskel/") + " (a folder other users may write: " +
-             quoted(base / "home/shared/") + ")"},
+         quoted(base / "home/shared/state/morvaskel/") +
+             " (a folder the group \"mvkwriters\" may write, which other users may be in: " +
+             quoted(base / "home/shared/") + ")",
+         "Entziehen Sie der Gruppe die Rechte an dem Ordner (chmod g-w '" + base / "home/shared/" +
+             "') oder setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand sonst schreiben darf",
+         "Take away the group's rights to the folder (chmod g-w '" + base / "home/shared/" +
+             "') or set XDG_STATE_HOME to a folder of your own that no one else may write"},
+        {base / "home/grouped",
+         quoted(base / "home/grouped/morvaskel/") +
+             " (ein Ordner, der der Gruppe \"mvkwriters\" offensteht, in der auch andere Benutzer sein können: " +
+             quoted(base / "home/grouped/morvaskel/") + ")",
+         quoted(base / "home/grouped/morvaskel/") + " (a folder open to the group \"mvkwriters\", which other users may "
+             "be in: " + quoted(base / "home/grouped/morvaskel/") + ")",
+         "Entziehen Sie der Gruppe die Rechte an dem Ordner (chmod g-rwx '" + base / "home/grouped/morvaskel/" +
+             "') oder setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand sonst schreiben darf",
+         "Take away the group's rights to the folder (chmod g-rwx '" + base / "home/grouped/morvaskel/" +
+             "') or set XDG_STATE_HOME to a folder of your own that no one else may write"},
+        {base / "roots/state",
+         quoted(base / "roots/state/morvaskel/") +
+             " (ein Ordner, in den die Gruppe \"mvkwriters\" schreiben darf, in der auch andere Benutzer sein "
+             "können: " +
+             quoted(base / "roots/") + ")",
+         quoted(base / "roots/state/morvaskel/") +
+             " (a folder the group \"mvkwriters\" may write, which other users may be in: " + quoted(base / "roots/") +
+             ")"},
         {base / "other/state",
          quoted(base / "other/state/morvaskel/") + " (ein Ordner eines anderen Benutzers: " + quoted(base / "other/") + ")",
          quoted(base / "other/state/morvaskel/") + " (a folder of another user: " + quoted(base / "other/") + ")"},
@@ -558,16 +674,18 @@ TEST(KeptCopyFolder, TheRefusalSpeaksTheProgramsLanguageAndSaysWhatTheUserCanDo)
     for (const auto& place : places)
         for (const bool german : {true, false}) {
             SCOPED_TRACE(german ? place.german : place.english);
+            const std::string germanDo = !place.germanDo.empty() ? place.germanDo
+                                                                 : "Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, "
+                                                                   "in den niemand sonst schreiben darf";
+            const std::string englishDo = !place.englishDo.empty()
+                                              ? place.englishDo
+                                              : "Set XDG_STATE_HOME to a folder of your own that no one else may write";
             const std::string expected =
                 german ? "Die Zieldatei \"" + file +
                              "\" wird nicht überschrieben, weil keine Kopie ihres alten Inhalts angelegt werden kann: " +
-                             place.german +
-                             ". Setzen Sie XDG_STATE_HOME auf einen eigenen Ordner, in den niemand sonst schreiben "
-                             "darf. Die Datei ist unverändert."
+                             place.german + ". " + germanDo + ". Die Datei ist unverändert."
                        : "The target file \"" + file + "\" is not written over because no copy of its old content can "
-                             "be made: " + place.english +
-                             ". Set XDG_STATE_HOME to a folder of your own that no one else may write. The file is "
-                             "unchanged.";
+                             "be made: " + place.english + ". " + englishDo + ". The file is unchanged.";
             int pipeEnds[2];
             ASSERT_EQ(::pipe(pipeEnds), 0);
             const int code = runAsUser(kWriter, kWritersGroup, {kWritersGroup}, [&]() -> int {
@@ -633,7 +751,7 @@ TEST(KeptCopyFolder, TheKeptFolderIsLookedAtAgainAtEachWrite)
         if (::chmod(folder.c_str(), 0750) != 0)
             return 10;
         if (writeWholeFile(file, std::string("third")) || LastWriteFault() != WriteFault::NoOldCopy ||
-            LastFaultDetail().find("(a folder open to other users: \"" + folder + "/\")") == std::string::npos)
+            LastFaultDetail().find(", which other users may be in: \"" + folder + "/\")") == std::string::npos)
             return 4;
         return 0;
     });
@@ -645,12 +763,13 @@ TEST(KeptCopyFolder, TheKeptFolderIsLookedAtAgainAtEachWrite)
 
 // The user's own private group counts as the user only where no one else is in it by any of the
 // system's ways into a group: as a listed member, as another user's primary group, as another entry
-// of the same number. Each case has lists of users and groups of its own (nss_wrapper: the machine's
-// lists are not touched) and runs in a fresh process of this test program that reads them: the
-// listed writer (its primary group as the lists say, a member of the file's group) saves with $HOME
-// its home {base}/home, 0775 of the group kPrivateGroup. Where that group counts as the user, the
-// copy goes to {base}/home/.local/state/morvaskel/; where not, the home is a folder other users may
-// write and the write is refused.
+// of the same number. Each case has lists of users and groups of its own, which the writers read as
+// the system's files (setListFilesForTests, with an nsswitch.conf naming files) and the system's
+// lookups read too (nss_wrapper: the machine's lists are not touched), in a fresh process of this
+// test program: the listed writer (its primary group as the lists say, a member of the file's group)
+// saves with $HOME its home {base}/home, 0775 of the group kPrivateGroup. Where that group counts as
+// the user, the copy goes to {base}/home/.local/state/morvaskel/; where not, the refusal names the
+// group that may write the home (as the lookups name it) and says how to take its right away.
 TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -662,6 +781,7 @@ TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt
         bool taken;
         std::vector<std::string> users; // beside root's ({base}/ stands for the case's folder)
         std::vector<std::string> groups;
+        std::string group = "\"mvkwriter\""; // where refused: the group named
     };
     const auto ofPrivateGroup = [](const std::string& base) { homeOfGroup(base, kPrivateGroup); };
     const std::string aliasOfWriter = "mvkalias:x:" + std::to_string(kListedWriter) + ":" +
@@ -693,7 +813,7 @@ TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt
         {"the user's primary group named as the user, whose one member is another user", ofPrivateGroup, false,
          {writerListed(kPrivateGroup), kOtherListed}, {groupListed("mvkwriter", kPrivateGroup, "mvkother")}},
         {"the user's primary group named otherwise", ofPrivateGroup, false, {writerListed(kPrivateGroup)},
-         {groupListed("mvkstaff", kPrivateGroup)}},
+         {groupListed("mvkstaff", kPrivateGroup)}, "\"mvkstaff\""},
         {"a group named as the user that is not the user's primary group", ofPrivateGroup, false,
          {writerListed(kWritersGroup)}, {groupListed("mvkwriter", kPrivateGroup)}},
         {"the user's private group, another user's primary group too", ofPrivateGroup, false,
@@ -712,14 +832,19 @@ TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt
                                       aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 7, kNoId},
                                              {kNamedGroup, 7, kWritersGroup}, {kMask, 7, kNoId}, {kOthers, 5, kNoId}})));
          },
-         false, {writerListed(kPrivateGroup)}, {groupListed("mvkwriter", kPrivateGroup)}},
+         false, {writerListed(kPrivateGroup)}, {groupListed("mvkwriter", kPrivateGroup)}, "\"mvkwriters\""},
+        {"a home of a group of a number no list knows", [](const std::string& base) { homeOfGroup(base, 4999); },
+         false, {writerListed(kPrivateGroup)}, {groupListed("mvkwriter", kPrivateGroup)}, "4999"},
     };
     constexpr char kCaseRun[] = "MVK_PRIVATE_GROUP_CASE";
     if (freshrun::inFreshRun(kCaseRun)) {
         // The fresh process of one case: its folder made, its lists read in place of the machine's.
         const char* index = std::getenv("MVK_PRIVATE_GROUP_INDEX");
         const char* folder = std::getenv("MVK_PRIVATE_GROUP_BASE");
-        ASSERT_TRUE(index != nullptr && folder != nullptr);
+        const char* lists = std::getenv("MVK_PRIVATE_GROUP_LISTS");
+        ASSERT_TRUE(index != nullptr && folder != nullptr && lists != nullptr);
+        targetfiles::setListFilesForTests((std::string(lists) + "passwd").c_str(), (std::string(lists) + "group").c_str(),
+                                          (std::string(lists) + "nsswitch.conf").c_str());
         const std::size_t at = std::stoul(index);
         ASSERT_LT(at, std::size(cases));
         const Case& c = cases[at];
@@ -742,7 +867,10 @@ TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt
             EXPECT_EQ(readFile(base + "home/.local/state/morvaskel/grid.gsb.old"), kOld);
         } else {
             EXPECT_FALSE(kept) << "a copy was kept";
-            EXPECT_NE(refusal.find("(a folder other users may write: \"" + base + "home/\")"), std::string::npos)
+            EXPECT_NE(refusal.find("(a folder the group " + c.group + " may write, which other users may be in: \"" +
+                                   base + "home/\"). Take away the group's rights to the folder (chmod g-w '" + base +
+                                   "home/') or set XDG_STATE_HOME to a folder of your own that no one else may write"),
+                      std::string::npos)
                 << refusal;
         }
         EXPECT_EQ(readFile(file), kOld);
@@ -766,14 +894,253 @@ TEST(KeptCopyFolder, TheUsersPrivateGroupCountsAsTheUserOnlyWhereNoOneElseIsInIt
         groups.push_back(groupListed("mvkwriters", kWritersGroup)); // the file's group, the writer's
         const listedusers::ListedUsers listed(lists.path(), users, groups);
         ASSERT_TRUE(listed.ready()) << listed.why();
+        writeFile(lists / "nsswitch.conf", kFilesOnly);
+        ASSERT_EQ(::chmod((lists / "nsswitch.conf").c_str(), 0644), 0);
         const std::string index = std::to_string(at);
         const std::string preload = listedusers::ListedUsers::preload(library);
         const std::string asan = listedusers::ListedUsers::asanOptions();
         freshrun::runThisTestInAFreshProcess(kCaseRun, {{"MVK_PRIVATE_GROUP_INDEX", index.c_str()},
                                                         {"MVK_PRIVATE_GROUP_BASE", base.path().c_str()},
+                                                        {"MVK_PRIVATE_GROUP_LISTS", lists.path().c_str()},
                                                         {"NSS_WRAPPER_PASSWD", listed.passwd().c_str()},
                                                         {"NSS_WRAPPER_GROUP", listed.group().c_str()},
                                                         {"LD_PRELOAD", preload.c_str()},
                                                         {"ASAN_OPTIONS", asan.c_str()}});
     }
+}
+
+
+// Whether a group is the user's own private group is read from the system's files only where
+// nsswitch.conf has users and groups taken from sources that list every entry (files, systemd),
+// and from lists read whole on streams of the writers' own, the user's own entry from the same
+// files: the user's primary group, named as the user, no other member, no other user's primary
+// group, no second entry of its number. This process's user is "mvkwriter" in the test's own lists
+// (setListFilesForTests), of primary group kPrivateGroup.
+TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEveryEntry)
+{
+    const std::string writer = userListed("mvkwriter", "{me}", kPrivateGroup);
+    const std::string alone = groupListed("mvkwriter", kPrivateGroup);
+    const std::string debian = "# /etc/nsswitch.conf\n#\n# Example configuration\n\npasswd:         files systemd\n"
+                               "group:          files systemd\nshadow:         files systemd\n"
+                               "gshadow:        files systemd\n\nhosts:          files dns\nnetworks:       files\n"
+                               "netgroup:       nis\n";
+    const std::string longEntry = manyUsers(10000); // some 100 KB: longer than the first reading takes
+    const std::string tooLong = manyUsers(200000); // some 2 MB: longer than the largest reading takes
+    enum class Odd { None, NoNsswitch, NsswitchAFolder, GroupsAFolder };
+    struct Case {
+        const char* what;
+        std::vector<std::string> users;
+        std::vector<std::string> groups;
+        std::string nsswitch;
+        bool shown;
+        Odd odd = Odd::None;
+    };
+    const Case cases[] = {
+        {"the user alone in it, Debian's nsswitch.conf (files systemd)", {writer}, {alone}, debian, true},
+        {"the user alone in it, files only, other users and groups beside, a second name of the user's number "
+         "whose primary group it is",
+         {userListed("mvkother", "4262", 4262), writer, userListed("mvkalias", "{me}", kPrivateGroup)},
+         {groupListed("mvkother", 4262, "mvkother,mvkwriter"), alone},
+         kFilesOnly,
+         true},
+        {"another user's primary group too", {writer, userListed("mvkother", "4262", kPrivateGroup)}, {alone},
+         kFilesOnly, false},
+        {"a second entry of its number that lists another user", {writer},
+         {alone, groupListed("mvkshared", kPrivateGroup, "mvkother")}, kFilesOnly, false},
+        {"another user listed as member", {writer}, {groupListed("mvkwriter", kPrivateGroup, "mvkwriter,mvkother")},
+         kFilesOnly, false},
+        {"named otherwise", {writer}, {groupListed("mvkstaff", kPrivateGroup)}, kFilesOnly, false},
+        {"not the user's primary group", {userListed("mvkwriter", "{me}", kWritersGroup)}, {alone}, kFilesOnly, false},
+        {"the user in no file (a user only systemd's own records know)", {userListed("mvkother", "4262", 4262)},
+         {alone}, debian, false},
+        {"a group of some 100 KB of members before it (read again with room for it)", {writer},
+         {groupListed("mvkmany", 5000, longEntry), alone}, kFilesOnly, true},
+        {"a user of some 100 KB of comment before the user", {userListed("mvklong", "5000", 5000, longEntry), writer},
+         {alone}, kFilesOnly, true},
+        {"a group of some 100 KB of members, then a second entry of its number", {writer},
+         {alone, groupListed("mvkmany", 5000, longEntry), groupListed("mvkshared", kPrivateGroup, "mvkother")},
+         kFilesOnly, false},
+        {"a group longer than the largest reading takes (the list not read whole)", {writer},
+         {alone, groupListed("mvkmany", 5000, tooLong)}, kFilesOnly, false},
+        {"a list of groups that cannot be read (a folder)", {writer}, {}, kFilesOnly, false, Odd::GroupsAFolder},
+        {"nsswitch.conf naming sss beside files", {writer}, {alone}, "passwd: files sss\ngroup: files sss\n", false},
+        {"nsswitch.conf naming compat", {writer}, {alone}, "passwd: compat\ngroup: compat\n", false},
+        {"nsswitch.conf with an action before ldap", {writer}, {alone},
+         "passwd: files [NOTFOUND=return] ldap\ngroup: files\n", false},
+        {"nsswitch.conf naming another source for groups only", {writer}, {alone},
+         "passwd: files\ngroup: files winbind\n", false},
+        {"nsswitch.conf naming another source for the groups a user gets at login", {writer}, {alone},
+         kFilesOnly + "initgroups: files ldap\n", false},
+        {"nsswitch.conf without a line for users", {writer}, {alone}, "group: files\n", false},
+        {"no nsswitch.conf", {writer}, {alone}, "", false, Odd::NoNsswitch},
+        {"an nsswitch.conf that cannot be read (a folder)", {writer}, {alone}, "", false, Odd::NsswitchAFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OwnLists lists;
+        writeFile(lists.path("passwd"), linesOf(c.users));
+        if (c.odd == Odd::GroupsAFolder)
+            ASSERT_EQ(::mkdir(lists.path("group").c_str(), 0700), 0);
+        else
+            writeFile(lists.path("group"), linesOf(c.groups));
+        if (c.odd == Odd::NsswitchAFolder)
+            ASSERT_EQ(::mkdir(lists.path("nsswitch.conf").c_str(), 0700), 0);
+        else if (c.odd != Odd::NoNsswitch)
+            writeFile(lists.path("nsswitch.conf"), c.nsswitch);
+        EXPECT_EQ(targetfiles::usersPrivateGroup(kPrivateGroup), c.shown);
+    }
+}
+
+// The lists are read once in a process and again where one of their files changed: replaced (as
+// the system's tools do) or written in place; each change is seen at the next check, either way.
+TEST(KeptCopyFolder, TheListsAreReadAgainWhereTheirFilesChanged)
+{
+    OwnLists lists;
+    const std::string users = linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)});
+    const std::string groups = linesOf({groupListed("mvkwriter", kPrivateGroup)});
+    lists.replace("passwd", users);
+    lists.replace("group", groups);
+    lists.replace("nsswitch.conf", kFilesOnly);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool shown;
+    } steps[] = {
+        {"as read first", [] {}, true},
+        {"a second entry of its number, the list of groups replaced",
+         [&] { lists.replace("group", groups + groupListed("mvkshared", kPrivateGroup, "mvkother") + "\n"); }, false},
+        {"that entry gone again", [&] { lists.replace("group", groups); }, true},
+        {"another user of that primary group, the list of users written in place",
+         [&] { lists.rewrite("passwd", users + userListed("mvkother", "4262", kPrivateGroup) + "\n"); }, false},
+        {"that user gone again", [&] { lists.rewrite("passwd", users); }, true},
+        {"nsswitch.conf naming sss, written in place", [&] { lists.rewrite("nsswitch.conf", "passwd: files sss\ngroup: files\n"); },
+         false},
+        {"nsswitch.conf as before", [&] { lists.rewrite("nsswitch.conf", kFilesOnly); }, true},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(targetfiles::usersPrivateGroup(kPrivateGroup), step.shown) << step.what;
+    }
+}
+
+// Threads of the process that ask at once get the right answers, also where they all find the
+// lists changed and read them again: round after round the list of groups is replaced, in turn by
+// one that shows the group as the user's private group and by one with a second entry of its
+// number, and then four threads ask at once.
+TEST(KeptCopyFolder, ThreadsThatAskAtOnceGetTheRightAnswers)
+{
+    OwnLists lists;
+    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
+    lists.replace("nsswitch.conf", kFilesOnly);
+    const std::string alone = linesOf({groupListed("mvkwriter", kPrivateGroup)});
+    const std::string shared = alone + groupListed("mvkshared", kPrivateGroup, "mvkother") + "\n";
+    constexpr int kRounds = 1000;
+    constexpr int kThreads = 4;
+    // The threads wait for a round's start without sleeping (they give way to other threads only),
+    // so that they ask at the same moment.
+    std::atomic<int> started{-1};
+    std::barrier answered(kThreads + 1);
+    std::atomic<int> wrong{0};
+    const auto ask = [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            while (started.load() != round)
+                std::this_thread::yield();
+            if (targetfiles::usersPrivateGroup(kPrivateGroup) != (round % 2 == 0))
+                ++wrong;
+            answered.arrive_and_wait();
+        }
+    };
+    std::vector<std::thread> asking;
+    for (int i = 0; i < kThreads; ++i)
+        asking.emplace_back(ask);
+    for (int round = 0; round < kRounds; ++round) {
+        lists.replace("group", round % 2 == 0 ? alone : shared);
+        started = round;
+        answered.arrive_and_wait();
+    }
+    for (std::thread& thread : asking)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "wrong answers of " << kThreads * kRounds;
+}
+
+// A thread of the process (a library's, a host program's) that walks the system's lists
+// (setpwent, getpwent, getgrent) while the check runs: each walk of it sees every entry once, as a
+// walk alone does, and every check answers right. The lists are the test's own, for both (nss_wrapper
+// for the walk, setListFilesForTests for the check, one pair of files), 24 users and 24 groups; the
+// files' times are set anew before each check (their content unchanged), so that each check reads
+// them again.
+TEST(KeptCopyFolder, AThreadThatWalksTheListsAndTheCheckDisturbNeitherTheOther)
+{
+    constexpr char kRun[] = "MVK_LIST_WALK_RUN";
+    if (freshrun::inFreshRun(kRun)) {
+        const char* folder = std::getenv("MVK_LIST_WALK_LISTS");
+        ASSERT_NE(folder, nullptr);
+        const std::string passwd = std::string(folder) + "passwd";
+        const std::string group = std::string(folder) + "group";
+        const std::string nsswitch = std::string(folder) + "nsswitch.conf";
+        targetfiles::setListFilesForTests(passwd.c_str(), group.c_str(), nsswitch.c_str());
+        const auto walk = [] {
+            int seen = 0;
+            ::setpwent();
+            while (::getpwent() != nullptr)
+                ++seen;
+            ::endpwent();
+            ::setgrent();
+            while (::getgrent() != nullptr)
+                ++seen;
+            ::endgrent();
+            return seen;
+        };
+        ASSERT_EQ(walk(), 48) << "the walk does not read the test's own lists";
+        std::atomic<bool> checking{false};
+        std::atomic<bool> walking{true};
+        std::vector<int> walks;
+        std::thread walker([&] {
+            while (!checking.load()) {
+            }
+            for (int i = 0; i < 2000; ++i)
+                walks.push_back(walk());
+            walking = false;
+        });
+        int checks = 0;
+        int wrong = 0;
+        for (; walking.load() || checks == 0; ++checks) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000 + checks, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, passwd.c_str(), times, 0), 0);
+            EXPECT_EQ(::utimensat(AT_FDCWD, group.c_str(), times, 0), 0);
+            if (!targetfiles::usersPrivateGroup(kPrivateGroup))
+                ++wrong;
+            checking = true;
+        }
+        walker.join();
+        targetfiles::setListFilesForTests(nullptr, nullptr, nullptr);
+        EXPECT_EQ(wrong, 0) << "wrong answers of " << checks;
+        std::map<int, int> counts; // entries seen in a walk: how many walks saw so many
+        for (const int seen : walks)
+            ++counts[seen];
+        EXPECT_EQ(counts, (std::map<int, int>{{48, 2000}})) << "while " << checks << " checks ran";
+        return;
+    }
+    const std::string library = listedusers::wrapperLibrary();
+    MVK_REQUIRE(!library.empty(), "nss_wrapper (Debian package libnss-wrapper), for lists of users of the test's own");
+    TempDir folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    std::vector<std::string> users = {userListed("mvkwriter", "{me}", kPrivateGroup)};
+    std::vector<std::string> groups = {groupListed("mvkwriter", kPrivateGroup)};
+    for (int i = 1; i < 24; ++i) {
+        users.push_back(userListed("mvkuser" + std::to_string(i), std::to_string(5000 + i), gid_t(5000 + i)));
+        groups.push_back(groupListed("mvkuser" + std::to_string(i), gid_t(5000 + i)));
+    }
+    writeFile(folder / "passwd", linesOf(users));
+    writeFile(folder / "group", linesOf(groups));
+    writeFile(folder / "nsswitch.conf", kFilesOnly);
+    const std::string preload = listedusers::ListedUsers::preload(library);
+    const std::string asan = listedusers::ListedUsers::asanOptions();
+    const std::string passwd = folder / "passwd";
+    const std::string group = folder / "group";
+    freshrun::runThisTestInAFreshProcess(kRun, {{"MVK_LIST_WALK_LISTS", folder.path().c_str()},
+                                                {"NSS_WRAPPER_PASSWD", passwd.c_str()},
+                                                {"NSS_WRAPPER_GROUP", group.c_str()},
+                                                {"LD_PRELOAD", preload.c_str()},
+                                                {"ASAN_OPTIONS", asan.c_str()}});
 }

@@ -162,7 +162,7 @@ TEST(KeptCopyPlaces, ANewFolderAtThePlacesNameIsTheOneTaken)
              return done(::rmdir(moved.c_str()) == 0 && ::rename(folder.c_str(), moved.c_str()) == 0 &&
                          ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 0750) == 0);
          },
-         "", "(a folder open to other users: \"" + place + "\")"},
+         "", ", which other users may be in: \"" + place + "\")"},
     };
     EXPECT_EQ(writeInOneProcess(file, writes, {moved}), "");
     EXPECT_EQ(readFile(file), "write 2");

@@ -73,7 +73,7 @@ void runThisTestInAFreshProcess()
 // and the writers' reasons in it (the place tried, what stands in the way, what the user can do) in
 // one language. The target is root's, writable by anyone, in a folder of root's, so that it is
 // written in place and its copy goes to the writer's own folder; the writer's $XDG_STATE_HOME lies in
-// a folder its group may write. The writer reads only what the test put in its own folder.
+// a folder anyone may write. The writer reads only what the test put in its own folder.
 TEST(Language, ARefusalAndItsReasonsSpeakOneLanguageWithOrWithoutSetlanguage)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -93,7 +93,7 @@ TEST(Language, ARefusalAndItsReasonsSpeakOneLanguageWithOrWithoutSetlanguage)
     const std::string shared = dir / "shared/";
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chown(shared.c_str(), 4242, 4848), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
     const std::string english =
         "The target file \"" + target + "\" is not written over because no copy of its old content can be made: \"" +
         shared + "state/morvaskel/\" (a folder other users may write: \"" + shared +

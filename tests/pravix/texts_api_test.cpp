@@ -223,7 +223,7 @@ TEST(Api, WritersProtectSourceAndTarget)
 // Why a writer cannot keep a copy of a target's old content speaks the library's language too: the
 // place tried, what stands in the way and what the user can do. The target is root's, writable by
 // anyone, in a folder of root's (so it is written in place and its copy goes to the writer's own
-// folder); the writer's $XDG_STATE_HOME lies in a folder its group may write.
+// folder); the writer's $XDG_STATE_HOME lies in a folder anyone may write.
 TEST(Api, AWritersRefusalSpeaksTheLibrarysLanguage)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to write as another user");
@@ -236,7 +236,7 @@ TEST(Api, AWritersRefusalSpeaksTheLibrarysLanguage)
     const std::string shared = dir / "shared";
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chown(shared.c_str(), 4242, 4848), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
     const std::string source = dir / "nested.gsb"; // where the writer may read it (not so the checkout)
     writeBytes(source, readBytes(sample("nested.gsb")));
     const struct {

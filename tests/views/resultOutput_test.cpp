@@ -32,7 +32,7 @@ TEST(ResultOutput, TextFileBytesAndFailure)
 // A refused write is told in one language: its sentence in the language of the writers' reasons it
 // takes in, which is the program's. The file is root's, writable by anyone, in a folder of root's
 // (written in place, its old content kept in the writer's own folder), and the writer's
-// $XDG_STATE_HOME lies in a folder its group may write; a folder that is not there gives the
+// $XDG_STATE_HOME lies in a folder anyone may write; a folder that is not there gives the
 // sentence of a file that cannot be written, with the system's reason in that language.
 TEST(ResultOutput, ARefusalIsOneSentenceInTheLanguageOfItsReasons)
 {
@@ -46,7 +46,7 @@ TEST(ResultOutput, ARefusalIsOneSentenceInTheLanguageOfItsReasons)
     const std::string shared = dir / "shared/";
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chown(shared.c_str(), 4242, 4848), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
     const struct {
         targetfiles::Language language;
         std::string path;
