@@ -308,55 +308,66 @@ TEST(IniBatch, AKeyAnotherProgramChangesBeforeTheBatchHasTheLockStays)
 // cannot be a save of its own then: the file is the batch's for its save. It is refused at once
 // (the file in use) and reported not written, whether the batch's save then gets the file or not,
 // and its key is in the file only where the batch wrote it: a write is never reported written and
-// then lost.
+// then lost. So also where the batch that waits took over what an open batch of the file had (a
+// last save, after which that one is never closed): the write is not recorded in that one.
 TEST(IniBatch, AWriteMadeWhileItsCloseWaitsIsReportedNotWrittenAndIsNotLost)
 {
     enum class Way { AKey, AKeyTheBatchWrote, ABatchOfItsOwn };
-    for (const bool letsGo : {true, false})
-        for (const Way way : {Way::AKey, Way::AKeyTheBatchWrote, Way::ABatchOfItsOwn}) {
-            SCOPED_TRACE(std::string(letsGo ? "the reader lets go within the wait" : "the reader holds on") + ", " +
-                         (way == Way::AKey               ? "a key"
-                          : way == Way::AKeyTheBatchWrote ? "a key the batch wrote"
-                                                          : "a batch of its own"));
-            TempDir dir;
-            const std::string f = dir / "m.ini";
-            const std::string before = "[Config]\nSprache=eng\n";
-            writeFile(f, before);
-            auto reader = std::make_unique<Reader>(f);
-            ASSERT_TRUE(reader->holding());
-            Counted counted;
-            SetFileLockWait(300ms);
-            bool tried = false;
-            bool reported = true;
-            WriteFault fault = WriteFault::None;
-            SetWhileFileLockWaits([&] {
-                if (tried)
-                    return;
-                tried = true;
-                const char* key = way == Way::AKeyTheBatchWrote ? "Sprache" : "Tooltip";
-                if (way == Way::ABatchOfItsOwn) {
-                    ProfileBatch own(f);
-                    reported = writeIniString("Config", key, "F", f);
-                    reported = own.close() && reported;
-                } else {
-                    reported = writeIniString("Config", key, "F", f);
+    for (const bool tookOver : {false, true})
+        for (const bool letsGo : {true, false})
+            for (const Way way : {Way::AKey, Way::AKeyTheBatchWrote, Way::ABatchOfItsOwn}) {
+                SCOPED_TRACE(std::string(tookOver ? "a batch that took over an open one's writes" : "a batch") + ", " +
+                             (letsGo ? "the reader lets go within the wait" : "the reader holds on") + ", " +
+                             (way == Way::AKey               ? "a key"
+                              : way == Way::AKeyTheBatchWrote ? "a key the batch wrote"
+                                                              : "a batch of its own"));
+                TempDir dir;
+                const std::string f = dir / "m.ini";
+                const std::string before = "[Config]\nSprache=eng\n";
+                writeFile(f, before);
+                auto reader = std::make_unique<Reader>(f);
+                ASSERT_TRUE(reader->holding());
+                Counted counted;
+                SetFileLockWait(300ms);
+                bool tried = false;
+                bool reported = true;
+                WriteFault fault = WriteFault::None;
+                SetWhileFileLockWaits([&] {
+                    if (tried)
+                        return;
+                    tried = true;
+                    const char* key = way == Way::AKeyTheBatchWrote ? "Sprache" : "Tooltip";
+                    if (way == Way::ABatchOfItsOwn) {
+                        ProfileBatch own(f);
+                        reported = writeIniString("Config", key, "F", f);
+                        reported = own.close() && reported;
+                    } else {
+                        reported = writeIniString("Config", key, "F", f);
+                    }
+                    fault = LastWriteFault();
+                    if (letsGo)
+                        reader->release();
+                });
+                bool written = false;
+                {
+                    ProfileBatch open(f);
+                    ASSERT_TRUE(writeIniString("Config", "Sprache", "ger", f));
+                    if (tookOver) {
+                        ProfileBatch last(f, ProfileBatch::Start::TakeOver);
+                        written = last.close();
+                    } else {
+                        written = open.close();
+                    }
                 }
-                fault = LastWriteFault();
-                if (letsGo)
-                    reader->release();
-            });
-            ProfileBatch batch(f);
-            ASSERT_TRUE(writeIniString("Config", "Sprache", "ger", f));
-            const bool written = batch.close();
-            SetWhileFileLockWaits({});
-            reader.reset();
-            ASSERT_TRUE(tried) << "the close did not wait";
-            EXPECT_EQ(written, letsGo);
-            EXPECT_FALSE(reported) << "the write made during the wait was reported written";
-            EXPECT_EQ(fault, WriteFault::InUse);
-            EXPECT_EQ(readFile(f), letsGo ? "[Config]\nSprache=ger\n" : before);
-            EXPECT_EQ(g_placed, letsGo ? 1 : 0);
-        }
+                SetWhileFileLockWaits({});
+                reader.reset();
+                ASSERT_TRUE(tried) << "the close did not wait";
+                EXPECT_EQ(written, letsGo);
+                EXPECT_FALSE(reported) << "the write made during the wait was reported written";
+                EXPECT_EQ(fault, WriteFault::InUse);
+                EXPECT_EQ(readFile(f), letsGo ? "[Config]\nSprache=ger\n" : before);
+                EXPECT_EQ(g_placed, letsGo ? 1 : 0);
+            }
 }
 
 // A batch takes the writes of its own file alone. While a batch of a.ini is open, a write of b.ini
