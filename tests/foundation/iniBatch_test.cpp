@@ -306,8 +306,8 @@ TEST(IniBatch, AKeyAnotherProgramChangesBeforeTheBatchHasTheLockStays)
 // serves there): a key set on its own, a key the batch wrote too, or a batch of its own. It is no
 // part of the batch's save (whose keys are made on the file as it is read under the lock), and it
 // cannot be a save of its own then: the file is the batch's for its save. It is refused at once
-// (the file in use) and reported not written, whether the batch's save then gets the file or not,
-// and its key is in the file only where the batch wrote it: a write is never reported written and
+// (the file in use) and reported not written, whether the batch's save then gets the file (the
+// reader lets go) or not (the save is given up from the wait), and its key is in the file only where the batch wrote it: a write is never reported written and
 // then lost. So also where the batch that waits took over what an open batch of the file had (a
 // last save, after which that one is never closed): the write is not recorded in that one.
 TEST(IniBatch, AWriteMadeWhileItsCloseWaitsIsReportedNotWrittenAndIsNotLost)
@@ -317,7 +317,8 @@ TEST(IniBatch, AWriteMadeWhileItsCloseWaitsIsReportedNotWrittenAndIsNotLost)
         for (const bool letsGo : {true, false})
             for (const Way way : {Way::AKey, Way::AKeyTheBatchWrote, Way::ABatchOfItsOwn}) {
                 SCOPED_TRACE(std::string(tookOver ? "a batch that took over an open one's writes" : "a batch") + ", " +
-                             (letsGo ? "the reader lets go within the wait" : "the reader holds on") + ", " +
+                             (letsGo ? "the reader lets go within the wait" : "the save given up from the wait") +
+                             ", " +
                              (way == Way::AKey               ? "a key"
                               : way == Way::AKeyTheBatchWrote ? "a key the batch wrote"
                                                               : "a batch of its own"));
@@ -328,7 +329,7 @@ TEST(IniBatch, AWriteMadeWhileItsCloseWaitsIsReportedNotWrittenAndIsNotLost)
                 auto reader = std::make_unique<Reader>(f);
                 ASSERT_TRUE(reader->holding());
                 Counted counted;
-                SetFileLockWait(300ms);
+                SetFileLockWait(10s);
                 bool tried = false;
                 bool reported = true;
                 WriteFault fault = WriteFault::None;
@@ -347,6 +348,8 @@ TEST(IniBatch, AWriteMadeWhileItsCloseWaitsIsReportedNotWrittenAndIsNotLost)
                     fault = LastWriteFault();
                     if (letsGo)
                         reader->release();
+                    else
+                        (void)targetfiles::abandonOpenWrites();
                 });
                 bool written = false;
                 {
