@@ -289,7 +289,7 @@ TEST(IniBatch, AKeyAnotherProgramChangesBeforeTheBatchHasTheLockStays)
         }
         ProfileBatch batch(f);
         writeTheSession(f);
-        EXPECT_EQ(getIniString("Copyright", "Version", f), "Morvaskel 7.01") << "the batch has not read the file";
+        EXPECT_EQ(getIniString("Copyright", "Version", f), "Morvaskel 7.01") << "the batch did not read the file before the other program changed it";
         if (c.when == When::BeforeTheClose)
             changedMeanwhile = changedByAnotherProgram(f, "7.01", "7.02");
         const bool written = batch.close();
