@@ -249,12 +249,15 @@ namespace {
 // The batches of this thread, the oldest first.
 thread_local std::vector<std::unique_ptr<ProfileBatchState>> t_batches;
 
-// The batch that takes the writes of the file now: the newest of its batches not being written.
+// The batch that takes the writes of the file now: the newest of its batches, unless that one is
+// being written (its close() waits for the lock). A write that comes then is a save of its own, and
+// never goes to an older batch of the file: the newest may have taken over what that one had (a last
+// save, after which the older one is never closed), and the write would be reported and lost.
 ProfileBatchState* openBatch(const std::string& file)
 {
     for (auto it = t_batches.rbegin(); it != t_batches.rend(); ++it)
-        if (!(*it)->writing && (*it)->file == file)
-            return it->get();
+        if ((*it)->file == file)
+            return (*it)->writing ? nullptr : it->get();
     return nullptr;
 }
 

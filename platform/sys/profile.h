@@ -44,7 +44,10 @@ BOOL WritePrivateProfileStringSpaced(const char* section, const char* key, const
 // its kin say why). A batch opened while one of the same file is open on this thread joins it: the
 // outer one writes. A batch closed with nothing recorded touches nothing; one destroyed without
 // close() writes nothing. Writes of the file that come while close() waits for the lock (the
-// program serves its windows there) are no part of it: they are saves of their own.
+// program serves its windows there) are no part of it, nor of an older batch of the file still
+// open (which a TakeOver batch has taken over): they are saves of their own, which find the file
+// taken by the batch's save and are refused at once (in use: reported not written). Writes of
+// another file are never a batch's: they are saves of that file (or of a batch of it).
 class ProfileBatch {
 public:
     enum class Start {

@@ -370,3 +370,116 @@ TEST(LockEnds, AWriteGivenUpWhileItWaitsIsNotWrittenNotALockThatFailed)
     EXPECT_EQ(error.code, pravix::Code::FileWrite);
     EXPECT_EQ(readFile(file), "old");
 }
+
+namespace {
+
+// Where the file leaves its name while the writer takes its lock: as the writer has opened it (its
+// lock not yet asked for), once the lock it waited for was granted, or while it waits (another
+// writer puts its file at the name by rename, then lets the old one go).
+enum class Leaves { AsOpened, OnceGranted, WhileWaiting };
+std::string g_leavingFile;
+bool g_leavingReplaced = false;
+bool g_left = false;
+
+// The file at the name renamed away (to "moved" beside it), a new file put there where asked.
+void leaveTheName()
+{
+    const std::string moved = g_leavingFile.substr(0, g_leavingFile.rfind('/') + 1) + "moved";
+    (void)::rename(g_leavingFile.c_str(), moved.c_str());
+    if (g_leavingReplaced)
+        writeFile(g_leavingFile, "replacing");
+    g_left = true;
+}
+
+// The first time the writer has opened the target: a child forked (it shares the open file, and
+// the lock asked for next), then the file renamed away.
+void forkAndLeaveAsOpened(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::TargetOpened && !g_left) {
+        forkSleeper();
+        leaveTheName();
+    }
+}
+
+// Whether a lock is held on the open file fd by anyone else (another open file description).
+bool lockedElsewhere(int fd)
+{
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+} // namespace
+
+// A file that leaves its name while the writer takes its lock (renamed away, with or without a new
+// file put at the name), while a child forked without exec during the save shares the file the
+// writer opened: the writer lets go of the file it locked before it turns to what is at the name
+// now, and the child keeps no lock on it. Afterwards the file that left is free for anyone (asked
+// through an open of its own); the save is written to the name. By both writers, on every file
+// system at hand.
+TEST(LockEnds, AFileThatLeftItsNameWhileItsLockWasTakenIsLeftFreeOfAForkedChild)
+{
+    const struct {
+        const char* what;
+        Leaves leaves;
+        bool replaced;
+    } cases[] = {
+        {"renamed away as the writer opened it", Leaves::AsOpened, false},
+        {"renamed away and replaced as the writer opened it", Leaves::AsOpened, true},
+        {"renamed away and replaced once the lock it waited for was granted", Leaves::OnceGranted, true},
+        {"replaced by another writer's rename while the writer waited", Leaves::WhileWaiting, true},
+    };
+    for (const FileSystem& fs : fileSystems())
+        for (const auto& c : cases)
+            for (const Writer& writer : kWriters) {
+                SCOPED_TRACE(fs.what + ", " + c.what + ", " + writer.name);
+                const auto dir = folderOn(fs);
+                const std::string file = dir->path() + "grid.gsb";
+                writeFile(file, "old");
+                // The file that will leave the name, watched through an open of the test's own.
+                const int watch = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+                ASSERT_GE(watch, 0);
+                g_leavingFile = file;
+                g_leavingReplaced = c.replaced;
+                g_left = false;
+                g_helperEnded = false;
+                std::unique_ptr<LockHolder> holder;
+                if (c.leaves != Leaves::AsOpened) {
+                    holder = std::make_unique<LockHolder>(file);
+                    ASSERT_TRUE(holder->holding());
+                }
+                Outcome written = Outcome::Failed;
+                {
+                    const StepHookScope hook(c.leaves == Leaves::AsOpened ? &forkAndLeaveAsOpened : &noteHelperEnd);
+                    const WhileWaiting whileWaiting([&] {
+                        if (g_left || holder == nullptr)
+                            return;
+                        forkSleeper();
+                        // While it waits: as a writer by rename does, its file at the name first,
+                        // then the old one let go.
+                        if (c.leaves == Leaves::WhileWaiting)
+                            leaveTheName();
+                        holder->release();
+                        // The helper of the wait has the lock (of the file now at the name, where
+                        // it was replaced while the helper asked).
+                        const auto until = std::chrono::steady_clock::now() + 5s;
+                        while (!g_helperEnded && std::chrono::steady_clock::now() < until)
+                            std::this_thread::sleep_for(1ms);
+                        if (c.leaves == Leaves::OnceGranted)
+                            leaveTheName();
+                    });
+                    const LockWait wait(5s);
+                    written = writer.write(file, "new");
+                }
+                EXPECT_TRUE(g_left) << "the file did not leave its name during the save";
+                EXPECT_GT(g_child, 0) << "no child was forked during the save";
+                EXPECT_EQ(written, Outcome::Written) << nameOf(written);
+                EXPECT_EQ(readFile(file), "new");
+                EXPECT_FALSE(lockedElsewhere(watch)) << "a lock is left on the file that left the name";
+                EXPECT_EQ(targetfiles::lockForWriting(watch), 0) << "the file that left the name cannot be locked";
+                EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "a lock is left on the file at the name";
+                endSleeper();
+                ::close(watch);
+            }
+}

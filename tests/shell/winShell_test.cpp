@@ -11,6 +11,7 @@
 #include "shell/dlgSprache.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/language.h"
+#include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/stepHook.h"
 #include "tests/common/fileLocks.h"
 #include "tests/common/wholeWindow.h"
@@ -213,6 +214,79 @@ TEST_F(ShellTest, TheSessionIsOneSaveAndWhereTheFileIsHeldPastTheWaitNoneOfItAnd
         }
         shell.reset();
     }
+}
+
+namespace {
+
+// A tool window that writes its place (in its own section) when the session is saved and when it
+// closes.
+class PlatzFenster : public TestWerkzeug {
+public:
+    PlatzFenster(Protokoll& log, const std::string& name, const std::string& id, std::string sektion, Ansicht platz)
+        : TestWerkzeug(log, name, id), _sektion(std::move(sektion)), _platz(platz)
+    {
+    }
+    void profilSichern() override { ansichtSchreiben(_sektion, _platz); }
+    void butBeenden() override
+    {
+        profilSichern();
+        TestWerkzeug::butBeenden();
+    }
+
+private:
+    std::string _sektion;
+    Ansicht _platz;
+};
+
+} // namespace
+
+// The display goes away while Exit's save waits for the settings file, which another program holds:
+// the display-loss handler runs from the wait (as app/programm.cpp has it: the writes under way given
+// up, Exit's save among them, then the session saved in one save that takes over what Exit's save had)
+// and the other program lets go. The place of a window closed before Exit (written as it closed) and
+// of the window Exit closed (recorded in Exit's save, and that window is no longer registered) are in
+// the file with the session's change.
+TEST_F(ShellTest, TheDisplayLostWhileExitsSaveWaitsKeepsThePlacesOfTheWindowsClosed)
+{
+    writeFile(ini(), "[Copyright]\nVersion=Morvaskel 7.01\n\n[Config]\nSprache=eng\nTooltip=T\nEndeNachfrage=F\n");
+    starte();
+    Protokoll log;
+    PlatzFenster analyse(log, "analyse", "ANALYSE", "Analyse", Ansicht{3, 4, 400, 250});
+    PlatzFenster karte(log, "karte", "SHIFT", "Shift", Ansicht{1, 2, 300, 200});
+    analyse.butBeenden(); // closed before Exit: its place is written as it closes
+    ASSERT_EQ(getIniString("Analyse", "Ansicht", ini()), "00003000040040000250");
+    shell->proTooltipEinstellen(); // a change of the session
+    log.clear();
+    auto leser = std::make_unique<Leser>(ini());
+    ASSERT_TRUE(leser->haelt());
+    SetFileLockWait(std::chrono::seconds(5));
+    bool verloren = false;
+    bool gesichert = false;
+    SetWhileFileLockWaits([&] {
+        if (verloren)
+            return;
+        verloren = true;
+        // The display goes away: the display-loss handler.
+        targetfiles::abandonOpenWrites();
+        leser.reset();
+        gesichert = shell->sitzungSichern(true);
+    });
+    g_gespeichert = 0;
+    targetfiles::setStepHook(&zaehle);
+    EXPECT_TRUE(shell->EndWindow());
+    targetfiles::setStepHook(nullptr);
+    SetWhileFileLockWaits({});
+    SetFileLockWait(std::chrono::seconds(10));
+    ASSERT_TRUE(verloren) << "Exit's save did not wait";
+    EXPECT_EQ(log, Protokoll{"karte:BUTBEENDEN"});
+    EXPECT_TRUE(gesichert) << "the session's save at the display's loss failed";
+    EXPECT_EQ(g_gespeichert, 1) << "not one save";
+    EXPECT_EQ(getIniString("Config", "Tooltip", ini()), "F");
+    EXPECT_EQ(getIniString("Analyse", "Ansicht", ini()), "00003000040040000250")
+        << "the place of the window closed before Exit was lost";
+    EXPECT_EQ(getIniString("Shift", "Ansicht", ini()), "00001000020030000200")
+        << "the place of the window Exit closed was lost";
+    EXPECT_EQ(getIniString("Copyright", "Version", ini()), "Morvaskel 7.01");
 }
 
 // A shell destroyed without being closed (an ended test, an early return) leaves no brush behind.
