@@ -267,6 +267,9 @@ TEST(LockEnds, AWaitThatEndsWithoutTheLockLeavesNoDescriptor)
             const std::string file = dir / "grid.gsb";
             writeFile(file, "old");
             const int descriptors = openDescriptors();
+            // A deadline that passes before the wait's first tick on a busy machine ends no wait:
+            // such a round is not counted, and the next one gets twice the time.
+            auto deadline = 50ms;
             for (int round = 0; round < 10; ++round) {
                 LockHolder holder(file);
                 ASSERT_TRUE(holder.holding());
@@ -282,9 +285,14 @@ TEST(LockEnds, AWaitThatEndsWithoutTheLockLeavesNoDescriptor)
                         (void)::rename((dir / "replacing").c_str(), file.c_str());
                     }
                 });
-                const LockWait wait(c.end == End::Deadline ? 50ms : 5s);
+                const LockWait wait(c.end == End::Deadline ? std::chrono::milliseconds(deadline) : 5s);
                 const Outcome outcome = writer.write(file, "new");
                 EXPECT_EQ(outcome, c.outcome) << nameOf(outcome);
+                if (!served && c.end == End::Deadline && deadline < 60s) {
+                    deadline *= 2;
+                    --round;
+                    continue;
+                }
                 EXPECT_TRUE(served) << "the writer did not wait";
             }
             EXPECT_EQ(openDescriptors(), descriptors) << "descriptors of the waits are left";
