@@ -117,7 +117,9 @@ public:
             }
         } else {
             const bool btrfs = kind == Kind::Btrfs || kind == Kind::NoAcl;
-            if (btrfs && (!mvkHaveProgram("mkfs.btrfs") || !mvkHaveProgram("btrfs"))) {
+            const std::string btrfsTool = mvkSystemProgram("btrfs");
+            const std::string mkfs = mvkSystemProgram(btrfs ? "mkfs.btrfs" : "mkfs.ext4");
+            if (btrfs && (mkfs.empty() || btrfsTool.empty())) {
                 _why = "no mkfs.btrfs (package btrfs-progs)";
                 return;
             }
@@ -128,18 +130,18 @@ public:
             const bool sized = fd >= 0 && ::ftruncate(fd, off_t(btrfs ? 300 : 64) << 20) == 0;
             if (fd >= 0)
                 ::close(fd);
-            const std::vector<std::string> mkfs =
-                btrfs ? std::vector<std::string>{"mkfs.btrfs", "-q", image}
-                      : std::vector<std::string>{"mkfs.ext4", "-q", "-F", "-I", "128", image};
-            if (!sized || !run(mkfs)) {
-                _why = "no " + mkfs[0] + " (or it failed)";
+            const std::string mkfsName = btrfs ? "mkfs.btrfs" : "mkfs.ext4";
+            const std::vector<std::string> made = btrfs ? std::vector<std::string>{mkfs, "-q", image}
+                                                        : std::vector<std::string>{mkfs, "-q", "-F", "-I", "128", image};
+            if (!sized || mkfs.empty() || !run(made)) {
+                _why = "no " + mkfsName + " (or it failed)";
                 return;
             }
-            if (!run({"mount", "-o", kind == Kind::NoAcl ? "loop,noacl" : "loop", image, at})) {
-                _why = "no loop mount of " + mkfs[0] + "'s image";
+            if (!run({mvkSystemProgram("mount"), "-o", kind == Kind::NoAcl ? "loop,noacl" : "loop", image, at})) {
+                _why = "no loop mount of " + mkfsName + "'s image";
                 return;
             }
-            if (kind == Kind::Btrfs && !run({"btrfs", "subvolume", "create", at + "/sub"})) {
+            if (kind == Kind::Btrfs && !run({btrfsTool, "subvolume", "create", at + "/sub"})) {
                 ::umount2(at.c_str(), MNT_DETACH);
                 _why = "no btrfs subvolume";
                 return;
