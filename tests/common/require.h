@@ -37,18 +37,6 @@ inline bool mvkHaveProgram(const std::string& program)
     return false;
 }
 
-// Where a system program lies: on PATH, else in the folders of administrators' programs
-// (/usr/local/sbin, /usr/sbin, /sbin: mkfs.btrfs, mkfs.ext4), which Debian's PATH for ordinary users
-// lacks and `su` without "-" keeps lacking for root. Empty where it is in none of them.
-inline std::string mvkSystemProgram(const std::string& program)
-{
-    if (program.find('/') == std::string::npos && !mvkHaveProgram(program))
-        for (const char* folder : {"/usr/local/sbin/", "/usr/sbin/", "/sbin/"})
-            if (mvkHaveProgram(folder + program))
-                return folder + program;
-    return mvkHaveProgram(program) ? program : std::string();
-}
-
 inline bool mvkHaveFolder(const std::string& folder)
 {
     struct stat st {};
