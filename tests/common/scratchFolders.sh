@@ -28,7 +28,7 @@ status=$?
 mapfile -t seen <"$base/seen"
 rm -f "$base/seen"
 tmp=${seen[0]:-} home=${seen[1]:-}
-[[ "$tmp" == "$base"/mvk_test_* ]] || fail "the test's TMPDIR is \"$tmp\", not a folder of its own in $base"
+[[ "$tmp" == "$base"/mvk_run_* ]] || fail "the test's TMPDIR is \"$tmp\", not a folder of its own in $base"
 [ "$home" = "$tmp/home" ] || fail "the test's HOME is \"$home\", not a folder in its TMPDIR"
 expected=("$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache" "$tmp/run")
 [ "${seen[*]:2:5}" = "${expected[*]}" ] || fail "the test's XDG folders are \"${seen[*]:2:5}\", not \"${expected[*]}\""

@@ -65,7 +65,7 @@ public:
         std::string base = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
         while (base.size() > 1 && base.back() == '/')
             base.pop_back();
-        std::string pattern = (base == "/" ? "" : base) + "/mvk_test_XXXXXX";
+        std::string pattern = (base == "/" ? "" : base) + "/mvk_run_XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             return;
         _folder = pattern;
