@@ -72,7 +72,7 @@ function(morvaskel_test_folder name label)
     # GUI tests drive and inspect the Qt widgets behind our windows, so they take Qt themselves.
     target_link_libraries(${name} PRIVATE mvk_testmain Qt6::Widgets Qt6::PrintSupport)
   else()
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE mvk_testmain_plain)
   endif()
   target_compile_definitions(${name} PRIVATE
     MVK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -111,7 +111,7 @@ function(morvaskel_xvfb_test name target filter label)
     list(APPEND environment "MVK_WM_READY=$<TARGET_FILE:mvk_window_manager_ready>")
   endif()
   add_test(NAME ${name}
-           COMMAND ${MVK_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wrapper}
+           COMMAND ${MVK_TEST_SCRATCH} ${MVK_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wrapper}
                    $<TARGET_FILE:${target}> --gtest_filter=${filter})
   if(NOT X_TIMEOUT)
     set(X_TIMEOUT 120)

@@ -210,6 +210,25 @@ done
 for p in "${build_with[@]}"; do
   in_set "$p" "${test_only[@]}" || fail "the tests build with $p, which is not in the tests-only set"
 done
+# program_file <program> <package>: where the program lies as the package installs it, whatever the
+# runner's PATH (Debian's PATH for ordinary users lacks /usr/sbin and /sbin, where mkfs.btrfs lies):
+# a file of the package's own list in a folder of programs, else (a program the package brings
+# through another, as imagemagick's convert) the first in the folders of programs that packages
+# install into (never /usr/local). Empty where there is none.
+program_file() {
+  local f
+  f=$(dpkg-query -L "$2" 2>/dev/null | awk -v name="$1" '$0 ~ /\/s?bin\/[^\/]+$/ { n = split($0, w, "/"); if (w[n] == name) { print; exit } }')
+  if [ -n "$f" ] && [ -x "$f" ]; then
+    echo "$f"
+    return
+  fi
+  for f in /usr/bin /bin /usr/sbin /sbin; do
+    if [ -x "$f/$1" ] && [ ! -d "$f/$1" ]; then
+      echo "$f/$1"
+      return
+    fi
+  done
+}
 # Where it is installed, the package in the table is the one that brings the program or module:
 # it holds it, or a package it depends on does (imagemagick's convert is imagemagick-6.q16's).
 checked=() checked_files=()
@@ -223,7 +242,7 @@ for n in "${!package_of[@]}"; do
   case $n in
   module:*) file=$("$python" -c "import importlib.util as u; print(u.find_spec(\"${n#module:}\").origin)" 2>/dev/null) || file= ;;
   localedef) file=/usr/share/i18n/locales/de_DE ;;
-  *) file=$(command -v "$n") || file= ;;
+  *) file=$(program_file "$n" "$p") ;;
   esac
   if [ -z "$file" ]; then
     fail "$n is not there although $p is installed"

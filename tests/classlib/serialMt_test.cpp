@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -97,8 +98,8 @@ struct TempFile
 {
     TempFile()
     {
-        char name[] = "/tmp/serialMtXXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "serialMtXXXXXX").string();
+        const int fd = mkstemp(name.data());
         if (fd >= 0)
             ::close(fd);
         path = name;

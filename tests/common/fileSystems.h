@@ -8,6 +8,7 @@
 #pragma once
 
 #include "../foundation/tempDir.h"
+#include "mountNamespace.h"
 #include "require.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sched.h>
 #include <spawn.h>
@@ -40,6 +42,18 @@ inline const char* nameOf(Kind kind)
                                        : "btrfs without ACLs";
 }
 
+// Where a system program lies: on PATH, else in the folders of administrators' programs
+// (/usr/local/sbin, /usr/sbin, /sbin: mkfs.btrfs, mkfs.ext4), which Debian's PATH for ordinary users
+// lacks and `su` without "-" keeps lacking for root. Empty where it is in none of them.
+inline std::string systemProgram(const std::string& program)
+{
+    if (program.find('/') == std::string::npos && !mvkHaveProgram(program))
+        for (const char* folder : {"/usr/local/sbin/", "/usr/sbin/", "/sbin/"})
+            if (mvkHaveProgram(folder + program))
+                return folder + program;
+    return mvkHaveProgram(program) ? program : std::string();
+}
+
 // Runs a program with its arguments (no shell), its output dropped; whether it ended with 0.
 inline bool run(const std::vector<std::string>& arguments)
 {
@@ -58,36 +72,6 @@ inline bool run(const std::vector<std::string>& arguments)
     return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Whether "/" is the root of a mount. Where it is not (a chroot into a folder of a larger file
-// system, as package builders run tests in), "/" cannot be made private in a mount namespace, and
-// what a test mounts there would reach the mounts outside; such a test skips with this reason. A
-// kernel that does not tell (before Linux 5.8) lets the test try.
-inline bool rootIsAMountPoint()
-{
-    struct statx st {};
-    if (::statx(AT_FDCWD, "/", 0, 0, &st) != 0 || (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
-        return true;
-    return (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-}
-constexpr char kRootNoMountPoint[] = "\"/\" is no mount point here (a chroot): no mount of the test's own can be kept from "
-                                     "the mounts outside";
-
-// The process's own mount namespace (once): mounts made from then on are seen by it and its
-// children only.
-inline bool ownMountNamespace(std::string& why)
-{
-    static int done = -1;
-    static int error = 0;
-    if (done < 0) {
-        done = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 1 : 0;
-        error = errno;
-    }
-    if (done == 0)
-        why = rootIsAMountPoint() ? std::string("no mount namespace of its own: ") + std::strerror(error)
-                                  : std::string(kRootNoMountPoint);
-    return done == 1;
-}
-
 // Asks for a file system of the test's own (an OtherFileSystem): missing, the test skips with the
 // reason and fails in CI (MVK_REQUIRE), except where no machine of this kind can give one (a chroot,
 // where "/" is no mount point): there it skips in CI too.
@@ -96,6 +80,19 @@ inline bool ownMountNamespace(std::string& why)
         if (!(fileSystem).ready() && !filesystems::rootIsAMountPoint())                            \
             GTEST_SKIP() << filesystems::kRootNoMountPoint;                                        \
         MVK_REQUIRE((fileSystem).ready(), std::string(what) + ": " + (fileSystem).why());           \
+    } while (false)
+
+// For a test that runs on a file system of its own where it can have one and else on the tests' own
+// alone: one it could not have is a failure in CI, as MVK_REQUIRE_FILESYSTEM's (the test goes on
+// with the others), and a note elsewhere; where "/" is no mount point (a chroot), a note in CI too.
+#define MVK_NARROW_WITHOUT_FILESYSTEM(fileSystem, what)                                             \
+    do {                                                                                           \
+        if (!filesystems::rootIsAMountPoint())                                                     \
+            std::cout << "[  NOTE    ] not run on " << (what) << ": " << filesystems::kRootNoMountPoint << "\n"; \
+        else if (mvkInCi())                                                                        \
+            ADD_FAILURE() << "missing in CI: " << (what) << ": " << (fileSystem).why();            \
+        else                                                                                       \
+            std::cout << "[  NOTE    ] not run on " << (what) << ": " << (fileSystem).why() << "\n"; \
     } while (false)
 
 // A folder on a file system of that kind, writable by everyone (1777), as tests set it up further.
@@ -117,7 +114,9 @@ public:
             }
         } else {
             const bool btrfs = kind == Kind::Btrfs || kind == Kind::NoAcl;
-            if (btrfs && (!mvkHaveProgram("mkfs.btrfs") || !mvkHaveProgram("btrfs"))) {
+            const std::string btrfsTool = systemProgram("btrfs");
+            const std::string mkfs = systemProgram(btrfs ? "mkfs.btrfs" : "mkfs.ext4");
+            if (btrfs && (mkfs.empty() || btrfsTool.empty())) {
                 _why = "no mkfs.btrfs (package btrfs-progs)";
                 return;
             }
@@ -128,18 +127,18 @@ public:
             const bool sized = fd >= 0 && ::ftruncate(fd, off_t(btrfs ? 300 : 64) << 20) == 0;
             if (fd >= 0)
                 ::close(fd);
-            const std::vector<std::string> mkfs =
-                btrfs ? std::vector<std::string>{"mkfs.btrfs", "-q", image}
-                      : std::vector<std::string>{"mkfs.ext4", "-q", "-F", "-I", "128", image};
-            if (!sized || !run(mkfs)) {
-                _why = "no " + mkfs[0] + " (or it failed)";
+            const std::string mkfsName = btrfs ? "mkfs.btrfs" : "mkfs.ext4";
+            const std::vector<std::string> made = btrfs ? std::vector<std::string>{mkfs, "-q", image}
+                                                        : std::vector<std::string>{mkfs, "-q", "-F", "-I", "128", image};
+            if (!sized || mkfs.empty() || !run(made)) {
+                _why = "no " + mkfsName + " (or it failed)";
                 return;
             }
-            if (!run({"mount", "-o", kind == Kind::NoAcl ? "loop,noacl" : "loop", image, at})) {
-                _why = "no loop mount of " + mkfs[0] + "'s image";
+            if (!run({systemProgram("mount"), "-o", kind == Kind::NoAcl ? "loop,noacl" : "loop", image, at})) {
+                _why = "no loop mount of " + mkfsName + "'s image";
                 return;
             }
-            if (kind == Kind::Btrfs && !run({"btrfs", "subvolume", "create", at + "/sub"})) {
+            if (kind == Kind::Btrfs && !run({btrfsTool, "subvolume", "create", at + "/sub"})) {
                 ::umount2(at.c_str(), MNT_DETACH);
                 _why = "no btrfs subvolume";
                 return;

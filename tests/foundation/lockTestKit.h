@@ -324,7 +324,7 @@ inline Reports runAtPlace(const Place& place, const std::string& dir, const std:
 }
 
 // The file systems the tables run on: the tests' own, and a tmpfs and a btrfs subvolume where the
-// test can mount them (it says so where it cannot).
+// test can mount them (where it cannot: a failure in CI, else a note; MVK_NARROW_WITHOUT_FILESYSTEM).
 struct FileSystem {
     std::string what;
     std::unique_ptr<filesystems::OtherFileSystem> mounted;
@@ -338,7 +338,7 @@ inline std::vector<FileSystem> fileSystems()
         if (mounted->ready())
             all.push_back({filesystems::nameOf(kind), std::move(mounted)});
         else
-            std::cout << "[  NOTE    ] not run on a " << filesystems::nameOf(kind) << ": " << mounted->why() << "\n";
+            MVK_NARROW_WITHOUT_FILESYSTEM(*mounted, std::string("a ") + filesystems::nameOf(kind));
     }
     return all;
 }

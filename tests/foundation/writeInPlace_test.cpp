@@ -421,7 +421,7 @@ TEST(WriteInPlace, AWriteGivenUpAfterContentOfTheSameLengthPutsTheOldContentBack
     // same across the write.
     filesystems::OtherFileSystem coarse(filesystems::Kind::CoarseTimes);
     if (!coarse.ready())
-        std::cout << "[  NOTE    ] not run on an ext4 with whole-second times: " << coarse.why() << "\n";
+        MVK_NARROW_WITHOUT_FILESYSTEM(coarse, "an ext4 with whole-second times");
     std::vector<std::string> parents = {std::filesystem::temp_directory_path().string() + "/"};
     if (coarse.ready())
         parents.push_back(coarse.path());

@@ -7,6 +7,7 @@
 #include "graphics/imageGif.h"
 #include "tests/common/fileLocks.h"
 #include "tests/common/freshProcess.h"
+#include "tests/common/mountNamespace.h"
 #include "tests/common/ordinaryUser.h"
 #include "tests/common/processMemory.h"
 #include "tests/common/require.h"
@@ -16,7 +17,9 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,13 +32,20 @@
 
 namespace {
 
-// A small tmpfs for one test, gone with it.
+// A small tmpfs for one test, gone with it; mounted in a mount namespace of the test process's own,
+// so that nothing outside sees it and a killed test leaves no mount.
 class SmallDisk {
 public:
     explicit SmallDisk(const std::string& folder) : _folder(folder)
     {
         std::filesystem::create_directories(folder);
-        _mounted = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (::geteuid() != 0)
+            _why = "not root";
+        else if (filesystems::ownMountNamespace(_why)) {
+            _mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+            if (!_mounted)
+                _why = std::string("mount tmpfs: ") + std::strerror(errno);
+        }
     }
     ~SmallDisk()
     {
@@ -43,9 +53,11 @@ public:
             ::umount2(_folder.c_str(), MNT_DETACH);
     }
     bool mounted() const { return _mounted; }
+    const std::string& why() const { return _why; }
 
 private:
     std::string _folder;
+    std::string _why;
     bool _mounted = false;
 };
 
@@ -89,7 +101,9 @@ TEST(FullDisk, PictureWritesCutShortFailAndLoseNothing)
     ASSERT_TRUE(tmp.isValid());
     const std::string folder = tmp.path().toStdString() + "/small";
     SmallDisk disk(folder);
-    MVK_REQUIRE(disk.mounted(), "a small tmpfs mounted at " + folder + " (needs root)");
+    if (!disk.mounted() && !filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << filesystems::kRootNoMountPoint;
+    MVK_REQUIRE(disk.mounted(), "a small tmpfs of the test's own at " + folder + ": " + disk.why());
     const PixelBuffer picture = noise(500, 500);
     enum class Old { None, File, LinkedFile };
     for (const PictureWriter& writer : kPictureWriters)

@@ -4,7 +4,6 @@
 #include "platform/gui/formWindow.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window_qt.h"
-#include "tests/common/shellWord.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -371,8 +371,9 @@ TEST_F(FormTest, ADataWindowReadsAndWritesItsFieldsByControlName)
 
 TEST_F(FormTest, LayoutFilesAreReadFromTheLayoutFolder)
 {
-    const std::string folder = testing::TempDir() + "mvk_layouts/";
-    std::system(("mkdir -p " + shellWord(folder)).c_str());
+    const QTemporaryDir own; // a folder of the test's own, never one another user may have made
+    ASSERT_TRUE(own.isValid());
+    const std::string folder = own.path().toStdString() + "/";
     std::ofstream(folder + "fileform_vo.layout")
         << "form FILEFORM_VO\nsize 0 0 100 50\ncontrol 7 FixedText FTXT \"Text\" 1 1 50 8\n";
     SetLayoutFolder(folder);

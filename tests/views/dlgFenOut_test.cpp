@@ -6,6 +6,7 @@
 #include "platform/gui/window_qt.h"
 #include "tests/shell/shellFixture.h"
 #include "graphics/windows/gChildAppWindow.h"
+#include "tests/common/mountNamespace.h"
 #include "tests/common/require.h"
 
 #include "platform/gui/controls.h"
@@ -517,6 +518,12 @@ TEST_F(OutputDialogRun, PrintWindowsListsTheMainWindowFirst)
 TEST_F(OutputDialogRun, SavingAMapOntoAFullDiskReportsTheFailureAndLeavesNoFile)
 {
     MVK_REQUIRE(::geteuid() == 0, "root's right to mount a small file system");
+    // Mounted in a mount namespace of the test process's own: nothing outside sees it, and it goes
+    // with the process (in a chroot, where that cannot be had, the test skips).
+    std::string warum;
+    if (!filesystems::ownMountNamespace(warum) && !filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << warum;
+    MVK_REQUIRE(warum.empty(), warum);
     ordner = aus.path() + "klein";
     std::filesystem::create_directories(ordner);
     const bool mounted = ::mount("tmpfs", ordner.c_str(), "tmpfs", 0, "size=256k") == 0;

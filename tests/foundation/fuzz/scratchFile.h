@@ -14,12 +14,16 @@ inline void check(bool condition)
         std::abort();
 }
 
-// A file of its own per process (in shared memory where there is, so no disk is busied), holding
-// the given bytes.
+// A file of its own per process, holding the given bytes: in $TMPDIR where it is set (scripts/test
+// and CTest hand each run a folder of its own, removed afterwards), else in shared memory where there
+// is, so no disk is busied.
 inline const std::string& withBytes(const unsigned char* data, size_t size, const char* suffix)
 {
     static const std::string path = [suffix] {
-        std::string folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::string folder = tmpdir != nullptr && tmpdir[0] == '/'        ? std::string(tmpdir)
+                             : ::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
+                                                               : std::string("/tmp");
         std::string name = folder + "/mvk_fuzz_" + std::to_string(::getpid()) + "_" + suffix;
         return name;
     }();

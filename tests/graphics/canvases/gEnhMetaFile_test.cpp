@@ -366,8 +366,22 @@ TEST(MetafileCanvas, DefaultFileGoesToTheUserDataFolder)
         GEnhMetaFile c;
     }
     EXPECT_TRUE(fs::exists(state.gcUserPfad + "sorvkit.emf"));
+    // Without the program's user folder: the user's data folder ($XDG_DATA_HOME, here one of the
+    // test's own), its morvaskel folder made; never the program's folder.
     state.gcUserPfad.clear();
-    EXPECT_NE(GEnhMetaFile::defaultFile().rfind(GetModuleFolder(), 0), 0u);
+    QTemporaryDir data;
+    const char* savedData = std::getenv("XDG_DATA_HOME");
+    const std::string dataBefore = savedData != nullptr ? savedData : "";
+    ::setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
+    ::unsetenv("APPDATA"); // the program's own choice of the folder, above XDG_DATA_HOME
+    const std::string file = GEnhMetaFile::defaultFile();
+    if (savedData != nullptr)
+        ::setenv("XDG_DATA_HOME", dataBefore.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(file, data.path().toStdString() + "/morvaskel/sorvkit.emf");
+    EXPECT_TRUE(fs::is_directory(data.path().toStdString() + "/morvaskel"));
+    EXPECT_NE(file.rfind(GetModuleFolder(), 0), 0u);
     state.gcUserPfad = saved;
 }
 

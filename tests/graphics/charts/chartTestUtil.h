@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -92,7 +93,8 @@ inline std::vector<double> oracleCurve(const std::vector<double>& x, const std::
                                        const std::vector<double>& dy, const std::vector<double>& columns,
                                        double residual)
 {
-    char path[] = "/tmp/mvk-spline-XXXXXX";
+    std::string pathText = (std::filesystem::temp_directory_path() / "mvk-spline-XXXXXX").string();
+    char* path = pathText.data();
     const int fd = mkstemp(path);
     if (fd < 0)
         return {};

@@ -49,11 +49,14 @@ std::string outcome(bool ok, const Error& error, const GridFile& file, const std
 const std::string& scratchFile()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/fuzz_pravix_file_XXXXXX";
-        int fd = ::mkstemp(name);
+        // In $TMPDIR where it is set (scripts/test and CTest hand each run a folder of its own).
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::string name = (tmpdir != nullptr && tmpdir[0] == '/' ? std::string(tmpdir) : std::string("/tmp")) +
+                           "/fuzz_pravix_file_XXXXXX";
+        int fd = ::mkstemp(name.data());
         check(fd >= 0);
         ::close(fd);
-        return std::string(name);
+        return name;
     }();
     return path;
 }

@@ -1,0 +1,174 @@
+// Every test process works in folders of its own, made before anything else it does and removed
+// when it ends, however it ends: a temporary folder (TMPDIR, which the tests' helpers, Qt and the
+// programs they start make their own folders in) and a home (HOME, its XDG_CONFIG_HOME,
+// XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME, and a runtime folder), so that no test reads
+// what the runner's own programs left, writes into the runner's home, or leaves a file in the
+// system's temporary folder. Where the process is killed (CTest's timeout), a sweeper process of its
+// own, out of the test's process group and session, removes them once every process that holds the
+// test's end of a pipe (the test process and the children it forked) is gone.
+//
+// The folder is made in the system's temporary folder ($TMPDIR, else /tmp) with a name no one can
+// have taken before (mkdtemp). Run as root, it is open to all with the sticky bit, as /tmp is, for
+// the parts of tests that run as other users; run as another user, it is the user's alone. The home
+// lies inside it, the runner's alone. A process started with the environment of one (MVK_TEST_SCRATCH
+// names its folder, and TMPDIR still names it) works in that one and makes none.
+#pragma once
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testscratch {
+
+// Removes the folder and everything in it, also folders a test closed to their owner; it does not
+// go into another file system mounted inside (device).
+inline void removeTree(const std::string& path, dev_t device)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.c_str());
+        return;
+    }
+    if (st.st_dev != device)
+        return;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const struct dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                removeTree(path + "/" + name, device);
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(path.c_str());
+}
+
+class TestScratch {
+public:
+    TestScratch()
+    {
+        const char* inherited = std::getenv("MVK_TEST_SCRATCH");
+        const char* tmpdir = std::getenv("TMPDIR");
+        if (inherited != nullptr && *inherited != '\0' && tmpdir != nullptr && std::strcmp(inherited, tmpdir) == 0)
+            return;
+        std::string base = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        std::string pattern = (base == "/" ? "" : base) + "/mvk_run_XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return;
+        _folder = pattern;
+        struct stat st {};
+        if (::stat(_folder.c_str(), &st) != 0 || (::geteuid() == 0 && ::chmod(_folder.c_str(), 01777) != 0)) {
+            ::rmdir(_folder.c_str());
+            _folder.clear();
+            return;
+        }
+        _device = st.st_dev;
+        _maker = ::getpid();
+        const std::string home = _folder + "/home";
+        const std::string runtime = _folder + "/run";
+        if (::mkdir(home.c_str(), 0700) != 0 || ::mkdir(runtime.c_str(), 0700) != 0)
+            return;
+        keepCompilerCache();
+        ::setenv("MVK_TEST_SCRATCH", _folder.c_str(), 1);
+        ::setenv("TMPDIR", _folder.c_str(), 1);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        startSweeper();
+    }
+    ~TestScratch()
+    {
+        // Only the process that made it (a forked child that returns from main leaves it).
+        if (!_folder.empty() && ::getpid() == _maker)
+            removeTree(_folder, _device);
+    }
+    TestScratch(const TestScratch&) = delete;
+    TestScratch& operator=(const TestScratch&) = delete;
+
+    // The folder made ("" where this process made none).
+    const std::string& folder() const { return _folder; }
+
+private:
+    // The compiler cache stays where ccache finds it from the runner's home (~/.ccache where there
+    // is one, else $XDG_CACHE_HOME/ccache or ~/.cache/ccache): the tests that build (the structure
+    // probes, the build in a folder of odd names) share it with the build itself.
+    static void keepCompilerCache()
+    {
+        const char* dir = std::getenv("CCACHE_DIR");
+        const char* home = std::getenv("HOME");
+        if ((dir != nullptr && *dir != '\0') || home == nullptr || home[0] != '/')
+            return;
+        const std::string legacy = std::string(home) + "/.ccache";
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        struct stat st {};
+        const std::string found = ::stat(legacy.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? legacy
+                                  : cache != nullptr && cache[0] == '/'                 ? std::string(cache) + "/ccache"
+                                                                                        : std::string(home) + "/.cache/ccache";
+        ::setenv("CCACHE_DIR", found.c_str(), 1);
+    }
+
+    // The sweeper: a grandchild in a session of its own (CTest kills the test's process and its
+    // children, not it), every descriptor closed but the reading end of a pipe whose writing end
+    // this process keeps (closed on exec: the programs a test starts do not hold it). When the pipe
+    // ends, the folder goes (where it is still there).
+    void startSweeper()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        const pid_t middle = ::fork();
+        if (middle == 0) {
+            if (::fork() != 0)
+                ::_exit(0);
+            ::setsid();
+            ::signal(SIGINT, SIG_IGN);
+            ::signal(SIGHUP, SIG_IGN);
+            const int end = ::fcntl(ends[0], F_DUPFD, 3);
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(null, fd);
+            if (end != 3)
+                ::dup2(end, 3);
+            ::close_range(4, ~0U, 0);
+            char c = 0;
+            while (::read(3, &c, 1) != 0 && errno == EINTR)
+                ;
+            // The test's other programs end with it (CTest ends them all): where one still wrote
+            // into the folder, it is tried again a few times.
+            struct stat st {};
+            for (int round = 0; round < 10 && ::lstat(_folder.c_str(), &st) == 0; ++round) {
+                if (round > 0)
+                    ::sleep(1);
+                removeTree(_folder, _device);
+            }
+            ::_exit(0);
+        }
+        ::close(ends[0]);
+        if (middle > 0)
+            while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR)
+                ;
+        // ends[1] stays open for the life of the process.
+    }
+
+    std::string _folder;
+    dev_t _device = 0;
+    pid_t _maker = 0;
+};
+
+} // namespace testscratch
