@@ -738,12 +738,12 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
         ASSERT_FALSE(WaitForWindowOnScreen(*unten.fenster(), 200)) << "the lower window is not covered";
     };
     // Both result windows ticked, the main window not; the window manager held from then on until
-    // the output has ended (at most 20 s).
+    // the output has ended (at most the guard time).
     std::unique_ptr<FensterManagerHalt> halt;
     auto beideAnkreuzen = [&](DlgFenOut& d) {
         for (size_t i = 0; i < d.eintraege().size(); ++i)
             d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
-        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), 20000);
+        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), wholeWin::kGuardMs);
     };
 
     for (const int links : {900, 1100}) {
@@ -828,18 +828,24 @@ private:
 };
 
 // Moves a framed top-level window so that the window manager's frame has its top left corner at
-// `ecke` in screen pixels, as the X server has it.
+// `ecke` in screen pixels, as the X server has it. Each move is made from the frame as it has
+// settled (the window manager may place the window once more after a move, a busy one late), until
+// the frame stands there; false only when the frame is gone or does not get there within the guard
+// time.
 bool rahmenNach(QWidget* w, QPoint ecke)
 {
-    for (int i = 0; i < 6; ++i) {
+    QElapsedTimer wache;
+    wache.start();
+    for (;;) {
         const wholeWin::Frame f = wholeWin::waitForFrame(w);
         if (f.isNull())
             return false;
         if (f.outer.topLeft() == ecke)
             return true;
+        if (wache.elapsed() >= wholeWin::kGuardMs)
+            return false;
         w->move(w->pos() + ecke - f.outer.topLeft());
     }
-    return wholeWin::waitForFrame(w).outer.topLeft() == ecke;
 }
 
 } // namespace
