@@ -862,6 +862,13 @@ TEST_F(OutputDialogRun, AWindowPartlyOffTheScreenIsSavedWithItsOwnPictureThereUn
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_output_xvfb)";
+    // The output takes a window's picture once the screen shows it on top and the window manager
+    // has done what it was asked before (raising the window, drawing its frame), however long a
+    // busy machine takes: the picture is then what a person sees.
+    DlgFenOut::setAufSchirmWarten([](const Window& w) {
+        return WaitForWindowOnScreen(w, wholeWin::kGuardMs) && wholeWin::windowManagerCaughtUp() &&
+               WaitForWindowOnScreen(w, wholeWin::kGuardMs);
+    });
     TestErgebnis ergebnis("ERGEBNIS", "mvk_Analyse", "a result\r\n");
     ergebnis.fenster()->Origin(POINT{40, 60});
     ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*ergebnis.fenster())));
