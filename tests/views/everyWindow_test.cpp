@@ -429,7 +429,9 @@ TEST_F(EveryWindow, PathsTypedWithThePointerInsideTheFileDialogsAreChosenUnderAW
             getippt = getippt && xdotool({"key", "Return"}) && xInputHandled();
             // Until the dialog has taken the keys: it closes, or it warns and stays open (a busy
             // machine can take a while to hand the keys on).
-            (void)QTest::qWaitFor([&] { return !v.IsOpen() || boxes.size() > boxenVorher; }, wholeWin::kGuardMs);
+            if (getippt)
+                (void)QTest::qWaitFor([&] { return !v.IsOpen() || boxes.size() > boxenVorher; },
+                                      wholeWin::kGuardMs);
             offenGeblieben = v.IsOpen();
             imFeld = edit->text().toStdString();
             if (v.IsOpen())
