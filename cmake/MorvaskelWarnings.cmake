@@ -113,8 +113,10 @@ function(morvaskel_xvfb_test name target filter label)
   add_test(NAME ${name}
            COMMAND ${MVK_TEST_SCRATCH} ${MVK_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wrapper}
                    $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  # Above the guard time of the tests' waits (tests/common/guardTime.h), so that a wait that never
+  # ends is reported by the test itself.
   if(NOT X_TIMEOUT)
-    set(X_TIMEOUT 120)
+    set(X_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT ${X_TIMEOUT})

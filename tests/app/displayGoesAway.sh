@@ -2,9 +2,12 @@
 # The display going away under the running program: the program runs on an X server of its own
 # (Xvfb on a display number the server picks free), then the X server ends. The program must end by
 # itself with exit status 1 (no signal, no abort), with the session saved. Every step waits for what
-# the program shows or does, never for a time: the keys of one step reach the program only after it
-# has handled the keys (and the window moves) before them, so a dialog that opens after a change shows
-# that the change is done.
+# the program shows or does, never for a time: keys are typed only into a window that shows and has
+# the keyboard, a menu's item only once its list shows, and the next step only once the list has
+# gone again; the keys of one step reach the program only after it has handled the keys (and the
+# window moves) before them, so a dialog that opens after a change shows that the change is done.
+# A busy machine may take long for each; only the guard (a few minutes, far beyond any load; the
+# test's time limit lies above it) ends a wait for something that never comes.
 #
 #   menu <program>            a user opens the shift map, switches the tooltips off and
 #                             the language to German through the menu, and opens the language dialog
@@ -23,11 +26,12 @@
 #                             warning). Both names then show the old content whole, no temporary
 #                             and no copy is left beside the file or in the state folder, and the
 #                             settings hold the conversion window's place.
-#   saving-waits <program>    another program holds a read lock on the settings file for 4 s; the
-#                             user switches the tooltips off and applies the file tools (a settings
-#                             save, which waits for the lock), and the X server ends while it waits.
-#                             The program ends within a few seconds of the other program letting go
-#                             (the given-up save keeps nothing of its wait), with the session saved.
+#   saving-waits <program>    another program holds a read lock on the settings file; the user
+#                             switches the tooltips off and applies the file tools (a settings save,
+#                             which waits for the lock), the X server ends while it waits, and then
+#                             the other program lets go. The program ends within a few seconds of
+#                             that (the given-up save keeps nothing of its wait), with the session
+#                             saved.
 #   saving-waits-quiet <program>
 #                             the same under QT_LOGGING_RULES='*.warning=false'.
 #   saving-held-past-the-wait <program_run>
@@ -82,13 +86,16 @@ fail() {
   exit 1
 }
 
-# Waits (at most a minute) until xdotool finds a window whose name matches; prints its id. (A search
-# is asked again rather than left waiting: one that meets a window being destroyed while it walks
-# the windows ends with an X error.)
+# How long a wait may last before it counts as a hang (seconds).
+guard=180
+
+# Waits until xdotool finds a shown window whose name matches; prints its id. (A search is asked
+# again rather than left waiting: one that meets a window being destroyed while it walks the windows
+# ends with an X error.)
 window() {
-  local found deadline=$((SECONDS + 60))
+  local found deadline=$((SECONDS + guard))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    found=$(xdotool search --limit 1 --name "$1" 2>/dev/null | head -n 1)
+    found=$(xdotool search --onlyvisible --limit 1 --name "$1" 2>/dev/null | head -n 1)
     if [ -n "$found" ]; then
       echo "$found"
       return 0
@@ -96,6 +103,36 @@ window() {
     sleep 0.05
   done
   return 1
+}
+
+# The windows the program shows that bear the name of its file alone (a menu's list among them), one
+# id a line.
+namelessWindows() {
+  local w name
+  name=$(basename "$program")
+  for w in $(xdotool search --onlyvisible --pid "$run" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] && echo "$w"
+  done
+}
+
+# A menu of the main window: the menu's key typed into the main window once it has the keyboard,
+# then, once the menu's list shows, the keys that choose the item; returns once the list has gone.
+# menu <menu key> <item keys...>
+menu() {
+  local before list= deadline=$((SECONDS + guard))
+  before=$(namelessWindows)
+  xdotool windowfocus --sync "$shell" key "$1" || return 1
+  shift
+  while [ -z "$list" ]; do
+    [ "$SECONDS" -lt "$deadline" ] && kill -0 "$run" 2>/dev/null || return 1
+    list=$(namelessWindows | grep -vxF -e "$before" | head -n 1)
+    [ -n "$list" ] || sleep 0.05
+  done
+  xdotool key "$@" || return 1
+  while xdotool search --onlyvisible --pid "$run" 2>/dev/null | grep -qxF "$list"; do
+    [ "$SECONDS" -lt "$deadline" ] && kill -0 "$run" 2>/dev/null || return 1
+    sleep 0.05
+  done
 }
 
 # The value of a key in a section of the settings file.
@@ -151,6 +188,8 @@ startProgram() {
   env "${environment[@]}" "$program" "${arguments[@]}" >"$scratch/out" 2>&1 &
   run=$!
   shell=$(window '^Morvaskel [0-9]') || fail "the main window did not appear"
+  # The pointer away from every window: no tooltip comes up under it.
+  xdotool mousemove 1279 1023
   while [ -e "$protocol" ]; do
     kill -0 "$run" 2>/dev/null || fail "the program ended during its start"
     sleep 0.05
@@ -183,20 +222,19 @@ menu|menu-quiet|menu-quiet-ini)
 
   # The shift map (Window > Shift map, the fourth item): without a file it opens empty (with a
   # notice beside it, which needs no answer).
-  xdotool windowfocus --sync "$shell" key alt+w Down Down Down Return ||
-    fail "xdotool could not type into the main window"
+  menu alt+w Down Down Down Return || fail "the window menu did not open and close"
   map=$(window '^NTv2 shift sizes$') || fail "the shift map did not open"
 
   # Tooltips off (Program > Tooltips), then the language dialog (the first item of Program): it
   # opens only after the switch is done.
-  xdotool windowfocus --sync "$shell" key alt+p t
-  xdotool key alt+p Return
+  menu alt+p t || fail "the program menu did not open and close"
+  menu alt+p Return || fail "the program menu did not open and close"
   dialog=$(window '^Morvaskel -- Language$') || fail "the language dialog did not open"
   # German (the second language of the list), then the dialog's third button, Apply; typed once the
   # dialog has the keyboard.
   xdotool windowfocus --sync "$dialog" key Down Tab Tab Tab space
   # The language dialog again: its German caption shows that the switch is done. It stays open.
-  xdotool windowfocus --sync "$shell" key alt+p Return
+  menu alt+p Return || fail "the program menu did not open and close"
   window '^Morvaskel -- Sprache$' >/dev/null || fail "the language dialog did not open in German"
 
   # The map's place as the X server has it, as the settings hold it: the lower left corner, y
@@ -292,14 +330,14 @@ converting-awake|converting-timer-quiet)
 saving-waits|saving-waits-quiet)
   startProgram
   [ -f "$ini" ] || fail "no settings file after the start"
-  # Another program reads the settings file and holds its read lock for 4 s.
-  holdSettings 4
+  # Another program reads the settings file and holds its read lock until it is ended, once the
+  # save waits for it and the display has gone (however long the keys take on a busy machine).
+  holdSettings 0
   # Tooltips off (Program > Tooltips), a change of the session; then Program > File tools ... (the
   # third item), and Apply (the seventh control the keyboard reaches there): the save of the
   # settings waits for the reader, its request for the lock in the system's table of locks.
-  xdotool windowfocus --sync "$shell" key alt+p t
-  xdotool windowfocus --sync "$shell" key alt+p Down Down Return ||
-    fail "xdotool could not type into the main window"
+  menu alt+p t || fail "the program menu did not open and close"
+  menu alt+p Down Down Return || fail "the program menu did not open and close"
   dialog=$(window '^Morvaskel -- File tools$') || fail "the file tools did not open"
   xdotool windowfocus --sync "$dialog" key Tab Tab Tab Tab Tab Tab space
   inode=$(stat -c %i "$ini")
@@ -312,7 +350,10 @@ saving-waits|saving-waits-quiet)
   kill "$server"
   wait "$server" 2>/dev/null
   server=
-  wait "$reader"
+  # The other program lets go.
+  kill "$reader"
+  wait "$reader" 2>/dev/null
+  reader=
   letGo=$(date +%s%N)
   wait "$run"
   status=$?
@@ -342,9 +383,8 @@ saving-held-past-the-wait|saving-held-forever)
   cp "$ini" "$scratch/before.ini"
   # Tooltips off (Program > Tooltips), a change of the session; the language dialog (the first item
   # of Program) opens only after the switch is done.
-  xdotool windowfocus --sync "$shell" key alt+p t ||
-    fail "xdotool could not type into the main window"
-  xdotool key alt+p Return
+  menu alt+p t || fail "the program menu did not open and close"
+  menu alt+p Return || fail "the program menu did not open and close"
   window '^Morvaskel -- Language$' >/dev/null || fail "the language dialog did not open"
   # The display goes away while the other program holds the file.
   kill "$server"

@@ -50,6 +50,7 @@
 #include "platform/targetfiles/stepHook.h"
 #include "shell/werkzeugFenster.h"
 #include "shell/winShell.h"
+#include "tests/common/guardTime.h"
 #include "tests/common/offscreenConfig.h"
 #include "tests/pravix/pravix_test_util.h"
 #include "tools/dtaCalcTools.h"
@@ -332,17 +333,19 @@ bool schreibtGerade(const std::string& ziel)
            st.st_mtim.tv_sec > ::time(nullptr) - 600;
 }
 
-// Ends the X server and waits (at most half a minute) until the connection has hung up and the
-// toolkit's reader has found it broken: the toolkit would end the process at its next look.
+// Ends the X server and waits until the connection has hung up and the toolkit's reader has found
+// it broken (the toolkit would end the process at its next look); false only when that has not
+// come within the guard time.
 bool serverBeenden(pid_t server)
 {
     xcb_connection_t* x = xVerbindung();
     if (x == nullptr || ::kill(server, SIGTERM) != 0)
         return false;
     struct pollfd p {xcb_get_file_descriptor(x), POLLRDHUP, 0};
-    if (::poll(&p, 1, 30000) != 1)
+    if (::poll(&p, 1, wholeWin::kGuardMs) != 1)
         return false;
-    for (int i = 0; i < 3000 && xcb_connection_has_error(x) == 0; ++i)
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(wholeWin::kGuardMs);
+    while (xcb_connection_has_error(x) == 0 && std::chrono::steady_clock::now() < ende)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return xcb_connection_has_error(x) != 0;
 }

@@ -1,9 +1,10 @@
 // How long a test waits for something the X server, the window manager or the toolkit does in a
-// moment on an idle machine (a frame, a window coming on top, a picture reaching the screen): a
-// busy machine may take seconds, and only a run where it never comes waits this out. Tests wait for
-// the event itself and take this only as the bound of that wait, never as a pause.
+// moment on an idle machine (a frame, a window coming on top, a picture reaching the screen, a key
+// handled): a busy machine may take many seconds, and only a run where it never comes (a hang)
+// waits this out. Tests wait for the event itself and take this only as the bound of that wait,
+// never as a pause; the CTest time limit of a test on the X server lies well above it.
 #pragma once
 
 namespace wholeWin {
-constexpr int kGuardMs = 30000;
+constexpr int kGuardMs = 120000;
 }

@@ -3,24 +3,37 @@
 // which synthetic toolkit events skip. For tests on a real X server (xvfb-run).
 #pragma once
 
+#include "tests/common/guardTime.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 // Runs xdotool with the arguments; the toolkit handles its events while it runs. True when it ran
-// and ended well within 30 s (a hung one is killed).
+// and ended well; one that does not end within the guard time hangs and is killed.
 inline bool xdotool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted(5000))
+    if (!p.waitForStarted(wholeWin::kGuardMs))
         return false;
     QElapsedTimer clock;
     clock.start();
-    while (p.state() != QProcess::NotRunning && clock.elapsed() < 30000)
+    while (p.state() != QProcess::NotRunning && clock.elapsed() < wholeWin::kGuardMs)
         QTest::qWait(10);
     if (p.state() != QProcess::NotRunning) {
         p.kill();
@@ -28,6 +41,65 @@ inline bool xdotool(const QStringList& args)
         return false;
     }
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Waits until the toolkit has handled every key and click that the X server took before this call
+// (xdotool ends only once the server has taken all it sent). The server is asked to change a
+// property of a small window of this process that nobody sees; it sends the notice of that change
+// after every event it sent before, so once the notice has come the keys and clicks before it have
+// come too, and the toolkit then delivers what it queued of them. What a field holds then is all
+// the keys typed into it will give: a key missing then was lost, not late. False only where there
+// is no X server or the notice did not come within the guard time (a hang).
+inline bool xInputHandled()
+{
+    struct Marke : QAbstractNativeEventFilter {
+        xcb_window_t window = XCB_NONE;
+        xcb_atom_t atom = XCB_NONE;
+        std::uint32_t asked = 0, seen = 0;
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            if (type != "xcb_generic_event_t")
+                return false;
+            const auto* e = static_cast<const xcb_generic_event_t*>(message);
+            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            if (p->window != window || p->atom != atom)
+                return false;
+            ++seen;
+            return true;
+        }
+    };
+    static Marke* marke = nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return false;
+    xcb_connection_t* c = x11->connection();
+    if (marke == nullptr) {
+        // Made once for the process and kept: the filter stays with the application.
+        marke = new Marke;
+        const char name[] = "MVK_TEST_INPUT_MARK";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> a(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr), &std::free);
+        if (!a)
+            return false;
+        marke->atom = a->atom;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        marke->window = xcb_generate_id(c);
+        const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, marke->window, screen->root, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, mask);
+        QCoreApplication::instance()->installNativeEventFilter(marke);
+    }
+    const std::uint32_t n = ++marke->asked;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, marke->window, marke->atom, XCB_ATOM_CARDINAL, 32, 1, &n);
+    xcb_flush(c);
+    if (!QTest::qWaitFor([] { return marke->seen >= marke->asked; }, wholeWin::kGuardMs))
+        return false;
+    // The events before the notice were taken in the same pass; the toolkit delivers them now.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return true;
 }
 
 // A click of the left mouse button at a point of the screen.

@@ -107,14 +107,16 @@ inline Frame waitForFrame(const QWidget* w, int ms = kGuardMs)
     return before;
 }
 
-// Waits until the window manager has done what it was asked before (raising, placing, framing):
-// it handles its requests in order, so once a window shown now has its frame, the requests before
-// it are done. The window is small and gone again at the end. FALSE when no frame came.
+// Waits until the window manager has done what it was asked before (raising, placing, framing, and
+// drawing the frames it was asked to show): it handles its requests in order, so once a window
+// shown now has its frame, the requests before it are done. The window is small, off the screen
+// (it covers nothing), takes no focus, and is gone again at the end. FALSE when no frame came.
 inline bool windowManagerCaughtUp()
 {
     QWidget probe(nullptr, Qt::Window);
     probe.setWindowTitle(QStringLiteral("probe"));
-    probe.resize(16, 16);
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    probe.setGeometry(-200, -200, 16, 16);
     probe.show();
     return !waitForFrame(&probe).isNull();
 }

@@ -1,5 +1,6 @@
 // Window records: events reach the right methods, messages, timers, geometry, surfaces.
 #include "tests/common/guardTime.h"
+#include "tests/common/realInput.h"
 #include "tests/common/showWatch.h"
 #include "platform/gdi/windowSurface_qt.h"
 #include "platform/gui/controls.h"
@@ -617,7 +618,7 @@ TEST_F(WindowTest, SetWindowPosShowsHidesAndStacksWithOrWithoutActivation)
     work.Show();
     QWidget* active = widgetFromHwnd(work.Handle());
     active->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(active, wholeWin::kGuardMs));
 
     struct Case
     {
@@ -645,10 +646,12 @@ TEST_F(WindowTest, SetWindowPosShowsHidesAndStacksWithOrWithoutActivation)
         EXPECT_FALSE(w->testAttribute(Qt::WA_ShowWithoutActivating)) << c.what;
         if (QGuiApplication::platformName() != "offscreen") { // offscreen activates every window it shows
             if (c.withoutActivation) {
-                QTest::qWait(150); // time for an activation the window system might still report
+                // Every activation the window system reports for the show has come once it has
+                // handled what was asked of it before now.
+                ASSERT_TRUE(xInputHandled());
                 EXPECT_EQ(QApplication::activeWindow(), active) << c.what;
             } else {
-                EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << c.what;
+                EXPECT_TRUE(QTest::qWaitForWindowActive(w, wholeWin::kGuardMs)) << c.what;
             }
         }
         active->activateWindow();

@@ -1,5 +1,7 @@
 // The message service: boxes stacked at the top left in each message's order, the count-down
 // through the test clock, the sounds, the error-shown flag.
+#include "tests/common/guardTime.h"
+#include "tests/common/realInput.h"
 #include "tests/common/showWatch.h"
 #include "shellFixture.h"
 
@@ -202,7 +204,7 @@ TEST_F(DlgMsgTest, NoMessageTakesTheFocusFromTheWindowTheUserWorksIn)
     QWidget* top = widgetFromHwnd(work.Handle());
     QWidget* field = widgetFromHwnd(edit.Handle());
     top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top, wholeWin::kGuardMs));
     edit.SetFocus();
     ASSERT_EQ(QApplication::focusWidget(), field);
     ShowWatch watch;
@@ -213,10 +215,12 @@ TEST_F(DlgMsgTest, NoMessageTakesTheFocusFromTheWindowTheUserWorksIn)
     msg->meldungErfolg("Done.");
     msg->meldungHinweis("Look here.");
     msg->meldungFehler("Broken."); // again, with all three boxes visible
-    QTest::qWait(150); // time for an activation the window system might still report
     EXPECT_TRUE(msg->boxFehler()->IsVisible() && msg->boxErfolg()->IsVisible() && msg->boxHinweis()->IsVisible());
     EXPECT_EQ(watch.log, (std::vector<bool>{true, true, true}));
     if (QGuiApplication::platformName() != "offscreen") {
+        // Every activation the window system reports for the shows has come once it has handled
+        // what was asked of it before now.
+        ASSERT_TRUE(xInputHandled());
         EXPECT_EQ(QApplication::activeWindow(), top);
         EXPECT_EQ(QApplication::focusWidget(), field);
     }

@@ -340,8 +340,9 @@ TEST_F(ShellTest, TheStoredPlaceSurvivesRepeatedStarts)
             QWidget* w = widgetOf(*shell);
             EXPECT_TRUE(wholeWin::waitForFrame(w)) << "no window manager framed the shell";
             // ... and the shell is placed with it once the toolkit knows the frame.
-            for (int i = 0; i < 300 && (w->frameGeometry() == w->geometry() || shell->Record()->frameWatch); ++i)
-                QTest::qWait(10);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return w->frameGeometry() != w->geometry() && !shell->Record()->frameWatch; }, wholeWin::kGuardMs))
+                << "the shell was not placed with its frame";
         }
         EXPECT_TRUE(shell->EndWindow());
         shell.reset();

@@ -655,7 +655,7 @@ TEST_F(ToolsWindow, KeysReachTheFieldClickedAfterARefusedStartUnderAWindowManage
         ASSERT_TRUE(wholeWin::waitForFrame(w));
     }
     shellFenster->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shellFenster));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shellFenster, wholeWin::kGuardMs));
 
     const struct {
         const char* feld;
@@ -667,7 +667,7 @@ TEST_F(ToolsWindow, KeysReachTheFieldClickedAfterARefusedStartUnderAWindowManage
         setze(f.feld, ""); // a north bound of 0 lies south of the south bound; sub-grid number 0
         const size_t toene = sounds.size();
         ASSERT_TRUE(xClick(mitte(f.start)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.size() > toene; }, 5000)) << "no message";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.size() > toene; }, wholeWin::kGuardMs)) << "no message";
         EXPECT_EQ(sounds.back(), "SystemHand");
         // The start brought the operation window to the top, and with it the keyboard.
         QWidget* offen = nullptr;
@@ -675,13 +675,14 @@ TEST_F(ToolsWindow, KeysReachTheFieldClickedAfterARefusedStartUnderAWindowManage
             if (ff->daten().cStart == std::string(f.start))
                 offen = widgetFromHwnd(ff->fenster()->Handle());
         ASSERT_NE(offen, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(offen));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(offen, wholeWin::kGuardMs));
 
         ASSERT_TRUE(xClick(mitte(f.feld)));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shellFenster));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shellFenster, wholeWin::kGuardMs));
+        // The keys once the toolkit has handled all of them: the field holds what reached it.
         ASSERT_TRUE(xType(QString::fromLatin1(f.getippt)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return feld(f.feld) == f.getippt; }, 3000))
-            << "the field holds \"" << feld(f.feld) << "\"";
+        ASSERT_TRUE(xInputHandled());
+        EXPECT_EQ(feld(f.feld), f.getippt);
         EXPECT_TRUE(tools->edit(f.feld)->HasFocus());
     }
 }

@@ -745,12 +745,12 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
         ASSERT_FALSE(WaitForWindowOnScreen(*unten.fenster(), 200)) << "the lower window is not covered";
     };
     // Both result windows ticked, the main window not; the window manager held from then on until
-    // the output has ended (at most 20 s).
+    // the output has ended (at most the guard time).
     std::unique_ptr<FensterManagerHalt> halt;
     auto beideAnkreuzen = [&](DlgFenOut& d) {
         for (size_t i = 0; i < d.eintraege().size(); ++i)
             d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
-        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), 20000);
+        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), wholeWin::kGuardMs);
     };
 
     for (const int links : {900, 1100}) {
@@ -835,18 +835,24 @@ private:
 };
 
 // Moves a framed top-level window so that the window manager's frame has its top left corner at
-// `ecke` in screen pixels, as the X server has it.
+// `ecke` in screen pixels, as the X server has it. Each move is made from the frame as it has
+// settled (the window manager may place the window once more after a move, a busy one late), until
+// the frame stands there; false only when the frame is gone or does not get there within the guard
+// time.
 bool rahmenNach(QWidget* w, QPoint ecke)
 {
-    for (int i = 0; i < 6; ++i) {
+    QElapsedTimer wache;
+    wache.start();
+    for (;;) {
         const wholeWin::Frame f = wholeWin::waitForFrame(w);
         if (f.isNull())
             return false;
         if (f.outer.topLeft() == ecke)
             return true;
+        if (wache.elapsed() >= wholeWin::kGuardMs)
+            return false;
         w->move(w->pos() + ecke - f.outer.topLeft());
     }
-    return wholeWin::waitForFrame(w).outer.topLeft() == ecke;
 }
 
 } // namespace
@@ -863,6 +869,13 @@ TEST_F(OutputDialogRun, AWindowPartlyOffTheScreenIsSavedWithItsOwnPictureThereUn
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "runs under xvfb-run with twm (ctest -R views_output_xvfb)";
+    // The output takes a window's picture once the screen shows it on top and the window manager
+    // has done what it was asked before (raising the window, drawing its frame), however long a
+    // busy machine takes: the picture is then what a person sees.
+    DlgFenOut::setAufSchirmWarten([](const Window& w) {
+        return WaitForWindowOnScreen(w, wholeWin::kGuardMs) && wholeWin::windowManagerCaughtUp() &&
+               WaitForWindowOnScreen(w, wholeWin::kGuardMs);
+    });
     TestErgebnis ergebnis("ERGEBNIS", "mvk_Analyse", "a result\r\n");
     ergebnis.fenster()->Origin(POINT{40, 60});
     ASSERT_TRUE(wholeWin::waitForFrame(widgetOf(*ergebnis.fenster())));

@@ -408,20 +408,30 @@ TEST_F(EveryWindow, PathsTypedWithThePointerInsideTheFileDialogsAreChosenUnderAW
             const QPoint zeiger = edit->mapToGlobal(QPoint(edit->width() / 2, edit->height() + edit->height() / 2 + 8));
             EXPECT_TRUE(wholeWin::frameNow(dialog).outer.contains(zeiger));
             QCursor::setPos(zeiger);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog)) << "the window manager gave the dialog no focus";
-            // On a busy machine the X server can lose a key typed this way: the path is typed
-            // again (over the selected text) until the name field holds it, then Return.
-            for (int versuch = 0; versuch < 3 && !getippt; ++versuch) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, wholeWin::kGuardMs))
+                << "the window manager gave the dialog no focus";
+            // On a busy machine the X server can lose a key typed this way (the completion list
+            // opening and closing under the pointer takes and gives back the keyboard): once the
+            // toolkit has handled every key typed, the name field shows what came; where a key is
+            // missing the path is typed again (over the selected text), until the field holds it
+            // or the guard time has passed.
+            QElapsedTimer wache;
+            wache.start();
+            while (!getippt && wache.elapsed() < wholeWin::kGuardMs) {
                 edit->setFocus();
+                if (!QTest::qWaitFor([&] { return edit->hasFocus(); }, wholeWin::kGuardMs))
+                    break;
                 edit->selectAll();
-                getippt = xType(QString::fromStdString(f.getippt)) &&
-                          QTest::qWaitFor([&] { return edit->text().toStdString() == f.getippt; }, 3000);
+                if (!xType(QString::fromStdString(f.getippt)) || !xInputHandled())
+                    break;
+                getippt = edit->text().toStdString() == f.getippt;
             }
-            getippt = getippt && xdotool({"key", "Return"});
+            getippt = getippt && xdotool({"key", "Return"}) && xInputHandled();
             // Until the dialog has taken the keys: it closes, or it warns and stays open (a busy
             // machine can take a while to hand the keys on).
-            (void)QTest::qWaitFor([&] { return !v.IsOpen() || boxes.size() > boxenVorher; }, 10000);
-            QTest::qWait(100);
+            if (getippt)
+                (void)QTest::qWaitFor([&] { return !v.IsOpen() || boxes.size() > boxenVorher; },
+                                      wholeWin::kGuardMs);
             offenGeblieben = v.IsOpen();
             imFeld = edit->text().toStdString();
             if (v.IsOpen())
@@ -429,7 +439,7 @@ TEST_F(EveryWindow, PathsTypedWithThePointerInsideTheFileDialogsAreChosenUnderAW
         });
         tools->button(f.knopf)->Click();
         SetFileDialogDriver(nullptr);
-        ASSERT_TRUE(getippt) << "xdotool could not type the path in three tries";
+        ASSERT_TRUE(getippt) << "the name field did not take the path typed (last: \"" << imFeld << "\")";
         if (f.gewaehlt.empty()) {
             EXPECT_TRUE(offenGeblieben);
             ASSERT_GT(boxes.size(), boxenVorher) << "a warning";

@@ -507,13 +507,10 @@ TEST_F(MapWindowEvents, FramedAndMovedWhileItDrawsUnderAWindowManager)
         ASSERT_NE(f, nullptr);
         QWidget* w = widgetOf(*f);
         ASSERT_TRUE(wholeWin::waitForFrame(w)) << "never framed";
-        for (QElapsedTimer t; !t.isValid() || (f->Record()->frameWatch && t.elapsed() < 4000);) {
-            if (!t.isValid())
-                t.start();
-            QTest::qWait(20);
-        }
+        ASSERT_TRUE(QTest::qWaitFor([f] { return !f->Record()->frameWatch; }, wholeWin::kGuardMs))
+            << "the window was never placed again with its frame counted";
         ruhe();
-        ASSERT_TRUE(WaitForWindowOnScreen(*f));
+        ASSERT_TRUE(WaitForWindowOnScreen(*f, wholeWin::kGuardMs)) << "the screen never showed the map";
         ganzGezaehlt(*f);
         wieUngestoert(*f);
         f->butBeenden();
