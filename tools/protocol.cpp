@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,17 +67,6 @@ bool andereLegenAn(int fd)
     struct stat st {};
     return ::fstat(fd, &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
            targetfiles::writableByOthers(fd, st);
-}
-
-std::string benutzerName(uid_t uid)
-{
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    std::vector<char> texts(4096);
-    if (::getpwuid_r(uid, &pw, texts.data(), texts.size(), &found) == 0 && found != nullptr && pw.pw_name != nullptr &&
-        pw.pw_name[0] != '\0')
-        return pw.pw_name;
-    return std::to_string(static_cast<unsigned long long>(uid));
 }
 
 std::string systemText(int error, bool deutsch)
@@ -180,9 +168,9 @@ int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch)
         _cFehler = deutsch ? "Im Protokollordner dürfen Sie keine Dateien anlegen."
                            : "You may not make files in the protocol folder.";
     else if ((error == EACCES || error == EPERM) && da && st.st_uid != ::geteuid())
-        _cFehler = deutsch ? "Die Protokolldatei gehört dem Benutzer " + benutzerName(st.st_uid) +
+        _cFehler = deutsch ? "Die Protokolldatei gehört dem Benutzer " + targetfiles::userName(st.st_uid) +
                                  ", und Sie dürfen sie nicht beschreiben."
-                           : "The protocol file belongs to the user " + benutzerName(st.st_uid) +
+                           : "The protocol file belongs to the user " + targetfiles::userName(st.st_uid) +
                                  ", and you may not write it.";
     else if ((error == EACCES || error == EPERM) && da)
         _cFehler = deutsch ? "Die Protokolldatei ist schreibgeschützt." : "The protocol file is write-protected.";
@@ -250,7 +238,7 @@ bool Protokoll::pruefeDatei(int fd, int folder, bool deutsch)
     // of another user's that the user may write is written to.
     if (st.st_uid == ::geteuid() || !andereLegenAn(folder))
         return true;
-    const std::string wer = benutzerName(st.st_uid);
+    const std::string wer = targetfiles::userName(st.st_uid);
     _cFehler = deutsch ? "Die Datei gehört dem Benutzer " + wer +
                              " und liegt in einem Ordner, in dem andere Benutzer Dateien anlegen dürfen; sie wird "
                              "nicht beschrieben."

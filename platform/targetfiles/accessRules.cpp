@@ -836,6 +836,17 @@ bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)
     return false;
 }
 
+std::string userName(uid_t uid)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    std::vector<char> texts(4096);
+    if (::getpwuid_r(uid, &pw, texts.data(), texts.size(), &found) == 0 && found != nullptr && pw.pw_name != nullptr &&
+        pw.pw_name[0] != '\0')
+        return pw.pw_name;
+    return std::to_string(static_cast<unsigned long long>(uid));
+}
+
 bool writableByOthers(int fd, const struct stat& st, gid_t* throughGroup)
 {
     return othersMay(fd, st, 02, throughGroup);

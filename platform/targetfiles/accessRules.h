@@ -82,6 +82,9 @@ bool usersPrivateGroup(gid_t group);
 // No group (othersMay()).
 constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
 
+// A user as the system names it, else by number (as a refusal names another user).
+std::string userName(uid_t uid);
+
 // Whether a user other than this process's user (and root) may do any of `access` (read 4, write 2,
 // search 1, as in the mode's other bits) on the file or folder (fd, also one opened for lookups
 // only, of state st): through its other bits, or through its group class: the owning group where it

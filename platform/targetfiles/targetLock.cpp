@@ -1,4 +1,5 @@
 #include "platform/targetfiles/targetLock.h"
+#include "platform/targetfiles/accessRules.h"
 #include "platform/targetfiles/stepHook.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <pwd.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -31,17 +31,6 @@ bool sharedFolder(const struct stat& folder) { return (folder.st_mode & (S_ISVTX
 bool foreignFile(const struct stat& folder, const struct stat& file)
 {
     return sharedFolder(folder) && file.st_uid != folder.st_uid && file.st_uid != ::geteuid();
-}
-
-std::string userName(uid_t uid)
-{
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr && pw.pw_name != nullptr &&
-        pw.pw_name[0] != '\0')
-        return pw.pw_name;
-    return std::to_string(static_cast<unsigned long long>(uid));
 }
 
 // The targets the locks of this process claim, while they wait for them or hold them: a file's name
