@@ -38,25 +38,13 @@ int oeffne(int folder, const char* name, int flags, mode_t mode)
     return open ? open(folder, name, flags, mode) : ::openat(folder, name, flags, mode);
 }
 
-// The protocol file's folder, opened for lookups only, and the file's name in it.
-struct Ort {
-    int folder = -1;
-    std::string name;
-    explicit Ort(const std::string& path)
-    {
-        const size_t slash = path.rfind('/');
-        const std::string ordner = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-        name = slash == std::string::npos ? path : path.substr(slash + 1);
-        folder = ::open(ordner.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    ~Ort()
-    {
-        if (folder >= 0)
-            ::close(folder);
-    }
-    Ort(const Ort&) = delete;
-    Ort& operator=(const Ort&) = delete;
-};
+// The protocol path's folder (ending in "/", "." where the path names none) and the file's name.
+void teile(const std::string& path, std::string& ordner, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    ordner = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // Whether someone other than the user (and root) may make files in the folder (fd), and so put one
 // at the protocol's name or take it away: the writers' rule (its other bits, its group where that is
@@ -69,9 +57,22 @@ bool andereLegenAn(int fd)
            targetfiles::writableByOthers(fd, st);
 }
 
+// Why a step failed, in the session's language: the library's own text of the error, else a sentence
+// of the program's own with the error's name and number (errorText gives the system's text, the same
+// in both languages, for an error outside its table: ESTALE, ENOLCK, ...).
 std::string systemText(int error, bool deutsch)
 {
-    return targetfiles::errorText(error, deutsch ? targetfiles::Language::German : targetfiles::Language::English);
+    const std::string de = targetfiles::errorText(error, targetfiles::Language::German);
+    const std::string en = targetfiles::errorText(error, targetfiles::Language::English);
+    if (de != en)
+        return deutsch ? de : en;
+    const char* symbol = ::strerrorname_np(error);
+    const std::string wer = symbol != nullptr ? std::string(symbol) + (deutsch ? ", Nummer " : ", number ")
+                                              : std::string(deutsch ? "Nummer " : "number ");
+    return deutsch ? "Das System meldet einen Fehler, für den das Programm keinen Text hat (" + wer +
+                         std::to_string(error) + ")."
+                   : "The system reports an error the program has no text for (" + wer + std::to_string(error) +
+                         ").";
 }
 
 bool schreibeAlles(int fd, const std::string& data)
@@ -98,13 +99,42 @@ void Protokoll::setOeffnenForTests(std::function<int(int folder, const char* nam
     oeffnenFuerTests() = std::move(open);
 }
 
+Protokoll::~Protokoll()
+{
+    if (_iOrdner >= 0)
+        ::close(_iOrdner);
+}
+
+int Protokoll::ordner(const std::string& ordnerPfad, bool neu)
+{
+    if (_iOrdner >= 0 && _cOrdner == ordnerPfad && !neu)
+        return _iOrdner;
+    const int fd = ::open(ordnerPfad.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int error = errno;
+    if (_iOrdner >= 0)
+        ::close(_iOrdner);
+    _iOrdner = fd;
+    _cOrdner = fd >= 0 ? ordnerPfad : std::string();
+    errno = error;
+    return fd;
+}
+
+bool Protokoll::ordnerErsetzt() const
+{
+    struct stat gehalten {};
+    struct stat jetzt {};
+    return _iOrdner < 0 || ::fstat(_iOrdner, &gehalten) != 0 || ::stat(_cOrdner.c_str(), &jetzt) != 0 ||
+           gehalten.st_dev != jetzt.st_dev || gehalten.st_ino != jetzt.st_ino;
+}
+
 void Protokoll::loeschen()
 {
     // The user's own file, or the user's own link left at the name: later entries follow no link,
     // so it would stop them all. Where someone else may make files in the folder, what is theirs
     // stays (two users who share a protocol folder do not erase each other's protocol; the entries
     // do not write to it either). In a folder only the user may write, whatever file or link stands
-    // at the name is the user's to erase.
+    // at the name is the user's to erase. Anything else (a pipe, a device, a socket, a folder)
+    // stays: it is no protocol of an earlier run, and the entries refuse it.
     // What stands at the name is looked at right before it is erased, by name (there is no erasing
     // by descriptor): in a folder others may write that is not sticky, another user may put a file
     // of their own at the name in between, which is then erased. That is all the window allows:
@@ -112,20 +142,31 @@ void Protokoll::loeschen()
     // may take the user's file away), and a further name (hard link) of a file elsewhere takes none
     // of that file's content with it. In a sticky folder the kernel refuses every user but root
     // the erasing of another's file in any case.
+    // What the erase leaves is looked at once more: the user's own file it could not erase is the
+    // one the first entry may empty (by its device and inode, whatever stands at the name then).
     const std::string path = pfad();
     _cGeleert.clear();
-    const Ort ort(path);
-    if (ort.folder < 0)
+    _cGesehen.clear();
+    std::string ordnerPfad, name;
+    teile(path, ordnerPfad, name);
+    const int folder = ordner(ordnerPfad, true);
+    if (folder < 0)
         return;
     struct stat st {};
-    if (::fstatat(ort.folder, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && (st.st_uid == ::geteuid() || !andereLegenAn(ort.folder)))
-        ::unlinkat(ort.folder, ort.name.c_str(), 0);
-    if (::fstatat(ort.folder, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        _cGeleert = path;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && (st.st_uid == ::geteuid() || !andereLegenAn(folder)))
+        ::unlinkat(folder, name.c_str(), 0);
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            _cGeleert = path;
+    } else if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        _cGesehen = path;
+        _gesehenGeraet = st.st_dev;
+        _gesehenInode = st.st_ino;
+    }
 }
 
-int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch)
+int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch, bool& gemacht)
 {
     // What stands at the name is opened as it is, without O_CREAT: in a sticky folder the kernel's
     // protections (fs.protected_regular, fs.protected_fifos, where the system sets them) would
@@ -137,13 +178,13 @@ int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch)
     // gets the access a new file of that folder gets (umask, default ACL).
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = -1;
-    bool machen = false;
+    gemacht = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        machen = false;
+        gemacht = false;
         fd = oeffne(folder, name.c_str(), flags, 0);
         if (fd >= 0 || errno != ENOENT)
             break;
-        machen = true;
+        gemacht = true;
         fd = oeffne(folder, name.c_str(), flags | O_CREAT | O_EXCL, 0666);
         if (fd >= 0 || errno != EEXIST)
             break;
@@ -157,6 +198,9 @@ int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch)
         _cFehler = deutsch ? "Unter dem Namen der Protokolldatei steht eine symbolische Verknüpfung; ihr wird nicht "
                              "gefolgt."
                            : "A symbolic link stands at the name of the protocol file; it is not followed.";
+    else if (error == EISDIR || (da && S_ISDIR(st.st_mode)))
+        _cFehler = deutsch ? "Unter dem Namen der Protokolldatei steht ein Ordner; in ihn wird nicht geschrieben."
+                           : "A folder stands at the name of the protocol file; it is not written to.";
     else if (error == ENXIO)
         _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
     else if (error == EEXIST)
@@ -164,7 +208,7 @@ int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch)
                              "und entfernte sie, während sie geöffnet wurde; der Eintrag wird nicht geschrieben."
                            : "Another program kept making and removing a file at the name of the protocol file while "
                              "it was being opened; the entry is not written.";
-    else if ((error == EACCES || error == EPERM) && machen)
+    else if ((error == EACCES || error == EPERM) && gemacht)
         _cFehler = deutsch ? "Im Protokollordner dürfen Sie keine Dateien anlegen."
                            : "You may not make files in the protocol folder.";
     else if ((error == EACCES || error == EPERM) && da && st.st_uid != ::geteuid())
@@ -191,18 +235,36 @@ bool Protokoll::schreibe(const std::string& text)
     // the same protocol folder erases the file of a session still running, whose entries then go
     // on in a file of their own making. The first entry of a run empties a file of an earlier run
     // that the erase at start did not clear; a file that appeared after the erase is another
-    // session's and is kept. Another user's file is neither emptied nor written where others may
-    // make files in the folder (pruefeDatei()).
-    const Ort ort(path);
-    if (ort.folder < 0) {
+    // session's and is kept. Another user's file, a file of more names than one, and (at the first
+    // entry) a file of the user's that the erase did not see are neither emptied nor written where
+    // others may make files in the folder (pruefeDatei()).
+    // The folder is held open from the erase or the first entry on, and opened anew where the
+    // protocol folder setting names another: an entry looks up only the file's name in it. Where an
+    // entry through the held folder fails and another folder now stands at its path (the folder was
+    // removed or replaced), the entry is tried once more in that one.
+    std::string ordnerPfad, name;
+    teile(path, ordnerPfad, name);
+    const bool gehalten = _iOrdner >= 0 && _cOrdner == ordnerPfad;
+    int folder = ordner(ordnerPfad, false);
+    if (folder < 0) {
         _cFehler = systemText(errno, deutsch);
         return false;
     }
-    const int fd = oeffneDatei(ort.folder, ort.name, deutsch);
+    bool gemacht = false;
+    int fd = oeffneDatei(folder, name, deutsch, gemacht);
+    if (fd < 0 && gehalten && ordnerErsetzt()) {
+        folder = ordner(ordnerPfad, true);
+        if (folder < 0) {
+            _cFehler = systemText(errno, deutsch);
+            return false;
+        }
+        fd = oeffneDatei(folder, name, deutsch, gemacht);
+    }
     if (fd < 0)
         return false;
-    bool ok = pruefeDatei(fd, ort.folder, deutsch);
-    if (ok && !_lErzeugt && path != _cGeleert && ::ftruncate(fd, 0) != 0) {
+    bool leeren = false;
+    bool ok = pruefeDatei(fd, folder, path, gemacht, deutsch, leeren);
+    if (ok && leeren && ::ftruncate(fd, 0) != 0) {
         ok = false;
         _cFehler = systemText(errno, deutsch);
     }
@@ -217,10 +279,12 @@ bool Protokoll::schreibe(const std::string& text)
         ok = false;
         _cFehler = systemText(errno, deutsch);
     }
+    if (ok)
+        _cGemeldet.clear();
     return ok;
 }
 
-bool Protokoll::pruefeDatei(int fd, int folder, bool deutsch)
+bool Protokoll::pruefeDatei(int fd, int folder, const std::string& path, bool gemacht, bool deutsch, bool& leeren)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -231,20 +295,56 @@ bool Protokoll::pruefeDatei(int fd, int folder, bool deutsch)
         _cFehler = deutsch ? kKeineDateiDe : kKeineDateiEn;
         return false;
     }
-    // Another user's file in a folder where others may make files (sticky as /tmp or not): whoever
-    // put it there would read the entries. That holds for the folder owner's file too: the owner of
-    // a shared folder may remove the user's file and put one of their own at the name (also in a
-    // sticky folder), and reads what is written to it. In a folder no one else may write, a file
-    // of another user's that the user may write is written to.
-    if (st.st_uid == ::geteuid() || !andereLegenAn(folder))
+    // The first entry empties what an earlier run left: not a file it made, nor one that appeared
+    // after the erase cleared the name (another session's).
+    const bool erste = !_lErzeugt;
+    const bool gesehen = path == _cGesehen && st.st_dev == _gesehenGeraet && st.st_ino == _gesehenInode;
+    leeren = erste && !gemacht && path != _cGeleert;
+    const bool eigen = st.st_uid == ::geteuid();
+    // The user's own file of one name that this entry made, that the erase saw or that appeared
+    // after it, or that an entry of the run wrote: taken without a look at the folder.
+    if (eigen && st.st_nlink == 1 && (!erste || gemacht || gesehen || path == _cGeleert))
         return true;
-    const std::string wer = targetfiles::userName(st.st_uid);
-    _cFehler = deutsch ? "Die Datei gehört dem Benutzer " + wer +
-                             " und liegt in einem Ordner, in dem andere Benutzer Dateien anlegen dürfen; sie wird "
-                             "nicht beschrieben."
-                       : "The file belongs to the user " + wer +
-                             " and lies in a folder where other users may make files; it is not written to.";
+    // In a folder no one else may write, a file of another user's that the user may write, or of
+    // more names, is written to (and emptied at the first entry, as any file the erase left).
+    if (!andereLegenAn(folder))
+        return true;
+    // Where others may make files in the folder (sticky as /tmp or not), whoever put the file there
+    // may read the entries: another user's file (also the folder owner's: the owner of a shared
+    // folder may remove the user's file and put one of their own at the name, also in a sticky
+    // folder). Another name (hard link) of a file of the user's elsewhere, which another user may
+    // put at the name where the kernel lets them (fs.protected_hardlinks 0), would have that file
+    // emptied or written. And a file of the user's that the erase did not see there: another user
+    // may have swapped their own file, which the erase left, for a name of it.
+    if (!eigen) {
+        const std::string wer = targetfiles::userName(st.st_uid);
+        _cFehler = deutsch ? "Die Datei gehört dem Benutzer " + wer +
+                                 " und liegt in einem Ordner, in dem andere Benutzer Dateien anlegen dürfen; sie wird "
+                                 "nicht beschrieben."
+                           : "The file belongs to the user " + wer +
+                                 " and lies in a folder where other users may make files; it is not written to.";
+    } else if (st.st_nlink != 1) {
+        _cFehler = deutsch ? "Die Protokolldatei hat weitere Namen (harte Verknüpfungen) und liegt in einem Ordner, in "
+                             "dem andere Benutzer Dateien anlegen dürfen; sie wird nicht beschrieben."
+                           : "The protocol file has further names (hard links) and lies in a folder where other users "
+                             "may make files; it is not written to.";
+    } else {
+        _cFehler = deutsch ? "Die Datei unter dem Namen der Protokolldatei ist nicht die, die das Programm bei seinem "
+                             "Start dort vorfand, und liegt in einem Ordner, in dem andere Benutzer Dateien anlegen "
+                             "dürfen; sie wird weder geleert noch beschrieben."
+                           : "The file at the name of the protocol file is not the one the program found there at its "
+                             "start, and it lies in a folder where other users may make files; it is neither emptied "
+                             "nor written to.";
+    }
     return false;
+}
+
+bool Protokoll::zuMelden(const std::string& text)
+{
+    if (text == _cGemeldet)
+        return false;
+    _cGemeldet = text;
+    return true;
 }
 
 std::string Protokoll::fehlerText(const std::string& fensterText, const std::string& pfad,
@@ -262,10 +362,10 @@ bool schreibeProtoGemeldet(Protokoll& protokoll, const std::string& text, const 
 {
     if (protokoll.schreibe(text))
         return true;
-    if (meldungFehler) {
-        const std::string t = toolsTexte.size() >= 23 ? toolsTexte[22] : std::string("#");
-        meldungFehler(Protokoll::fehlerText(t, Protokoll::pfad(), protokoll.fehler()));
-    }
+    const std::string t = toolsTexte.size() >= 23 ? toolsTexte[22] : std::string("#");
+    const std::string meldung = Protokoll::fehlerText(t, Protokoll::pfad(), protokoll.fehler());
+    if (meldungFehler && protokoll.zuMelden(meldung))
+        meldungFehler(meldung);
     return false;
 }
 

@@ -4,8 +4,10 @@
 // may make files in the protocol folder); every entry appends to the file and makes it when it is
 // missing (a second start of the program with the same protocol folder erases the file of a
 // session still running, which then goes on in a file it makes anew). Each entry opens, writes and
-// closes the file. A write that fails is reported to the caller with a text for the error box, in
-// the session's language; nothing is lost silently.
+// closes the file; the protocol folder is held open for lookups from the erase or the first entry
+// on, and opened anew where its setting changes (or where an entry fails and another folder now
+// stands at its path). A write that fails is reported to the caller with a text for the error box,
+// in the session's language: once, until an entry is written again or it fails for another reason.
 #pragma once
 
 #include <functional>
@@ -15,27 +17,42 @@
 
 class Protokoll {
 public:
+    Protokoll() = default;
+    ~Protokoll();
+    Protokoll(const Protokoll&) = delete;
+    Protokoll& operator=(const Protokoll&) = delete;
+
     // gcPfadProto + "protocol_mvk.log", formed anew at each use.
     static std::string pfad();
 
     // Erase at start: deletes the file of the previous run (or a link left at its name) when it
     // exists (not reported). Where someone other than the user (and root) may make files in the
     // folder (its other bits, a group other than the user's own private group, an ACL entry, another
-    // user's folder), only the user's own file or link is deleted; another user's stays.
+    // user's folder), only the user's own file or link is deleted; another user's stays. A pipe, a
+    // device, a socket or a folder at the name always stays. Remembers the user's own file it could
+    // not delete (its device and inode): the file the first entry may empty there.
     void loeschen();
 
     // Appends the text and CR LF, making the file when it is missing. The first entry of a run
     // empties a file that the erase at start did not clear; a file that appeared at the erased name
-    // since (another session's) keeps its entries. FALSE when the entry could not be written;
-    // fehler() then holds why, in the session's language: ours where a link, something other than
-    // a file, or another user's file in a folder where others may make files stands at the name
-    // (none of them is written to or emptied), where the user may not write the file or make it,
-    // and where something kept appearing and going at the name while it was opened; else the
-    // system's description of the failure.
+    // since (another session's) keeps its entries. Where others may make files in the folder, no
+    // entry writes to another user's file or to a file of more names than one (a hard link to a
+    // file elsewhere), and the first one empties only the user's file the erase saw there: any
+    // other file of the user's it finds there (not made by it, the name not cleared by the erase)
+    // is refused. FALSE when the entry could not be written; fehler() then holds why, in the
+    // session's language, as a sentence of the program's own: where a link, a folder, something
+    // else other than a file, or a file refused as above stands at the name (none of them is
+    // written to or emptied), where the user may not write the file or make it, and where
+    // something kept appearing and going at the name while it was opened; else the program's
+    // description of the system's error (for an error it has no text for: its name and number).
     bool schreibe(const std::string& text);
 
     bool erzeugt() const { return _lErzeugt; }
     const std::string& fehler() const { return _cFehler; }
+
+    // Whether a failed entry's error-box text is to be shown: not where it was the last one shown
+    // and no entry has been written since.
+    bool zuMelden(const std::string& text);
 
     // The error-box text of a failed entry: the tools window's text with "#" replaced by the
     // protocol path, ":", a line break and the system's description.
@@ -48,18 +65,31 @@ public:
     static void setOeffnenForTests(std::function<int(int folder, const char* name, int flags, mode_t mode)> open);
 
 private:
-    int oeffneDatei(int folder, const std::string& name, bool deutsch);
-    bool pruefeDatei(int fd, int folder, bool deutsch);
+    // The folder held for that path, opened anew where it is another's or `neu`; -1 (errno set)
+    // where it cannot be opened.
+    int ordner(const std::string& ordnerPfad, bool neu);
+    // Whether the held folder is no longer the one at its path.
+    bool ordnerErsetzt() const;
+    int oeffneDatei(int folder, const std::string& name, bool deutsch, bool& gemacht);
+    bool pruefeDatei(int fd, int folder, const std::string& path, bool gemacht, bool deutsch, bool& leeren);
 
     bool _lErzeugt = false;  // an entry has been written in this run
     std::string _cGeleert;   // the path whose file the erase at start removed (or found missing);
                              // empty where something it left stands at the name
+    std::string _cGesehen;   // the path where the erase left a file of the user's, and that file:
+    dev_t _gesehenGeraet = 0;
+    ino_t _gesehenInode = 0;
+    int _iOrdner = -1;       // the protocol folder, held for lookups (O_PATH)
+    std::string _cOrdner;    // its path
     std::string _cFehler;
+    std::string _cGemeldet;  // the error-box text shown last, until an entry is written
 };
 
 // The tools window's schreibeProto: appends the entry; when it cannot be written the error box
-// shows the tools window's text 23 with the protocol path, ":", a line break and the system's
-// description. Returns whether the entry was written.
+// shows the tools window's text 23 with the protocol path, ":", a line break and why (fehler()),
+// once until an entry is written again or an entry fails for another reason (zuMelden()): a
+// refused file in a shared folder does not open a box at every entry. Returns whether the entry
+// was written.
 bool schreibeProtoGemeldet(Protokoll& protokoll, const std::string& text, const std::vector<std::string>& toolsTexte,
                            const std::function<void(const std::string&)>& meldungFehler);
 

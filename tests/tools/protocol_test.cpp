@@ -3,6 +3,7 @@
 #include "foundation/iniFunc.h"
 #include "foundation/programState.h"
 #include "foundation/settings.h"
+#include "platform/targetfiles/accessRules.h"
 #include "tools/protocol.h"
 #include "tests/common/ordinaryUser.h"
 #include "tests/common/require.h"
@@ -93,6 +94,13 @@ TEST_F(ProtocolTest, ASecondStartErasesTheFileAndTheRunningSessionsLaterEntriesA
     EXPECT_TRUE(erste.schreibe("six"));
     EXPECT_EQ(readFile(Protokoll::pfad()), "six\r\n");
     EXPECT_EQ(readFile(dir / "protocol_mvk.log"), "five\r\n");
+
+    // The protocol folder removed and made anew at its path during the run: the entry makes the
+    // file in the new one.
+    std::filesystem::remove_all(other.path());
+    ASSERT_TRUE(std::filesystem::create_directory(other.path()));
+    EXPECT_TRUE(erste.schreibe("seven")) << erste.fehler();
+    EXPECT_EQ(readFile(Protokoll::pfad()), "seven\r\n");
 }
 
 // A file the entry makes gets the access a new file of its folder gets: the umask's.
@@ -112,31 +120,58 @@ TEST_F(ProtocolTest, AMadeFileHasTheModeTheUmaskGives)
 }
 
 // A write that cannot be made (a folder the user may not write; the test drops root's rights) is
-// reported once for each entry, with why.
-TEST_F(ProtocolTest, EveryEntryThatCannotBeWrittenIsReportedOnce)
+// reported once, not at every entry: again only once an entry was written in between, or where the
+// reason is another (here the user's own file made write-protected).
+TEST_F(ProtocolTest, AnEntryThatCannotBeWrittenIsReportedOnceUntilTheReasonChanges)
 {
     OrdinaryUser user;
     MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
     state.gcPfadProto = user / "closed/";
-    const std::string expected = "T23 " + Protokoll::pfad() + " #:\r\nYou may not make files in the protocol folder.";
+    const std::string name = Protokoll::pfad();
+    const std::string vorne = "T23 " + name + " #:\r\n";
+    const std::string zu = vorne + "You may not make files in the protocol folder.";
+    const std::string geschuetzt = vorne + "The protocol file is write-protected.";
+    const std::string ordner = user / "closed";
     EXPECT_EQ(user.run([&] {
-        if (::mkdir((user / "closed").c_str(), 0555) != 0)
+        if (::mkdir(ordner.c_str(), 0555) != 0)
             return 3;
         Protokoll p;
         p.loeschen();
         std::vector<std::string> shown;
-        for (int i = 0; i < 3; ++i)
-            if (schreibeProtoGemeldet(p, "entry", markerTexte({23}), [&](const std::string& t) { shown.push_back(t); }))
-                return 1;
-        if (shown.size() != 3)
-            return 10 + static_cast<int>(shown.size());
-        for (const std::string& t : shown)
-            if (t != expected)
-                return 2;
+        std::string geschrieben;
+        const auto eintrag = [&](const char* text) {
+            if (schreibeProtoGemeldet(p, text, markerTexte({23}), [&](const std::string& t) { shown.push_back(t); }))
+                geschrieben += text;
+        };
+        eintrag("a");
+        eintrag("b");
+        eintrag("c");
+        if (::chmod(ordner.c_str(), 0755) != 0)
+            return 4;
+        eintrag("written");
+        if (::chmod(ordner.c_str(), 0555) != 0 || ::chmod(name.c_str(), 0444) != 0)
+            return 5;
+        eintrag("d");
+        eintrag("e");
+        if (::chmod(name.c_str(), 0644) != 0)
+            return 6;
+        eintrag("written again");
+        if (::chmod(name.c_str(), 0444) != 0)
+            return 7;
+        eintrag("f");
+        eintrag("g");
+        if (geschrieben != "writtenwritten again")
+            return 1;
+        if (shown != std::vector<std::string>{zu, geschuetzt, geschuetzt}) {
+            for (const std::string& t : shown)
+                std::fprintf(stderr, "shown: %s\n", t.c_str());
+            return 2;
+        }
         return 0;
     }),
               0);
-    EXPECT_FALSE(fFileExists(Protokoll::pfad()));
+    ::chmod(ordner.c_str(), 0755);
+    EXPECT_EQ(readFile(name), "written\r\nwritten again\r\n");
 }
 
 // No link at the name is followed, in any folder: the erase at start removes one the user left, and
@@ -371,6 +406,270 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
             std::filesystem::remove(name);
         }
     }
+}
+
+namespace {
+
+// The entry's refusal of a file of more names than one in a shared folder, in the session's language.
+std::string weitereNamen(bool deutsch)
+{
+    return deutsch ? "Die Protokolldatei hat weitere Namen (harte Verknüpfungen) und liegt in einem Ordner, in dem "
+                     "andere Benutzer Dateien anlegen dürfen; sie wird nicht beschrieben."
+                   : "The protocol file has further names (hard links) and lies in a folder where other users may "
+                     "make files; it is not written to.";
+}
+
+// The first entry's refusal of a file of the user's the erase did not see, in the session's language.
+std::string nichtGesehen(bool deutsch)
+{
+    return deutsch ? "Die Datei unter dem Namen der Protokolldatei ist nicht die, die das Programm bei seinem Start "
+                     "dort vorfand, und liegt in einem Ordner, in dem andere Benutzer Dateien anlegen dürfen; sie "
+                     "wird weder geleert noch beschrieben."
+                   : "The file at the name of the protocol file is not the one the program found there at its start, "
+                     "and it lies in a folder where other users may make files; it is neither emptied nor written "
+                     "to.";
+}
+
+} // namespace
+
+// Another user's file stands at the name in a folder anyone may write; the erase at start rightly
+// keeps it, and after the erase that user swaps it for a name of one of the user's own files: a
+// hard link to the user's 0600 file elsewhere, which the kernel lets them make where
+// fs.protected_hardlinks is 0 (here root makes it in their place, whatever the setting), or, where
+// the folder is not sticky, the user's own file beside it renamed to the name. No entry empties or
+// writes that file, in either language: the user's file keeps its every byte. The user is root,
+// whom the kernel lets write anything: only the program's own checks keep the file.
+TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNorWritten)
+{
+    const struct passwd* nobody = ::getpwnam("nobody");
+    MVK_REQUIRE(::getuid() == 0 && nobody != nullptr, "root and an ordinary user (\"nobody\") who swaps the file");
+    const auto alsAnderer = [&](const std::function<int()>& body) {
+        return runAsUser(nobody->pw_uid, nobody->pw_gid, {}, body);
+    };
+    TempDir offen, sticky;
+    ASSERT_EQ(::chmod(offen.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sticky.path().c_str(), 01777), 0);
+    const std::string thesis = dir / "thesis.txt";
+    std::string inhalt = "chapter 1\r\n";
+    for (int i = 0; i < 300; ++i)
+        inhalt += static_cast<char>(i % 256);
+
+    enum Tausch { HarteVerknuepfung, Umbenannt };
+    const struct {
+        const char* was;
+        std::string ordner;
+        Tausch tausch;
+    } faelle[] = {
+        {"a hard link to my 0600 file, in a folder of root's anyone may write (0777)", offen.path(), HarteVerknuepfung},
+        {"a hard link to my 0600 file, in a sticky folder of root's (1777)", sticky.path(), HarteVerknuepfung},
+        {"my own file beside it renamed to the name, in a folder of root's anyone may write (0777)", offen.path(),
+         Umbenannt},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        state.gcPfadProto = f.ordner;
+        const std::string name = Protokoll::pfad();
+        const std::string datei = f.tausch == HarteVerknuepfung ? thesis : f.ordner + "notes.txt";
+        writeFile(datei, inhalt);
+        ASSERT_EQ(::chmod(datei.c_str(), 0600), 0);
+        ASSERT_EQ(alsAnderer([&] { return macheDatei(name, "planted"); }), 0);
+        Protokoll p;
+        p.loeschen();
+        ASSERT_EQ(readFile(name), "planted") << "the other user's file was erased";
+        if (f.tausch == HarteVerknuepfung) {
+            ASSERT_EQ(::unlink(name.c_str()), 0);
+            ASSERT_EQ(::link(thesis.c_str(), name.c_str()), 0) << std::strerror(errno);
+        } else {
+            ASSERT_EQ(alsAnderer([&] { return ::rename(datei.c_str(), name.c_str()) == 0 ? 0 : 1; }), 0);
+        }
+        for (const char* sprache : {"eng", "ger", "eng"}) {
+            state.gcSprache = sprache;
+            EXPECT_FALSE(p.schreibe("secret entry"));
+            const bool deutsch = state.gcSprache == "ger";
+            EXPECT_EQ(p.fehler(), f.tausch == HarteVerknuepfung ? weitereNamen(deutsch) : nichtGesehen(deutsch));
+        }
+        state.gcSprache = "eng";
+        EXPECT_EQ(readFile(f.tausch == HarteVerknuepfung ? thesis : name), inhalt);
+        ASSERT_EQ(::unlink(name.c_str()), 0);
+        std::filesystem::remove(datei);
+    }
+}
+
+// The erase at start cannot remove the user's own file of the last run (a folder of the user's own
+// the user may not write, 0555; one the user may not write but others may, 0577): the first entry
+// empties it (it is the file the erase saw), and the later ones append. The user is an ordinary one:
+// root may remove anything.
+TEST_F(ProtocolTest, TheFirstEntryEmptiesTheFileTheEraseCouldNotRemove)
+{
+    OrdinaryUser user;
+    MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
+    for (const mode_t modus : {mode_t{0555}, mode_t{0577}}) {
+        SCOPED_TRACE(modus == 0555 ? "0555" : "0577: others may make files there");
+        const std::string ordner = user / (modus == 0555 ? "closed/" : "othersWrite/");
+        state.gcPfadProto = ordner;
+        EXPECT_EQ(user.run([&] {
+            if (::mkdir(ordner.c_str(), 0755) != 0 || macheDatei(Protokoll::pfad(), "an earlier run\r\n") != 0 ||
+                ::chmod(ordner.c_str(), modus) != 0)
+                return 3;
+            Protokoll p;
+            p.loeschen();
+            if (!fFileExists(Protokoll::pfad()))
+                return 4; // erased after all: the case does not arise
+            if (!p.schreibe("first") || !p.schreibe("second")) {
+                std::fprintf(stderr, "said: %s\n", p.fehler().c_str());
+                return 1;
+            }
+            const std::string jetzt = readFile(Protokoll::pfad());
+            if (jetzt != "first\r\nsecond\r\n") {
+                std::fprintf(stderr, "the file holds: %s\n", jetzt.c_str());
+                return 2;
+            }
+            return 0;
+        }),
+                  0);
+        ::chmod(ordner.c_str(), 0755); // for the folder's removal
+    }
+}
+
+// Whether others may make files in a group folder depends on the group: the user's own private group
+// counts as the user. In a folder of the user's whose group (the user's) alone may write (0770), the
+// erase at start removes what stands at the name (here another user's file, put there by root), and
+// the first entry of the run empties the file of an earlier run that it finds in a protocol folder
+// chosen during the run. The same folder, where the lists show a second member of its group, is a
+// shared one: the other user's file is kept, and the user's file the erase did not see is refused.
+// The lists of users and groups are the test's own, the process's user in them.
+TEST_F(ProtocolTest, AFolderOfTheUsersOwnPrivateGroupIsNoSharedOne)
+{
+    TempDir listen;
+    targetfiles::setListFilesForTests((listen / "passwd").c_str(), (listen / "group").c_str(),
+                                      (listen / "nsswitch.conf").c_str());
+    struct Zurueck {
+        ~Zurueck() { targetfiles::setListFilesForTests(nullptr, nullptr, nullptr); }
+    } zurueck;
+    const auto ersetze = [&](const std::string& name, const std::string& inhalt) {
+        writeFile(listen / (name + ".new"), inhalt);
+        ASSERT_EQ(::rename((listen / (name + ".new")).c_str(), (listen / name).c_str()), 0);
+    };
+    const std::string gid = std::to_string(::getegid());
+    ersetze("nsswitch.conf", "passwd: files\ngroup: files\n");
+    ersetze("passwd", "mvkme:x:" + std::to_string(::geteuid()) + ":" + gid + "::/nonexistent:/usr/sbin/nologin\n"
+                          "mvkother:x:4262:4262::/nonexistent:/usr/sbin/nologin\n");
+    TempDir ordner;
+    ASSERT_EQ(::chown(ordner.path().c_str(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(ordner.path().c_str(), 0770), 0);
+    const struct passwd* nobody = ::getpwnam("nobody");
+    const bool alsRoot = ::getuid() == 0 && nobody != nullptr;
+
+    for (const bool privat : {true, false}) {
+        SCOPED_TRACE(privat ? "the group is the user's alone" : "the group has another member");
+        ersetze("group", "mvkme:x:" + gid + ":" + (privat ? "" : "mvkother") + "\nmvkother:x:4262:\n");
+        state.gcPfadProto = ordner.path();
+        const std::string name = Protokoll::pfad();
+        if (alsRoot) {
+            ASSERT_EQ(macheDatei(name, "planted"), 0);
+            ASSERT_EQ(::chown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            Protokoll p;
+            p.loeschen();
+            if (privat) {
+                EXPECT_FALSE(fFileExists(name)) << "another user's file in the user's own folder kept";
+                EXPECT_TRUE(p.schreibe("entry")) << p.fehler();
+                EXPECT_EQ(readFile(name), "entry\r\n");
+            } else {
+                EXPECT_FALSE(p.schreibe("entry"));
+                EXPECT_EQ(p.fehler(), fremdeDatei(false, "nobody"));
+                EXPECT_EQ(readFile(name), "planted");
+            }
+            std::filesystem::remove(name);
+        }
+
+        // The erase at start in another folder; the protocol folder set to this one during the run.
+        ASSERT_EQ(macheDatei(name, "an earlier run\r\n"), 0);
+        state.gcPfadProto = dir.path();
+        Protokoll p;
+        p.loeschen();
+        state.gcPfadProto = ordner.path();
+        EXPECT_EQ(p.schreibe("entry"), privat) << p.fehler();
+        if (privat) {
+            EXPECT_EQ(readFile(name), "entry\r\n");
+        } else {
+            EXPECT_EQ(p.fehler(), nichtGesehen(false));
+            EXPECT_EQ(readFile(name), "an earlier run\r\n");
+        }
+        std::filesystem::remove(name);
+    }
+}
+
+// What is no file at the name: the user's own pipe (with a reader and without) stays at the erase at
+// start, is never opened to wait for a reader, and no entry goes to it; a folder at the name is told
+// as such. Both in the user's own folder, in the session's language.
+TEST_F(ProtocolTest, APipeOrAFolderAtTheNameStaysAndIsRefused)
+{
+    const std::string name = Protokoll::pfad();
+    enum Ding { Pipe, PipeMitLeser, Ordner };
+    for (const Ding ding : {Pipe, PipeMitLeser, Ordner}) {
+        SCOPED_TRACE(ding == Pipe ? "my pipe without a reader" : ding == PipeMitLeser ? "my pipe with a reader" : "a folder");
+        ASSERT_EQ(ding == Ordner ? ::mkdir(name.c_str(), 0755) : ::mkfifo(name.c_str(), 0600), 0);
+        const int leser = ding == PipeMitLeser ? ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        Protokoll p;
+        p.loeschen();
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.c_str(), &st), 0) << "erased at start";
+        EXPECT_TRUE(ding == Ordner ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+        for (const char* sprache : {"eng", "ger"}) {
+            state.gcSprache = sprache;
+            const bool deutsch = state.gcSprache == "ger";
+            EXPECT_FALSE(p.schreibe("entry"));
+            if (ding == Ordner)
+                EXPECT_EQ(p.fehler(), deutsch ? "Unter dem Namen der Protokolldatei steht ein Ordner; in ihn wird "
+                                                "nicht geschrieben."
+                                              : "A folder stands at the name of the protocol file; it is not written to.");
+            else
+                EXPECT_EQ(p.fehler(), deutsch ? "Unter dem Namen der Protokolldatei steht keine gewöhnliche Datei (ein "
+                                                "Gerät, eine Pipe oder ein Socket)."
+                                              : "What stands at the name of the protocol file is no ordinary file (a "
+                                                "device, a pipe or a socket).");
+        }
+        state.gcSprache = "eng";
+        if (leser >= 0) {
+            char c = 0;
+            EXPECT_LE(::read(leser, &c, 1), 0) << "the pipe's reader got an entry";
+            ::close(leser);
+        }
+        std::filesystem::remove(name);
+    }
+}
+
+// An error the program has no text of its own for (a stale file handle of a network file system, no
+// locks to be had) is told in the session's language as the program's own sentence, with the
+// error's name and number, never as the system's English inside a German sentence.
+TEST_F(ProtocolTest, AnErrorWithoutATextOfItsOwnIsToldInTheSessionsLanguage)
+{
+    const struct {
+        int fehler;
+        const char* deutsch;
+        const char* englisch;
+    } faelle[] = {
+        {ESTALE, "Das System meldet einen Fehler, für den das Programm keinen Text hat (ESTALE, Nummer 116).",
+         "The system reports an error the program has no text for (ESTALE, number 116)."},
+        {ENOLCK, "Das System meldet einen Fehler, für den das Programm keinen Text hat (ENOLCK, Nummer 37).",
+         "The system reports an error the program has no text for (ENOLCK, number 37)."},
+        {ENOSPC, "Kein Platz mehr auf dem Datenträger", "No space left on device"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.englisch);
+        Protokoll::setOeffnenForTests([&](int, const char*, int, mode_t) {
+            errno = f.fehler;
+            return -1;
+        });
+        for (const char* sprache : {"eng", "ger"}) {
+            state.gcSprache = sprache;
+            Protokoll p;
+            EXPECT_FALSE(p.schreibe("entry"));
+            EXPECT_EQ(p.fehler(), state.gcSprache == "ger" ? f.deutsch : f.englisch);
+        }
+        Protokoll::setOeffnenForTests({});
+    }
+    EXPECT_FALSE(fFileExists(Protokoll::pfad()));
 }
 
 // Why an entry cannot be written, in the session's language, as a whole sentence of the program's
