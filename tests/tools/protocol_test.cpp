@@ -436,9 +436,10 @@ std::string nichtGesehen(bool deutsch)
 // keeps it, and after the erase that user swaps it for a name of one of the user's own files: a
 // hard link to the user's 0600 file elsewhere, which the kernel lets them make where
 // fs.protected_hardlinks is 0 (here root makes it in their place, whatever the setting), or, where
-// the folder is not sticky, the user's own file beside it renamed to the name. No entry empties or
-// writes that file, in either language: the user's file keeps its every byte. The user is root,
-// whom the kernel lets write anything: only the program's own checks keep the file.
+// the folder is not sticky, the user's own file beside it renamed to the name. Or that user swaps
+// the protocol the run's first entry made for such a hard link. No entry empties or writes that
+// file, in either language: the user's file keeps its every byte. The user is root, whom the
+// kernel lets write anything: only the program's own checks keep the file.
 TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNorWritten)
 {
     const struct passwd* nobody = ::getpwnam("nobody");
@@ -454,7 +455,7 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
     for (int i = 0; i < 300; ++i)
         inhalt += static_cast<char>(i % 256);
 
-    enum Tausch { HarteVerknuepfung, Umbenannt };
+    enum Tausch { HarteVerknuepfung, Umbenannt, HarteVerknuepfungSpaeter };
     const struct {
         const char* was;
         std::string ordner;
@@ -464,19 +465,26 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
         {"a hard link to my 0600 file, in a sticky folder of root's (1777)", sticky.path(), HarteVerknuepfung},
         {"my own file beside it renamed to the name, in a folder of root's anyone may write (0777)", offen.path(),
          Umbenannt},
+        {"the run's protocol swapped for a hard link to my 0600 file, 0777", offen.path(), HarteVerknuepfungSpaeter},
+        {"the run's protocol swapped for a hard link to my 0600 file, 1777", sticky.path(), HarteVerknuepfungSpaeter},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
         state.gcPfadProto = f.ordner;
         const std::string name = Protokoll::pfad();
-        const std::string datei = f.tausch == HarteVerknuepfung ? thesis : f.ordner + "notes.txt";
+        const std::string datei = f.tausch == Umbenannt ? f.ordner + "notes.txt" : thesis;
         writeFile(datei, inhalt);
         ASSERT_EQ(::chmod(datei.c_str(), 0600), 0);
-        ASSERT_EQ(alsAnderer([&] { return macheDatei(name, "planted"); }), 0);
         Protokoll p;
-        p.loeschen();
-        ASSERT_EQ(readFile(name), "planted") << "the other user's file was erased";
-        if (f.tausch == HarteVerknuepfung) {
+        if (f.tausch == HarteVerknuepfungSpaeter) {
+            p.loeschen();
+            ASSERT_TRUE(p.schreibe("first entry")) << p.fehler();
+        } else {
+            ASSERT_EQ(alsAnderer([&] { return macheDatei(name, "planted"); }), 0);
+            p.loeschen();
+            ASSERT_EQ(readFile(name), "planted") << "the other user's file was erased";
+        }
+        if (f.tausch != Umbenannt) {
             ASSERT_EQ(::unlink(name.c_str()), 0);
             ASSERT_EQ(::link(thesis.c_str(), name.c_str()), 0) << std::strerror(errno);
         } else {
@@ -486,10 +494,10 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
             state.gcSprache = sprache;
             EXPECT_FALSE(p.schreibe("secret entry"));
             const bool deutsch = state.gcSprache == "ger";
-            EXPECT_EQ(p.fehler(), f.tausch == HarteVerknuepfung ? weitereNamen(deutsch) : nichtGesehen(deutsch));
+            EXPECT_EQ(p.fehler(), f.tausch == Umbenannt ? nichtGesehen(deutsch) : weitereNamen(deutsch));
         }
         state.gcSprache = "eng";
-        EXPECT_EQ(readFile(f.tausch == HarteVerknuepfung ? thesis : name), inhalt);
+        EXPECT_EQ(readFile(f.tausch == Umbenannt ? name : thesis), inhalt);
         ASSERT_EQ(::unlink(name.c_str()), 0);
         std::filesystem::remove(datei);
     }
