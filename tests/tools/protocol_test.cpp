@@ -615,7 +615,9 @@ TEST_F(ProtocolTest, APipeOrAFolderAtTheNameStaysAndIsRefused)
     const std::string name = Protokoll::pfad();
     enum Ding { Pipe, PipeMitLeser, Ordner };
     for (const Ding ding : {Pipe, PipeMitLeser, Ordner}) {
-        SCOPED_TRACE(ding == Pipe ? "my pipe without a reader" : ding == PipeMitLeser ? "my pipe with a reader" : "a folder");
+        SCOPED_TRACE(ding == Pipe           ? "my pipe without a reader"
+                     : ding == PipeMitLeser ? "my pipe with a reader"
+                                            : "a folder");
         ASSERT_EQ(ding == Ordner ? ::mkdir(name.c_str(), 0755) : ::mkfifo(name.c_str(), 0600), 0);
         const int leser = ding == PipeMitLeser ? ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         Protokoll p;
@@ -630,7 +632,8 @@ TEST_F(ProtocolTest, APipeOrAFolderAtTheNameStaysAndIsRefused)
             if (ding == Ordner)
                 EXPECT_EQ(p.fehler(), deutsch ? "Unter dem Namen der Protokolldatei steht ein Ordner; in ihn wird "
                                                 "nicht geschrieben."
-                                              : "A folder stands at the name of the protocol file; it is not written to.");
+                                              : "A folder stands at the name of the protocol file; it is not "
+                                                "written to.");
             else
                 EXPECT_EQ(p.fehler(), deutsch ? "Unter dem Namen der Protokolldatei steht keine gewöhnliche Datei (ein "
                                                 "Gerät, eine Pipe oder ein Socket)."
