@@ -817,7 +817,7 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
         });
         halt.reset();
         EXPECT_EQ(sounds.back(), "SystemHand");
-        EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(19));
+        EXPECT_EQ(state.goDlgMsg->getFehler(), "Saving the file \"" + ordner + "mvk_Unten.bmp\" failed.");
         const QImage bild(QString::fromStdString(ordner + "mvk_Oben.bmp"));
         EXPECT_EQ(bild.size(), rahmen.outer.size());
         EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));
