@@ -3,6 +3,7 @@
 
 #include "foundation/fileFunc.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/language.h"
 #include "tools/ntv2Lesen.h"
 #include "tools/protocol.h"
 
@@ -118,7 +119,8 @@ bool exklusivSchreibbar(const std::string& path, std::string& fehler)
     case TargetCheck::Failed:
         break;
     }
-    fehler = std::strerror(error != 0 ? error : EIO);
+    fehler = targetfiles::errorText(error != 0 ? error : EIO,
+                                   deutsch ? targetfiles::Language::German : targetfiles::Language::English);
     return false;
 }
 

@@ -306,6 +306,17 @@ void DlgFenOut::verarbeiten()
     if (folder.empty())
         return;
     const bool gif = _nModus == 1 && !(_aRadios.size() > 1 && _aRadios[1]->Pressed());
+    // Each file that was not saved, named, with the writer's reason where it gave one.
+    std::string nichtGespeichert;
+    auto nichtGeschrieben = [&](const std::string& datei, const std::string& grund) {
+        fehlschlag = true;
+        std::string zeile = shellText(22);
+        if (const size_t at = zeile.find('#'); at != std::string::npos)
+            zeile.replace(at, 1, datei);
+        if (!grund.empty())
+            zeile += " " + grund;
+        nichtGespeichert += (nichtGespeichert.empty() ? "" : "\r\n") + zeile;
+    };
     for (size_t i = 0; i < _aEintraege.size(); ++i) {
         if (!tickt(i))
             continue;
@@ -321,11 +332,11 @@ void DlgFenOut::verarbeiten()
             // is uncovered: its picture is taken from the screen only when the screen shows it.
             // A window that does not come on top is not saved (its picture would show whatever
             // lies over it), and the run is reported as failed.
+            const std::string datei = ausgabeDatei(folder, e.cName, gif ? ".gif" : ".bmp");
             if (!aufSchirm(*e.oFenster)) {
-                fehlschlag = true;
+                nichtGeschrieben(datei, {});
                 continue;
             }
-            const std::string datei = ausgabeDatei(folder, e.cName, gif ? ".gif" : ".bmp");
             const DateiStand vorher = dateiStand(datei);
             if (gif)
                 SAVEWIN2GIF(*e.oFenster, datei, true);
@@ -334,7 +345,7 @@ void DlgFenOut::verarbeiten()
             if (neuGeschrieben(datei, vorher))
                 ok = true;
             else
-                fehlschlag = true;
+                nichtGeschrieben(datei, {});
         } else if (e.nArt == 2) {
             if (!e.oAnsicht || !e.oFenster || !e.oFenster->IsVisible())
                 continue;
@@ -347,24 +358,27 @@ void DlgFenOut::verarbeiten()
             if (neuGeschrieben(datei, vorher))
                 ok = true;
             else
-                fehlschlag = true;
+                nichtGeschrieben(datei, {});
         } else if (e.oErgebnis) {
             std::vector<std::string> zeilen;
             const int n = e.oErgebnis->LineCount();
             for (int z = 1; z <= n; ++z)
                 zeilen.push_back(e.oErgebnis->GetLine(z));
+            const std::string datei = ausgabeDatei(folder, e.cName, ".txt");
             std::string grund;
-            if (speichereErgebnisText(ausgabeDatei(folder, e.cName, ".txt"), zeilen, grund))
+            if (speichereErgebnisText(datei, zeilen, grund))
                 ok = true;
             else
-                fehlschlag = true;
+                nichtGeschrieben(datei, grund);
         }
     }
     // A file that could not be written is reported as a failure, also beside written ones.
     if (ok && !fehlschlag)
         erfolg(18);
-    else
+    else if (nichtGespeichert.empty())
         fehler(19);
+    else if (state.goDlgMsg)
+        state.goDlgMsg->meldungFehler(nichtGespeichert);
 }
 
 void DlgFenOut::Close(Event& event)

@@ -4,6 +4,7 @@
 #include "foundation/normNum.h"
 #include "foundation/settings.h"
 #include "tempDir.h"
+#include "tests/common/require.h"
 #include "tests/common/shellWord.h"
 
 #include <clocale>
@@ -56,8 +57,8 @@ TEST(NormNum, IndependentOfTheNumericLocale)
     // A German locale, made for this test, has "," as decimal mark.
     TempDir loc;
     std::string cmd = "localedef -i de_DE -f UTF-8 " + shellWord(loc.path() + "de_DE.UTF-8") + " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0)
-        GTEST_SKIP() << "no locale sources to make a comma locale from";
+    MVK_REQUIRE(std::system(cmd.c_str()) == 0,
+                "localedef and the de_DE locale sources (package locales) to make a comma locale from");
     setenv("LOCPATH", loc.path().c_str(), 1);
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     char buf[16];

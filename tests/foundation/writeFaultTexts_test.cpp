@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -106,6 +107,19 @@ TEST(WriteFaultTexts, EachFaultIsOneWholeSentenceInTheProgramsLanguage)
          "The file cannot be written: Disk quota exceeded."},
         {WriteFault::Failed, "", "", EIO, "Die Datei kann nicht geschrieben werden: Ein- und Ausgabefehler.",
          "The file cannot be written: Input/output error."},
+        {WriteFault::Failed, "", "", ESTALE,
+         "Die Datei kann nicht geschrieben werden: Veralteter Verweis auf eine Datei im Netz.",
+         "The file cannot be written: Stale file handle."},
+        {WriteFault::Failed, "", "", ENOLCK, "Die Datei kann nicht geschrieben werden: Keine Sperren verfügbar.",
+         "The file cannot be written: No locks available."},
+        {WriteFault::Failed, "", "", EISDIR, "Die Datei kann nicht geschrieben werden: Ist ein Ordner.",
+         "The file cannot be written: Is a directory."},
+        {WriteFault::Failed, "", "", EXDEV,
+         "Die Datei kann nicht geschrieben werden: Verknüpfung über Dateisystemgrenzen nicht möglich.",
+         "The file cannot be written: Invalid cross-device link."},
+        // An error outside the table: the program's own words with its number.
+        {WriteFault::Failed, "", "", EHWPOISON, "Die Datei kann nicht geschrieben werden: Systemfehler 133.",
+         "The file cannot be written: System error 133."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
@@ -113,6 +127,29 @@ TEST(WriteFaultTexts, EachFaultIsOneWholeSentenceInTheProgramsLanguage)
         const auto [german, english] = textsOfTheLastWrite();
         EXPECT_EQ(german, c.german);
         EXPECT_EQ(english, c.english);
+    }
+}
+
+// Every error of the system reads in the program's language: never the system's English in a German
+// text. The errors a write can meet have words of their own, the English ones as the system says
+// them (an English text reads as it always did); any other is named by its number.
+TEST(WriteFaultTexts, EveryErrorOfTheSystemIsNamedInTheProgramsLanguage)
+{
+    const int writeErrors[] = {EACCES, EPERM,  ENOENT, ELOOP,  ENOTDIR, EISDIR,    ENAMETOOLONG, EROFS,
+                               ENOSPC, EDQUOT, EIO,    EFBIG,  EEXIST,  ETXTBSY,   EMLINK,       EXDEV,
+                               EBUSY,  ESTALE, ENOLCK, EAGAIN, EINTR,   ENOTEMPTY, EOPNOTSUPP,   ENOTCONN};
+    for (const int error : writeErrors) {
+        SCOPED_TRACE(std::strerror(error));
+        EXPECT_EQ(targetfiles::errorText(error, targetfiles::Language::English), std::strerror(error));
+        EXPECT_EQ(targetfiles::errorText(error, targetfiles::Language::German).find("Systemfehler"), std::string::npos);
+    }
+    for (int error = 1; error <= EHWPOISON; ++error) {
+        SCOPED_TRACE(error);
+        const std::string german = targetfiles::errorText(error, targetfiles::Language::German);
+        const std::string english = targetfiles::errorText(error, targetfiles::Language::English);
+        EXPECT_NE(german, std::strerror(error));
+        EXPECT_TRUE(english == std::strerror(error) || english == "System error " + std::to_string(error)) << english;
+        EXPECT_EQ(german.rfind("Systemfehler ", 0) == 0, english.rfind("System error ", 0) == 0) << german;
     }
 }
 

@@ -137,8 +137,7 @@ TEST(Samples, NestedGridsReadAndTransform)
 // sub-grid edges (no-data cells included: PROJ shifts them as ours does without the validity rule).
 TEST(Samples, CctAgreesOnTheNestedSample)
 {
-    if (std::string(MVK_CCT_EXE).empty())
-        GTEST_SKIP() << "cct not installed";
+    MVK_REQUIRE(!std::string(MVK_CCT_EXE).empty(), "cct (PROJ's command line, package proj-bin)");
     TempDir dir;
     std::string input = dir / "points.txt";
     std::vector<std::pair<double, double>> points;

@@ -590,8 +590,9 @@ TEST_F(ToolsWindow, NotificationPutsTheDescriptionUnderTheMouseIntoTheStatusBar)
     Control* analyse = tools->control("BUTANALYSESTART");
     ASSERT_FALSE(analyse->GetHyperLabel().Description.empty());
     zeigeAuf("BUTANALYSESTART");
-    if (GetObjectByHandle(WindowFromPoint(POINT{QCursor::pos().x(), QCursor::pos().y()})) != analyse)
-        GTEST_SKIP() << "the platform has no cursor position";
+    // The tests' platform (offscreen) keeps the cursor where it is put; one that does not is missing.
+    MVK_REQUIRE(GetObjectByHandle(WindowFromPoint(POINT{QCursor::pos().x(), QCursor::pos().y()})) == analyse,
+                "a platform that puts the cursor where it is asked to (QCursor::setPos)");
     SendMessage(tools->Handle(), WM_NOTIFY, 116, 0);
     EXPECT_EQ(shell->statusBar()->GetText(), analyse->GetHyperLabel().Description);
     shell->statusBar()->SetText("x");

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <thread>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -231,7 +232,7 @@ TEST_F(OutputDialogRun, SaveResultsWritesTheMapAsBmpAndTheTextByteForByte)
     EXPECT_EQ(gewartet, 0);
 
     // Files that cannot be written (folders stand in their place): reported as a failure, not as
-    // success.
+    // success, each file named.
     ordner = aus.path() + "voll";
     std::filesystem::create_directories(ordner + "/mvk_Analyse.txt");
     std::filesystem::create_directories(ordner + "/mvk_Grids.bmp");
@@ -240,12 +241,58 @@ TEST_F(OutputDialogRun, SaveResultsWritesTheMapAsBmpAndTheTextByteForByte)
             b->Checked(true);
     });
     EXPECT_EQ(sounds.back(), "SystemHand");
+    EXPECT_EQ(state.goDlgMsg->getFehler(), "Saving the file \"" + ordner + "/mvk_Analyse.txt\" failed. The file cannot be "
+                                           "written.\r\nSaving the file \"" + ordner + "/mvk_Grids.bmp\" failed.");
 
     // Cancelling the folder choice ends the dialog without a message.
     ordner.clear();
     const size_t vorher = sounds.size();
     ausgeben("PROSPEICHERG", [&](DlgFenOut& d) { d.checkBoxen().front()->Checked(true); });
     EXPECT_EQ(sounds.size(), vorher);
+}
+
+// A result that cannot be saved for a reason of the system's (here a file grown past the process's
+// limit) is named in the failure's message with the reason, in the program's language; its old
+// file stays as it was.
+TEST_F(OutputDialogRun, SaveResultsNamesTheFileThatFailedAndWhyInTheProgramsLanguage)
+{
+    TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(400, ""));
+    ordner = aus.path() + "out";
+    std::filesystem::create_directories(ordner);
+    const std::string datei = ordner + "/mvk_Analyse.txt";
+    writeFile(datei, "old");
+    const struct {
+        const char* sprache;
+        uint16_t engine;
+        std::string text;
+    } sprachen[] = {
+        {"ger", 1,
+         "Die Datei \"" + datei + "\" konnte nicht gespeichert werden. Die Datei kann nicht geschrieben werden: Datei zu "
+                                 "groß."},
+        {"eng", 2, "Saving the file \"" + datei + "\" failed. The file cannot be written: File too large."},
+    };
+    for (const auto& s : sprachen) {
+        SCOPED_TRACE(s.sprache);
+        state.gcSprache = s.sprache;
+        shell->sprache();
+        setlanguage(s.engine);
+        struct rlimit vorher {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &vorher), 0);
+        struct rlimit klein = vorher;
+        klein.rlim_cur = 4096; // the result's text is some 12 KiB
+        const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &klein), 0);
+        ausgeben("PROSPEICHERG", [&](DlgFenOut& d) {
+            for (CheckBox* b : d.checkBoxen())
+                b->Checked(true);
+        });
+        ::setrlimit(RLIMIT_FSIZE, &vorher);
+        ::signal(SIGXFSZ, signal);
+        EXPECT_EQ(sounds.back(), "SystemHand");
+        EXPECT_EQ(state.goDlgMsg->getFehler(), s.text);
+        EXPECT_EQ(readFile(datei), "old");
+    }
+    setlanguage(2);
 }
 
 TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
@@ -770,7 +817,7 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
         });
         halt.reset();
         EXPECT_EQ(sounds.back(), "SystemHand");
-        EXPECT_EQ(state.goDlgMsg->getFehler(), shell->spr(19));
+        EXPECT_EQ(state.goDlgMsg->getFehler(), "Saving the file \"" + ordner + "mvk_Unten.bmp\" failed.");
         const QImage bild(QString::fromStdString(ordner + "mvk_Oben.bmp"));
         EXPECT_EQ(bild.size(), rahmen.outer.size());
         EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));

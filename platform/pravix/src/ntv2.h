@@ -37,11 +37,22 @@ struct Error {
     Code code = Code::None;
     std::string arg1; // substituted for {1} in the text
     std::string arg2; // substituted for {2}
+    // The system's error code behind a failed write (no room, a full quota, an I/O error, ...), 0
+    // where none is known: the text then ends in it ("... cannot be written: No space left on
+    // device."), in the text's language.
+    int reason = 0;
     bool set(Code c, std::string a = {}, std::string b = {})
     {
         code = c;
         arg1 = std::move(a);
         arg2 = std::move(b);
+        reason = 0;
+        return false;
+    }
+    bool setWithReason(Code c, int systemError, std::string a = {})
+    {
+        set(c, std::move(a));
+        reason = systemError;
         return false;
     }
 };

@@ -63,7 +63,8 @@ inline void store32(unsigned char* p, uint32_t v)
 // elsewhere is waited for up to lockWait() while the event loop is served.
 // While a large file is written, a helper thread syncs what is written so far every kSyncStep
 // bytes, so the file system commits the new blocks while the rest is made and the sync in commit()
-// has little left to do; a failed helper sync fails commit(). The destructor drops the new file when
+// has little left to do; a failed helper sync fails commit(). A write that fails for a reason of the
+// system's (no room, a full quota, an I/O error, ...) gives it in the Error (Error::reason). The destructor drops the new file when
 // commit() was not reached (a target written in place is put back as it was; where that fails, the
 // Error given to open() says where its old content is kept) and releases the lock.
 class TargetFile {
@@ -103,7 +104,7 @@ private:
     off_t _nSynced = 0;    // bytes written when the last helper sync started
     std::thread _oSyncer;
     std::atomic<bool> _bSyncing{false};
-    std::atomic<bool> _bSyncFailed{false};
+    std::atomic<int> _nSyncError{0}; // the system's error of a helper sync that failed (0: none)
 };
 
 // How long open() waits for a lock another writer or program holds on the target (10 s unless set).

@@ -444,7 +444,7 @@ bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
     case targetfiles::Fault::LockFailed:
         return error.set(Code::FileLock, _cTarget);
     case targetfiles::Fault::NotReplaced:
-        return error.set(Code::FileRename, _cTarget);
+        return error.setWithReason(Code::FileRename, _oReplace.error(), _cTarget);
     case targetfiles::Fault::Damaged:
         return _oReplace.keptCopy().empty() ? error.set(Code::FileDamagedLost, _cTarget)
                                             : error.set(Code::FileDamaged, _cTarget, _oReplace.keptCopy());
@@ -458,7 +458,7 @@ bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
     case targetfiles::Fault::WriteFailed:
         break;
     }
-    return error.set(Code::FileWrite, _cTarget);
+    return error.setWithReason(Code::FileWrite, _oReplace.error(), _cTarget);
 }
 
 bool TargetFile::flush(Error& error)
@@ -469,7 +469,7 @@ bool TargetFile::flush(Error& error)
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)
-            return error.set(Code::FileWrite, _cTarget);
+            return error.setWithReason(Code::FileWrite, w < 0 ? errno : 0, _cTarget);
         done += size_t(w);
     }
     _nUsed = 0;
@@ -500,7 +500,7 @@ void TargetFile::syncSoFar()
     try {
         _oSyncer = std::thread([this, fd = _nFd] {
             if (::fsync(fd) != 0)
-                _bSyncFailed.store(true, std::memory_order_relaxed);
+                _nSyncError.store(errno != 0 ? errno : EIO, std::memory_order_relaxed);
             _bSyncing.store(false, std::memory_order_release);
         });
     } catch (const std::system_error&) { // no thread: commit() syncs everything
@@ -539,13 +539,13 @@ char* TargetFile::space(size_t length, Error& error)
 bool TargetFile::restart(Error& error)
 {
     waitForSync();
-    _bSyncFailed.store(false);
+    _nSyncError.store(0);
     _nUsed = 0;
     _nWritten = 0;
     _nWriteBack = 0;
     _nSynced = 0;
     if (::ftruncate(_nFd, 0) != 0 || ::lseek(_nFd, 0, SEEK_SET) != 0)
-        return error.set(Code::FileWrite, _cTarget);
+        return error.setWithReason(Code::FileWrite, errno, _cTarget);
     return true;
 }
 
@@ -553,10 +553,13 @@ bool TargetFile::commit(Error& error)
 {
     // The helper's sync is waited for before its result is looked at; the replacement then gives
     // the file its access, syncs it and puts it in place.
-    const bool flushed = flush(error);
+    if (!flush(error)) {
+        waitForSync();
+        return false; // flush() has said why
+    }
     waitForSync();
-    if (!flushed || _bSyncFailed.load())
-        return error.set(Code::FileWrite, _cTarget);
+    if (const int syncError = _nSyncError.load(); syncError != 0)
+        return error.setWithReason(Code::FileWrite, syncError, _cTarget);
     _nFd = -1;
     return failed(_oReplace.commit(), error);
 }

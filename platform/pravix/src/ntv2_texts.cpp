@@ -5,6 +5,7 @@
 // "Breite [Grad]: " / "latitude [degree]: " and "Länge [Grad]: " / "longitude [degree]: ", the node
 // count behind "Gitterwerte: " / "grid values: ".
 #include "ntv2_io.h"
+#include "platform/targetfiles/language.h"
 
 #include <cmath>
 
@@ -173,10 +174,23 @@ std::string fixUpText(const FixUp& f, Language language)
 
 std::string errorText(const Error& error, Language language)
 {
+    std::string text;
     for (const ErrorEntry& e : kErrors)
-        if (e.code == error.code)
-            return substitute(language == Language::German ? e.german : e.english, error);
-    return substitute(language == Language::German ? "Fehler {1}" : "Error {1}", error);
+        if (e.code == error.code) {
+            text = substitute(language == Language::German ? e.german : e.english, error);
+            break;
+        }
+    if (text.empty())
+        text = substitute(language == Language::German ? "Fehler {1}" : "Error {1}", error);
+    // The system's reason, in the same language, takes the place of the sentence's full stop.
+    if (error.reason != 0 && !text.empty() && text.back() == '.') {
+        text.pop_back();
+        text += ": " + targetfiles::errorText(error.reason, language == Language::German
+                                                                ? targetfiles::Language::German
+                                                                : targetfiles::Language::English) +
+                ".";
+    }
+    return text;
 }
 
 std::vector<Code> allErrorCodes()
