@@ -57,22 +57,11 @@ bool andereLegenAn(int fd)
            targetfiles::writableByOthers(fd, st);
 }
 
-// Why a step failed, in the session's language: the library's own text of the error, else a sentence
-// of the program's own with the error's name and number (errorText gives the system's text, the same
-// in both languages, for an error outside its table: ESTALE, ENOLCK, ...).
+// Why a step failed, in the session's language (the library's text of the error; an error outside its
+// table by its number, never the system's English inside a German sentence).
 std::string systemText(int error, bool deutsch)
 {
-    const std::string de = targetfiles::errorText(error, targetfiles::Language::German);
-    const std::string en = targetfiles::errorText(error, targetfiles::Language::English);
-    if (de != en)
-        return deutsch ? de : en;
-    const char* symbol = ::strerrorname_np(error);
-    const std::string wer = symbol != nullptr ? std::string(symbol) + (deutsch ? ", Nummer " : ", number ")
-                                              : std::string(deutsch ? "Nummer " : "number ");
-    return deutsch ? "Das System meldet einen Fehler, für den das Programm keinen Text hat (" + wer +
-                         std::to_string(error) + ")."
-                   : "The system reports an error the program has no text for (" + wer + std::to_string(error) +
-                         ").";
+    return targetfiles::errorText(error, deutsch ? targetfiles::Language::German : targetfiles::Language::English);
 }
 
 bool schreibeAlles(int fd, const std::string& data)

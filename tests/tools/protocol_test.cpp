@@ -650,9 +650,9 @@ TEST_F(ProtocolTest, APipeOrAFolderAtTheNameStaysAndIsRefused)
     }
 }
 
-// An error the program has no text of its own for (a stale file handle of a network file system, no
-// locks to be had) is told in the session's language as the program's own sentence, with the
-// error's name and number, never as the system's English inside a German sentence.
+// An error of a network file system (a stale file handle, no locks to be had) and one the program has
+// no text of its own for are told in the session's language, never as the system's English inside a
+// German sentence.
 TEST_F(ProtocolTest, AnErrorWithoutATextOfItsOwnIsToldInTheSessionsLanguage)
 {
     const struct {
@@ -660,10 +660,9 @@ TEST_F(ProtocolTest, AnErrorWithoutATextOfItsOwnIsToldInTheSessionsLanguage)
         const char* deutsch;
         const char* englisch;
     } faelle[] = {
-        {ESTALE, "Das System meldet einen Fehler, für den das Programm keinen Text hat (ESTALE, Nummer 116).",
-         "The system reports an error the program has no text for (ESTALE, number 116)."},
-        {ENOLCK, "Das System meldet einen Fehler, für den das Programm keinen Text hat (ENOLCK, Nummer 37).",
-         "The system reports an error the program has no text for (ENOLCK, number 37)."},
+        {ESTALE, "Veralteter Verweis auf eine Datei im Netz", "Stale file handle"},
+        {ENOLCK, "Keine Sperren verfügbar", "No locks available"},
+        {EHWPOISON, "Systemfehler 133", "System error 133"},
         {ENOSPC, "Kein Platz mehr auf dem Datenträger", "No space left on device"},
     };
     for (const auto& f : faelle) {
