@@ -19,6 +19,7 @@
 #include "../common/fileSystems.h"
 #include "../common/freshProcess.h"
 #include "../common/listedUsers.h"
+#include "../common/mountNamespace.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 
@@ -1207,6 +1208,89 @@ TEST(KeptCopyFolder, AnotherEffectiveUserOfTheProcessIsAnsweredForItself)
     EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "this process's user not answered as such";
     EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the other user answered from what was read for this process's user";
     EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the other user's own private group not shown";
+}
+
+// The record folders of systemd's that are looked at are the system's own five: in a mount
+// namespace of a child's own (a user namespace too where the test is not root), with file systems
+// in memory over /etc, /run, /usr/local and /usr/lib, a user record of the group's number in each
+// of /etc/userdb, /run/userdb, /run/host/userdb, /usr/local/lib/userdb and /usr/lib/userdb in turn
+// refuses the group, and taken away again (the folder's time set anew), it is shown again. The
+// lists are the test's own, its nsswitch.conf naming files and systemd.
+TEST(KeptCopyFolder, SystemdsOwnRecordFoldersAreLookedAt)
+{
+    MVK_REQUIRE(filesystems::rootIsAMountPoint(), filesystems::kRootNoMountPoint);
+    OwnLists lists;
+    for (const char* covered : {"/etc/", "/run/", "/usr/"})
+        ASSERT_NE(lists.path("passwd").rfind(covered, 0), 0u) << "the test's lists lie below " << covered;
+    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
+    lists.replace("group", linesOf({groupListed("mvkwriter", kPrivateGroup)}));
+    lists.replace("nsswitch.conf", kFilesSystemd);
+    const std::string passwd = lists.path("passwd");
+    const std::string group = lists.path("group");
+    const std::string nsswitch = lists.path("nsswitch.conf");
+    const char* const folders[] = {"/etc/userdb", "/run/userdb", "/run/host/userdb", "/usr/local/lib/userdb",
+                                   "/usr/lib/userdb"};
+    // The child's answer: 0 all right; 64 no namespace of its own; else 1 + 3 x the folder's index
+    // (+1 where the record was not seen, +2 where the group was not shown again after it).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t me = ::geteuid();
+        const gid_t myGroup = ::getegid();
+        // The user and its group mapped to themselves (no further groups: a new file needs its
+        // group mapped).
+        const auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return done;
+        };
+        if (me != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+                !put("/proc/self/uid_map", std::to_string(me) + " " + std::to_string(me) + " 1\n") ||
+                !put("/proc/self/setgroups", "deny") ||
+                !put("/proc/self/gid_map", std::to_string(myGroup) + " " + std::to_string(myGroup) + " 1\n"))
+                ::_exit(64);
+        } else if (::unshare(CLONE_NEWNS) != 0) {
+            ::_exit(64);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(64);
+        for (const char* over : {"/etc", "/run", "/usr/local", "/usr/lib"})
+            if (::mount("none", over, "tmpfs", 0, "mode=0755") != 0)
+                ::_exit(64);
+        if (::mkdir("/run/host", 0755) != 0 || ::mkdir("/usr/local/lib", 0755) != 0)
+            ::_exit(64);
+        targetfiles::setListFilesForTests(passwd.c_str(), group.c_str(), nsswitch.c_str());
+        if (!targetfiles::usersPrivateGroup(kPrivateGroup))
+            ::_exit(63);
+        time_t seconds = 1000000;
+        for (int i = 0; i < 5; ++i) {
+            const std::string record = std::string(folders[i]) + "/mvkother.user";
+            if (::mkdir(folders[i], 0755) != 0)
+                ::_exit(64);
+            writeFile(record, userRecord("mvkother", 4262, kPrivateGroup));
+            int wrong = targetfiles::usersPrivateGroup(kPrivateGroup) ? 1 : 0;
+            (void)::unlink(record.c_str());
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {++seconds, 0}};
+            (void)::utimensat(AT_FDCWD, folders[i], times, 0);
+            wrong += targetfiles::usersPrivateGroup(kPrivateGroup) ? 0 : 2;
+            if (wrong != 0)
+                ::_exit(1 + 3 * i + wrong - 1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const int code = WEXITSTATUS(status);
+    MVK_REQUIRE(code != 64, "a mount namespace of the test's own, with file systems in memory over /etc, /run, "
+                            "/usr/local and /usr/lib");
+    ASSERT_NE(code, 63) << "the group not shown before any record";
+    if (code != 0)
+        ADD_FAILURE() << folders[(code - 1) / 3]
+                      << ((code - 1) % 3 == 0 ? ": its record not seen" : ": the group not shown once the record was gone");
 }
 
 namespace {
