@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
@@ -492,15 +493,22 @@ namespace {
 constexpr std::size_t kFirstTexts = 16384;
 constexpr std::size_t kLargestTexts = std::size_t(1) << 20;
 
-// The files the lists are read from (a test's own, where it says so).
+// The folders of systemd's own user, group and membership records ("*.user", "*.group",
+// "*.membership"), which its source lists beside the files' entries.
+const std::vector<std::string> kRecordFolders = {"/etc/userdb", "/run/userdb", "/run/host/userdb",
+                                                 "/usr/local/lib/userdb", "/usr/lib/userdb"};
+
+// The files the lists are read from, and the folders of systemd's records (a test's own, where it
+// says so).
 struct ListFiles {
     std::string passwd = "/etc/passwd";
     std::string group = "/etc/group";
     std::string nsswitch = "/etc/nsswitch.conf";
+    std::vector<std::string> records = kRecordFolders;
 };
 bool operator==(const ListFiles& a, const ListFiles& b)
 {
-    return a.passwd == b.passwd && a.group == b.group && a.nsswitch == b.nsswitch;
+    return a.passwd == b.passwd && a.group == b.group && a.nsswitch == b.nsswitch && a.records == b.records;
 }
 
 // What a file was when it was read: where it stood (device, inode), its size and its times; or,
@@ -542,11 +550,15 @@ bool operator==(const FileStamp& a, const FileStamp& b)
            a.modified == b.modified && a.changed == b.changed;
 }
 
+// How a list is opened (a test's own call, where it says so).
+FILE* (*g_openList)(const char* path) = nullptr;
+
 // One of the files, opened for reading on a stream of the library's own (no position shared with
 // anyone), and its stamp as opened (as looked at by its path where it cannot be opened).
 class ListFile {
 public:
-    explicit ListFile(const std::string& path) : _stream(std::fopen(path.c_str(), "rce"))
+    explicit ListFile(const std::string& path)
+        : _stream(g_openList != nullptr ? g_openList(path.c_str()) : std::fopen(path.c_str(), "rce"))
     {
         struct stat st {};
         _stamp = _stream != nullptr && ::fstat(::fileno(_stream), &st) == 0 ? stampOf(st) : stampAt(path);
@@ -567,10 +579,14 @@ private:
     FileStamp _stamp;
 };
 
-// The sources that list every entry they know, so that reading the files lists whoever they give
-// a group: `files`, and `systemd`, whose users and groups are those of the files' (root and nobody
-// where the files lack them) and of its own records, with numbers it takes only where no other
-// source lists them.
+// The sources whose every entry can be read here: `files`, and `systemd`, which lists the files'
+// users and groups (root and nobody too, where the files lack them), the static records an
+// administrator puts in its record folders (kRecordFolders), which may give any user any number and
+// any primary group, also one of the files' groups, and the users it makes itself (a service's
+// dynamic user, a home directory's user, a container's), each with a group of its own number, in
+// ranges of numbers it keeps for them. Its records are not read here: a group is not shown to be
+// anyone's alone where systemd is named and one of its record folders holds a record
+// (recordsIn()).
 bool listsEveryEntry(const std::string& source) { return source == "files" || source == "systemd"; }
 
 bool sameName(const std::string& a, const char* b)
@@ -578,20 +594,30 @@ bool sameName(const std::string& a, const char* b)
     return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
 }
 
+// What nsswitch.conf says of the sources of users and groups.
+struct Sources {
+    bool whole = false;   // only sources that list every entry (onlyWholeSources)
+    bool systemd = false; // systemd among them
+};
+
 // Whether nsswitch.conf (read whole from `stream`) has the system take users (passwd), groups
 // (group) and, where it has a line for them, the groups a user is put in at login (initgroups) only
 // from sources that list every entry: a line for passwd and for group, every line of each naming
-// only such sources, no action ("[NOTFOUND=return]" and its like: each changes what a reading
-// sees). A line is read as the C library reads it: white space before the database's name, the name
-// ended by white space or ":"; only a line that begins with "#" is taken as a comment (one behind a
-// source is a source that lists nothing, and the line is refused). Names of databases in any case.
-// False where the file cannot be read to its end: the library's defaults are not the same from one
-// version to the next, so sources not named are not known.
-bool onlyWholeSources(FILE* stream)
+// at least one source and only such sources, no action ("[NOTFOUND=return]" and its like: each
+// changes what a reading sees). A line is read as the C library (glibc 2.36) reads it: white space
+// before the database's name, the name ended by white space or ":", the sources parted by any white
+// space (tabs too); only a line that begins with "#" is taken as a comment: a "#" behind a source
+// begins another source ("files #ldap" names the source "#ldap", which the library tries to load),
+// and the line is refused. Names of databases in any case. No line for passwd or for group is
+// refused too: the library's default for a missing line is not the same from one version and
+// build to the next ("files", or "nis [NOTFOUND=return] files"), and its manual names none. False
+// where the file cannot be read to its end.
+Sources onlyWholeSources(FILE* stream)
 {
     bool passwd = false;
     bool group = false;
     bool whole = true;
+    bool systemd = false;
     char* line = nullptr;
     std::size_t room = 0;
     for (ssize_t got; (got = ::getline(&line, &room, stream)) >= 0;) {
@@ -622,12 +648,75 @@ bool onlyWholeSources(FILE* stream)
                 break;
             const std::string source(line + sourceAt, at - sourceAt);
             whole = whole && listsEveryEntry(source);
+            systemd = systemd || source == "systemd";
             named = true;
         }
         whole = whole && named;
     }
     std::free(line);
-    return whole && passwd && group && std::ferror(stream) == 0;
+    Sources sources;
+    sources.whole = whole && passwd && group && std::ferror(stream) == 0;
+    sources.systemd = systemd;
+    return sources;
+}
+
+// Whether a name is one of systemd's records: "<name>.user", "<number>.user", "<name>.group",
+// "<number>.group", "<user>:<group>.membership" (links among them).
+bool recordName(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    for (const char* suffix : {".user", ".group", ".membership"}) {
+        const std::size_t size = std::strlen(suffix);
+        if (length > size && std::strcmp(name + length - size, suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What a folder of systemd's records held when it was looked into.
+enum class Records { None, Some, Unknown };
+
+// Looks into a folder of systemd's records: its stamp as opened (where it cannot be opened, as
+// looked at by its path) and whether it holds a record. A folder that is not there (nor a folder at all) holds none; one
+// that cannot be opened or listed to its end is not known to hold none. The stamp is taken before
+// the folder is listed: a record made or removed after it changes the folder's times, and so the
+// next look.
+Records recordsIn(const std::string& folder, FileStamp& stamp)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        stamp = stampAt(folder);
+        return error == ENOENT || error == ENOTDIR ? Records::None : Records::Unknown;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        stamp = stampAt(folder);
+        return Records::Unknown;
+    }
+    stamp = stampOf(st);
+    DIR* list = ::fdopendir(fd);
+    if (list == nullptr) {
+        ::close(fd);
+        return Records::Unknown;
+    }
+    Records found = Records::None;
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(list);
+        if (entry == nullptr) {
+            if (errno != 0)
+                found = Records::Unknown;
+            break;
+        }
+        if (recordName(entry->d_name)) {
+            found = Records::Some;
+            break;
+        }
+    }
+    ::closedir(list);
+    return found;
 }
 
 // Reads every entry of a list from its start (a stream of the library's own; next as fgetpwent_r or
@@ -723,13 +812,14 @@ PrivateGroup privateGroupIn(FILE* users, FILE* groups, uid_t me)
     return {true, primary};
 }
 
-// What was read of the lists: for which user, from which files and what they were then, and what
-// they showed.
+// What was read of the lists: for which user, from which files and what they were then (systemd's
+// record folders too, where nsswitch.conf named systemd), and what they showed.
 struct ReadLists {
     bool read = false;
     uid_t user = 0;
     ListFiles files;
     FileStamp passwd, group, nsswitch;
+    std::vector<FileStamp> records; // one per folder of files.records, or none
     PrivateGroup found;
 };
 
@@ -759,10 +849,29 @@ void readLists(Lists& state, uid_t me)
     known.nsswitch = nsswitch.stamp();
     known.passwd = users.stamp();
     known.group = groups.stamp();
-    if (nsswitch.stream() != nullptr && users.stream() != nullptr && groups.stream() != nullptr &&
-        onlyWholeSources(nsswitch.stream()))
-        known.found = privateGroupIn(users.stream(), groups.stream(), me);
     known.read = true;
+    if (nsswitch.stream() == nullptr || users.stream() == nullptr || groups.stream() == nullptr)
+        return;
+    const Sources sources = onlyWholeSources(nsswitch.stream());
+    if (!sources.whole)
+        return;
+    bool noRecords = true;
+    if (sources.systemd) {
+        known.records.resize(state.files.records.size());
+        for (std::size_t i = 0; i < state.files.records.size(); ++i)
+            noRecords = recordsIn(state.files.records[i], known.records[i]) == Records::None && noRecords;
+    }
+    if (noRecords)
+        known.found = privateGroupIn(users.stream(), groups.stream(), me);
+}
+
+// Whether a folder of systemd's records is still as it was read (known.records).
+bool recordsUnchanged(const ReadLists& known)
+{
+    for (std::size_t i = 0; i < known.records.size(); ++i)
+        if (!(stampAt(known.files.records[i]) == known.records[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -775,12 +884,14 @@ bool usersPrivateGroup(gid_t group)
     const ReadLists& known = state.known;
     if (!known.read || known.user != me || !(known.files == state.files) ||
         !(stampAt(state.files.nsswitch) == known.nsswitch) ||
-        !(stampAt(state.files.passwd) == known.passwd) || !(stampAt(state.files.group) == known.group))
+        !(stampAt(state.files.passwd) == known.passwd) || !(stampAt(state.files.group) == known.group) ||
+        !recordsUnchanged(known))
         readLists(state, me);
     return known.found.shown && known.found.group == group;
 }
 
-void setListFilesForTests(const char* passwd, const char* group, const char* nsswitch)
+void setListFilesForTests(const char* passwd, const char* group, const char* nsswitch,
+                          const std::vector<std::string>* recordFolders)
 {
     Lists& state = lists();
     const std::lock_guard<std::mutex> hold(state.lock);
@@ -788,6 +899,15 @@ void setListFilesForTests(const char* passwd, const char* group, const char* nss
     state.files.passwd = passwd != nullptr ? passwd : system.passwd;
     state.files.group = group != nullptr ? group : system.group;
     state.files.nsswitch = nsswitch != nullptr ? nsswitch : system.nsswitch;
+    state.files.records = recordFolders != nullptr ? *recordFolders : system.records;
+}
+
+void setListOpenForTests(FILE* (*open)(const char* path))
+{
+    Lists& state = lists();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    g_openList = open;
+    state.known.read = false;
 }
 
 bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -71,12 +72,21 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
 // taken only where /etc/nsswitch.conf has the system take users and groups from sources that list
 // every entry (`files`, `systemd`) and from no other; each is read whole on a stream of the
 // library's own (no list position shared with the process's other readers), the user's own entry
-// from the same file. False where the group cannot be shown to be so: the user or the group not in
-// the files; nsswitch.conf missing, unreadable, without a line for users or for groups, or naming
-// another source or an action; a file that cannot be read to its end, or an entry longer than
-// 1 MiB. The files are read once in the process and again where one of the three changed (its
-// device, inode, size, modification or change time: a look at each per call, never a reading) or
-// the process's user did. Safe to call from any thread.
+// from the same file. Where nsswitch.conf names `systemd`, its static user, group and membership
+// records (`*.user`, `*.group`, `*.membership` in /etc/userdb, /run/userdb, /run/host/userdb,
+// /usr/local/lib/userdb and /usr/lib/userdb) are not read: where any of these folders holds one,
+// no group is shown (a record may give any user the group as its primary group, or make any user
+// a member). False where the group cannot be shown to be so: the user or the group not in the
+// files; nsswitch.conf missing, unreadable, without a line (or a source) for users or for groups,
+// or naming another source or an action; a record of systemd's, or a record folder that cannot be
+// listed; a file that cannot be read to its end, or an entry longer than 1 MiB. Not seen, and so
+// not counted: members that only /etc/gshadow lists (users cannot read it; `newgrp` and `sg` let
+// them, and anyone who knows the group's password there, into the group) and groups PAM gives at
+// login (`pam_group`, from
+// /etc/security/group.conf). The files are read once in the process and again where one of the
+// three changed, or, where systemd is named, one of its record folders (its device, inode, size,
+// modification or change time: a look at each per call, never a reading) or the process's
+// effective user did. Safe to call from any thread.
 bool usersPrivateGroup(gid_t group);
 
 // No group (othersMay()).
@@ -107,7 +117,13 @@ struct AttributeCalls {
 void setAttributeCallsForTests(const AttributeCalls& calls);
 
 // For tests only: the files read as the lists in place of /etc/passwd, /etc/group and
-// /etc/nsswitch.conf (nullptr each: those); the lists are read from them at the next check.
-void setListFilesForTests(const char* passwd, const char* group, const char* nsswitch);
+// /etc/nsswitch.conf (nullptr each: those), and the folders of systemd's records in place of the
+// system's five (nullptr: those); the lists are read from them at the next check.
+void setListFilesForTests(const char* passwd, const char* group, const char* nsswitch,
+                          const std::vector<std::string>* recordFolders = nullptr);
+
+// For tests only: the call that opens a list (nsswitch.conf, passwd, group) for reading, in place
+// of fopen(path, "rce") (nullptr: that); the lists are read again at the next check.
+void setListOpenForTests(FILE* (*open)(const char* path));
 
 } // namespace targetfiles

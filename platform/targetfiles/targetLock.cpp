@@ -23,11 +23,18 @@ constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// A folder that is sticky and writable by others (as /tmp): anyone may make files there, and only
-// owners may remove them.
-bool sharedFolder(const struct stat& folder) { return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
+// A folder where anyone may make files: writable by others (as /tmp), sticky or not.
+bool sharedFolder(const struct stat& folder) { return (folder.st_mode & S_IWOTH) != 0; }
 
-// A file in such a folder that belongs neither to the process's user nor to the folder's owner.
+// A file in such a folder that belongs neither to the process's user nor to the folder's owner:
+// anyone could have put it at the name, and its owner would read what the user saves there. This
+// is narrower than "others may make files here" elsewhere (other bits, a group other than the
+// user's private group, an ACL entry), on purpose: a folder that only its group or the users its
+// ACL names may write is one its owner shares with those people, and a file of one of them there is
+// a file the user shares with them, written keeping its owner; the refusal says "a folder where
+// anyone may make files", and that is the folder it is for. The sticky bit does not count: it keeps
+// others from removing what is not theirs, not from making files (without it anyone may also swap
+// the user's own file there for one of theirs).
 bool foreignFile(const struct stat& folder, const struct stat& file)
 {
     return sharedFolder(folder) && file.st_uid != folder.st_uid && file.st_uid != ::geteuid();

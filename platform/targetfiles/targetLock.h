@@ -18,7 +18,7 @@ enum class LockResult {
     WriteProtected, // the file exists and may not be written by the process
     NotAFile,       // the name holds something else than an ordinary file (a folder, a device, ...)
     NotWritable,    // the folder cannot be looked into
-    ForeignFile,    // in a folder that is sticky and writable by others, the file belongs neither to
+    ForeignFile,    // in a folder writable by others (sticky or not), the file belongs neither to
                     // the process's user nor to the folder's owner (detail(): whose it is)
     Failed,         // no lock could be taken for another reason
     GivenUp,        // release() was called while take() waited (from inside whileWaiting)

@@ -80,6 +80,11 @@ void pushNames(const std::string& path, std::vector<std::string>& stack)
     }
 }
 
+// The kernel's own rule for links (protected_symlinks), as it stands, whatever the system's setting:
+// a link is written through only where the system itself follows it for a process that guards
+// itself. So only a sticky folder that anyone may write counts here, not every folder others may
+// make files in (a group's, one an ACL opens): a save through a link goes where the system's own
+// programs go, no further and no less far.
 bool followsLink(const struct stat& folder, const struct stat& link)
 {
     if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))

@@ -19,14 +19,18 @@
 #include "../common/fileSystems.h"
 #include "../common/freshProcess.h"
 #include "../common/listedUsers.h"
+#include "../common/mountNamespace.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -40,6 +44,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -254,12 +259,15 @@ namespace {
 
 // Lists of users and groups of a test's own, and an nsswitch.conf, in files the writers read in
 // place of the system's (setListFilesForTests) for as long as it lives: "passwd", "group" and
-// "nsswitch.conf" in a folder of its own.
+// "nsswitch.conf" in a folder of its own; systemd's record folders "userdb" and "userdb2" there
+// (not made).
 class OwnLists {
 public:
     OwnLists()
     {
-        targetfiles::setListFilesForTests(path("passwd").c_str(), path("group").c_str(), path("nsswitch.conf").c_str());
+        const std::vector<std::string> records = {path("userdb"), path("userdb2")};
+        targetfiles::setListFilesForTests(path("passwd").c_str(), path("group").c_str(), path("nsswitch.conf").c_str(),
+                                          &records);
     }
     ~OwnLists() { targetfiles::setListFilesForTests(nullptr, nullptr, nullptr); }
     OwnLists(const OwnLists&) = delete;
@@ -275,6 +283,14 @@ public:
     }
     // The file of that name written again in place (the same inode).
     void rewrite(const std::string& name, const std::string& content) { writeFile(path(name), content); }
+    // As rewrite(), with the modification time set to `seconds` (so that it differs from the last
+    // one also within one tick of the file system's clock).
+    void rewriteAt(const std::string& name, const std::string& content, time_t seconds)
+    {
+        rewrite(name, content);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0) << name;
+    }
 
 private:
     TempDir _folder;
@@ -303,6 +319,14 @@ std::string manyUsers(int count)
     return members;
 }
 const std::string kFilesOnly = "passwd: files\ngroup: files\n";
+const std::string kFilesSystemd = "passwd:         files systemd\ngroup:          files systemd\n";
+
+// A user record of systemd's (JSON, as in /etc/userdb/<name>.user) of that number and primary group.
+std::string userRecord(const std::string& name, uid_t uid, gid_t group)
+{
+    return "{\"userName\":\"" + name + "\",\"uid\":" + std::to_string(uid) + ",\"gid\":" + std::to_string(group) +
+           ",\"disposition\":\"regular\"}\n";
+}
 
 } // namespace
 
@@ -926,7 +950,15 @@ TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEver
                                "netgroup:       nis\n";
     const std::string longEntry = manyUsers(10000); // some 100 KB: longer than the first reading takes
     const std::string tooLong = manyUsers(200000); // some 2 MB: longer than the largest reading takes
+    const std::string overBound = manyUsers(100000); // some 1.3 MB, and 0.8 MB of pointers to its members
     enum class Odd { None, NoNsswitch, NsswitchAFolder, GroupsAFolder };
+    // A file in one of systemd's record folders: the folder, the name, the content ("->" and a
+    // name: a link to that name).
+    struct Record {
+        const char* folder;
+        const char* name;
+        std::string content;
+    };
     struct Case {
         const char* what;
         std::vector<std::string> users;
@@ -934,6 +966,7 @@ TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEver
         std::string nsswitch;
         bool shown;
         Odd odd = Odd::None;
+        std::vector<Record> records = {};
     };
     const Case cases[] = {
         {"the user alone in it, Debian's nsswitch.conf (files systemd)", {writer}, {alone}, debian, true},
@@ -962,6 +995,19 @@ TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEver
          kFilesOnly, false},
         {"a group longer than the largest reading takes (the list not read whole)", {writer},
          {alone, groupListed("mvkmany", 5000, tooLong)}, kFilesOnly, false},
+        {"a group of some 1.3 MB of members (more than 1 MiB read, less than 4)", {writer},
+         {alone, groupListed("mvkmany", 5000, overBound)}, kFilesOnly, false},
+        {"a user of 2 MiB of comment (more than 1 MiB read, less than 4)",
+         {writer, userListed("mvklong", "5000", 5000, std::string(std::size_t(2) << 20, 'c'))}, {alone}, kFilesOnly,
+         false},
+        {"another user of that primary group before a user of some 100 KB (the list read again from its start)",
+         {userListed("mvkother", "4262", kPrivateGroup), userListed("mvklong", "5000", 5000, longEntry), writer}, {alone},
+         kFilesOnly, false},
+        {"the user before a user of some 100 KB (the list read again from its start)",
+         {writer, userListed("mvklong", "5000", 5000, longEntry)}, {alone}, kFilesOnly, true},
+        {"a second entry of its number before a group of some 100 KB (the list read again from its start)", {writer},
+         {groupListed("mvkshared", kPrivateGroup, "mvkother"), groupListed("mvkmany", 5000, longEntry), alone},
+         kFilesOnly, false},
         {"a list of groups that cannot be read (a folder)", {writer}, {}, kFilesOnly, false, Odd::GroupsAFolder},
         {"nsswitch.conf naming sss beside files", {writer}, {alone}, "passwd: files sss\ngroup: files sss\n", false},
         {"nsswitch.conf naming compat", {writer}, {alone}, "passwd: compat\ngroup: compat\n", false},
@@ -972,6 +1018,27 @@ TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEver
         {"nsswitch.conf naming another source for the groups a user gets at login", {writer}, {alone},
          kFilesOnly + "initgroups: files ldap\n", false},
         {"nsswitch.conf without a line for users", {writer}, {alone}, "group: files\n", false},
+        {"nsswitch.conf without a line for groups", {writer}, {alone}, "passwd: files\n", false},
+        {"nsswitch.conf with a line for users that names no source", {writer}, {alone}, "passwd:\ngroup: files\n",
+         false},
+        {"nsswitch.conf with a \"#\" behind a source (the library takes \"#ldap\" as a source)", {writer}, {alone},
+         "passwd: files #ldap\ngroup: files\n", false},
+        {"nsswitch.conf with its sources parted by tabs, a comment line and a line for initgroups", {writer}, {alone},
+         "# users\n\tpasswd:\tfiles\tsystemd\ngroup:\tfiles\ninitgroups:\tfiles \t systemd\n", true},
+        {"systemd named, a user record of systemd's whose primary group is the group", {writer}, {alone},
+         kFilesSystemd, false, Odd::None, {{"userdb", "mvkother.user", userRecord("mvkother", 4262, kPrivateGroup)}}},
+        {"systemd named, its record in the last record folder, as a link <number>.user", {writer}, {alone},
+         kFilesSystemd, false, Odd::None, {{"userdb2", "mvkother.user", userRecord("mvkother", 4262, kPrivateGroup)},
+                                           {"userdb2", "4262.user", "->mvkother.user"}}},
+        {"systemd named, a group record of systemd's", {writer}, {alone}, kFilesSystemd, false, Odd::None,
+         {{"userdb", "mvkshared.group", "{\"groupName\":\"mvkshared\",\"gid\":4850}\n"}}},
+        {"systemd named only for the groups a user gets at login, a membership record of systemd's", {writer},
+         {alone}, kFilesOnly + "initgroups: files systemd\n", false, Odd::None,
+         {{"userdb", "mvkother:mvkwriter.membership", ""}}},
+        {"systemd named, its record folders there without a record", {writer}, {alone}, kFilesSystemd, true,
+         Odd::None, {{"userdb", "README", "records go here\n"}, {"userdb2", "user", ""}}},
+        {"systemd not named, a user record of systemd's whose primary group is the group", {writer}, {alone},
+         kFilesOnly, true, Odd::None, {{"userdb", "mvkother.user", userRecord("mvkother", 4262, kPrivateGroup)}}},
         {"no nsswitch.conf", {writer}, {alone}, "", false, Odd::NoNsswitch},
         {"an nsswitch.conf that cannot be read (a folder)", {writer}, {alone}, "", false, Odd::NsswitchAFolder},
     };
@@ -987,17 +1054,36 @@ TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEver
             ASSERT_EQ(::mkdir(lists.path("nsswitch.conf").c_str(), 0700), 0);
         else if (c.odd != Odd::NoNsswitch)
             writeFile(lists.path("nsswitch.conf"), c.nsswitch);
+        for (const Record& record : c.records) {
+            const std::string folder = lists.path(record.folder);
+            ASSERT_TRUE(::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) << folder;
+            if (record.content.rfind("->", 0) == 0)
+                ASSERT_EQ(::symlink(record.content.substr(2).c_str(), (folder + "/" + record.name).c_str()), 0);
+            else
+                writeFile(folder + "/" + record.name, record.content);
+        }
         EXPECT_EQ(targetfiles::usersPrivateGroup(kPrivateGroup), c.shown);
     }
 }
 
 // The lists are read once in a process and again where one of their files changed: replaced (as
-// the system's tools do) or written in place; each change is seen at the next check, either way.
+// the system's tools do) or written in place, also to the same size (its times tell); each change
+// is seen at the next check, either way. Where nsswitch.conf names systemd, so is a record of
+// systemd's made or removed in one of its record folders.
 TEST(KeptCopyFolder, TheListsAreReadAgainWhereTheirFilesChanged)
 {
     OwnLists lists;
     const std::string users = linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)});
     const std::string groups = linesOf({groupListed("mvkwriter", kPrivateGroup)});
+    const std::string renamed = linesOf({groupListed("mvkwritez", kPrivateGroup)}); // the same size
+    const std::string records = lists.path("userdb");
+    const std::string record = records + "/mvkother.user";
+    // The record folder's modification time set to `seconds` (a change within one tick of the file
+    // system's clock does not show in it otherwise).
+    const auto folderTimeAt = [&](time_t seconds) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, records.c_str(), times, 0), 0);
+    };
     lists.replace("passwd", users);
     lists.replace("group", groups);
     lists.replace("nsswitch.conf", kFilesOnly);
@@ -1016,11 +1102,289 @@ TEST(KeptCopyFolder, TheListsAreReadAgainWhereTheirFilesChanged)
         {"nsswitch.conf naming sss, written in place", [&] { lists.rewrite("nsswitch.conf", "passwd: files sss\ngroup: files\n"); },
          false},
         {"nsswitch.conf as before", [&] { lists.rewrite("nsswitch.conf", kFilesOnly); }, true},
+        {"the group named otherwise in place, the same size (device, inode and size as before)",
+         [&] { lists.rewriteAt("group", renamed, 1000000); }, false},
+        {"named as before in place, the same size", [&] { lists.rewriteAt("group", groups, 1000001); }, true},
+        {"nsswitch.conf naming systemd", [&] { lists.rewrite("nsswitch.conf", kFilesSystemd); }, true},
+        {"a record folder of systemd's made, with a user record of the group",
+         [&] {
+             ASSERT_EQ(::mkdir(records.c_str(), 0755), 0);
+             writeFile(record, userRecord("mvkother", 4262, kPrivateGroup));
+             folderTimeAt(1000000);
+         },
+         false},
+        {"that record removed", [&] {
+             ASSERT_EQ(::unlink(record.c_str()), 0);
+             folderTimeAt(1000001);
+         },
+         true},
+        {"the record there again", [&] {
+             writeFile(record, userRecord("mvkother", 4262, kPrivateGroup));
+             folderTimeAt(1000002);
+         },
+         false},
+        {"nsswitch.conf naming files only", [&] { lists.rewrite("nsswitch.conf", kFilesOnly); }, true},
     };
     for (const auto& step : steps) {
         step.change();
         EXPECT_EQ(targetfiles::usersPrivateGroup(kPrivateGroup), step.shown) << step.what;
     }
+}
+
+// A list replaced by another of the same size, modification and change time on the same file
+// system (as a list renamed into place within one tick of the file system's clock can be) is read
+// again: its inode tells. The list of groups is a link to one of two such files, swapped for a
+// link to the other (which touches neither file's times).
+TEST(KeptCopyFolder, AListReplacedByOneOfTheSameSizeAndTimesIsReadAgain)
+{
+    OwnLists lists;
+    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
+    lists.replace("nsswitch.conf", kFilesOnly);
+    const std::string alone = linesOf({groupListed("mvkwriter", kPrivateGroup, "mvkwriter")});
+    const std::string shared = linesOf({groupListed("mvkwriter", kPrivateGroup, "mvkother1")}); // the same size
+    ASSERT_EQ(alone.size(), shared.size());
+    // Two fresh files, their modification time set, one after the other: their change times are the
+    // same where both calls fell within one tick of the clock; made again until they do.
+    std::string first;
+    std::string second;
+    bool sameTimes = false;
+    for (int attempt = 0; attempt < 1000 && !sameTimes; ++attempt) {
+        first = lists.path("group.a" + std::to_string(attempt));
+        second = lists.path("group.b" + std::to_string(attempt));
+        writeFile(first, alone);
+        writeFile(second, shared);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, first.c_str(), times, 0), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, second.c_str(), times, 0), 0);
+        struct stat a {};
+        struct stat b {};
+        ASSERT_EQ(::stat(first.c_str(), &a), 0);
+        ASSERT_EQ(::stat(second.c_str(), &b), 0);
+        sameTimes = a.st_dev == b.st_dev && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+                    a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+                    a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+    MVK_REQUIRE(sameTimes, "two files of the same change time (1,000 pairs made, each of its own time)");
+    ASSERT_EQ(::symlink(first.c_str(), lists.path("group").c_str()), 0);
+    EXPECT_TRUE(targetfiles::usersPrivateGroup(kPrivateGroup)) << "the first file";
+    ASSERT_EQ(::symlink(second.c_str(), lists.path("group.link").c_str()), 0);
+    ASSERT_EQ(::rename(lists.path("group.link").c_str(), lists.path("group").c_str()), 0);
+    EXPECT_FALSE(targetfiles::usersPrivateGroup(kPrivateGroup)) << "the second file, another member in it";
+}
+
+// The answer is the process's effective user's: a process that becomes another user (here in a
+// user namespace of its own, a child of the test's) is answered for that user, not from what was
+// read for the one before. Its lists name both: this process's user (private group kPrivateGroup)
+// and another (private group 4262).
+TEST(KeptCopyFolder, AnotherEffectiveUserOfTheProcessIsAnsweredForItself)
+{
+    OwnLists lists;
+    const uid_t me = ::geteuid();
+    const uid_t other = me == 4262 ? 4263 : 4262;
+    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup),
+                                     userListed("mvkother", std::to_string(other), 4262)}));
+    lists.replace("group", linesOf({groupListed("mvkwriter", kPrivateGroup), groupListed("mvkother", 4262)}));
+    lists.replace("nsswitch.conf", kFilesOnly);
+    // The child's answers as bits: 1, 2, 4 a wrong one; 64 no user namespace.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int wrong = targetfiles::usersPrivateGroup(kPrivateGroup) ? 0 : 1;
+        if (::unshare(CLONE_NEWUSER) != 0)
+            ::_exit(64);
+        const std::string map = std::to_string(other) + " " + std::to_string(me) + " 1\n";
+        const int fd = ::open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, map.data(), map.size()) != static_cast<ssize_t>(map.size()) || ::geteuid() != other)
+            ::_exit(64);
+        ::close(fd);
+        wrong |= targetfiles::usersPrivateGroup(kPrivateGroup) ? 2 : 0;
+        wrong |= targetfiles::usersPrivateGroup(4262) ? 0 : 4;
+        ::_exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    MVK_REQUIRE(WEXITSTATUS(status) != 64, "a user namespace of the test's own (unshare(CLONE_NEWUSER))");
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "this process's user not answered as such";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the other user answered from what was read for this process's user";
+    EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the other user's own private group not shown";
+}
+
+// The record folders of systemd's that are looked at are the system's own five: in a mount
+// namespace of a child's own (a user namespace too where the test is not root), with file systems
+// in memory over /etc, /run, /usr/local and /usr/lib, a user record of the group's number in each
+// of /etc/userdb, /run/userdb, /run/host/userdb, /usr/local/lib/userdb and /usr/lib/userdb in turn
+// refuses the group, and taken away again (the folder's time set anew), it is shown again. The
+// lists are the test's own, its nsswitch.conf naming files and systemd.
+TEST(KeptCopyFolder, SystemdsOwnRecordFoldersAreLookedAt)
+{
+    MVK_REQUIRE(filesystems::rootIsAMountPoint(), filesystems::kRootNoMountPoint);
+    OwnLists lists;
+    for (const char* covered : {"/etc/", "/run/", "/usr/"})
+        ASSERT_NE(lists.path("passwd").rfind(covered, 0), 0u) << "the test's lists lie below " << covered;
+    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
+    lists.replace("group", linesOf({groupListed("mvkwriter", kPrivateGroup)}));
+    lists.replace("nsswitch.conf", kFilesSystemd);
+    const std::string passwd = lists.path("passwd");
+    const std::string group = lists.path("group");
+    const std::string nsswitch = lists.path("nsswitch.conf");
+    const char* const folders[] = {"/etc/userdb", "/run/userdb", "/run/host/userdb", "/usr/local/lib/userdb",
+                                   "/usr/lib/userdb"};
+    // The child's answer: 0 all right; 64 no namespace of its own; else 1 + 3 x the folder's index
+    // (+1 where the record was not seen, +2 where the group was not shown again after it).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t me = ::geteuid();
+        const gid_t myGroup = ::getegid();
+        // The user and its group mapped to themselves (no further groups: a new file needs its
+        // group mapped).
+        const auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return done;
+        };
+        if (me != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+                !put("/proc/self/uid_map", std::to_string(me) + " " + std::to_string(me) + " 1\n") ||
+                !put("/proc/self/setgroups", "deny") ||
+                !put("/proc/self/gid_map", std::to_string(myGroup) + " " + std::to_string(myGroup) + " 1\n"))
+                ::_exit(64);
+        } else if (::unshare(CLONE_NEWNS) != 0) {
+            ::_exit(64);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(64);
+        for (const char* over : {"/etc", "/run", "/usr/local", "/usr/lib"})
+            if (::mount("none", over, "tmpfs", 0, "mode=0755") != 0)
+                ::_exit(64);
+        if (::mkdir("/run/host", 0755) != 0 || ::mkdir("/usr/local/lib", 0755) != 0)
+            ::_exit(64);
+        targetfiles::setListFilesForTests(passwd.c_str(), group.c_str(), nsswitch.c_str());
+        if (!targetfiles::usersPrivateGroup(kPrivateGroup))
+            ::_exit(63);
+        time_t seconds = 1000000;
+        for (int i = 0; i < 5; ++i) {
+            const std::string record = std::string(folders[i]) + "/mvkother.user";
+            if (::mkdir(folders[i], 0755) != 0)
+                ::_exit(64);
+            writeFile(record, userRecord("mvkother", 4262, kPrivateGroup));
+            int wrong = targetfiles::usersPrivateGroup(kPrivateGroup) ? 1 : 0;
+            (void)::unlink(record.c_str());
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {++seconds, 0}};
+            (void)::utimensat(AT_FDCWD, folders[i], times, 0);
+            wrong += targetfiles::usersPrivateGroup(kPrivateGroup) ? 0 : 2;
+            if (wrong != 0)
+                ::_exit(1 + 3 * i + wrong - 1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const int code = WEXITSTATUS(status);
+    MVK_REQUIRE(code != 64, "a mount namespace of the test's own, with file systems in memory over /etc, /run, "
+                            "/usr/local and /usr/lib");
+    ASSERT_NE(code, 63) << "the group not shown before any record";
+    if (code != 0)
+        ADD_FAILURE() << folders[(code - 1) / 3]
+                      << ((code - 1) % 3 == 0 ? ": its record not seen" : ": the group not shown once the record was gone");
+}
+
+namespace {
+
+// A list that reads up to a point and then fails with an error (errno), as a disk or a file
+// system may: read through a stream of the test's own (setListOpenForTests).
+struct CutList {
+    int fd;
+    off64_t at;
+};
+std::string g_cutPath; // the list that is cut
+off64_t g_cutAfter = 0; // after that many bytes
+int g_cutError = 0;
+ssize_t readCut(void* cookie, char* buffer, std::size_t size)
+{
+    auto* list = static_cast<CutList*>(cookie);
+    if (list->at >= g_cutAfter) {
+        errno = g_cutError;
+        return -1;
+    }
+    const ssize_t got = ::read(list->fd, buffer, std::min<std::size_t>(size, std::size_t(g_cutAfter - list->at)));
+    if (got > 0)
+        list->at += got;
+    return got;
+}
+int seekCut(void* cookie, off64_t* offset, int whence)
+{
+    auto* list = static_cast<CutList*>(cookie);
+    const off64_t at = ::lseek(list->fd, *offset, whence);
+    if (at < 0)
+        return -1;
+    list->at = *offset = at;
+    return 0;
+}
+int closeCut(void* cookie)
+{
+    auto* list = static_cast<CutList*>(cookie);
+    const int closed = ::close(list->fd);
+    delete list;
+    return closed;
+}
+FILE* openCut(const char* path)
+{
+    if (g_cutPath != path)
+        return std::fopen(path, "rce");
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return ::fopencookie(new CutList{fd, 0}, "r", cookie_io_functions_t{&readCut, nullptr, &seekCut, &closeCut});
+}
+
+} // namespace
+
+// A list whose reading fails before its end is not taken as whole, whatever error the system
+// names (also ENOENT, which the C library's reading of an entry also gives at the end of a list):
+// nsswitch.conf cut before its line that names ldap, the list of groups before a second entry of
+// the group's number. Read whole, each of them refuses the group.
+TEST(KeptCopyFolder, AListCutByAReadErrorIsNotTakenAsWhole)
+{
+    OwnLists lists;
+    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
+    const std::string alone = linesOf({groupListed("mvkwriter", kPrivateGroup)});
+    struct Cut {
+        const char* what;
+        const char* list;
+        std::size_t after;
+        int error;
+    };
+    const Cut cuts[] = {
+        {"nsswitch.conf read whole", "nsswitch.conf", std::size_t(1) << 20, EIO},
+        {"the list of groups read whole", "group", std::size_t(1) << 20, EIO},
+        {"nsswitch.conf cut before its last line, EIO", "nsswitch.conf", kFilesOnly.size(), EIO},
+        {"nsswitch.conf cut before its last line, ENOENT", "nsswitch.conf", kFilesOnly.size(), ENOENT},
+        {"the list of groups cut after the group, EIO", "group", alone.size(), EIO},
+        {"the list of groups cut after the group, ENOENT", "group", alone.size(), ENOENT},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        const bool nsswitch = cut.list == std::string("nsswitch.conf");
+        lists.replace("nsswitch.conf", nsswitch ? kFilesOnly + "initgroups: files ldap\n" : kFilesOnly);
+        lists.replace("group", nsswitch ? alone : alone + groupListed("mvkshared", kPrivateGroup, "mvkother") + "\n");
+        g_cutPath = lists.path(cut.list);
+        g_cutAfter = static_cast<off64_t>(cut.after);
+        g_cutError = cut.error;
+        targetfiles::setListOpenForTests(&openCut); // read again
+        EXPECT_FALSE(targetfiles::usersPrivateGroup(kPrivateGroup));
+    }
+    // Where nothing is cut, each list that is read whole shows the group.
+    lists.replace("group", alone);
+    lists.replace("nsswitch.conf", kFilesOnly);
+    g_cutAfter = off64_t(1) << 40;
+    targetfiles::setListOpenForTests(&openCut);
+    EXPECT_TRUE(targetfiles::usersPrivateGroup(kPrivateGroup));
+    targetfiles::setListOpenForTests(nullptr);
 }
 
 // Threads of the process that ask at once get the right answers, also where they all find the

@@ -1,5 +1,5 @@
-// What another user or program puts at a target's name: another user's file in a sticky shared
-// folder is refused unopened, also where it takes the name between the look and the lock; a file
+// What another user or program puts at a target's name: another user's file in a folder anyone may
+// write is refused unopened, also where it takes the name between the look and the lock; a file
 // swapped in between the open and the lock is not kept; the sweep takes only our own unheld lock
 // files of earlier versions.
 
@@ -55,79 +55,85 @@ using namespace std::chrono_literals;
 
 using namespace locktests;
 
-// In a folder that is sticky and writable by all, a file another user (nobody) made there, writable
-// by all, is refused before it is opened, by both writers, with its owner's name; the planted file
-// stays as it was. The writer's own file there and the folder owner's are written. In a folder that
-// is sticky but writable only by its group (no one outside it may make files there), another
-// member's file is written, and stays that member's.
-TEST(TargetLocks, AnotherUsersFileInAStickySharedFolderIsRefused)
+// In a folder that is writable by all, sticky or not, a file another user (nobody) made there,
+// writable by all, is refused before it is opened, by both writers, with its owner's name; the
+// planted file stays as it was. The writer's own file there and the folder owner's are written. In
+// a folder that is writable only by its group, sticky or not (no one outside it may make files
+// there), another member's file is written, and stays that member's.
+TEST(TargetLocks, AnotherUsersFileInAFolderAnyoneMayWriteIsRefused)
 {
     OrdinaryUser nobody;
     MVK_REQUIRE(::geteuid() == 0 && nobody.ready(), "root and an ordinary user (\"nobody\")");
-    TempDir dir;
-    ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnerId), 0);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
-    const std::string planted = dir / "settings.ini";
-    ASSERT_EQ(nobody.run([&] {
-        ::umask(0);
-        const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        return fd >= 0 && ::write(fd, "planted", 7) == 7 ? 0 : 1;
-    }),
-              0);
-    struct stat before {};
-    ASSERT_EQ(::stat(planted.c_str(), &before), 0);
-    const std::string nobodyName = ::getpwuid(before.st_uid) != nullptr ? ::getpwuid(before.st_uid)->pw_name : "";
-
-    EXPECT_FALSE(writeWholeFile(planted, "root's secret"));
-    EXPECT_EQ(LastWriteFault(), WriteFault::ForeignFile);
-    EXPECT_EQ(LastFaultDetail(), nobodyName);
-    // The refusal names the file's owner, in the program's language.
-    ASSERT_FALSE(nobodyName.empty());
-    targetfiles::setLanguage(targetfiles::Language::German);
-    EXPECT_EQ(LastWriteFaultText(), "Die Datei gehört dem Benutzer " + nobodyName +
-                                        " und liegt in einem Ordner, in dem jeder Dateien anlegen darf; sie wird "
-                                        "nicht überschrieben.");
-    targetfiles::setLanguage(targetfiles::Language::English);
-    EXPECT_EQ(LastWriteFaultText(), "The file belongs to the user " + nobodyName +
-                                        " and lies in a folder where anyone may make files; it is not written over.");
-    pravix::Error error;
-    pravix::TargetFile engine;
-    EXPECT_FALSE(engine.open(planted, error));
-    EXPECT_EQ(error.code, pravix::Code::FileForeign);
-    struct stat after {};
-    ASSERT_EQ(::stat(planted.c_str(), &after), 0);
-    EXPECT_EQ(readFile(planted), "planted");
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-
-    const std::string own = dir / "own.ini";
-    const std::string owners = dir / "owners.ini";
-    writeFile(own, "old");
-    writeFile(owners, "old");
-    ASSERT_EQ(::chown(owners.c_str(), kOwnerId, kOwnerId), 0);
-    for (const Writer& writer : kWriters)
-        for (const std::string& file : {own, owners}) {
-            SCOPED_TRACE(std::string(writer.name) + ", " + file);
-            EXPECT_EQ(writer.write(file, writer.name), Outcome::Written);
-            EXPECT_EQ(readFile(file), writer.name);
-        }
-
-    TempDir group;
-    ASSERT_EQ(::chown(group.path().c_str(), kOwnerId, kGroupId), 0);
-    ASSERT_EQ(::chmod(group.path().c_str(), 01775), 0);
-    const std::string members = group / "members.ini";
-    writeFile(members, "the member's");
-    ASSERT_EQ(::chown(members.c_str(), kMemberId, kGroupId), 0);
-    ASSERT_EQ(::chmod(members.c_str(), 0664), 0);
-    for (const Writer& writer : kWriters) {
-        SCOPED_TRACE(std::string(writer.name) + ", another member's file in a sticky group folder");
-        EXPECT_EQ(runAsUser(kOtherMemberId, kOtherMemberId, {kGroupId},
-                            [&] { return writer.write(members, writer.name) == Outcome::Written ? 0 : 1; }),
+    for (const mode_t mode : {01777, 0777}) {
+        SCOPED_TRACE(mode == 01777 ? "sticky, writable by all" : "writable by all, not sticky");
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kOwnerId, kOwnerId), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), mode), 0);
+        const std::string planted = dir / "settings.ini";
+        ASSERT_EQ(nobody.run([&] {
+            ::umask(0);
+            const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            return fd >= 0 && ::write(fd, "planted", 7) == 7 ? 0 : 1;
+        }),
                   0);
-        EXPECT_EQ(readFile(members), writer.name);
-        struct stat st {};
-        ASSERT_EQ(::stat(members.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, kMemberId);
+        struct stat before {};
+        ASSERT_EQ(::stat(planted.c_str(), &before), 0);
+        const std::string nobodyName = ::getpwuid(before.st_uid) != nullptr ? ::getpwuid(before.st_uid)->pw_name : "";
+
+        EXPECT_FALSE(writeWholeFile(planted, "root's secret"));
+        EXPECT_EQ(LastWriteFault(), WriteFault::ForeignFile);
+        EXPECT_EQ(LastFaultDetail(), nobodyName);
+        // The refusal names the file's owner, in the program's language.
+        ASSERT_FALSE(nobodyName.empty());
+        targetfiles::setLanguage(targetfiles::Language::German);
+        EXPECT_EQ(LastWriteFaultText(), "Die Datei gehört dem Benutzer " + nobodyName +
+                                            " und liegt in einem Ordner, in dem jeder Dateien anlegen darf; sie wird "
+                                            "nicht überschrieben.");
+        targetfiles::setLanguage(targetfiles::Language::English);
+        EXPECT_EQ(LastWriteFaultText(), "The file belongs to the user " + nobodyName +
+                                            " and lies in a folder where anyone may make files; it is not written over.");
+        pravix::Error error;
+        pravix::TargetFile engine;
+        EXPECT_FALSE(engine.open(planted, error));
+        EXPECT_EQ(error.code, pravix::Code::FileForeign);
+        struct stat after {};
+        ASSERT_EQ(::stat(planted.c_str(), &after), 0);
+        EXPECT_EQ(readFile(planted), "planted");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+        const std::string own = dir / "own.ini";
+        const std::string owners = dir / "owners.ini";
+        writeFile(own, "old");
+        writeFile(owners, "old");
+        ASSERT_EQ(::chown(owners.c_str(), kOwnerId, kOwnerId), 0);
+        for (const Writer& writer : kWriters)
+            for (const std::string& file : {own, owners}) {
+                SCOPED_TRACE(std::string(writer.name) + ", " + file);
+                EXPECT_EQ(writer.write(file, writer.name), Outcome::Written);
+                EXPECT_EQ(readFile(file), writer.name);
+            }
+    }
+
+    for (const mode_t mode : {01775, 0775}) {
+        SCOPED_TRACE(mode == 01775 ? "sticky, writable by its group" : "writable by its group, not sticky");
+        TempDir group;
+        ASSERT_EQ(::chown(group.path().c_str(), kOwnerId, kGroupId), 0);
+        ASSERT_EQ(::chmod(group.path().c_str(), mode), 0);
+        const std::string members = group / "members.ini";
+        writeFile(members, "the member's");
+        ASSERT_EQ(::chown(members.c_str(), kMemberId, kGroupId), 0);
+        ASSERT_EQ(::chmod(members.c_str(), 0664), 0);
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(writer.name) + ", another member's file in a group folder");
+            EXPECT_EQ(runAsUser(kOtherMemberId, kOtherMemberId, {kGroupId},
+                                [&] { return writer.write(members, writer.name) == Outcome::Written ? 0 : 1; }),
+                      0);
+            EXPECT_EQ(readFile(members), writer.name);
+            struct stat st {};
+            ASSERT_EQ(::stat(members.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kMemberId);
+        }
     }
 }
 
