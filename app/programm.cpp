@@ -13,6 +13,7 @@
 #include "views/fensterFabrik.h"
 
 #include <cstdio>
+#include <string>
 
 Programm::Programm() = default;
 
@@ -34,18 +35,27 @@ StartSchritte Programm::schritte()
         _oShell = std::make_unique<WinShell>(&app);
         // After a run-time error the settings are saved once, in one save of the settings file
         // (with what a save of it that was under way had for it: that save never comes back), and
-        // the process ends at once. Every write under way is given up first, as at the display's
-        // loss: a save that waited for the settings file holds the file's claim in the process, and
-        // the last save would find the file in use. (The keys of that save stay recorded with its
-        // batch for the save below.) Where the save fails, standard error says what and why.
-        installLaufzeitFehlerHandler([] {
-            targetfiles::abandonOpenWrites();
-            if (state.goWinShell == nullptr)
-                return;
-            ProfileBatch letzte(userIniFile(), ProfileBatch::Start::TakeOver);
-            state.goWinShell->profilSichern();
-            if (!letzte.close())
-                std::fprintf(stderr, "%s\n", state.goWinShell->sitzungNichtGesichert().c_str());
+        // the process ends at once (foundation/laufzeitFehler.h: no window message is handled from
+        // the error on, and a guard ends the process where the failing code still holds a lock the
+        // handler needs). Every write under way is given up first, as at the display's loss: a save
+        // that waited for the settings file holds the file's claim in the process, and the last
+        // save would find the file in use. (The keys of that save stay recorded with its batch for
+        // the save below.) Where the save fails, standard error says what and why; where the writes
+        // cannot be given up or the save cannot end, that the session was not saved.
+        installLaufzeitFehlerHandler({
+            [] { return targetfiles::abandonOpenWrites() >= 0; },
+            [] {
+                if (state.goWinShell == nullptr)
+                    return;
+                ProfileBatch letzte(userIniFile(), ProfileBatch::Start::TakeOver);
+                state.goWinShell->profilSichern();
+                if (!letzte.close())
+                    std::fprintf(stderr, "%s\n", state.goWinShell->sitzungNichtGesichert().c_str());
+            },
+            [] {
+                return state.goWinShell != nullptr ? state.goWinShell->sitzungNachLaufzeitFehlerNichtGesichert()
+                                                   : std::string();
+            },
         });
         // When the display goes away the process ends at once too. Every file being written (a
         // conversion hands window messages on while it writes, a save may wait for a lock) gets its

@@ -117,6 +117,9 @@ public:
     // settings of the session were not saved in the settings file (its path), and the reason (the
     // file in use by another program, ...). One line, in the program's language.
     std::string sitzungNichtGesichert() const;
+    // The same line where a run-time error ends the program before its save is done (the writes
+    // under way could not be given up, or the save did not end).
+    std::string sitzungNachLaufzeitFehlerNichtGesichert() const;
 
     // ---- Languages ----
     void sprachenLaden();

@@ -120,6 +120,11 @@ std::string WinShell::sitzungNichtGesichert() const
     return mitWerten(spr(21), {userIniFile(), LastWriteFaultText()});
 }
 
+std::string WinShell::sitzungNachLaufzeitFehlerNichtGesichert() const
+{
+    return mitWerten(spr(21), {userIniFile(), spr(22)});
+}
+
 // ---- Languages ----
 
 void WinShell::sprachenLaden() { state.gaSprachen = spracheTabelleLaden(state.gcProgPfad); }

@@ -7,6 +7,7 @@
 #include "platform/sys/sound.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -86,6 +88,44 @@ bool onGuiThread()
     const QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();
 }
+
+// ---- A run-time error ----
+
+// Set at a run-time error: no window message is handled from then on.
+std::atomic<bool> g_messagesEnded{false};
+// What a run-time error on another thread hands to the GUI thread; due until the GUI thread takes it.
+std::function<void()>& handedOver()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+std::atomic<bool> g_handOverDue{false};
+
+// On the GUI thread: runs what a run-time error on another thread handed over, once (it ends the
+// process).
+void takeOverOnGuiThread()
+{
+    if (!g_handOverDue.load() || !onGuiThread() || !g_handOverDue.exchange(false))
+        return;
+    try {
+        handedOver()();
+    } catch (...) {
+        // What was handed over ends the process itself; nothing else is handled here.
+    }
+}
+
+// Sees every message before the GUI thread handles it: once a run-time error came, none is handled
+// (a timer, input, a posted event), and the first one runs what was handed over in its place.
+class EndedMessages : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (!g_messagesEnded.load())
+            return false;
+        takeOverOnGuiThread();
+        return true;
+    }
+};
 
 // The second way in. The toolkit tells of a broken X connection in a warning and then ends the
 // process with exit(), whose static destructors would destroy what the windows still use; the
@@ -193,6 +233,7 @@ private:
 
 struct App::Private {
     std::unique_ptr<QApplication> app;   // null when the process already had one
+    std::unique_ptr<EndedMessages> ended; // the application's message filter after a run-time error
     std::unique_ptr<DisplayWatch> watch; // goes before the application
     bool watchesMessages = false;         // this object put the message watch in place
 };
@@ -224,12 +265,17 @@ App::App(int& argc, char** argv) : _p(new Private)
     // Numbers are written and read with "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     _p->watch = DisplayWatch::make();
+    _p->ended = std::make_unique<EndedMessages>();
+    QCoreApplication::instance()->installEventFilter(_p->ended.get());
 }
 
 App::~App()
 {
     const bool watched = _p->watchesMessages;
     _p->watch.reset();
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(_p->ended.get());
+    _p->ended.reset();
     delete _p; // the application this object made goes first
     if (watched) {
         QLoggingCategory::installFilter(g_filterBefore);
@@ -243,6 +289,29 @@ App::~App()
 void SetDisplayLostHandler(std::function<void()> handler) { displayLostHandler() = std::move(handler); }
 
 bool DisplayLost() { return g_displayLost; }
+
+bool EndWindowMessages(std::function<void()> handler)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool handOver = app != nullptr && !onGuiThread();
+    if (handOver && handler) {
+        handedOver() = std::move(handler);
+        g_handOverDue = true;
+    }
+    g_messagesEnded = true;
+    // The GUI thread wakes for this event (or finds the hand-over at its lock wait's next tick).
+    if (handOver)
+        QCoreApplication::postEvent(app, new QEvent(QEvent::User));
+    return handOver;
+}
+
+bool WindowMessagesEnded()
+{
+    if (!g_messagesEnded.load())
+        return g_displayLost;
+    takeOverOnGuiThread();
+    return true;
+}
 
 int App::Exec()
 {
@@ -268,7 +337,7 @@ bool ApplicationQuitRequested() { return g_quitRequested; }
 
 void ApplicationExec(int mode)
 {
-    if (QCoreApplication::instance() == nullptr || DisplayLost())
+    if (QCoreApplication::instance() == nullptr || WindowMessagesEnded())
         return;
     if (mode == EXECWHILEEVENT) {
         QCoreApplication::sendPostedEvents();
@@ -281,7 +350,7 @@ void ApplicationExec(int mode)
 
 void ProcessPendingMessagesNoInput()
 {
-    if (QCoreApplication::instance() == nullptr || DisplayLost())
+    if (QCoreApplication::instance() == nullptr || WindowMessagesEnded())
         return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -55,6 +55,17 @@ constexpr int DISPLAY_LOST_EXIT_CODE = 1;
 void SetDisplayLostHandler(std::function<void()> handler);
 // TRUE once the display's connection was found gone.
 bool DisplayLost();
+// A run-time error: from now on no window message is handled, as after the display's loss
+// (ApplicationExec, ProcessPendingMessages and their kin return at once; a timer, input or a posted
+// event that the GUI thread's event loop would handle is dropped). Called on the GUI thread (or
+// without an application), it returns false and the caller goes on there. Called on another thread
+// while the application runs, the GUI thread is woken and runs `handler` in place of the next
+// message it would handle (also inside a writer's lock wait, which serves the windows): the windows
+// and the writes under way belong to it. It returns true then, and the caller must wait without
+// touching what the GUI thread uses; `handler` is expected to end the process.
+bool EndWindowMessages(std::function<void()> handler);
+// TRUE once no window message is handled any more (the display lost, or EndWindowMessages).
+bool WindowMessagesEnded();
 
 // TRUE once the application was asked to quit (App::Quit, or the event loop told to end) and its
 // event loop has not run since: long work that hands messages on stops, so that the loop can end.

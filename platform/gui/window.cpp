@@ -1013,7 +1013,7 @@ void SetMessageSpy(std::function<void(HWND, const Event&, bool)> spy)
 
 void ProcessPendingMessages()
 {
-    if (DisplayLost())
+    if (WindowMessagesEnded())
         return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

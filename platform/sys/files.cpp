@@ -405,6 +405,8 @@ WriteFault LastWriteFault() { return t_fault; }
 
 void SetFileLockWait(std::chrono::milliseconds wait) { g_lockWaitMs = wait.count(); }
 
+std::chrono::milliseconds FileLockWait() { return std::chrono::milliseconds(g_lockWaitMs.load()); }
+
 void SetWhileFileLockWaits(std::function<void()> hook) { whileLockWaits() = std::move(hook); }
 
 std::string LastKeptCopy() { return t_keptCopy; }

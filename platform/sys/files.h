@@ -84,6 +84,7 @@ std::string LastWriteFaultText();
 void SetLastWriteFaultForTests(WriteFault fault, const std::string& keptCopy, const std::string& detail, int error);
 // How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds FileLockWait();
 // Called every 10 ms or so while a writer waits for a lock (the program serves its windows there).
 void SetWhileFileLockWaits(std::function<void()> hook);
 // What the writers above would meet now at path, asked by their own rule without waiting and without

@@ -1,8 +1,10 @@
 #include "platform/targetfiles/openWrites.h"
 
 #include "platform/targetfiles/replacement.h"
+#include "platform/targetfiles/stepHook.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@ void registerOpenWrite(Replacement* write)
 {
     OpenWrites& list = openWrites();
     const std::lock_guard<std::mutex> guard(list.guard);
+    reachStep(Step::Listing);
     for (const OpenWrite& w : list.writes)
         if (w.write == write)
             return;
@@ -53,8 +56,20 @@ int abandonOpenWrites(int* damaged)
     const std::thread::id self = std::this_thread::get_id();
     std::vector<Replacement*> mine;
     {
+        // Asked for, not waited for: a process that ends after a failure inside the list's section
+        // (an error nobody handles is not unwound) still holds it, and would wait for good. Another
+        // thread holds it for a few instructions at a time.
         OpenWrites& list = openWrites();
-        const std::lock_guard<std::mutex> guard(list.guard);
+        std::unique_lock<std::mutex> guard(list.guard, std::try_to_lock);
+        for (int tries = 0; !guard.owns_lock() && tries < 1000; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            (void)guard.try_lock();
+        }
+        if (!guard.owns_lock()) {
+            if (damaged != nullptr)
+                *damaged = 0;
+            return -1;
+        }
         for (auto w = list.writes.rbegin(); w != list.writes.rend(); ++w)
             if (w->thread == self)
                 mine.push_back(w->write);

@@ -21,7 +21,9 @@ void unregisterOpenWrite(Replacement* write);
 // does: a file written in place gets its old content back and its copy is removed, a new file that
 // has no name yet goes, a named temporary is removed, and the lock is let go. Writes of other threads
 // stay as they are. Returns how many were given up; `damaged`, where given, counts those whose old
-// content could not be put back (it is then kept in the named copy).
+// content could not be put back (it is then kept in the named copy). -1 where the list stays held
+// (the process is ending after a failure inside its section, which was not unwound): nothing is
+// given up then, and a save of a file that one of these writes holds would wait for good.
 //
 // For a process that ends right after: the writers of these writes must write nothing more, since
 // the descriptors they write to are closed (and their numbers may be given to files opened later).

@@ -5,6 +5,8 @@
 namespace targetfiles {
 
 enum class Step {
+    Listing,          // the write is being put on the process's list of writes under way (that
+                      // list's lock held), before anything else
     TargetLooked,     // the target is looked at (an ordinary file the writer may go on to open), not
                       // yet opened
     TargetOpened,     // the target is open, its lock not yet asked for

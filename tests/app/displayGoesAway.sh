@@ -46,6 +46,14 @@
 #   saving-held-forever <program>
 #                             the same with the program's own wait (10 s) and a reader that never
 #                             lets go: the program does not linger.
+#   exit-saving-waits <program_run>
+#                             the user ends the program with a tool window open (its place goes into
+#                             Exit's save as it closes) while another program holds a read lock on
+#                             the settings file; the X server ends while Exit's save waits, and the
+#                             other program lets go once the program has given that save up
+#                             (programRun.cpp, --display-lost-during-exit). The program's own
+#                             handler takes over what Exit's save had: the settings hold the
+#                             tooltips off and the closed window's place.
 #   x-error <program_run>     an ordinary X error on the program's connection is no loss of the
 #                             display, nor is a write into a closed connection (no SIGPIPE ends the
 #                             program): it goes on and ends normally (exit status 0).
@@ -420,6 +428,29 @@ saving-held-past-the-wait|saving-held-forever)
   [ "$lines" -eq 1 ] || fail "standard error holds $lines lines that say the session was not saved and why (1 expected)"
   echo "display gone while another program held the settings file: exit status 1, $after ms after the"\
        "display went away, the file as it was, and one line that says why"
+  ;;
+
+exit-saving-waits)
+  env "${environment[@]}" "$program" --display-lost-during-exit "$server" >"$scratch/out" 2>&1 &
+  run=$!
+  wait "$run"
+  status=$?
+  run=
+  # (Ended by the program run; where it ended before, it ends now.)
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=
+  grep -q "the X server ended while Exit's save waited" "$scratch/out" ||
+    fail "the X server did not end while Exit's save waited (exit status $status)"
+  expectDisplayLostEnd "$status"
+  place=$(sed -n 's/^place //p' "$scratch/out")
+  [ -n "$place" ] || fail "the shift map was not open"
+  if [ "$(setting Config Tooltip)" != F ] || [ "$(setting Shift Ansicht)" != "$place" ]; then
+    echo "--- the settings file:"
+    cat "$ini"
+    fail "the session (the tooltips off, the closed window's place $place) is not in the settings file"
+  fi
+  echo "display gone while Exit's save waited: exit status 1, what that save had taken over and saved"
   ;;
 
 x-error|x-error-debug)

@@ -24,18 +24,40 @@
 // server ends. The program then ends by itself (exit code 1 after the display went away); 3 where
 // the conversion ended before it was seen writing.
 //
+// --display-lost-during-exit <X server's pid> (on that X server, the user folder in APPDATA): the
+// user opens the shift map (empty, without a file) and moves it (its place printed as "place <text>"),
+// another program's reader holds a read lock on the settings file, the user switches the tooltips
+// off and ends the program (Program > Exit): the window closes, writing its place into Exit's save,
+// which waits for the reader. While it waits, the X server ends; the reader lets go as soon as the
+// program's display-loss handler has given that save up. The program ends by itself with exit
+// status 1; 3 where it ended otherwise.
+//
 // --lock-wait <ms>: the program as main() runs it, its writers waiting at most <ms> for a file
 // another program holds (in place of 10 s), for the display test that holds the settings file.
 //
-// --run-time-error-while-saving-waits let-go|held: the program (offscreen, a user folder of its
-// own) runs in a child process; once it takes input, a reader holds a read lock on the settings
-// file, the user switches the tooltips off and the session is saved: the save waits for the reader,
-// and while it waits a run-time error comes (what an error nobody handles ends in). The program
-// must end with exit status 1. let-go: the reader lets go of the file a moment after the error,
-// within the last save's wait: the session (the tooltips off) is in the settings file. held: the
-// reader keeps it past the last save's wait (1 s): the settings file is as it was, and standard
-// error holds one line saying the session was not saved and that the file is in use by another
-// program, after that save waited. Exit code 0 where all of that holds.
+// --run-time-error <case>: the program (offscreen, a user folder of its own) runs in a child
+// process; once it takes input, the user opens a tool window (the shift map, empty) and moves it,
+// a reader holds a read lock on the settings file, the user switches the tooltips off and the
+// session is saved: the save waits for the reader, and while it waits a run-time error comes (what
+// an error nobody handles ends in). The program must end with exit status 1 (the parent waits for
+// that, and kills a child still running after the guard time: a hang), the save under way must
+// never come back, and a timer armed before the error must not run after it.
+//   let-go:       the reader lets go a moment after the error, within the last save's wait: the
+//                 session (the tooltips off, the tool window's place, which only the save under way
+//                 recorded) is in the settings file.
+//   held:         the reader keeps the file past the last save's wait (1 s): the settings file is as
+//                 it was, and standard error holds one line saying the session was not saved and
+//                 that the file is in use by another program, after that save waited.
+//   list-held:    no reader; the error comes inside the section of the process's list of writes
+//                 under way (its lock held, as by a failed allocation there): the program ends all
+//                 the same, the settings file as it was, and one line says the session was not
+//                 saved because the program ended after a run-time error.
+//   second-error: as held, and a second run-time error comes during the last save's wait: that
+//                 one line, the settings file as it was.
+//   worker:       the error comes on a worker thread while the GUI thread's save waits; the reader
+//                 lets go as the last save opens the file: the save under way is given up and the
+//                 session (with the tool window's place) is in the settings file.
+// Exit code 0 where all of that holds.
 #include "app/programm.h"
 #include "foundation/programState.h"
 #include "foundation/settings.h"
@@ -63,7 +85,10 @@
 #include <QTimer>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -466,19 +491,118 @@ private:
     bool _bLoslassen = false;
 };
 
-// The end of a wait for a lock held elsewhere, said on standard error (from the wait's helper).
-void warteEndeSagen(targetfiles::Step step)
+// The reader of the child; its thread lives until the process ends.
+Leser& leser()
+{
+    static Leser* const l = new Leser;
+    return *l;
+}
+
+// The first end of a lock wait after the display went away (the given-up save's) tells the reader
+// to let go.
+std::atomic<bool> g_loslassenBeimWarteEnde{false};
+void warteEndeLoslassen(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::WaitEnding && g_loslassenBeimWarteEnde.exchange(false))
+        leser().loslassen();
+}
+
+int anzeigeWegBeimBeenden(char** argv)
+{
+    const pid_t server = static_cast<pid_t>(std::atoi(argv[2]));
+    const char* appdata = std::getenv("APPDATA");
+    if (appdata == nullptr || server <= 0) {
+        std::fprintf(stderr, "usage: --display-lost-during-exit <pid>, with APPDATA set\n");
+        return 2;
+    }
+    const std::string ini = std::string(appdata) + "/morvaskel/morvaskel.ini";
+    int argc1 = 1;
+    App app(argc1, argv);
+    std::deque<std::string> wahl;
+    fahrerSetzen(wahl);
+    // Once Exit's save waits for the reader: the X server ends, and the reader lets go once that
+    // save's wait is given up.
+    QTimer wache;
+    QObject::connect(&wache, &QTimer::timeout, [&] {
+        if (targetfiles::openWriteCount() == 0)
+            return;
+        wache.stop();
+        const bool beendet = serverBeenden(server);
+        std::fprintf(stderr, beendet ? "the X server ended while Exit's save waited\n" : "the X server could not be ended\n");
+        g_loslassenBeimWarteEnde = beendet;
+    });
+    Schritt schritt = Schritt::Start;
+    Benutzer benutzer([&](DtaCalcTools& tools) {
+        WerkzeugFenster* fenster = nullptr;
+        if (schritt == Schritt::Start) {
+            tools.button("BUTSHIFTSTART")->Click(); // the shift map, empty without a file
+            schritt = Schritt::Karte;
+        } else if (schritt == Schritt::Karte && state.goWinShell->winGet("SHIFT", fenster) && fenster != nullptr &&
+                   fenster->fenster() != nullptr) {
+            schritt = Schritt::Ende;
+            // A place of its own, which only the window's close at Exit writes.
+            fenster->fenster()->Origin(POINT{37, 29});
+            const POINT o = fenster->fenster()->Origin();
+            const SIZE g = fenster->fenster()->Size();
+            std::printf("place %s\n",
+                        ansichtText(Ansicht{o.x, o.y, static_cast<int>(g.cx), static_cast<int>(g.cy)}).c_str());
+            std::fflush(stdout);
+            if (!leser().halten(ini)) {
+                std::fprintf(stderr, "the reader could not lock the settings file\n");
+                std::_Exit(4);
+            }
+            state.goWinShell->proTooltipEinstellen();
+            targetfiles::setStepHook(&warteEndeLoslassen);
+            wache.start(0); // due at every round of the event loop, so inside Exit's save's wait
+            state.goWinShell->proBeenden();
+        }
+    });
+    {
+        Programm programm;
+        appStart(app, programm.schritte());
+    }
+    fahrerLoesen();
+    std::fprintf(stderr, "the program ended by itself (Exit's save was not taken over)\n");
+    return 3;
+}
+
+// The ways a run-time error comes in the program's child (--run-time-error <case>).
+enum class Fehlerfall {
+    LetGo,       // while the session's save waits for a reader, which lets go a moment after it
+    Held,        // the same, the reader holding the file past the last save's wait
+    ListHeld,    // inside the section of the process's list of writes under way (its lock held)
+    SecondError, // while the save waits; a second one comes during the last save's wait
+    Worker,      // on a worker thread while the GUI thread's save waits; the reader lets go then
+};
+
+// The step hook of the child: the end of a wait for a lock held elsewhere said on standard error
+// (from the wait's helper); where set, the reader told to let go as the last save opens the file
+// (its second opening: the first is the save the error gives up); where set, a run-time error as a
+// write is put on the list of writes under way.
+std::atomic<bool> g_loslassenBeimZweitenOeffnen{false};
+std::atomic<int> g_geoeffnet{0};
+std::atomic<bool> g_fehlerBeimEintragen{false};
+void schrittSehen(targetfiles::Step step)
 {
     if (step == targetfiles::Step::WaitEnding) {
         static const char text[] = "a wait for the lock ended\n";
         (void)!::write(2, text, sizeof text - 1);
     }
+    if (step == targetfiles::Step::TargetOpened && ++g_geoeffnet == 2 && g_loslassenBeimZweitenOeffnen)
+        leser().loslassen();
+    if (step == targetfiles::Step::Listing && g_fehlerBeimEintragen.exchange(false)) {
+        static const char text[] = "the run-time error came inside the list's lock\n";
+        (void)!::write(2, text, sizeof text - 1);
+        std::terminate(); // what an error nobody handles ends in
+    }
 }
 
-// The program in the child: the steps above; returns only where the run-time error did not end it.
-int laufzeitFehlerImKind(const std::string& ini, bool loslassen)
+// The program in the child: a tool window opened and moved (its place goes into the session's save,
+// printed as "place <text>"), the tooltips switched off, then the session saved while the error
+// comes as `fall` says; returns only where the run-time error did not end it.
+int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
 {
-    if (!loslassen)
+    if (fall == Fehlerfall::Held || fall == Fehlerfall::ListHeld || fall == Fehlerfall::SecondError)
         SetFileLockWait(std::chrono::milliseconds(1000));
     int argc1 = 1;
     char name[] = "test_program_run";
@@ -486,14 +610,27 @@ int laufzeitFehlerImKind(const std::string& ini, bool loslassen)
     App app(argc1, argv1);
     std::deque<std::string> wahl;
     fahrerSetzen(wahl);
-    static Leser leser; // its thread lives until the process ends
-    bool gespeichert = false;
+    bool offen = false;
     bool zurueck = false;
-    Benutzer benutzer([&](DtaCalcTools&) {
+    Benutzer benutzer([&](DtaCalcTools& tools) {
         if (zurueck)
             return;
+        if (!offen) {
+            tools.button("BUTSHIFTSTART")->Click(); // the shift map, empty without a file
+            offen = true;
+            return;
+        }
+        WerkzeugFenster* fenster = nullptr;
+        if (!state.goWinShell->winGet("SHIFT", fenster) || fenster == nullptr || fenster->fenster() == nullptr)
+            return; // not open yet
         zurueck = true;
-        if (!leser.halten(ini)) {
+        // A place of its own, which only the session's save writes.
+        fenster->fenster()->Origin(POINT{37, 29});
+        const POINT o = fenster->fenster()->Origin();
+        const SIZE g = fenster->fenster()->Size();
+        std::fprintf(stderr, "place %s\n",
+                     ansichtText(Ansicht{o.x, o.y, static_cast<int>(g.cx), static_cast<int>(g.cy)}).c_str());
+        if (fall != Fehlerfall::ListHeld && !leser().halten(ini)) {
             std::fprintf(stderr, "the reader could not lock the settings file\n");
             std::_Exit(4);
         }
@@ -502,17 +639,39 @@ int laufzeitFehlerImKind(const std::string& ini, bool loslassen)
             std::ifstream jetzt(ini, std::ios::binary);
             std::ofstream(ini + ".vorher", std::ios::binary) << jetzt.rdbuf();
         }
-        targetfiles::setStepHook(&warteEndeSagen);
+        targetfiles::setStepHook(&schrittSehen);
         state.goWinShell->proTooltipEinstellen();
-        // Due at the first round of the event loop: inside the save's wait, which serves the windows.
-        QTimer::singleShot(0, [loslassen] {
-            std::fprintf(stderr, targetfiles::openWriteCount() > 0 ? "the run-time error came while the save waited\n"
-                                                                   : "the run-time error came with no save under way\n");
-            if (loslassen)
-                leser.loslassen();
-            std::terminate(); // what an error nobody handles ends in
-        });
-        gespeichert = state.goWinShell->sitzungSichern();
+        if (fall == Fehlerfall::ListHeld) {
+            g_fehlerBeimEintragen = true;
+        } else {
+            // Due at the first round of the event loop: inside the save's wait, which serves the windows.
+            QTimer::singleShot(0, [fall] {
+                std::fprintf(stderr, targetfiles::openWriteCount() > 0
+                                         ? "the run-time error came while the save waited\n"
+                                         : "the run-time error came with no save under way\n");
+                // A timer armed before the error: from the error on no window message is handled.
+                if (fall != Fehlerfall::Worker)
+                    QTimer::singleShot(0, [] { std::fprintf(stderr, "a timer armed before the error ran\n"); });
+                if (fall == Fehlerfall::LetGo)
+                    leser().loslassen();
+                if (fall == Fehlerfall::SecondError)
+                    SetWhileFileLockWaits([] {
+                        static const char text[] = "a second run-time error came during the wait\n";
+                        (void)!::write(2, text, sizeof text - 1);
+                        std::terminate();
+                    });
+                if (fall == Fehlerfall::Worker) {
+                    g_loslassenBeimZweitenOeffnen = true;
+                    std::thread([] {
+                        std::fprintf(stderr, "the run-time error came on another thread\n");
+                        std::terminate();
+                    }).detach();
+                    return; // the GUI thread goes on waiting
+                }
+                std::terminate(); // what an error nobody handles ends in
+            });
+        }
+        const bool gespeichert = state.goWinShell->sitzungSichern();
         std::fprintf(stderr, "the save came back (%s) and the program went on\n", gespeichert ? "saved" : "not saved");
         std::_Exit(3);
     });
@@ -525,13 +684,41 @@ int laufzeitFehlerImKind(const std::string& ini, bool loslassen)
     return 5;
 }
 
-int laufzeitFehlerBeimWarten(const std::string& fall)
+// The child's end: its exit status, waited for; a child still running after the guard (a hang) is
+// killed and counts as failed.
+bool kindEnde(pid_t kind, int& status)
 {
-    if (fall != "let-go" && fall != "held") {
-        std::fprintf(stderr, "usage: --run-time-error-while-saving-waits let-go|held\n");
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(wholeWin::kGuardMs);
+    for (;;) {
+        const pid_t fertig = ::waitpid(kind, &status, WNOHANG);
+        if (fertig == kind)
+            return true;
+        if (fertig < 0)
+            return false;
+        if (std::chrono::steady_clock::now() >= ende) {
+            ::kill(kind, SIGKILL);
+            (void)::waitpid(kind, &status, 0);
+            std::fprintf(stderr, "FAILED: the program had not ended after %d s\n", wholeWin::kGuardMs / 1000);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+int laufzeitFehlerLauf(const std::string& name)
+{
+    const std::pair<const char*, Fehlerfall> faelle[] = {
+        {"let-go", Fehlerfall::LetGo},           {"held", Fehlerfall::Held},
+        {"list-held", Fehlerfall::ListHeld},     {"second-error", Fehlerfall::SecondError},
+        {"worker", Fehlerfall::Worker},
+    };
+    const auto gefunden = std::find_if(std::begin(faelle), std::end(faelle),
+                                       [&name](const auto& f) { return name == f.first; });
+    if (gefunden == std::end(faelle)) {
+        std::fprintf(stderr, "usage: --run-time-error let-go|held|list-held|second-error|worker\n");
         return 2;
     }
-    const bool loslassen = fall == "let-go";
+    const Fehlerfall fall = gefunden->second;
     const std::filesystem::path user =
         std::filesystem::temp_directory_path() / ("mvk_program_run_" + std::to_string(::getpid()));
     std::filesystem::create_directories(user / "morvaskel" / "UserData");
@@ -556,6 +743,7 @@ int laufzeitFehlerBeimWarten(const std::string& fall)
     };
 
     int status = 0;
+    bool geendet = false;
     {
         const OffscreenConfigCopy screen;
         const pid_t kind = ::fork();
@@ -563,12 +751,13 @@ int laufzeitFehlerBeimWarten(const std::string& fall)
             const int fd = ::open(fehlerText.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (fd < 0 || ::dup2(fd, 2) < 0)
                 std::_Exit(6);
-            std::_Exit(laufzeitFehlerImKind(ini, loslassen));
+            std::_Exit(laufzeitFehlerImKind(ini, fall));
         }
-        if (kind < 0 || ::waitpid(kind, &status, 0) != kind) {
+        if (kind < 0) {
             std::fprintf(stderr, "the program could not be run\n");
             return 1;
         }
+        geendet = kindEnde(kind, status);
     }
     const std::string gesagt = lesen(fehlerText);
     const std::string vorher = lesen(ini + ".vorher");
@@ -576,29 +765,60 @@ int laufzeitFehlerBeimWarten(const std::string& fall)
     std::error_code ec;
     std::filesystem::remove_all(user, ec);
 
-    bool gut = true;
+    bool gut = geendet;
     const auto fehler = [&gut](const std::string& was) {
         std::fprintf(stderr, "FAILED: %s\n", was.c_str());
         gut = false;
     };
+    // The value of a key in a section of the settings file ("" where it is not there).
+    const auto wert = [&danach](const std::string& sektion, const std::string& schluessel) {
+        const size_t kopf = danach.find("[" + sektion + "]\n");
+        if (kopf == std::string::npos)
+            return std::string();
+        const size_t ende = danach.find("\n[", kopf + 1);
+        const size_t at = danach.find("\n" + schluessel + "=", kopf);
+        if (at == std::string::npos || (ende != std::string::npos && at > ende))
+            return std::string();
+        const size_t von = at + schluessel.size() + 2;
+        return danach.substr(von, danach.find('\n', von) - von);
+    };
+    const size_t platzAt = gesagt.find("place ");
+    const std::string platz =
+        platzAt == std::string::npos ? std::string() : gesagt.substr(platzAt + 6, gesagt.find('\n', platzAt) - platzAt - 6);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
         fehler("the program ended with status " + std::to_string(status) + " (exit status 1 expected)");
-    if (gesagt.find("the run-time error came while the save waited") == std::string::npos)
-        fehler("the run-time error did not come while the save waited");
+    const char* wo = fall == Fehlerfall::ListHeld ? "the run-time error came inside the list's lock"
+                     : fall == Fehlerfall::Worker ? "the run-time error came on another thread"
+                                                  : "the run-time error came while the save waited";
+    if (gesagt.find(wo) == std::string::npos)
+        fehler(std::string("not seen: ") + wo);
+    if (fall == Fehlerfall::Worker && gesagt.find("the run-time error came while the save waited") == std::string::npos)
+        fehler("the run-time error on the other thread did not come while the GUI thread's save waited");
+    if (gesagt.find("a timer armed before the error ran") != std::string::npos)
+        fehler("a timer armed before the run-time error ran after it");
+    if (gesagt.find("the save came back") != std::string::npos)
+        fehler("the save under way came back after the run-time error");
     const std::string nichtGesichert = "The settings of this session were not saved in the settings file";
-    if (loslassen) {
-        if (danach.find("Tooltip=F") == std::string::npos)
+    if (fall == Fehlerfall::LetGo || fall == Fehlerfall::Worker) {
+        if (wert("Config", "Tooltip") != "F")
             fehler("the session (the tooltips off) is not in the settings file");
+        if (platz.empty() || wert("Shift", "Ansicht") != platz)
+            fehler("the open tool window's place (" + platz + ") is not in the settings file");
         if (zaehlen(gesagt, nichtGesichert) != 0)
             fehler("the session was reported as not saved");
     } else {
         if (vorher.find("Tooltip=T") == std::string::npos || danach != vorher)
             fehler("a part of the session was written");
-        if (zaehlen(gesagt, nichtGesichert + " \"" + ini + "\": The file is in use by another program.\n") != 1 ||
+        const std::string grund = fall == Fehlerfall::Held
+                                      ? "The file is in use by another program."
+                                      : "The program ended after a run-time error before the save was done.";
+        if (zaehlen(gesagt, nichtGesichert + " \"" + ini + "\": " + grund + "\n") != 1 ||
             zaehlen(gesagt, nichtGesichert) != 1)
-            fehler("not one line saying the session was not saved because another program holds the file");
-        if (zaehlen(gesagt, "a wait for the lock ended") != 2)
+            fehler("not one line saying the session was not saved: " + grund);
+        if (fall == Fehlerfall::Held && zaehlen(gesagt, "a wait for the lock ended") != 2)
             fehler("the last save did not wait for the reader (the given-up save's wait and its own: two)");
+        if (fall == Fehlerfall::SecondError && gesagt.find("a second run-time error came during the wait") == std::string::npos)
+            fehler("the second run-time error did not come during the last save's wait");
     }
     if (!gut)
         std::fprintf(stderr, "--- the program's standard error:\n%s--- the settings file:\n%s", gesagt.c_str(),
@@ -610,12 +830,14 @@ int laufzeitFehlerBeimWarten(const std::string& fall)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--run-time-error-while-saving-waits") == 0)
-        return laufzeitFehlerBeimWarten(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--run-time-error") == 0)
+        return laufzeitFehlerLauf(argv[2]);
     if (argc > 1 && std::strcmp(argv[1], "--x-error") == 0) {
         int argc1 = 1;
         return xFehler(argc1, argv);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--display-lost-during-exit") == 0)
+        return anzeigeWegBeimBeenden(argv);
     if (argc == 6 && std::strcmp(argv[1], "--display-lost-while-converting") == 0)
         return anzeigeWegBeimKonvertieren(argv);
     if (argc == 3 && std::strcmp(argv[1], "--lock-wait") == 0) {

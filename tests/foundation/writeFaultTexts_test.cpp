@@ -5,6 +5,7 @@
 #include "foundation/iniFunc.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/language.h"
+#include "platform/targetfiles/stepHook.h"
 #include "tempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -203,4 +205,46 @@ TEST(WriteFaultTexts, AWriteThatFailsSaysTheSystemsReasonInTheProgramsLanguage)
         EXPECT_EQ(readFile(c.file), c.before);
     }
     EXPECT_EQ(readFile(dir / "second.gsb"), "old");
+}
+
+namespace {
+
+// The step hook of the test below: as the new content is written, the file gets a second name and
+// the process's files may grow no further.
+std::string g_zweiterName;
+std::string g_datei;
+std::unique_ptr<SmallFiles> g_klein;
+void nameUndGrenze(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::ContentPart || g_klein)
+        return;
+    (void)::link(g_datei.c_str(), g_zweiterName.c_str());
+    g_klein = std::make_unique<SmallFiles>();
+}
+
+} // namespace
+
+// A step of the commit that fails keeps the system's reason too: the settings file gains a second
+// name while its new content is written, so the commit writes it in place, where the file may grow
+// no further; its old content is put back (both names), and the text names that reason.
+TEST(WriteFaultTexts, ACommitThatFailsSaysTheSystemsReason)
+{
+    const WritersInEnglishAfter englishAfter;
+    TempDir dir;
+    const std::string before = "[Config]\nSprache=ger\n";
+    g_datei = dir / "m.ini";
+    g_zweiterName = dir / "second.ini";
+    writeFile(g_datei, before);
+    targetfiles::setStepHook(&nameUndGrenze);
+    const bool written = writeIniString("Config", "Wert", std::string(10000, 'n'), g_datei);
+    targetfiles::setStepHook(nullptr);
+    ASSERT_TRUE(g_klein && g_klein->set());
+    g_klein.reset();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(LastWriteFault(), WriteFault::Failed);
+    const auto [german, english] = textsOfTheLastWrite();
+    EXPECT_EQ(german, "Die Datei kann nicht geschrieben werden: Datei zu groß.");
+    EXPECT_EQ(english, "The file cannot be written: File too large.");
+    EXPECT_EQ(readFile(g_datei), before);
+    EXPECT_EQ(readFile(g_zweiterName), before);
 }
