@@ -136,7 +136,8 @@ TEST(TestScratchRemoval, AnotherUsersLinksSwappedInWhileTheTreeGoesLeaveRootsFil
     const std::string tree = place.path + "/tree";
     const std::string mine = tree + "/shared/mine";
     // The flag that stops the other user, in memory shared with them.
-    void* shared = ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
     auto* stop = new (shared) std::atomic<bool>(false);
     for (const Row& row : rows) {
@@ -155,7 +156,7 @@ TEST(TestScratchRemoval, AnotherUsersLinksSwappedInWhileTheTreeGoesLeaveRootsFil
         ::close(orders[0]);
         ::close(answers[1]);
         bool swapping = true;
-        for (int round = 0; round < kRounds && swapping && !HasFatalFailure(); ++round) {
+        for (int round = 0; round < kRounds && swapping; ++round) {
             ASSERT_EQ(::mkdir(tree.c_str(), 0755), 0);
             ASSERT_EQ(::mkdir((tree + "/shared").c_str(), 0755), 0);
             ASSERT_EQ(::chmod((tree + "/shared").c_str(), row.shared), 0);

@@ -12,8 +12,8 @@
 // others for reading and passing through only (0755), for the parts of tests that run as other users
 // and reach their own folders inside it; run as another user, it is the user's alone (0700). A test
 // that needs a folder other users write makes one inside. The home lies inside it, the runner's
-// alone. A process started with the environment of one (MVK_TEST_SCRATCH
-// names its folder, and TMPDIR still names it) works in that one and makes none.
+// alone. A process started with the environment of one (MVK_TEST_SCRATCH names its folder, and
+// TMPDIR still names it) works in that one and makes none.
 #pragma once
 
 #include <cerrno>
@@ -34,12 +34,13 @@ namespace testscratch {
 // Removes the folder and everything in it, also folders a test closed to their owner, as GNU rm
 // does: by descriptor, each folder opened from the one above it without following a link
 // (O_NOFOLLOW), each entry looked at without following one (AT_SYMLINK_NOFOLLOW) and removed by its
-// name in the open folder (unlinkat), a folder made readable and writable through its own
-// descriptor (fchmod). Another user who may make entries somewhere in the tree (a test's folder open
-// to others) cannot steer it out of the tree by swapping a folder of theirs for a link while it
-// runs: the link is removed as the link it is, never gone through. It does not go into another file
-// system mounted inside (a folder whose device is not `device`). Only the path above the folder is
-// taken as it stands (the runner's own).
+// name in the open folder (unlinkat), a folder of the runner's made readable and writable through
+// its own descriptor (fchmod; one it cannot open at all, with fchmodat's AT_SYMLINK_NOFOLLOW, which
+// never goes through a link either). Another user who may make entries somewhere in the tree (a
+// test's folder open to others) cannot steer it out of the tree by swapping a folder of theirs for a
+// link while it runs: the link is removed as the link it is, never gone through. It does not go into
+// another file system mounted inside (a folder whose device is not `device`). Only the path above
+// the folder is taken as it stands (the runner's own).
 namespace detail {
 
 // The entries' names of the folder open at `folder` (a reading of its own: the folder's own
