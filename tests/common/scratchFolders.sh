@@ -32,7 +32,7 @@ tmp=${seen[0]:-} home=${seen[1]:-}
 [ "$home" = "$tmp/home" ] || fail "the test's HOME is \"$home\", not a folder in its TMPDIR"
 expected=("$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache" "$tmp/run")
 [ "${seen[*]:2:5}" = "${expected[*]}" ] || fail "the test's XDG folders are \"${seen[*]:2:5}\", not \"${expected[*]}\""
-if [ "$(id -u)" -eq 0 ]; then mode=1777; else mode=700; fi
+if [ "$(id -u)" -eq 0 ]; then mode=755; else mode=700; fi
 [ "${seen[7]:-}" = "$mode $(id -u)" ] || fail "its TMPDIR has mode and owner \"${seen[7]:-}\", not \"$mode $(id -u)\""
 [ "${seen[8]:-}" = "700 $(id -u)" ] || fail "its HOME has mode and owner \"${seen[8]:-}\", not \"700 $(id -u)\""
 [ -z "$(left)" ] || fail "left after a test that ended: $(left)"

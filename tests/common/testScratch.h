@@ -8,10 +8,12 @@
 // test's end of a pipe (the test process and the children it forked) is gone.
 //
 // The folder is made in the system's temporary folder ($TMPDIR, else /tmp) with a name no one can
-// have taken before (mkdtemp). Run as root, it is open to all with the sticky bit, as /tmp is, for
-// the parts of tests that run as other users; run as another user, it is the user's alone. The home
-// lies inside it, the runner's alone. A process started with the environment of one (MVK_TEST_SCRATCH
-// names its folder, and TMPDIR still names it) works in that one and makes none.
+// have taken before (mkdtemp), and no other user may make an entry in it: run as root, it is open to
+// others for reading and passing through only (0755), for the parts of tests that run as other users
+// and reach their own folders inside it; run as another user, it is the user's alone (0700). A test
+// that needs a folder other users write makes one inside. The home lies inside it, the runner's
+// alone. A process started with the environment of one (MVK_TEST_SCRATCH names its folder, and
+// TMPDIR still names it) works in that one and makes none.
 #pragma once
 
 #include <cerrno>
@@ -25,33 +27,106 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testscratch {
 
-// Removes the folder and everything in it, also folders a test closed to their owner; it does not
-// go into another file system mounted inside (device).
-inline void removeTree(const std::string& path, dev_t device)
+// Removes the folder and everything in it, also folders a test closed to their owner, as GNU rm
+// does: by descriptor, each folder opened from the one above it without following a link
+// (O_NOFOLLOW), each entry looked at without following one (AT_SYMLINK_NOFOLLOW) and removed by its
+// name in the open folder (unlinkat), a folder of the runner's made readable and writable through
+// its own descriptor (fchmod; one it cannot open at all, with fchmodat's AT_SYMLINK_NOFOLLOW, which
+// never goes through a link either). Another user who may make entries somewhere in the tree (a
+// test's folder open to others) cannot steer it out of the tree by swapping a folder of theirs for a
+// link while it runs: the link is removed as the link it is, never gone through. It does not go into
+// another file system mounted inside (a folder whose device is not `device`). Only the path above
+// the folder is taken as it stands (the runner's own).
+namespace detail {
+
+// The entries' names of the folder open at `folder` (a reading of its own: the folder's own
+// descriptor keeps its place).
+inline bool entryNames(int folder, std::vector<std::string>& names)
+{
+    const int reading = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (reading < 0)
+        return false;
+    DIR* dir = ::fdopendir(reading);
+    if (dir == nullptr) {
+        ::close(reading);
+        return false;
+    }
+    while (const struct dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return true;
+}
+
+// Opens the folder `name` in the folder open at `parent`, never through a link; a folder of this
+// user's that is closed to it (000) is opened to its owner first, again without following a link.
+inline int openFolder(int parent, const char* name)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parent, name, flags);
+    if (fd < 0 && errno == EACCES) {
+        struct stat st {};
+        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::fchmodat(parent, name, (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0)
+            fd = ::openat(parent, name, flags);
+    }
+    return fd;
+}
+
+// Removes the entry `name` of the folder open at `parent`, a folder with everything in it.
+inline void removeEntry(int parent, const char* name, dev_t device)
 {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (!S_ISDIR(st.st_mode)) {
-        ::unlink(path.c_str());
+        ::unlinkat(parent, name, 0);
         return;
     }
     if (st.st_dev != device)
         return;
-    if ((st.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
-    if (DIR* dir = ::opendir(path.c_str())) {
-        while (const struct dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                removeTree(path + "/" + name, device);
-        }
-        ::closedir(dir);
+    const int folder = openFolder(parent, name);
+    if (folder < 0) {
+        // An empty folder goes all the same; a link swapped in meanwhile is no folder (ENOTDIR).
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+        return;
     }
-    ::rmdir(path.c_str());
+    // What was opened is what counts: the device on the descriptor.
+    if (::fstat(folder, &st) != 0 || st.st_dev != device) {
+        ::close(folder);
+        return;
+    }
+    if ((st.st_mode & S_IRWXU) != S_IRWXU && st.st_uid == ::geteuid())
+        ::fchmod(folder, (st.st_mode & 07777) | S_IRWXU);
+    std::vector<std::string> names;
+    if (entryNames(folder, names))
+        for (const std::string& entry : names)
+            removeEntry(folder, entry.c_str(), device);
+    ::close(folder);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+} // namespace detail
+
+inline void removeTree(const std::string& path, dev_t device)
+{
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string::size_type slash = folder.rfind('/');
+    const std::string above = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return;
+    const int parent = ::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    detail::removeEntry(parent, name.c_str(), device);
+    ::close(parent);
 }
 
 class TestScratch {
@@ -70,7 +145,7 @@ public:
             return;
         _folder = pattern;
         struct stat st {};
-        if (::stat(_folder.c_str(), &st) != 0 || (::geteuid() == 0 && ::chmod(_folder.c_str(), 01777) != 0)) {
+        if (::stat(_folder.c_str(), &st) != 0 || (::geteuid() == 0 && ::chmod(_folder.c_str(), 0755) != 0)) {
             ::rmdir(_folder.c_str());
             _folder.clear();
             return;

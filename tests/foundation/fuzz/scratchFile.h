@@ -16,20 +16,36 @@ inline void check(bool condition)
 
 // A file of its own per process, holding the given bytes: in $TMPDIR where it is set (scripts/test
 // and CTest hand each run a folder of its own, removed afterwards), else in shared memory where there
-// is, so no disk is busied.
+// is, so no disk is busied. Its name has a random part and it is made new (mkostemps: O_CREAT|O_EXCL,
+// so no file or link another user put in a shared folder is taken); each input is written through
+// the descriptor kept from then on, never by the name again, and the file goes when the process ends.
+// The name ends in `suffix` (the readers look at it).
 inline const std::string& withBytes(const unsigned char* data, size_t size, const char* suffix)
 {
-    static const std::string path = [suffix] {
+    struct Scratch {
+        std::string path;
+        int fd = -1;
+        ~Scratch()
+        {
+            if (fd >= 0) {
+                ::unlink(path.c_str());
+                ::close(fd);
+            }
+        }
+    };
+    static Scratch scratch;
+    if (scratch.fd < 0) {
         const char* tmpdir = std::getenv("TMPDIR");
-        std::string folder = tmpdir != nullptr && tmpdir[0] == '/'        ? std::string(tmpdir)
-                             : ::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
-                                                               : std::string("/tmp");
-        std::string name = folder + "/mvk_fuzz_" + std::to_string(::getpid()) + "_" + suffix;
-        return name;
-    }();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    check(fd >= 0 && ::write(fd, data, size) == static_cast<ssize_t>(size) && ::close(fd) == 0);
-    return path;
+        const std::string folder = tmpdir != nullptr && tmpdir[0] == '/'        ? std::string(tmpdir)
+                                   : ::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
+                                                                     : std::string("/tmp");
+        const std::string tail = std::string("_") + suffix;
+        scratch.path = folder + "/mvk_fuzz_XXXXXX" + tail;
+        scratch.fd = ::mkostemps(scratch.path.data(), static_cast<int>(tail.size()), O_CLOEXEC);
+        check(scratch.fd >= 0);
+    }
+    check(::ftruncate(scratch.fd, 0) == 0 && ::pwrite(scratch.fd, data, size, 0) == static_cast<ssize_t>(size));
+    return scratch.path;
 }
 
 // A byte of a UTF-8 sequence after its first.
