@@ -204,6 +204,24 @@ startProgram() {
   done
 }
 
+# Runs the program run with the options given; it ends the X server itself (where it ended before
+# reaching that point, the server is ended here). Checks that the server went away while <what>
+# (the program run's own line); `status` is the program's exit status.
+runWhileTheServerEnds() {
+  local what=$1
+  shift
+  env "${environment[@]}" "$program" "$@" >"$scratch/out" 2>&1 &
+  run=$!
+  wait "$run"
+  status=$?
+  run=
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=
+  grep -q "the X server ended while $what" "$scratch/out" ||
+    fail "the X server did not end while $what (exit status $status)"
+}
+
 # Another program reads the settings file and holds its read lock for that many seconds (0: until
 # it is ended); returns once the lock is held, reader its process.
 holdSettings() {
@@ -293,19 +311,9 @@ converting-awake|converting-timer-quiet)
   printf 'the old text of the program\n' >"$grids/own.txt"
   ln "$grids/own.txt" "$grids/own-link.txt"
   touch -d '1 hour ago' "$target"
-  env "${environment[@]}" "$program" --display-lost-while-converting "$hold" "$server" "$grids/big.gsb" \
-    "$target" >"$scratch/out" 2>&1 &
-  run=$!
-  wait "$run"
-  status=$?
-  run=
-  # (Ended by the program run; where it ended before, it ends now.)
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
-  server=
+  runWhileTheServerEnds "the conversion wrote" --display-lost-while-converting "$hold" "$server" \
+    "$grids/big.gsb" "$target"
 
-  grep -q 'the X server ended while the conversion wrote' "$scratch/out" ||
-    fail "the X server did not end while the conversion wrote (exit status $status)"
   expectDisplayLostEnd "$status"
   [ -n "$(setting Config Sprache)" ] || fail "the settings file holds no session"
   place=$(sed -n 's/^place //p' "$scratch/out")
@@ -431,17 +439,7 @@ saving-held-past-the-wait|saving-held-forever)
   ;;
 
 exit-saving-waits)
-  env "${environment[@]}" "$program" --display-lost-during-exit "$server" >"$scratch/out" 2>&1 &
-  run=$!
-  wait "$run"
-  status=$?
-  run=
-  # (Ended by the program run; where it ended before, it ends now.)
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
-  server=
-  grep -q "the X server ended while Exit's save waited" "$scratch/out" ||
-    fail "the X server did not end while Exit's save waited (exit status $status)"
+  runWhileTheServerEnds "Exit's save waited" --display-lost-during-exit "$server"
   expectDisplayLostEnd "$status"
   place=$(sed -n 's/^place //p' "$scratch/out")
   [ -n "$place" ] || fail "the shift map was not open"

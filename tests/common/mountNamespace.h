@@ -7,9 +7,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <filesystem>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace filesystems {
 
@@ -43,5 +45,52 @@ inline bool ownMountNamespace(std::string& why)
                                   : std::string(kRootNoMountPoint);
     return done == 1;
 }
+
+// A small tmpfs (64 KiB) at a folder, for a full disk: mounted in the process's own mount namespace
+// (nothing outside sees it, a killed test leaves no mount) and unmounted at the end. Where it cannot
+// be mounted, mounted() is false and why() says why.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder) : _folder(folder)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (::geteuid() != 0)
+            _why = "not root";
+        else if (ownMountNamespace(_why)) {
+            _mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+            if (!_mounted)
+                _why = std::string("mount tmpfs: ") + std::strerror(errno);
+        }
+    }
+    ~SmallDisk()
+    {
+        if (_mounted)
+            ::umount2(_folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return _mounted; }
+    const std::string& why() const { return _why; }
+    // Fills the disk with one file until the system says it is full.
+    bool fill() const
+    {
+        const int fd = ::open((_folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const std::string block(4096, 'f');
+        ssize_t n = 0;
+        while ((n = ::write(fd, block.data(), block.size())) > 0) {
+        }
+        const bool full = n < 0 && errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+
+private:
+    std::string _folder;
+    std::string _why;
+    bool _mounted = false;
+};
 
 } // namespace filesystems

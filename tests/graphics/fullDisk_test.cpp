@@ -32,35 +32,6 @@
 
 namespace {
 
-// A small tmpfs for one test, gone with it; mounted in a mount namespace of the test process's own,
-// so that nothing outside sees it and a killed test leaves no mount.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& folder) : _folder(folder)
-    {
-        std::filesystem::create_directories(folder);
-        if (::geteuid() != 0)
-            _why = "not root";
-        else if (filesystems::ownMountNamespace(_why)) {
-            _mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
-            if (!_mounted)
-                _why = std::string("mount tmpfs: ") + std::strerror(errno);
-        }
-    }
-    ~SmallDisk()
-    {
-        if (_mounted)
-            ::umount2(_folder.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return _mounted; }
-    const std::string& why() const { return _why; }
-
-private:
-    std::string _folder;
-    std::string _why;
-    bool _mounted = false;
-};
-
 std::string contentOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -100,7 +71,7 @@ TEST(FullDisk, PictureWritesCutShortFailAndLoseNothing)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const std::string folder = tmp.path().toStdString() + "/small";
-    SmallDisk disk(folder);
+    filesystems::SmallDisk disk(folder);
     if (!disk.mounted() && !filesystems::rootIsAMountPoint())
         GTEST_SKIP() << filesystems::kRootNoMountPoint;
     MVK_REQUIRE(disk.mounted(), "a small tmpfs of the test's own at " + folder + ": " + disk.why());

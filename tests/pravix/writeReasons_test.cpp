@@ -144,49 +144,6 @@ private:
 
 struct Nothing {};
 
-// A small tmpfs at a folder, in a mount namespace of the test process's own (nothing outside sees
-// it, and it goes with the process), unmounted at the end.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& folder) : _folder(folder)
-    {
-        fs::create_directories(folder);
-        if (filesystems::ownMountNamespace(_why)) {
-            _mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
-            if (!_mounted)
-                _why = std::string("mount tmpfs: ") + std::strerror(errno);
-        }
-    }
-    ~SmallDisk()
-    {
-        if (_mounted)
-            ::umount2(_folder.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return _mounted; }
-    const std::string& why() const { return _why; }
-    // Fills the disk with one file until the system says it is full.
-    bool fill() const
-    {
-        const int fd = ::open((_folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        const std::string block(4096, 'f');
-        ssize_t n = 0;
-        while ((n = ::write(fd, block.data(), block.size())) > 0) {
-        }
-        const bool full = n < 0 && errno == ENOSPC;
-        ::close(fd);
-        return full;
-    }
-
-private:
-    std::string _folder;
-    std::string _why;
-    bool _mounted = false;
-};
-
 } // namespace
 
 TEST(EngineWriteReasons, AFullDiskIsNamedInTheMessageOfEveryWriter)
@@ -195,7 +152,7 @@ TEST(EngineWriteReasons, AFullDiskIsNamedInTheMessageOfEveryWriter)
     TempDir dir;
     const Sources sources(dir);
     const std::string folder = dir / "small";
-    SmallDisk disk(folder);
+    filesystems::SmallDisk disk(folder);
     if (!disk.mounted() && !filesystems::rootIsAMountPoint())
         GTEST_SKIP() << filesystems::kRootNoMountPoint;
     MVK_REQUIRE(disk.mounted(), "a small tmpfs of the test's own at " + folder + ": " + disk.why());
