@@ -122,7 +122,7 @@ std::string WinShell::sitzungNichtGesichert() const
 
 std::string WinShell::sitzungNachLaufzeitFehlerNichtGesichert() const
 {
-    return mitWerten(spr(21), {userIniFile(), spr(22)});
+    return mitWerten(spr(21), {userIniFile(), spr(23)});
 }
 
 // ---- Languages ----
