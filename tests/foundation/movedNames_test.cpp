@@ -352,11 +352,12 @@ void countHolding(targetfiles::Step step)
 // member renames the file away every 50 ms and then adds a key of its own (to the new file it makes
 // at the name, while the one it renamed away may still be held; a member writes another member's
 // file in place, its owner by rename: both ways meet the move). The writers stop once the file was
-// renamed away 100 times while a writer held it, or at 300 keys each (on an idle machine the keys
-// run out first; a slow one meets as many moves in fewer keys). Every key a writer reports written
-// is in one of the files (the one at the name, or one renamed away), and no key reported refused
-// is in any. (A file renamed away between a writer's look at the name and its rename keeps the old
-// content, which the new file at the name carries too: a key may be in two files, never in none.)
+// renamed away 100 times while a writer held it (each after one key at least), or at 300 keys each
+// (on an idle machine the keys run out first; a slow one meets as many moves in fewer keys). Every
+// key a writer reports written is in one of the files (the one at the name, or one renamed away),
+// and no key reported refused is in any. (A file renamed away between a writer's look at the name
+// and its rename keeps the old content, which the new file at the name carries too: a key may be in
+// two files, never in none.)
 TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndAgain)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run the writers and the folder's users as other users");
@@ -390,7 +391,7 @@ TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndA
             SetFileLockWait(10s);
             std::string report;
             for (int i = 0; w == kRenamer ? ::access(stop.c_str(), F_OK) != 0
-                                          : i < kKeys && g_renames->whileHeld.load() < kRenamesWhileHeld;
+                                          : i == 0 || (i < kKeys && g_renames->whileHeld.load() < kRenamesWhileHeld);
                  ++i) {
                 if (w == kRenamer) {
                     ::usleep(50000);
