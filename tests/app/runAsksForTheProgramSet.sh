@@ -43,9 +43,10 @@ if [ "$asked" != "$program_set" ]; then
   fail "scripts/run should ask for the program set, all of it and nothing else"
   diff <(echo "$program_set") <(echo "$asked") | sed -n 's/^</  not asked for:/p; s/^>/  asked for beyond the program set:/p'
 fi
-for p in $("$source_dir/scripts/setup-deps" --list test-only); do
-  grep -qx -- "$p" <<<"$asked" && fail "scripts/run asks for $p, which only the tests need"
-done
+# (One grep for the whole set: a process for each package would make the check slow on a busy machine.)
+while read -r p; do
+  fail "scripts/run asks for $p, which only the tests need"
+done < <(grep -Fx -f <("$source_dir/scripts/setup-deps" --list test-only) <<<"$asked" || true)
 
 # The configuration: without the tests, with the options the tests' configuration of build/ shares.
 configure=$(grep -E '^cmake -S \. -B build( |$)' <<<"$calls" || true)

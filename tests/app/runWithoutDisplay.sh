@@ -45,23 +45,45 @@ check "Qt platform chosen" "" yes QT_QPA_PLATFORM=offscreen
 message=$(env -i PATH="$stubs/bin:/usr/bin:/bin" "$run" 2>&1 || true)
 install_named=" $(printf '%s\n' "$message" | { grep -oE 'apt-get install( +[a-z0-9][a-z0-9.+-]*)+' || true; } |
   sed 's/^apt-get install//' | tr '\n' ' ') "
-for package in $("$1/scripts/setup-deps" --list test-only); do
-  if ! files=$(dpkg -L "$package" 2>/dev/null); then
-    if [ "${CI:-}" = true ]; then
-      echo "FAILED: $package (installed by scripts/setup-deps test) is not installed"
-      failed=1
-    fi
-    continue
-  fi
-  for program in $(printf '%s\n' "$files" | sed -n 's#^\(/usr\)\{0,1\}/s\{0,1\}bin/\([^/]*\)$#\2#p'); do
-    if grep -qwF -- "$program" <<<"$message" && [[ "$install_named" != *" $package "* ]]; then
-      echo "FAILED: the no-display message names $program, which only the tests' set-up installs"
-      echo "(package $package), without saying how to install it:"
-      echo "$message"
-      failed=1
-    fi
-  done
-done
+# The packages' files come from one query and are matched in one pass (a program for each would
+# make the check slow on a busy machine).
+packages=$("$1/scripts/setup-deps" --list test-only)
+# shellcheck disable=SC2086 # one package a word
+listing=$(dpkg-query -W -f='${Package}\t${db:Status-Status}\n${db-fsys:Files}' $packages 2>/dev/null || true)
+MESSAGE=$message NAMED=$install_named PACKAGES=$packages CI=${CI:-} awk '
+  function wordChar(c) { return c != "" && c ~ /[[:alnum:]_]/ }
+  # Whether the program stands in the message as a word of its own, as grep -w finds one.
+  function inMessage(program,   from, found, at) {
+    for (from = 1; (found = index(substr(message, from), program)) > 0; from = at + 1) {
+      at = from + found - 1
+      if ((at == 1 || !wordChar(substr(message, at - 1, 1))) && !wordChar(substr(message, at + length(program), 1)))
+        return 1
+    }
+    return 0
+  }
+  BEGIN { message = ENVIRON["MESSAGE"]; named = ENVIRON["NAMED"] }
+  /^[^ ]/ { split($0, field, "\t"); package = field[1]; installed[package] = field[2] == "installed"; next }
+  !installed[package] || index(named, " " package " ") { next }
+  {
+    path = substr($0, 2)
+    if (path !~ /^(\/usr)?\/s?bin\/[^\/]+$/ || !inMessage(program = substr(path, match(path, /[^\/]+$/))))
+      next
+    print "FAILED: the no-display message names " program ", which only the tests\047 set-up installs"
+    print "(package " package "), without saying how to install it:"
+    print message
+    failed = 1
+  }
+  END {
+    if (ENVIRON["CI"] == "true") {
+      n = split(ENVIRON["PACKAGES"], wanted, "\n")
+      for (i = 1; i <= n; ++i)
+        if (wanted[i] != "" && !installed[wanted[i]]) {
+          print "FAILED: " wanted[i] " (installed by scripts/setup-deps test) is not installed"
+          failed = 1
+        }
+    }
+    exit failed
+  }' <<<"$listing" || failed=1
 
 [ "$failed" -eq 0 ] && echo "run script display check: 5 cases and the message's programs passed"
 exit "$failed"

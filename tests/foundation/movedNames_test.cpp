@@ -325,18 +325,44 @@ TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
             }
 }
 
-// The same under load: three members each add 300 keys to one file by read-modify-write while
-// another member renames the file away every 50 ms and then adds a key of its own (to the new file
-// it makes at the name, while the one it renamed away may still be held; a member writes another
-// member's file in place, its owner by rename: both ways meet the move). Every key a writer
-// reports written is in one of the files (the one at the name, or one renamed away), and no key
-// reported refused is in any. (A file renamed away between a writer's look at the name and its
-// rename keeps the old content, which the new file at the name carries too: a key may be in two
-// files, never in none.)
+namespace {
+
+// How many writers hold the file now (any file at the name, or one renamed away), and how often
+// the file was renamed away while one held it: shared by the processes of the test below.
+struct Renames {
+    std::atomic<int> holding;
+    std::atomic<int> whileHeld;
+};
+Renames* g_renames = nullptr;
+bool g_holding = false;
+void countHolding(targetfiles::Step step)
+{
+    if ((step == targetfiles::Step::Locked || step == targetfiles::Step::NewTarget) && !g_holding) {
+        g_holding = true;
+        g_renames->holding.fetch_add(1);
+    } else if (step == targetfiles::Step::Unlocking && g_holding) {
+        g_holding = false;
+        g_renames->holding.fetch_sub(1);
+    }
+}
+
+} // namespace
+
+// The same under load: three members each add keys to one file by read-modify-write while another
+// member renames the file away every 50 ms and then adds a key of its own (to the new file it makes
+// at the name, while the one it renamed away may still be held; a member writes another member's
+// file in place, its owner by rename: both ways meet the move). The writers stop once the file was
+// renamed away 100 times while a writer held it (each after one key at least), or at 300 keys each
+// (on an idle machine the keys run out first; a slow one meets as many moves in fewer keys). Every
+// key a writer reports written is in one of the files (the one at the name, or one renamed away),
+// and no key reported refused is in any. (A file renamed away between a writer's look at the name
+// and its rename keeps the old content, which the new file at the name carries too: a key may be in
+// two files, never in none.)
 TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndAgain)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run the writers and the folder's users as other users");
     constexpr int kKeys = 300;
+    constexpr int kRenamesWhileHeld = 100;
     const Who writers[] = {kHolder, kSecondWriter, {kMemberId, kMemberId, {kGroupId}}, kActor};
     constexpr int kRenamer = 3;
     // On a tmpfs where the test can mount one: saves that wait for no disk keep the run short.
@@ -349,6 +375,9 @@ TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndA
     const std::string file = dir / "app.ini";
     const std::string folder = dir.path();
     const std::string stop = results / "stop";
+    void* shared = ::mmap(nullptr, sizeof(Renames), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    g_renames = new (shared) Renames{};
     std::vector<pid_t> children;
     for (int w = 0; w < 4; ++w) {
         const pid_t child = ::fork();
@@ -358,12 +387,18 @@ TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndA
             ::umask(002);
             if (!writers[w].become())
                 ::_exit(90);
+            targetfiles::setStepHook(&countHolding);
             SetFileLockWait(10s);
             std::string report;
-            for (int i = 0; w == kRenamer ? ::access(stop.c_str(), F_OK) != 0 : i < kKeys; ++i) {
+            for (int i = 0; w == kRenamer ? ::access(stop.c_str(), F_OK) != 0
+                                          : i == 0 || (i < kKeys && g_renames->whileHeld.load() < kRenamesWhileHeld);
+                 ++i) {
                 if (w == kRenamer) {
                     ::usleep(50000);
-                    (void)::rename(file.c_str(), (folder + "away" + std::to_string(i) + ".ini").c_str());
+                    const bool held = g_renames->holding.load() > 0;
+                    if (::rename(file.c_str(), (folder + "away" + std::to_string(i) + ".ini").c_str()) == 0 &&
+                        (held || g_renames->holding.load() > 0))
+                        g_renames->whileHeld.fetch_add(1);
                 }
                 const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
                 // Each writer holds the file a while, so that the renamer finds it held.
@@ -381,12 +416,16 @@ TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndA
     EXPECT_EQ(exitCodeOf(children[kRenamer]), 0);
     std::set<std::string> written;
     std::set<std::string> refused;
-    for (int w = 0; w < 4; ++w)
-        for (const std::string& line : linesOf(readFile(results / ("writer" + std::to_string(w))))) {
+    for (int w = 0; w < 4; ++w) {
+        const std::vector<std::string> lines = linesOf(readFile(results / ("writer" + std::to_string(w))));
+        EXPECT_FALSE(w != kRenamer && lines.empty()) << "writer " << w << " reported nothing";
+        for (const std::string& line : lines) {
             const std::string key = line.substr(0, line.find(' '));
             (line.substr(key.size() + 1) == "written" ? written : refused).insert(key);
         }
-    EXPECT_GE(written.size() + refused.size(), 3u * kKeys);
+    }
+    ::munmap(shared, sizeof(Renames));
+    g_renames = nullptr;
     std::set<std::string> found;
     const std::vector<std::string> files = namesIn(folder);
     for (const std::string& name : files)
