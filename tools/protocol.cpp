@@ -46,6 +46,21 @@ void teile(const std::string& path, std::string& ordner, std::string& name)
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The protocol file's folder, opened by its path for one entry (or the erase) for lookups only, and
+// closed with it: no descriptor stays open between entries, so a folder renamed away gets no
+// further entry, and the protocol's file system can be unmounted between entries.
+struct Ordner {
+    int fd = -1;
+    explicit Ordner(const std::string& path) : fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~Ordner()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Ordner(const Ordner&) = delete;
+    Ordner& operator=(const Ordner&) = delete;
+};
+
 // Whether someone other than the user (and root) may make files in the folder (fd), and so put one
 // at the protocol's name or take it away: the writers' rule (its other bits, its group where that is
 // not the user's own private group, the entries of its ACL), and the folder's owner where that is
@@ -88,34 +103,6 @@ void Protokoll::setOeffnenForTests(std::function<int(int folder, const char* nam
     oeffnenFuerTests() = std::move(open);
 }
 
-Protokoll::~Protokoll()
-{
-    if (_iOrdner >= 0)
-        ::close(_iOrdner);
-}
-
-int Protokoll::ordner(const std::string& ordnerPfad, bool neu)
-{
-    if (_iOrdner >= 0 && _cOrdner == ordnerPfad && !neu)
-        return _iOrdner;
-    const int fd = ::open(ordnerPfad.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int error = errno;
-    if (_iOrdner >= 0)
-        ::close(_iOrdner);
-    _iOrdner = fd;
-    _cOrdner = fd >= 0 ? ordnerPfad : std::string();
-    errno = error;
-    return fd;
-}
-
-bool Protokoll::ordnerErsetzt() const
-{
-    struct stat gehalten {};
-    struct stat jetzt {};
-    return _iOrdner < 0 || ::fstat(_iOrdner, &gehalten) != 0 || ::stat(_cOrdner.c_str(), &jetzt) != 0 ||
-           gehalten.st_dev != jetzt.st_dev || gehalten.st_ino != jetzt.st_ino;
-}
-
 void Protokoll::loeschen()
 {
     // The user's own file, or the user's own link left at the name: later entries follow no link,
@@ -132,13 +119,16 @@ void Protokoll::loeschen()
     // of that file's content with it. In a sticky folder the kernel refuses every user but root
     // the erasing of another's file in any case.
     // What the erase leaves is looked at once more: the user's own file it could not erase is the
-    // one the first entry may empty (by its device and inode, whatever stands at the name then).
+    // one the first entry may empty (by its device and inode, whatever stands at the name then); a
+    // name it cleared is remembered with the folder it cleared it in (the folder's device and
+    // inode: another folder put at the path since is not that folder).
     const std::string path = pfad();
     _cGeleert.clear();
     _cGesehen.clear();
     std::string ordnerPfad, name;
     teile(path, ordnerPfad, name);
-    const int folder = ordner(ordnerPfad, true);
+    const Ordner ordner(ordnerPfad);
+    const int folder = ordner.fd;
     if (folder < 0)
         return;
     struct stat st {};
@@ -146,8 +136,12 @@ void Protokoll::loeschen()
         (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && (st.st_uid == ::geteuid() || !andereLegenAn(folder)))
         ::unlinkat(folder, name.c_str(), 0);
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
+        struct stat ort {};
+        if (errno == ENOENT && ::fstat(folder, &ort) == 0) {
             _cGeleert = path;
+            _geleertGeraet = ort.st_dev;
+            _geleertInode = ort.st_ino;
+        }
     } else if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
         _cGesehen = path;
         _gesehenGeraet = st.st_dev;
@@ -227,28 +221,19 @@ bool Protokoll::schreibe(const std::string& text)
     // session's and is kept. Another user's file, a file of more names than one, and (at the first
     // entry) a file of the user's that the erase did not see are neither emptied nor written where
     // others may make files in the folder (pruefeDatei()).
-    // The folder is held open from the erase or the first entry on, and opened anew where the
-    // protocol folder setting names another: an entry looks up only the file's name in it. Where an
-    // entry through the held folder fails and another folder now stands at its path (the folder was
-    // removed or replaced), the entry is tried once more in that one.
+    // The folder is opened by its path for this entry and closed with it: the folder now at the
+    // path takes the entry, under the same rules (a folder renamed away gets none), and every check
+    // looks at that folder.
     std::string ordnerPfad, name;
     teile(path, ordnerPfad, name);
-    const bool gehalten = _iOrdner >= 0 && _cOrdner == ordnerPfad;
-    int folder = ordner(ordnerPfad, false);
+    const Ordner ordner(ordnerPfad);
+    const int folder = ordner.fd;
     if (folder < 0) {
         _cFehler = systemText(errno, deutsch);
         return false;
     }
     bool gemacht = false;
-    int fd = oeffneDatei(folder, name, deutsch, gemacht);
-    if (fd < 0 && gehalten && ordnerErsetzt()) {
-        folder = ordner(ordnerPfad, true);
-        if (folder < 0) {
-            _cFehler = systemText(errno, deutsch);
-            return false;
-        }
-        fd = oeffneDatei(folder, name, deutsch, gemacht);
-    }
+    const int fd = oeffneDatei(folder, name, deutsch, gemacht);
     if (fd < 0)
         return false;
     bool leeren = false;
@@ -286,13 +271,20 @@ bool Protokoll::pruefeDatei(int fd, int folder, const std::string& path, bool ge
     }
     // The first entry empties what an earlier run left: not a file it made, nor one that appeared
     // after the erase cleared the name (another session's).
+    // The name the erase cleared counts only in the folder it cleared it in: another folder now at
+    // the path (the one renamed or removed, another made there) holds a file of its own.
     const bool erste = !_lErzeugt;
     const bool gesehen = path == _cGesehen && st.st_dev == _gesehenGeraet && st.st_ino == _gesehenInode;
-    leeren = erste && !gemacht && path != _cGeleert;
+    bool geleert = false;
+    if (erste && !gemacht && path == _cGeleert) {
+        struct stat ort {};
+        geleert = ::fstat(folder, &ort) == 0 && ort.st_dev == _geleertGeraet && ort.st_ino == _geleertInode;
+    }
+    leeren = erste && !gemacht && !geleert;
     const bool eigen = st.st_uid == ::geteuid();
     // The user's own file of one name that this entry made, that the erase saw or that appeared
     // after it, or that an entry of the run wrote: taken without a look at the folder.
-    if (eigen && st.st_nlink == 1 && (!erste || gemacht || gesehen || path == _cGeleert))
+    if (eigen && st.st_nlink == 1 && (!erste || gemacht || gesehen || geleert))
         return true;
     // In a folder no one else may write, a file of another user's that the user may write, or of
     // more names, is written to (and emptied at the first entry, as any file the erase left).

@@ -3,11 +3,14 @@
 // run is erased when the tools window is built (only a file that is the user's own, where others
 // may make files in the protocol folder); every entry appends to the file and makes it when it is
 // missing (a second start of the program with the same protocol folder erases the file of a
-// session still running, which then goes on in a file it makes anew). Each entry opens, writes and
-// closes the file; the protocol folder is held open for lookups from the erase or the first entry
-// on, and opened anew where its setting changes (or where an entry fails and another folder now
-// stands at its path). A write that fails is reported to the caller with a text for the error box,
-// in the session's language: once, until an entry is written again or it fails for another reason.
+// session still running, which then goes on in a file it makes anew). Each entry forms the path
+// anew, opens the protocol folder at it and the file in that folder, writes, and closes both: no
+// descriptor stays open between entries. So the entries follow the path: a folder renamed away gets
+// no further entry, the folder now at the path (made anew, put there by someone else, or the folder
+// under an unmounted file system) takes them under the same rules, and the protocol's file system
+// can be unmounted between entries. A write that fails is reported to the caller with a text for
+// the error box, in the session's language: once, until an entry is written again or it fails for
+// another reason.
 #pragma once
 
 #include <functional>
@@ -18,7 +21,6 @@
 class Protokoll {
 public:
     Protokoll() = default;
-    ~Protokoll();
     Protokoll(const Protokoll&) = delete;
     Protokoll& operator=(const Protokoll&) = delete;
 
@@ -30,16 +32,19 @@ public:
     // folder (its other bits, a group other than the user's own private group, an ACL entry, another
     // user's folder), only the user's own file or link is deleted; another user's stays. A pipe, a
     // device, a socket or a folder at the name always stays. Remembers the user's own file it could
-    // not delete (its device and inode): the file the first entry may empty there.
+    // not delete (its device and inode): the file the first entry may empty there; and, where the
+    // name is clear afterwards, the folder it is clear in (its device and inode).
     void loeschen();
 
     // Appends the text and CR LF, making the file when it is missing. The first entry of a run
     // empties a file that the erase at start did not clear; a file that appeared at the erased name
-    // since (another session's) keeps its entries. Where others may make files in the folder, no
+    // since (another session's) keeps its entries: in the folder the erase cleared the name in,
+    // not in another folder put at its path since. Where others may make files in the folder, no
     // entry writes to another user's file or to a file of more names than one (a hard link to a
     // file elsewhere), and the first one empties only the user's file the erase saw there: any
-    // other file of the user's it finds there (not made by it, the name not cleared by the erase)
-    // is refused. FALSE when the entry could not be written; fehler() then holds why, in the
+    // other file of the user's it finds there (not made by it, the name not cleared by the erase
+    // in that folder) is refused. Later entries append to any file of the user's of one name at
+    // the path. FALSE when the entry could not be written; fehler() then holds why, in the
     // session's language, as a sentence of the program's own: where a link, a folder, something
     // else other than a file, or a file refused as above stands at the name (none of them is
     // written to or emptied), where the user may not write the file or make it, and where
@@ -65,22 +70,18 @@ public:
     static void setOeffnenForTests(std::function<int(int folder, const char* name, int flags, mode_t mode)> open);
 
 private:
-    // The folder held for that path, opened anew where it is another's or `neu`; -1 (errno set)
-    // where it cannot be opened.
-    int ordner(const std::string& ordnerPfad, bool neu);
-    // Whether the held folder is no longer the one at its path.
-    bool ordnerErsetzt() const;
     int oeffneDatei(int folder, const std::string& name, bool deutsch, bool& gemacht);
     bool pruefeDatei(int fd, int folder, const std::string& path, bool gemacht, bool deutsch, bool& leeren);
 
     bool _lErzeugt = false;  // an entry has been written in this run
-    std::string _cGeleert;   // the path whose file the erase at start removed (or found missing);
-                             // empty where something it left stands at the name
+    std::string _cGeleert;   // the path whose file the erase at start removed (or found missing),
+                             // empty where something it left stands at the name, and the folder
+                             // it did that in:
+    dev_t _geleertGeraet = 0;
+    ino_t _geleertInode = 0;
     std::string _cGesehen;   // the path where the erase left a file of the user's, and that file:
     dev_t _gesehenGeraet = 0;
     ino_t _gesehenInode = 0;
-    int _iOrdner = -1;       // the protocol folder, held for lookups (O_PATH)
-    std::string _cOrdner;    // its path
     std::string _cFehler;
     std::string _cGemeldet;  // the error-box text shown last, until an entry is written
 };

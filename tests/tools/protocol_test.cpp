@@ -5,6 +5,7 @@
 #include "foundation/settings.h"
 #include "platform/targetfiles/accessRules.h"
 #include "tools/protocol.h"
+#include "tests/common/mountNamespace.h"
 #include "tests/common/ordinaryUser.h"
 #include "tests/common/require.h"
 #include "tests/foundation/posixAcl.h"
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -605,6 +607,223 @@ TEST_F(ProtocolTest, AFolderOfTheUsersOwnPrivateGroupIsNoSharedOne)
         }
         std::filesystem::remove(name);
     }
+}
+
+namespace {
+
+// The file "Show protocol file" hands the desktop's program; empty where it shows none.
+std::string gezeigt()
+{
+    std::string datei;
+    ProtokollAnzeige a;
+    a.oeffne = [&](const std::string& file) {
+        datei = file;
+        return true;
+    };
+    return zeigeProtokoll(a) ? datei : std::string();
+}
+
+// A file system of the test's own (a tmpfs, as a USB stick would be) mounted at that folder, in the
+// test process's own mount namespace, and each mount of it taken off again at the end; mounts made
+// over it count too.
+class Datentraeger {
+public:
+    explicit Datentraeger(const std::string& ordner) : _ordner(ordner) {}
+    ~Datentraeger()
+    {
+        for (; _mounts > 0; --_mounts)
+            ::umount2(_ordner.c_str(), MNT_DETACH);
+    }
+    Datentraeger(const Datentraeger&) = delete;
+    Datentraeger& operator=(const Datentraeger&) = delete;
+    bool mount()
+    {
+        if (::mount("tmpfs", _ordner.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return false;
+        ++_mounts;
+        return true;
+    }
+    // 0, or the error number of the unmount.
+    int umount()
+    {
+        if (::umount2(_ordner.c_str(), 0) != 0)
+            return errno;
+        --_mounts;
+        return 0;
+    }
+
+private:
+    std::string _ordner;
+    int _mounts = 0;
+};
+
+} // namespace
+
+// The protocol folder renamed during the run by the user, and a new one made at its path (in a
+// parent anyone may write, sticky or not): the next entries go into a file made in the new folder,
+// which Show names; the renamed folder's file gets no further entry.
+TEST_F(ProtocolTest, EntriesFollowThePathIntoAFolderMadeWhereTheOldOneWasRenamedAway)
+{
+    for (const mode_t modus : {mode_t{0777}, mode_t{01777}}) {
+        SCOPED_TRACE(modus == 0777 ? "parent 0777" : "parent 1777");
+        TempDir eltern;
+        ASSERT_EQ(::chmod(eltern.path().c_str(), modus), 0);
+        const std::string ordner = eltern / "protocol";
+        ASSERT_EQ(::mkdir(ordner.c_str(), 0755), 0);
+        state.gcPfadProto = ordner + "/";
+        Protokoll p;
+        p.loeschen();
+        ASSERT_TRUE(p.schreibe("one")) << p.fehler();
+        ASSERT_EQ(::rename(ordner.c_str(), (eltern / "renamed").c_str()), 0);
+        ASSERT_EQ(::mkdir(ordner.c_str(), 0755), 0);
+        EXPECT_TRUE(p.schreibe("two")) << p.fehler();
+        EXPECT_TRUE(p.schreibe("three")) << p.fehler();
+        EXPECT_EQ(readFile(Protokoll::pfad()), "two\r\nthree\r\n");
+        EXPECT_EQ(readFile(eltern / "renamed/protocol_mvk.log"), "one\r\n");
+        EXPECT_EQ(gezeigt(), Protokoll::pfad());
+    }
+}
+
+// Another user who may rename the protocol folder (it lies in a folder of root's anyone may write,
+// not sticky, or in a sticky folder of that user's) puts a folder of their own at its path between
+// two entries, with a protocol file of their own in it: the entries are refused with the reason, in
+// one box, and none goes into the renamed folder either; Show names the file at the path.
+TEST_F(ProtocolTest, AnotherUsersFolderPutAtThePathTakesNoEntryAndTheRenamedOneNone)
+{
+    const struct passwd* nobody = ::getpwnam("nobody");
+    MVK_REQUIRE(::getuid() == 0 && nobody != nullptr, "root and an ordinary user (\"nobody\") who swaps the folder");
+    for (const bool seiner : {false, true}) {
+        SCOPED_TRACE(seiner ? "a sticky folder of the other user's (1777)" : "a folder of root's anyone may write (0777)");
+        TempDir eltern;
+        if (seiner) {
+            ASSERT_EQ(::chown(eltern.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        ASSERT_EQ(::chmod(eltern.path().c_str(), seiner ? 01777 : 0777), 0);
+        const std::string ordner = eltern / "protocol";
+        ASSERT_EQ(::mkdir(ordner.c_str(), 0755), 0);
+        state.gcPfadProto = ordner + "/";
+        const std::string name = Protokoll::pfad();
+        Protokoll p;
+        p.loeschen();
+        std::vector<std::string> shown;
+        const auto eintrag = [&](const char* text) {
+            return schreibeProtoGemeldet(p, text, markerTexte({23}), [&](const std::string& t) { shown.push_back(t); });
+        };
+        ASSERT_TRUE(eintrag("one")) << p.fehler();
+        ASSERT_EQ(runAsUser(nobody->pw_uid, nobody->pw_gid, {}, [&] {
+            return ::rename(ordner.c_str(), (eltern / "renamed").c_str()) == 0 && ::mkdir(ordner.c_str(), 0755) == 0 &&
+                           macheDatei(name, "theirs") == 0
+                       ? 0
+                       : 1;
+        }),
+                  0);
+        EXPECT_FALSE(eintrag("secret two"));
+        EXPECT_FALSE(eintrag("secret three"));
+        EXPECT_EQ(p.fehler(), fremdeDatei(false, "nobody"));
+        EXPECT_EQ(shown, std::vector<std::string>{"T23 " + name + " #:\r\n" + fremdeDatei(false, "nobody")});
+        EXPECT_EQ(readFile(name), "theirs");
+        EXPECT_EQ(readFile(eltern / "renamed/protocol_mvk.log"), "one\r\n");
+        EXPECT_EQ(gezeigt(), name);
+    }
+}
+
+// The erase at start clears the name; before the first entry the protocol folder is renamed away and
+// another made at its path, a file of the user's at the name in it (an earlier protocol, moved there).
+// The name cleared by the erase counts in the folder it cleared it in only: where only the user may
+// make files in the new folder, the first entry empties the file as any earlier run's; where others
+// may (0777), it refuses it, a file the erase did not see, and keeps its every byte.
+TEST_F(ProtocolTest, TheNameTheEraseClearedCountsInTheFolderItClearedItInOnly)
+{
+    for (const mode_t modus : {mode_t{0755}, mode_t{0777}}) {
+        SCOPED_TRACE(modus == 0755 ? "the new folder 0755" : "the new folder 0777");
+        const std::string ordner = dir / "protocol";
+        ASSERT_EQ(::mkdir(ordner.c_str(), 0755), 0);
+        state.gcPfadProto = ordner + "/";
+        const std::string name = Protokoll::pfad();
+        Protokoll p;
+        p.loeschen();
+        ASSERT_EQ(::rename(ordner.c_str(), (dir / "renamed").c_str()), 0);
+        ASSERT_EQ(::mkdir(ordner.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(ordner.c_str(), modus), 0);
+        ASSERT_EQ(macheDatei(dir / "earlier.log", "kept from before\r\n"), 0);
+        ASSERT_EQ(::rename((dir / "earlier.log").c_str(), name.c_str()), 0);
+        if (modus == 0755) {
+            EXPECT_TRUE(p.schreibe("entry")) << p.fehler();
+            EXPECT_EQ(readFile(name), "entry\r\n");
+        } else {
+            EXPECT_FALSE(p.schreibe("entry"));
+            EXPECT_EQ(p.fehler(), nichtGesehen(false));
+            EXPECT_EQ(readFile(name), "kept from before\r\n");
+        }
+        std::filesystem::remove_all(ordner);
+        std::filesystem::remove_all(dir / "renamed");
+    }
+}
+
+// The protocol on a file system of its own: it can be unmounted between two entries (no descriptor of
+// the program's keeps it busy), and the next entry goes into the folder now at the path, the one the
+// file system was mounted on, which Show names.
+TEST_F(ProtocolTest, TheProtocolsFileSystemCanBeUnmountedBetweenEntries)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root's right to mount a file system");
+    std::string warum;
+    if (!filesystems::ownMountNamespace(warum) && !filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << warum;
+    MVK_REQUIRE(warum.empty(), warum);
+    const std::string stick = dir / "stick";
+    ASSERT_EQ(::mkdir(stick.c_str(), 0755), 0);
+    Datentraeger traeger(stick);
+    ASSERT_TRUE(traeger.mount()) << std::strerror(errno);
+    state.gcPfadProto = stick + "/";
+    Protokoll p;
+    p.loeschen();
+    ASSERT_TRUE(p.schreibe("on the stick")) << p.fehler();
+    ASSERT_EQ(readFile(Protokoll::pfad()), "on the stick\r\n");
+    const int fehler = traeger.umount();
+    ASSERT_EQ(fehler, 0) << std::strerror(fehler);
+    EXPECT_TRUE(p.schreibe("after")) << p.fehler();
+    EXPECT_EQ(readFile(Protokoll::pfad()), "after\r\n");
+    EXPECT_EQ(gezeigt(), Protokoll::pfad());
+}
+
+// The user's file the erase at start saw and could not remove (here: its file system is read-only) is
+// told by its device and its inode. Another file system mounted over the protocol folder's path, its
+// file at the name of the same inode number, holds no file the erase saw: where others may make files
+// in the folder (0777), the first entry refuses it and keeps its every byte.
+TEST_F(ProtocolTest, AFileOfTheSameInodeOnAnotherFileSystemIsNotTheOneTheEraseSaw)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root's right to mount a file system");
+    std::string warum;
+    if (!filesystems::ownMountNamespace(warum) && !filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << warum;
+    MVK_REQUIRE(warum.empty(), warum);
+    const std::string stick = dir / "stick";
+    ASSERT_EQ(::mkdir(stick.c_str(), 0755), 0);
+    state.gcPfadProto = stick + "/";
+    const std::string name = Protokoll::pfad();
+    Datentraeger traeger(stick);
+    // Each file system, fresh, gets the same content in the same order: the file at the name the
+    // same inode number.
+    const auto bestueckt = [&](const std::string& inhalt, struct stat& st) {
+        return traeger.mount() && ::chmod(stick.c_str(), 0777) == 0 && macheDatei(name, inhalt) == 0 &&
+               ::stat(name.c_str(), &st) == 0;
+    };
+    struct stat gesehen {};
+    ASSERT_TRUE(bestueckt("an earlier run\r\n", gesehen)) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, stick.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    Protokoll p;
+    p.loeschen();
+    ASSERT_EQ(readFile(name), "an earlier run\r\n") << "erased after all";
+    struct stat anderer {};
+    ASSERT_TRUE(bestueckt("another disk's file\r\n", anderer)) << std::strerror(errno);
+    MVK_REQUIRE(anderer.st_ino == gesehen.st_ino && anderer.st_dev != gesehen.st_dev,
+                "two fresh tmpfs that give their first file one inode number");
+    for (const char* sprache : {"eng", "ger"}) {
+        state.gcSprache = sprache;
+        EXPECT_FALSE(p.schreibe("entry"));
+        EXPECT_EQ(p.fehler(), nichtGesehen(state.gcSprache == "ger"));
+    }
+    EXPECT_EQ(readFile(name), "another disk's file\r\n");
 }
 
 // What is no file at the name: the user's own pipe (with a reader and without) stays at the erase at
