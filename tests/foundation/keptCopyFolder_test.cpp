@@ -1264,7 +1264,9 @@ TEST(KeptCopyFolder, SystemdsOwnRecordFoldersAreLookedAt)
             } else if (::unshare(CLONE_NEWNS) != 0) {
                 ::_exit(64);
             }
-            const auto memory = [](const std::string& at) { return ::mount("none", at.c_str(), "tmpfs", 0, "mode=0755") == 0; };
+            const auto memory = [](const std::string& at) {
+                return ::mount("none", at.c_str(), "tmpfs", 0, "mode=0755") == 0;
+            };
             if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !memory(root))
                 ::_exit(64);
             for (const char* made : {"/etc", "/run", "/run/host", "/usr", "/usr/local", "/usr/local/lib", "/usr/lib",
