@@ -1,7 +1,7 @@
 // What the check of the user's private group costs (targetfiles::usersPrivateGroup, asked where a
 // folder on the way to the user's own folder, or that folder, has group bits): once the lists are
 // read, a check looks at their three files (and, where nsswitch.conf names systemd, as Debian's and
-// this benchmark's do, at systemd's five record folders) and answers from what it read, so its cost
+// this benchmark's do, at systemd's six record folders) and answers from what it read, so its cost
 // does not grow with the system's list of users (goal: a check with 30,000 users and groups listed
 // costs at most 1.25 x one with 30). And what the first reading of 30,000 entries costs. The lists
 // are files the benchmark makes (setListFilesForTests), as Debian's tools write them, the user last.

@@ -1,6 +1,7 @@
 #include "platform/targetfiles/accessRules.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -494,9 +495,11 @@ constexpr std::size_t kFirstTexts = 16384;
 constexpr std::size_t kLargestTexts = std::size_t(1) << 20;
 
 // The folders of systemd's own user, group and membership records ("*.user", "*.group",
-// "*.membership"), which its source lists beside the files' entries.
-const std::vector<std::string> kRecordFolders = {"/etc/userdb", "/run/userdb", "/run/host/userdb",
-                                                 "/usr/local/lib/userdb", "/usr/lib/userdb"};
+// "*.membership"), which its source lists beside the files' entries: every folder the system's
+// library reads them from, /lib/userdb too (where /lib is a link to usr/lib, as on a system whose
+// /usr is merged, that is /usr/lib/userdb, and it is listed once: recordsIn()).
+const std::vector<std::string> kRecordFolders = {"/etc/userdb",           "/run/userdb",     "/run/host/userdb",
+                                                 "/usr/local/lib/userdb", "/usr/lib/userdb", "/lib/userdb"};
 
 // The files the lists are read from, and the folders of systemd's records (a test's own, where it
 // says so).
@@ -678,10 +681,12 @@ enum class Records { None, Some, Unknown };
 
 // Looks into a folder of systemd's records: its stamp as opened (where it cannot be opened, as
 // looked at by its path) and whether it holds a record. A folder that is not there (nor a folder at all) holds none; one
-// that cannot be opened or listed to its end is not known to hold none. The stamp is taken before
-// the folder is listed: a record made or removed after it changes the folder's times, and so the
-// next look.
-Records recordsIn(const std::string& folder, FileStamp& stamp)
+// that cannot be opened or listed to its end (a link that loops, a folder the user may not read)
+// is not known to hold none. The stamp is taken before the folder is listed: a record made or
+// removed after it changes the folder's times, and so the next look. A folder that is one looked
+// into before (`seen`: the same device and inode, as /lib/userdb is /usr/lib/userdb where /lib is a
+// link to usr/lib) is not listed again: what it holds is counted already.
+Records recordsIn(const std::string& folder, FileStamp& stamp, const std::vector<FileStamp>& seen)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -696,6 +701,11 @@ Records recordsIn(const std::string& folder, FileStamp& stamp)
         return Records::Unknown;
     }
     stamp = stampOf(st);
+    for (const FileStamp& before : seen)
+        if (before.error == 0 && before.device == stamp.device && before.inode == stamp.inode) {
+            ::close(fd);
+            return Records::None;
+        }
     DIR* list = ::fdopendir(fd);
     if (list == nullptr) {
         ::close(fd);
@@ -836,6 +846,14 @@ Lists& lists()
     return shared;
 }
 
+// A test's call at the moments of a check (setListsHookForTests).
+std::atomic<void (*)(ListsStep)> g_listsHook{nullptr};
+void reachListsStep(ListsStep step)
+{
+    if (const auto hook = g_listsHook.load(std::memory_order_relaxed))
+        hook(step);
+}
+
 // Reads the lists for the user (the caller holds the lock).
 void readLists(Lists& state, uid_t me)
 {
@@ -850,6 +868,7 @@ void readLists(Lists& state, uid_t me)
     known.passwd = users.stamp();
     known.group = groups.stamp();
     known.read = true;
+    reachListsStep(ListsStep::Reading); // what was read before is gone, the new reading not done
     if (nsswitch.stream() == nullptr || users.stream() == nullptr || groups.stream() == nullptr)
         return;
     const Sources sources = onlyWholeSources(nsswitch.stream());
@@ -857,9 +876,11 @@ void readLists(Lists& state, uid_t me)
         return;
     bool noRecords = true;
     if (sources.systemd) {
-        known.records.resize(state.files.records.size());
-        for (std::size_t i = 0; i < state.files.records.size(); ++i)
-            noRecords = recordsIn(state.files.records[i], known.records[i]) == Records::None && noRecords;
+        for (const std::string& folder : state.files.records) {
+            FileStamp stamp;
+            noRecords = recordsIn(folder, stamp, known.records) == Records::None && noRecords;
+            known.records.push_back(stamp);
+        }
     }
     if (noRecords)
         known.found = privateGroupIn(users.stream(), groups.stream(), me);
@@ -880,7 +901,11 @@ bool usersPrivateGroup(gid_t group)
 {
     const uid_t me = ::geteuid();
     Lists& state = lists();
-    const std::lock_guard<std::mutex> hold(state.lock);
+    std::unique_lock<std::mutex> hold(state.lock, std::try_to_lock);
+    if (!hold.owns_lock()) {
+        reachListsStep(ListsStep::Waiting);
+        hold.lock();
+    }
     const ReadLists& known = state.known;
     if (!known.read || known.user != me || !(known.files == state.files) ||
         !(stampAt(state.files.nsswitch) == known.nsswitch) ||
@@ -901,6 +926,8 @@ void setListFilesForTests(const char* passwd, const char* group, const char* nss
     state.files.nsswitch = nsswitch != nullptr ? nsswitch : system.nsswitch;
     state.files.records = recordFolders != nullptr ? *recordFolders : system.records;
 }
+
+void setListsHookForTests(void (*hook)(ListsStep)) { g_listsHook.store(hook); }
 
 void setListOpenForTests(FILE* (*open)(const char* path))
 {

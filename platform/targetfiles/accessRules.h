@@ -74,19 +74,22 @@ bool giveReadAccess(int copyFd, int fileFd, const struct stat& file, struct stat
 // library's own (no list position shared with the process's other readers), the user's own entry
 // from the same file. Where nsswitch.conf names `systemd`, its static user, group and membership
 // records (`*.user`, `*.group`, `*.membership` in /etc/userdb, /run/userdb, /run/host/userdb,
-// /usr/local/lib/userdb and /usr/lib/userdb) are not read: where any of these folders holds one,
-// no group is shown (a record may give any user the group as its primary group, or make any user
-// a member). False where the group cannot be shown to be so: the user or the group not in the
-// files; nsswitch.conf missing, unreadable, without a line (or a source) for users or for groups,
-// or naming another source or an action; a record of systemd's, or a record folder that cannot be
-// listed; a file that cannot be read to its end, or an entry longer than 1 MiB. Not seen, and so
-// not counted: members that only /etc/gshadow lists (users cannot read it; `newgrp` and `sg` let
-// them, and anyone who knows the group's password there, into the group) and groups PAM gives at
-// login (`pam_group`, from
-// /etc/security/group.conf). The files are read once in the process and again where one of the
-// three changed, or, where systemd is named, one of its record folders (its device, inode, size,
-// modification or change time: a look at each per call, never a reading) or the process's
-// effective user did. Safe to call from any thread.
+// /usr/local/lib/userdb, /usr/lib/userdb and /lib/userdb, each folder looked into once: where /lib
+// is a link to usr/lib, /lib/userdb is /usr/lib/userdb, the same device and inode) are not read:
+// any record in any of these folders, whatever it says, means no group is shown (a record may give
+// any user the group as its primary group, or make any user a member). False where the group cannot
+// be shown to be so: the user or the group not in the files; nsswitch.conf missing, unreadable,
+// without a line (or a source) for users or for groups, or naming another source or an action; a
+// record of systemd's, or a record folder that cannot be listed (a link that loops, a folder the
+// user may not read); a file that cannot be read to its end, or an entry longer than 1 MiB. Not
+// seen, and so not counted: members that only /etc/gshadow lists (users cannot read it; `newgrp`
+// and `sg` let them, and anyone who knows the group's password there, into the group), groups PAM
+// gives at login (`pam_group`, from /etc/security/group.conf), and users, groups and memberships
+// that systemd's services give through their sockets in /run/systemd/userdb/ (systemd-homed's users
+// and their `memberOf` groups, for one) rather than through a record. The files are read once in
+// the process and again where one of the three changed, or, where systemd is named, one of its
+// record folders (its device, inode, size, modification or change time: a look at each per call,
+// never a reading) or the process's effective user did. Safe to call from any thread.
 bool usersPrivateGroup(gid_t group);
 
 // No group (othersMay()).
@@ -104,7 +107,13 @@ std::string userName(uid_t uid);
 // through a group alone (no other bit, no named user, the ACL read), throughGroup (where given) gets
 // the first such group, else kNoGroup.
 bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup = nullptr);
-// Whether a user other than this process's user (and root) may write it: othersMay(..., 2).
+// Whether a user other than this process's user (and root) may write it: othersMay(..., 2). This is
+// what "others may make files here" means for the writers and the protocol: the folders on the way
+// to the user's own folder (ownFolder.h), that folder itself, the protocol's folder. Two tests
+// differ from it on purpose, each saying why where it is: a planted file is refused only in a folder
+// anyone may write (its other bits, sticky or not: foreignFile() in targetLock.cpp), and a link is
+// not followed only in a sticky folder anyone may write, as the kernel's rule has it (followsLink()
+// in targetPath.h).
 bool writableByOthers(int fd, const struct stat& st, gid_t* throughGroup = nullptr);
 
 // For tests only: the calls that read and set an attribute that carries access, and the names taken
@@ -118,9 +127,16 @@ void setAttributeCallsForTests(const AttributeCalls& calls);
 
 // For tests only: the files read as the lists in place of /etc/passwd, /etc/group and
 // /etc/nsswitch.conf (nullptr each: those), and the folders of systemd's records in place of the
-// system's five (nullptr: those); the lists are read from them at the next check.
+// system's six (nullptr: those); the lists are read from them at the next check.
 void setListFilesForTests(const char* passwd, const char* group, const char* nsswitch,
                           const std::vector<std::string>* recordFolders = nullptr);
+
+// For tests only: a call at two moments of usersPrivateGroup() (nullptr: none), on the thread that
+// checks: Reading, while it reads the lists (their lock held, what was read before gone, the new
+// reading not done); Waiting, where it finds the lists' lock held by another thread (reading them,
+// or looking at their files) and is about to wait for it.
+enum class ListsStep { Reading, Waiting };
+void setListsHookForTests(void (*hook)(ListsStep));
 
 // For tests only: the call that opens a list (nsswitch.conf, passwd, group) for reading, in place
 // of fopen(path, "rce") (nullptr: that); the lists are read again at the next check.

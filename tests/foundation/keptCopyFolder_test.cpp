@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <sched.h>
 #include <string>
@@ -951,7 +953,7 @@ TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEver
     const std::string longEntry = manyUsers(10000); // some 100 KB: longer than the first reading takes
     const std::string tooLong = manyUsers(200000); // some 2 MB: longer than the largest reading takes
     const std::string overBound = manyUsers(100000); // some 1.3 MB, and 0.8 MB of pointers to its members
-    enum class Odd { None, NoNsswitch, NsswitchAFolder, GroupsAFolder };
+    enum class Odd { None, NoNsswitch, NsswitchAFolder, GroupsAFolder, RecordsALoop };
     // A file in one of systemd's record folders: the folder, the name, the content ("->" and a
     // name: a link to that name).
     struct Record {
@@ -1037,6 +1039,9 @@ TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEver
          {{"userdb", "mvkother:mvkwriter.membership", ""}}},
         {"systemd named, its record folders there without a record", {writer}, {alone}, kFilesSystemd, true,
          Odd::None, {{"userdb", "README", "records go here\n"}, {"userdb2", "user", ""}}},
+        {"systemd named, a record folder that cannot be listed (a link that loops), the other one without a "
+         "record",
+         {writer}, {alone}, kFilesSystemd, false, Odd::RecordsALoop, {{"userdb2", "README", ""}}},
         {"systemd not named, a user record of systemd's whose primary group is the group", {writer}, {alone},
          kFilesOnly, true, Odd::None, {{"userdb", "mvkother.user", userRecord("mvkother", 4262, kPrivateGroup)}}},
         {"no nsswitch.conf", {writer}, {alone}, "", false, Odd::NoNsswitch},
@@ -1054,6 +1059,9 @@ TEST(KeptCopyFolder, ThePrivateGroupIsShownOnlyByWholeListsOfSourcesThatListEver
             ASSERT_EQ(::mkdir(lists.path("nsswitch.conf").c_str(), 0700), 0);
         else if (c.odd != Odd::NoNsswitch)
             writeFile(lists.path("nsswitch.conf"), c.nsswitch);
+        if (c.odd == Odd::RecordsALoop) {
+            ASSERT_EQ(::symlink("userdb", lists.path("userdb").c_str()), 0);
+        }
         for (const Record& record : c.records) {
             const std::string folder = lists.path(record.folder);
             ASSERT_TRUE(::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) << folder;
@@ -1210,87 +1218,100 @@ TEST(KeptCopyFolder, AnotherEffectiveUserOfTheProcessIsAnsweredForItself)
     EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the other user's own private group not shown";
 }
 
-// The record folders of systemd's that are looked at are the system's own five: in a mount
-// namespace of a child's own (a user namespace too where the test is not root), with file systems
-// in memory over /etc, /run, /usr/local and /usr/lib, a user record of the group's number in each
-// of /etc/userdb, /run/userdb, /run/host/userdb, /usr/local/lib/userdb and /usr/lib/userdb in turn
+// The record folders of systemd's that are looked at are the system's own six, on a system whose
+// /lib is a link to usr/lib (/usr merged) and on one whose /lib is a folder of its own: in a child
+// with a mount namespace of its own (a user namespace too where the test is not root), whose root
+// is a file system in memory laid out as such a system (/usr/lib, and /lib where it is a folder, each
+// a file system of its own, so that /lib/userdb may well have the inode number of /usr/lib/userdb:
+// only the device tells them apart). A user record of the group's number in each of /etc/userdb,
+// /run/userdb, /run/host/userdb, /usr/local/lib/userdb, /usr/lib/userdb and /lib/userdb in turn
 // refuses the group, and taken away again (the folder's time set anew), it is shown again. The
 // lists are the test's own, its nsswitch.conf naming files and systemd.
 TEST(KeptCopyFolder, SystemdsOwnRecordFoldersAreLookedAt)
 {
     MVK_REQUIRE(filesystems::rootIsAMountPoint(), filesystems::kRootNoMountPoint);
-    OwnLists lists;
-    for (const char* covered : {"/etc/", "/run/", "/usr/"})
-        ASSERT_NE(lists.path("passwd").rfind(covered, 0), 0u) << "the test's lists lie below " << covered;
-    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
-    lists.replace("group", linesOf({groupListed("mvkwriter", kPrivateGroup)}));
-    lists.replace("nsswitch.conf", kFilesSystemd);
-    const std::string passwd = lists.path("passwd");
-    const std::string group = lists.path("group");
-    const std::string nsswitch = lists.path("nsswitch.conf");
-    const char* const folders[] = {"/etc/userdb", "/run/userdb", "/run/host/userdb", "/usr/local/lib/userdb",
-                                   "/usr/lib/userdb"};
-    // The child's answer: 0 all right; 64 no namespace of its own; else 1 + 3 x the folder's index
-    // (+1 where the record was not seen, +2 where the group was not shown again after it).
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const uid_t me = ::geteuid();
-        const gid_t myGroup = ::getegid();
-        // The user and its group mapped to themselves (no further groups: a new file needs its
-        // group mapped).
-        const auto put = [](const char* file, const std::string& text) {
-            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-            const bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            if (fd >= 0)
-                ::close(fd);
-            return done;
-        };
-        if (me != 0) {
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
-                !put("/proc/self/uid_map", std::to_string(me) + " " + std::to_string(me) + " 1\n") ||
-                !put("/proc/self/setgroups", "deny") ||
-                !put("/proc/self/gid_map", std::to_string(myGroup) + " " + std::to_string(myGroup) + " 1\n"))
+    const char* const folders[] = {"/etc/userdb",           "/run/userdb",     "/run/host/userdb",
+                                   "/usr/local/lib/userdb", "/usr/lib/userdb", "/lib/userdb"};
+    constexpr int kFolders = static_cast<int>(std::size(folders));
+    for (const bool merged : {true, false}) {
+        SCOPED_TRACE(merged ? "/lib a link to usr/lib" : "/lib a folder of its own");
+        TempDir scratch;
+        const std::string root = scratch / "root";
+        ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+        // The child's answer: 0 all right; 64 no namespace or root of its own; 63 the group not
+        // shown before any record; else 1 + 2 x the folder's index (+1 where the group was not shown
+        // again once the record was gone).
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const uid_t me = ::geteuid();
+            const gid_t myGroup = ::getegid();
+            // The user and its group mapped to themselves (no further groups: a new file needs its
+            // group mapped).
+            const auto put = [](const char* file, const std::string& text) {
+                const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+                const bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                if (fd >= 0)
+                    ::close(fd);
+                return done;
+            };
+            if (me != 0) {
+                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+                    !put("/proc/self/uid_map", std::to_string(me) + " " + std::to_string(me) + " 1\n") ||
+                    !put("/proc/self/setgroups", "deny") ||
+                    !put("/proc/self/gid_map", std::to_string(myGroup) + " " + std::to_string(myGroup) + " 1\n"))
+                    ::_exit(64);
+            } else if (::unshare(CLONE_NEWNS) != 0) {
                 ::_exit(64);
-        } else if (::unshare(CLONE_NEWNS) != 0) {
-            ::_exit(64);
+            }
+            const auto memory = [](const std::string& at) {
+                return ::mount("none", at.c_str(), "tmpfs", 0, "mode=0755") == 0;
+            };
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !memory(root))
+                ::_exit(64);
+            for (const char* made : {"/etc", "/run", "/run/host", "/usr", "/usr/local", "/usr/local/lib", "/usr/lib",
+                                     "/lists"})
+                if (::mkdir((root + made).c_str(), 0755) != 0)
+                    ::_exit(64);
+            if (!memory(root + "/usr/lib"))
+                ::_exit(64);
+            if (merged ? ::symlink("usr/lib", (root + "/lib").c_str()) != 0
+                       : ::mkdir((root + "/lib").c_str(), 0755) != 0 || !memory(root + "/lib"))
+                ::_exit(64);
+            writeFile(root + "/lists/passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
+            writeFile(root + "/lists/group", linesOf({groupListed("mvkwriter", kPrivateGroup)}));
+            writeFile(root + "/lists/nsswitch.conf", kFilesSystemd);
+            if (::chroot(root.c_str()) != 0 || ::chdir("/") != 0)
+                ::_exit(64);
+            targetfiles::setListFilesForTests("/lists/passwd", "/lists/group", "/lists/nsswitch.conf");
+            if (!targetfiles::usersPrivateGroup(kPrivateGroup))
+                ::_exit(63);
+            time_t seconds = 1000000;
+            for (int i = 0; i < kFolders; ++i) {
+                const std::string record = std::string(folders[i]) + "/mvkother.user";
+                if (::mkdir(folders[i], 0755) != 0 && errno != EEXIST) // where /lib is a link: made as /usr/lib/userdb
+                    ::_exit(64);
+                writeFile(record, userRecord("mvkother", 4262, kPrivateGroup));
+                if (targetfiles::usersPrivateGroup(kPrivateGroup))
+                    ::_exit(1 + 2 * i);
+                (void)::unlink(record.c_str());
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {++seconds, 0}};
+                (void)::utimensat(AT_FDCWD, folders[i], times, 0);
+                if (!targetfiles::usersPrivateGroup(kPrivateGroup))
+                    ::_exit(2 + 2 * i);
+            }
+            ::_exit(0);
         }
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(64);
-        for (const char* over : {"/etc", "/run", "/usr/local", "/usr/lib"})
-            if (::mount("none", over, "tmpfs", 0, "mode=0755") != 0)
-                ::_exit(64);
-        if (::mkdir("/run/host", 0755) != 0 || ::mkdir("/usr/local/lib", 0755) != 0)
-            ::_exit(64);
-        targetfiles::setListFilesForTests(passwd.c_str(), group.c_str(), nsswitch.c_str());
-        if (!targetfiles::usersPrivateGroup(kPrivateGroup))
-            ::_exit(63);
-        time_t seconds = 1000000;
-        for (int i = 0; i < 5; ++i) {
-            const std::string record = std::string(folders[i]) + "/mvkother.user";
-            if (::mkdir(folders[i], 0755) != 0)
-                ::_exit(64);
-            writeFile(record, userRecord("mvkother", 4262, kPrivateGroup));
-            int wrong = targetfiles::usersPrivateGroup(kPrivateGroup) ? 1 : 0;
-            (void)::unlink(record.c_str());
-            const struct timespec times[2] = {{0, UTIME_OMIT}, {++seconds, 0}};
-            (void)::utimensat(AT_FDCWD, folders[i], times, 0);
-            wrong += targetfiles::usersPrivateGroup(kPrivateGroup) ? 0 : 2;
-            if (wrong != 0)
-                ::_exit(1 + 3 * i + wrong - 1);
-        }
-        ::_exit(0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const int code = WEXITSTATUS(status);
+        MVK_REQUIRE(code != 64, "a mount namespace of the test's own, with a root of its own in memory");
+        ASSERT_NE(code, 63) << "the group not shown before any record";
+        if (code != 0)
+            ADD_FAILURE() << folders[(code - 1) / 2]
+                          << ((code - 1) % 2 == 0 ? ": its record not seen" : ": the group not shown once the record was gone");
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    const int code = WEXITSTATUS(status);
-    MVK_REQUIRE(code != 64, "a mount namespace of the test's own, with file systems in memory over /etc, /run, "
-                            "/usr/local and /usr/lib");
-    ASSERT_NE(code, 63) << "the group not shown before any record";
-    if (code != 0)
-        ADD_FAILURE() << folders[(code - 1) / 3]
-                      << ((code - 1) % 3 == 0 ? ": its record not seen" : ": the group not shown once the record was gone");
 }
 
 namespace {
@@ -1425,6 +1446,69 @@ TEST(KeptCopyFolder, ThreadsThatAskAtOnceGetTheRightAnswers)
     for (std::thread& thread : asking)
         thread.join();
     EXPECT_EQ(wrong.load(), 0) << "wrong answers of " << kThreads * kRounds;
+}
+
+namespace {
+
+// What happens while a check reads the lists (setListsHookForTests): the thread that reads first
+// starts a second check at that moment and waits until that check either waits for the reading,
+// reads the lists itself or answers.
+struct HalfRead {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread::id first;
+    std::vector<std::string> events;
+    std::thread second;
+    int secondAnswer = -1;
+};
+HalfRead* g_halfRead = nullptr;
+
+void atListsStep(targetfiles::ListsStep step)
+{
+    HalfRead& run = *g_halfRead;
+    std::unique_lock<std::mutex> hold(run.lock);
+    const bool first = std::this_thread::get_id() == run.first;
+    if (!first || step != targetfiles::ListsStep::Reading || run.second.joinable()) {
+        run.events.push_back(std::string(first ? "first " : "second ") +
+                             (step == targetfiles::ListsStep::Reading ? "reads" : "waits"));
+        run.changed.notify_all();
+        return;
+    }
+    run.events.emplace_back("first reads");
+    run.second = std::thread([&run] {
+        const bool shown = targetfiles::usersPrivateGroup(kPrivateGroup);
+        const std::lock_guard<std::mutex> done(run.lock);
+        run.secondAnswer = shown ? 1 : 0;
+        run.events.emplace_back("second answers");
+        run.changed.notify_all();
+    });
+    run.changed.wait(hold, [&run] { return run.events.size() > 1; });
+}
+
+} // namespace
+
+// A check made while another thread of the process reads the lists waits for that reading and
+// answers from what it read, never from a list half read: a second thread checks at the moment the
+// first is half-way through its reading, and is seen waiting for it (the order of events, by the
+// lists' seam); both answer that the group is the user's own.
+TEST(KeptCopyFolder, ACheckWhileAnotherThreadReadsTheListsWaitsForThatReading)
+{
+    OwnLists lists; // read again at the next check
+    lists.replace("passwd", linesOf({userListed("mvkwriter", "{me}", kPrivateGroup)}));
+    lists.replace("group", linesOf({groupListed("mvkwriter", kPrivateGroup)}));
+    lists.replace("nsswitch.conf", kFilesOnly);
+    HalfRead run;
+    run.first = std::this_thread::get_id();
+    g_halfRead = &run;
+    targetfiles::setListsHookForTests(&atListsStep);
+    const bool firstShown = targetfiles::usersPrivateGroup(kPrivateGroup);
+    if (run.second.joinable())
+        run.second.join();
+    targetfiles::setListsHookForTests(nullptr);
+    g_halfRead = nullptr;
+    EXPECT_TRUE(firstShown);
+    EXPECT_EQ(run.secondAnswer, 1);
+    EXPECT_EQ(run.events, (std::vector<std::string>{"first reads", "second waits", "second answers"}));
 }
 
 // A thread of the process (a library's, a host program's) that walks the system's lists
