@@ -123,7 +123,8 @@ TEST(WriteFaultTexts, EachFaultIsOneWholeSentenceInTheProgramsLanguage)
         {WriteFault::Failed, "", "", EXDEV,
          "Die Datei kann nicht geschrieben werden: Verknüpfung über Dateisystemgrenzen nicht möglich.",
          "The file cannot be written: Invalid cross-device link."},
-        // An error outside the table: the program's own words with its number.
+        // An error outside the table: the program's own words with its number (the example README.md,
+        // platform/targetfiles/README.md and language.h give).
         {WriteFault::Failed, "", "", EHWPOISON, "Die Datei kann nicht geschrieben werden: Systemfehler 133.",
          "The file cannot be written: System error 133."},
     };
