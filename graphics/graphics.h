@@ -9,6 +9,7 @@
 #include "graphics/graphicsTypes.h"
 #include "graphics/imageSource.h"
 #include "graphics/objectShape.h"
+#include "graphics/pictureFault.h"
 #include "platform/gdi/gdi.h"
 
 #include <array>
@@ -154,13 +155,17 @@ public:
 
     // ---- Picture files and pictures ----
     // The canvas (or an area in world units, lower-left corner or reference point align) written as a
-    // BMP file, through the picture service, or as a GIF file. They do nothing on a printer.
-    Graphics& setBmpCanvasToFile(const std::string& file);
-    Graphics& setBmpAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0);
-    Graphics& setImgCanvasToFile(const std::string& file);
-    Graphics& setImgAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0);
-    Graphics& setGifCanvasToFile(const std::string& file);
-    Graphics& setGifAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0);
+    // BMP file, through the picture service, or as a GIF file. They do nothing on a printer. fault,
+    // where given, tells how the save ended (graphics/pictureFault.h; NotMade on a printer).
+    Graphics& setBmpCanvasToFile(const std::string& file, PictureFault* fault = nullptr);
+    Graphics& setBmpAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0,
+                               PictureFault* fault = nullptr);
+    Graphics& setImgCanvasToFile(const std::string& file, PictureFault* fault = nullptr);
+    Graphics& setImgAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0,
+                               PictureFault* fault = nullptr);
+    Graphics& setGifCanvasToFile(const std::string& file, PictureFault* fault = nullptr);
+    Graphics& setGifAreaToFile(double x, double y, double width, double height, const std::string& file, int align = 0,
+                               PictureFault* fault = nullptr);
     // A bitmap (see ImageSource) stretched over the canvas, tiled over it, at its own size at the world
     // origin, at its own size at a point, or stretched to a box. transColor is an RGB value (9999: the
     // picture's upper-left pixel); turn 0 to 5 (+10: colours inverted first).

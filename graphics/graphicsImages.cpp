@@ -7,34 +7,58 @@ namespace {
 bool onPrinter(const Graphics& g) { return g._oDevice && g._oDevice->deviceType() == 1; }
 } // namespace
 
-Graphics& Graphics::setBmpCanvasToFile(const std::string& file) { return setBmpAreaToFile(0, 0, 0, 0, file, 0); }
-
-Graphics& Graphics::setBmpAreaToFile(double x, double y, double width, double height, const std::string& file, int align)
+Graphics& Graphics::setBmpCanvasToFile(const std::string& file, PictureFault* fault)
 {
-    if (onPrinter(*this))
-        return *this;
-    ObjectBmpFile o(this, x, y, width, height, file, align);
-    return run(o);
+    return setBmpAreaToFile(0, 0, 0, 0, file, 0, fault);
 }
 
-Graphics& Graphics::setImgCanvasToFile(const std::string& file) { return setImgAreaToFile(0, 0, 0, 0, file, 0); }
-
-Graphics& Graphics::setImgAreaToFile(double x, double y, double width, double height, const std::string& file, int align)
+Graphics& Graphics::setBmpAreaToFile(double x, double y, double width, double height, const std::string& file, int align,
+                                     PictureFault* fault)
 {
-    if (onPrinter(*this))
-        return *this;
-    ObjectImgFile o(this, x, y, width, height, file, align);
-    return run(o);
+    PictureFault outcome = PictureFault::NotMade;
+    if (!onPrinter(*this)) {
+        ObjectBmpFile o(this, x, y, width, height, file, align);
+        run(o);
+        outcome = o._nFault;
+    }
+    (void)pictureSaved(fault, outcome);
+    return *this;
 }
 
-Graphics& Graphics::setGifCanvasToFile(const std::string& file) { return setGifAreaToFile(0, 0, 0, 0, file, 0); }
-
-Graphics& Graphics::setGifAreaToFile(double x, double y, double width, double height, const std::string& file, int align)
+Graphics& Graphics::setImgCanvasToFile(const std::string& file, PictureFault* fault)
 {
-    if (onPrinter(*this))
-        return *this;
-    ObjectGifFile o(this, x, y, width, height, file, align);
-    return run(o);
+    return setImgAreaToFile(0, 0, 0, 0, file, 0, fault);
+}
+
+Graphics& Graphics::setImgAreaToFile(double x, double y, double width, double height, const std::string& file, int align,
+                                     PictureFault* fault)
+{
+    PictureFault outcome = PictureFault::NotMade;
+    if (!onPrinter(*this)) {
+        ObjectImgFile o(this, x, y, width, height, file, align);
+        run(o);
+        outcome = o._nFault;
+    }
+    (void)pictureSaved(fault, outcome);
+    return *this;
+}
+
+Graphics& Graphics::setGifCanvasToFile(const std::string& file, PictureFault* fault)
+{
+    return setGifAreaToFile(0, 0, 0, 0, file, 0, fault);
+}
+
+Graphics& Graphics::setGifAreaToFile(double x, double y, double width, double height, const std::string& file, int align,
+                                     PictureFault* fault)
+{
+    PictureFault outcome = PictureFault::NotMade;
+    if (!onPrinter(*this)) {
+        ObjectGifFile o(this, x, y, width, height, file, align);
+        run(o);
+        outcome = o._nFault;
+    }
+    (void)pictureSaved(fault, outcome);
+    return *this;
 }
 
 Graphics& Graphics::paintBmpCanvas(const ImageSource& source, bool transparent, std::uint32_t transColor, int turn)

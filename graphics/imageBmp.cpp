@@ -54,19 +54,20 @@ std::vector<std::uint8_t> fileOf(const EncodedDib& dib)
 // rows go to the file from where they were made, not gathered into one buffer first. When the bytes
 // cannot be made (no memory) an old file stays whole and a new one is left with length 0.
 template <class Picture>
-bool writeFile(const std::string& file, const Picture& picture)
+bool writeFile(const std::string& file, const Picture& picture, PictureFault* fault)
 {
     if (picture.isNull())
-        return false;
+        return pictureSaved(fault, PictureFault::NotMade);
     const EncodedDib dib = encodeDib(picture);
     if (dib.info.empty()) {
         createEmptyIfMissing(file);
-        return false;
+        return pictureSaved(fault, PictureFault::NotMade);
     }
     const auto header = fileHeaderOf(dib);
-    return writeWholeFile(file, {{header.data(), header.size()},
-                                 {dib.info.data(), dib.info.size()},
-                                 {dib.bits.data(), dib.bits.size()}});
+    const bool written = writeWholeFile(file, {{header.data(), header.size()},
+                                               {dib.info.data(), dib.info.size()},
+                                               {dib.bits.data(), dib.bits.size()}});
+    return pictureSaved(fault, written ? PictureFault::None : PictureFault::NotWritten);
 }
 
 bool fail(std::string* error, const char* why, PixelBuffer& picture)
@@ -91,8 +92,14 @@ void clampPictureArea(int& x, int& y, int& w, int& h, int canvasWidth, int canva
 
 std::vector<std::uint8_t> encodeBmp(const PixelBuffer& picture) { return fileOf(encodeDib(picture)); }
 std::vector<std::uint8_t> encodeBmp(const IndexedPixelBuffer& picture) { return fileOf(encodeDib(picture)); }
-bool writeBmpFile(const std::string& file, const PixelBuffer& picture) { return writeFile(file, picture); }
-bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture) { return writeFile(file, picture); }
+bool writeBmpFile(const std::string& file, const PixelBuffer& picture, PictureFault* fault)
+{
+    return writeFile(file, picture, fault);
+}
+bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture, PictureFault* fault)
+{
+    return writeFile(file, picture, fault);
+}
 
 bool decodeBmp(const std::uint8_t* data, std::size_t size, PixelBuffer& picture, std::string* error,
                std::uint64_t maxPixels)

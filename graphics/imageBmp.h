@@ -13,6 +13,7 @@
 // No function here throws.
 #pragma once
 
+#include "graphics/pictureFault.h"
 #include "platform/gdi/pixelBuffer.h"
 
 #include <cstddef>
@@ -33,9 +34,10 @@ std::vector<std::uint8_t> encodeBmp(const IndexedPixelBuffer& picture);
 // Creates (or replaces) `file` and writes the picture into it. False when the picture is empty (the
 // file is then not touched), when the file cannot be created, when the picture is too large for the
 // format or memory runs out (the file is then left with length 0), or when not every byte could be
-// written (a full disk: no new file is left, an old one stays as it was).
-bool writeBmpFile(const std::string& file, const PixelBuffer& picture);
-bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture);
+// written (a full disk: no new file is left, an old one stays as it was). fault, where given, tells
+// which: NotWritten where the file could not be created or written, NotMade for the others.
+bool writeBmpFile(const std::string& file, const PixelBuffer& picture, PictureFault* fault = nullptr);
+bool writeBmpFile(const std::string& file, const IndexedPixelBuffer& picture, PictureFault* fault = nullptr);
 
 // Largest picture the reader accepts, in pixels (width x height).
 constexpr std::uint64_t kBmpMaxPixels = std::uint64_t{1} << 26; // as kDibMaxPixels

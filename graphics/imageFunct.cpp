@@ -83,14 +83,12 @@ HBITMAP loadBitmapResource(const std::string& name)
 
 HBITMAP loadBitmapResource(const std::string&, const std::string&) { return nullptr; }
 
-bool SAVEIMAGEOLE(const std::string& file, HBITMAP bitmap, HPALETTE)
+bool SAVEIMAGEOLE(const std::string& file, HBITMAP bitmap, HPALETTE, PictureFault* fault)
 {
-    if (file.empty())
-        return false;
     PixelBuffer picture;
-    if (!gdiBitmapPixels(bitmap, picture))
-        return false;
-    return writeBmpFile(file, picture);
+    if (file.empty() || !gdiBitmapPixels(bitmap, picture))
+        return pictureSaved(fault, PictureFault::NotMade);
+    return writeBmpFile(file, picture, fault);
 }
 
 BmpFromFile::BmpFromFile(const std::string& file)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "graphics/imageSource.h"
+#include "graphics/pictureFault.h"
 #include "platform/gdi/gdi.h"
 
 #include <string>
@@ -29,9 +30,9 @@ HBITMAP loadBitmapResource(const std::string& name);
 HBITMAP loadBitmapResource(const std::string& name, const std::string& module);
 
 // Saves a bitmap as a 24-bit BMP file (the picture service's save). FALSE, without creating a file,
-// for an empty name or a bad bitmap; FALSE when the file could not be written. The bitmap and palette
-// stay the caller's.
-bool SAVEIMAGEOLE(const std::string& file, HBITMAP bitmap, HPALETTE palette);
+// for an empty name or a bad bitmap; FALSE when the file could not be written. fault, where given,
+// tells which (writeBmpFile). The bitmap and palette stay the caller's.
+bool SAVEIMAGEOLE(const std::string& file, HBITMAP bitmap, HPALETTE palette, PictureFault* fault = nullptr);
 
 // BMPFROMFILE: a bitmap object whose bitmap is loaded from a Windows bitmap file (null when the file
 // does not load). The object owns its bitmap.

@@ -249,10 +249,10 @@ std::vector<std::uint8_t> encodeGuarded(const Picture& bitmap)
 // parts go to the file from where the encoder made them. When they cannot be made (no memory) an
 // old file stays whole and a new one is left with length 0.
 template <class Picture>
-bool saveGuarded(const std::string& cFile, const Picture& bitmap)
+bool saveGuarded(const std::string& cFile, const Picture& bitmap, PictureFault* fault)
 {
     if (gBusy || !valid(bitmap))
-        return false;
+        return pictureSaved(fault, PictureFault::NotMade);
     SaveScope scope;
     if (gProbe != nullptr)
         gProbe();
@@ -265,17 +265,24 @@ bool saveGuarded(const std::string& cFile, const Picture& bitmap)
     }
     if (!made) {
         createEmptyIfMissing(cFile);
-        return false;
+        return pictureSaved(fault, PictureFault::NotMade);
     }
-    return writeWholeFile(cFile, {{file.head.data(), file.head.size()},
-                                  {file.codes.data(), file.codes.size()},
-                                  {kFileEnd, sizeof kFileEnd}});
+    const bool written = writeWholeFile(cFile, {{file.head.data(), file.head.size()},
+                                                {file.codes.data(), file.codes.size()},
+                                                {kFileEnd, sizeof kFileEnd}});
+    return pictureSaved(fault, written ? PictureFault::None : PictureFault::NotWritten);
 }
 
 } // namespace
 
-bool saveImageGif(const std::string& cFile, const PixelBuffer& bitmap) { return saveGuarded(cFile, bitmap); }
-bool saveImageGif(const std::string& cFile, const IndexedPixelBuffer& bitmap) { return saveGuarded(cFile, bitmap); }
+bool saveImageGif(const std::string& cFile, const PixelBuffer& bitmap, PictureFault* fault)
+{
+    return saveGuarded(cFile, bitmap, fault);
+}
+bool saveImageGif(const std::string& cFile, const IndexedPixelBuffer& bitmap, PictureFault* fault)
+{
+    return saveGuarded(cFile, bitmap, fault);
+}
 std::vector<std::uint8_t> encodeImageGif(const PixelBuffer& bitmap) { return encodeGuarded(bitmap); }
 std::vector<std::uint8_t> encodeImageGif(const IndexedPixelBuffer& bitmap) { return encodeGuarded(bitmap); }
 

@@ -12,6 +12,7 @@
 // another one runs is refused.
 #pragma once
 
+#include "graphics/pictureFault.h"
 #include "platform/gdi/pixelBuffer.h"
 
 #include <array>
@@ -26,12 +27,13 @@
 // replaced, and the mode bits are kept. False when another save runs (the file is not touched), when
 // the picture is empty or larger than 65535 pixels in a direction (the file is not touched), when
 // the file cannot be written (a full disk, a folder that is not there or not writable: an old file
-// stays as it was), or when memory fails (the file is then left with length 0).
-bool saveImageGif(const std::string& cFile, const PixelBuffer& bitmap);
+// stays as it was), or when memory fails (the file is then left with length 0). fault, where given,
+// tells which: NotWritten where the file could not be written, NotMade for the others.
+bool saveImageGif(const std::string& cFile, const PixelBuffer& bitmap, PictureFault* fault = nullptr);
 
 // An 8-bit picture keeps its palette indices, and the file's colour table is its palette (entries it
 // does not have are black).
-bool saveImageGif(const std::string& cFile, const IndexedPixelBuffer& bitmap);
+bool saveImageGif(const std::string& cFile, const IndexedPixelBuffer& bitmap, PictureFault* fault = nullptr);
 
 // The bytes of the file saveImageGif would write (empty under the same failures except those of the
 // file itself).

@@ -48,7 +48,8 @@ void ObjectBmpFile::draw()
     // leaves no new file and the old one as it was, so that the caller sees nothing was written.
     if (!gdiReadLogicalArea(src, x, y, w, h, area)) {
         createEmptyIfMissing(_cFile);
+        _nFault = PictureFault::NotMade;
         return;
     }
-    writeBmpFile(_cFile, area);
+    writeBmpFile(_cFile, area, &_nFault);
 }

@@ -12,10 +12,12 @@ void ObjectImgFile::draw()
     int x, y, w, h;
     areaRect(x, y, w, h);
     PixelBuffer area;
-    if (!gdiReadLogicalArea(src, x, y, w, h, area))
+    if (!gdiReadLogicalArea(src, x, y, w, h, area)) {
+        _nFault = PictureFault::NotMade;
         return;
+    }
     HBITMAP bmp = gdiBitmapFromPixels(area);
-    SAVEIMAGEOLE(_cFile, bmp, GetStockObject(DEFAULT_PALETTE));
+    SAVEIMAGEOLE(_cFile, bmp, GetStockObject(DEFAULT_PALETTE), &_nFault);
     if (bmp)
         DeleteObject(bmp);
 }

@@ -3,6 +3,7 @@
 
 #include "graphics/imageSource.h"
 #include "graphics/objectShape.h"
+#include "graphics/pictureFault.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,8 @@ public:
     double _fPosX, _fPosY, _fWidth, _fHeight;
     std::string _cFile;
     std::uint16_t _nAlign;
+    // How the save ended, once drawn (NotMade until then, and where the device does not draw it).
+    PictureFault _nFault = PictureFault::NotMade;
 };
 
 // OBJECTBMPFILE: the area as a 24-bit BMP file written by the kit's own writer.

@@ -8,25 +8,29 @@
 
 #include <algorithm>
 
-void SAVEWIN2GIF(const Window& window, const std::string& file, bool wholeWindow)
+PictureFault SAVEWIN2GIF(const Window& window, const std::string& file, bool wholeWindow)
 {
     PixelBuffer picture;
     if (!WindowPicture(window, wholeWindow, picture))
-        return;
+        return PictureFault::NotMade;
     // The GIF writer reads its rows bottom-up: it gets the window upside down and shows it upright.
     PixelBuffer flipped(picture.width, picture.height);
     for (int r = 0; r < picture.height; ++r)
         std::copy_n(picture.row(picture.height - 1 - r), picture.width, flipped.row(r));
-    saveImageGif(file, flipped);
+    PictureFault fault = PictureFault::NotMade;
+    saveImageGif(file, flipped, &fault);
+    return fault;
 }
 
-void SAVEWIN2BMP(const Window& window, const std::string& file, bool wholeWindow)
+PictureFault SAVEWIN2BMP(const Window& window, const std::string& file, bool wholeWindow)
 {
     PixelBuffer picture;
     if (!WindowPicture(window, wholeWindow, picture))
-        return;
+        return PictureFault::NotMade;
     HBITMAP bmp = gdiBitmapFromPixels(picture);
-    SAVEIMAGEOLE(file, bmp, GetStockObject(DEFAULT_PALETTE));
+    PictureFault fault = PictureFault::NotMade;
+    SAVEIMAGEOLE(file, bmp, GetStockObject(DEFAULT_PALETTE), &fault);
     if (bmp)
         DeleteObject(bmp);
+    return fault;
 }

@@ -9,6 +9,7 @@
 #include "graphics/windowPictures.h"
 #include "platform/gui/application.h"
 #include "platform/gui/windowPicture.h"
+#include "platform/sys/files.h"
 #include "shell/dialogTexte.h"
 #include "shell/dlgMsg.h"
 #include "shell/ordnerWahl.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 namespace {
@@ -39,26 +39,6 @@ MultiLineEdit* ergebnisFeld(WerkzeugFenster* window)
 {
     const auto* quelle = dynamic_cast<const ErgebnisFenster*>(window);
     return quelle != nullptr ? quelle->oErgebnis() : nullptr;
-}
-
-DateiStand dateiStand(const std::string& path)
-{
-    std::error_code ec;
-    DateiStand s;
-    s.lDa = std::filesystem::exists(path, ec);
-    if (s.lDa) {
-        const auto t = std::filesystem::last_write_time(path, ec);
-        s.nZeit = ec ? 0 : static_cast<long long>(t.time_since_epoch().count());
-    }
-    return s;
-}
-
-bool neuGeschrieben(const std::string& path, const DateiStand& vorher)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0 || ec)
-        return false;
-    return !vorher.lDa || dateiStand(path).nZeit != vorher.nZeit;
 }
 
 // ---- Form ----
@@ -306,7 +286,7 @@ void DlgFenOut::verarbeiten()
     if (folder.empty())
         return;
     const bool gif = _nModus == 1 && !(_aRadios.size() > 1 && _aRadios[1]->Pressed());
-    // Each file that was not saved, named, with the writer's reason where it gave one.
+    // Each file that was not saved, named, with the reason.
     std::string nichtGespeichert;
     auto nichtGeschrieben = [&](const std::string& datei, const std::string& grund) {
         fehlschlag = true;
@@ -316,6 +296,14 @@ void DlgFenOut::verarbeiten()
         if (!grund.empty())
             zeile += " " + grund;
         nichtGespeichert += (nichtGespeichert.empty() ? "" : "\r\n") + zeile;
+    };
+    // A picture's save: written, or the file named with why it was not (the writer's reason, read
+    // before anything else is written, or that no picture could be made).
+    auto bild = [&](const std::string& datei, PictureFault fault) {
+        if (fault == PictureFault::None)
+            ok = true;
+        else
+            nichtGeschrieben(datei, fault == PictureFault::NotWritten ? LastWriteFaultText() : sprText(_aTexte, 7));
     };
     for (size_t i = 0; i < _aEintraege.size(); ++i) {
         if (!tickt(i))
@@ -334,31 +322,20 @@ void DlgFenOut::verarbeiten()
             // lies over it), and the run is reported as failed.
             const std::string datei = ausgabeDatei(folder, e.cName, gif ? ".gif" : ".bmp");
             if (!aufSchirm(*e.oFenster)) {
-                nichtGeschrieben(datei, {});
+                nichtGeschrieben(datei, sprText(_aTexte, 6));
                 continue;
             }
-            const DateiStand vorher = dateiStand(datei);
-            if (gif)
-                SAVEWIN2GIF(*e.oFenster, datei, true);
-            else
-                SAVEWIN2BMP(*e.oFenster, datei, true);
-            if (neuGeschrieben(datei, vorher))
-                ok = true;
-            else
-                nichtGeschrieben(datei, {});
+            bild(datei, gif ? SAVEWIN2GIF(*e.oFenster, datei, true) : SAVEWIN2BMP(*e.oFenster, datei, true));
         } else if (e.nArt == 2) {
             if (!e.oAnsicht || !e.oFenster || !e.oFenster->IsVisible())
                 continue;
             const std::string datei = ausgabeDatei(folder, e.cName, ".bmp");
-            const DateiStand vorher = dateiStand(datei);
             PrnMemGraph canvas(e.oAnsicht);
             canvas.paintNew();
-            canvas.getMemoryFile(datei);
+            PictureFault fault = PictureFault::NotMade;
+            canvas.getMemoryFile(datei, &fault);
+            bild(datei, fault);
             canvas.destroy();
-            if (neuGeschrieben(datei, vorher))
-                ok = true;
-            else
-                nichtGeschrieben(datei, {});
         } else if (e.oErgebnis) {
             std::vector<std::string> zeilen;
             const int n = e.oErgebnis->LineCount();

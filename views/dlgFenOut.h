@@ -1,7 +1,10 @@
 // DLGFENOUT: the output dialog. It lists as check boxes the windows its mode can put out (the main
 // window and the registered tool windows), and puts out the ticked ones: mode 0 prints windows,
 // 1 saves their pictures as GIF or BMP files, 2 prints results (maps and result texts), 3 saves
-// results (maps as 1000 x 1000 BMP files, result texts as text files).
+// results (maps as 1000 x 1000 BMP files, result texts as text files). A save that leaves a file
+// unsaved is reported as failed, each such file named with the reason: the writer's (the system's
+// error in the program's language), a window that did not come on top, or a picture that could not
+// be made.
 #pragma once
 
 #include "platform/gui/formWindow.h"
@@ -77,11 +80,3 @@ private:
 
 // The result field of a result dialog (OERGEBNIS), null for any other window.
 MultiLineEdit* ergebnisFeld(WerkzeugFenster* window);
-// A file written by an output step: TRUE when the file exists, is not empty and is new or was
-// rewritten since the state before (existed, size and time).
-struct DateiStand {
-    bool lDa = false;
-    long long nZeit = 0;
-};
-DateiStand dateiStand(const std::string& path);
-bool neuGeschrieben(const std::string& path, const DateiStand& vorher);

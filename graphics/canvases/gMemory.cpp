@@ -177,9 +177,11 @@ std::shared_ptr<BitmapObject> GMemory::getMemoryObject()
     return _oMemObject;
 }
 
-GMemory& GMemory::getMemoryFile(const std::string& file)
+GMemory& GMemory::getMemoryFile(const std::string& file, PictureFault* fault)
 {
     if (_pBitmapDC && _oGraphics)
-        _oGraphics->setBmpCanvasToFile(file);
+        _oGraphics->setBmpCanvasToFile(file, fault);
+    else
+        (void)pictureSaved(fault, PictureFault::NotMade);
     return *this;
 }

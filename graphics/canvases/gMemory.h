@@ -65,8 +65,9 @@ public:
     HBITMAP getMemoryHandle();
     // A bitmap object with a copy of the canvas made on the first call; an empty object when empty.
     std::shared_ptr<BitmapObject> getMemoryObject();
-    // Writes the canvas as a BMP file (nothing when empty).
-    GMemory& getMemoryFile(const std::string& file);
+    // Writes the canvas as a BMP file (nothing when empty). fault, where given, tells how the save
+    // ended (graphics/pictureFault.h; NotMade for an empty canvas).
+    GMemory& getMemoryFile(const std::string& file, PictureFault* fault = nullptr);
     // Releases everything; may run more than once.
     GMemory& destroy();
 

@@ -20,8 +20,8 @@ const char* inLanguage(const char* german, const char* english);
 // The description of a system error (an errno value) in the language set: the library's own for the
 // errors a write can meet (no access, nothing there, too many links, not a folder, a folder, a
 // read-only file system, no room, a full quota, a stale network file, no locks, ...; in English as
-// the system says them), else a general one with the number ("Systemfehler 116" / "System error
-// 116"), never the system's English in a German sentence.
+// the system says them), else a general one with the number ("Systemfehler 133" / "System error
+// 133"), never the system's English in a German sentence.
 std::string errorText(int error);
 // The same in the given language (for a text whose language is chosen by its caller).
 std::string errorText(int error, Language language);

@@ -79,12 +79,20 @@ inline bool& folderSyncFails()
     return on;
 }
 
-// When set to n > 0, the n-th fsync() of a file from now on fails with EIO (a disk that fails while
-// a file is written), in whichever thread it runs.
+// When set to n > 0, the n-th fsync() of a file from now on fails with failedSyncError() (a disk
+// that fails while a file is written), in whichever thread it runs.
 inline std::atomic<int>& failFileSync()
 {
     static std::atomic<int> countdown{0};
     return countdown;
+}
+
+// The error that fsync() (failFileSync) fails with: EIO unless set (a disk that fills up or a quota
+// that runs out as the data reach it: ENOSPC, EDQUOT).
+inline std::atomic<int>& failedSyncError()
+{
+    static std::atomic<int> error{EIO};
+    return error;
 }
 
 // When set to n > 0, that many milliseconds pass before a failing fsync() (failFileSync) reports its
@@ -169,7 +177,7 @@ extern "C" int fsync(int fd)
     if (!folder && syncrecorder::failFileSync() > 0 && --syncrecorder::failFileSync() == 0) {
         if (syncrecorder::failedSyncDelayMs() > 0)
             ::usleep(static_cast<useconds_t>(syncrecorder::failedSyncDelayMs()) * 1000);
-        errno = EIO;
+        errno = syncrecorder::failedSyncError().load();
         return -1;
     }
     if (folder && syncrecorder::folderSyncFails()) {

@@ -2,6 +2,10 @@
 // language (the writers' texts follow it), with what the fault names: where the old content is kept,
 // whose file it is, and for a write that failed without a reason of its own the system's reason of
 // the step that failed (no room, a full quota, an I/O error, a file grown past its limit).
+#define MVK_TESTS_HOOKS_ONLY
+#include "../common/syncRecorder.h"
+#undef MVK_TESTS_HOOKS_ONLY
+
 #include "foundation/iniFunc.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/language.h"
@@ -119,7 +123,8 @@ TEST(WriteFaultTexts, EachFaultIsOneWholeSentenceInTheProgramsLanguage)
         {WriteFault::Failed, "", "", EXDEV,
          "Die Datei kann nicht geschrieben werden: Verknüpfung über Dateisystemgrenzen nicht möglich.",
          "The file cannot be written: Invalid cross-device link."},
-        // An error outside the table: the program's own words with its number.
+        // An error outside the table: the program's own words with its number (the example README.md,
+        // platform/targetfiles/README.md and language.h give).
         {WriteFault::Failed, "", "", EHWPOISON, "Die Datei kann nicht geschrieben werden: Systemfehler 133.",
          "The file cannot be written: System error 133."},
     };
@@ -247,4 +252,95 @@ TEST(WriteFaultTexts, ACommitThatFailsSaysTheSystemsReason)
     EXPECT_EQ(english, "The file cannot be written: File too large.");
     EXPECT_EQ(readFile(g_datei), before);
     EXPECT_EQ(readFile(g_zweiterName), before);
+}
+
+// A sync that fails as the new content is put in place keeps its own reason, not an I/O error in
+// its place: the new file's sync (a new target; an existing file replaced by rename) and the file's
+// own in a write in place (a file of two names, after its old content's copy is synced: the old
+// content put back), failing as a disk that fills up or a quota that runs out as the data reach it.
+TEST(WriteFaultTexts, ASyncThatFailsAtTheCommitSaysItsOwnReason)
+{
+    const WritersInEnglishAfter englishAfter;
+    TempDir dir;
+    writeFile(dir / "old.gsb", "old");
+    writeFile(dir / "grid.gsb", "old");
+    ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "second.gsb").c_str()), 0);
+    const std::string noRoom[] = {"Die Datei kann nicht geschrieben werden: Kein Platz mehr auf dem Datenträger.",
+                                  "The file cannot be written: No space left on device."};
+    const std::string noQuota[] = {"Die Datei kann nicht geschrieben werden: Speicherkontingent überschritten.",
+                                   "The file cannot be written: Disk quota exceeded."};
+    const struct {
+        const char* what;
+        std::string file;
+        bool existed;
+        int failingSync; // the n-th sync of a file in the write
+        int error;
+        const std::string* text;
+    } cases[] = {
+        {"a new file", dir / "new.gsb", false, 1, ENOSPC, noRoom},
+        {"an existing file, by rename", dir / "old.gsb", true, 1, EDQUOT, noQuota},
+        {"a file of two names, in place", dir / "grid.gsb", true, 2, ENOSPC, noRoom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        syncrecorder::failedSyncError() = c.error;
+        syncrecorder::failFileSync() = c.failingSync;
+        const bool written = writeWholeFile(c.file, "new content");
+        const int unusedSyncs = syncrecorder::failFileSync().exchange(0);
+        syncrecorder::failedSyncError() = EIO;
+        ASSERT_EQ(unusedSyncs, 0) << "fewer syncs than the case counts on";
+        EXPECT_FALSE(written);
+        EXPECT_EQ(LastWriteFault(), WriteFault::Failed);
+        const auto [german, english] = textsOfTheLastWrite();
+        EXPECT_EQ(german, c.text[0]);
+        EXPECT_EQ(english, c.text[1]);
+        EXPECT_EQ(::access(c.file.c_str(), F_OK) == 0, c.existed);
+        if (c.existed) {
+            EXPECT_EQ(readFile(c.file), "old");
+        }
+    }
+    EXPECT_EQ(readFile(dir / "second.gsb"), "old");
+}
+
+namespace {
+
+// The step hook of the test below: the last call of a write that is given up fails, and leaves its
+// own error behind (as removing a name another program took away meanwhile would).
+void undoingFails(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::Unlocking)
+        errno = EIO;
+}
+
+} // namespace
+
+// A write that is given up says why it failed, whatever the calls of the giving up leave behind:
+// the content's write fails past the process's file size limit, and a call of the undoing fails
+// after it. By rename (the new file dropped) and in place (a file of two names: the old content put
+// back); each file stays as it was.
+TEST(WriteFaultTexts, AWriteGivenUpSaysWhyItFailedWhateverItsUndoingMeets)
+{
+    const WritersInEnglishAfter englishAfter;
+    TempDir dir;
+    writeFile(dir / "old.gsb", "old");
+    writeFile(dir / "grid.gsb", "old");
+    ASSERT_EQ(::link((dir / "grid.gsb").c_str(), (dir / "second.gsb").c_str()), 0);
+    for (const char* name : {"old.gsb", "grid.gsb"}) {
+        SCOPED_TRACE(name);
+        bool written = true;
+        {
+            const SmallFiles small;
+            ASSERT_TRUE(small.set());
+            targetfiles::setStepHook(&undoingFails);
+            written = writeWholeFile(dir / name, std::string(10000, 'n'));
+            targetfiles::setStepHook(nullptr);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(LastWriteFault(), WriteFault::Failed);
+        const auto [german, english] = textsOfTheLastWrite();
+        EXPECT_EQ(german, "Die Datei kann nicht geschrieben werden: Datei zu groß.");
+        EXPECT_EQ(english, "The file cannot be written: File too large.");
+        EXPECT_EQ(readFile(dir / name), "old");
+    }
+    EXPECT_EQ(readFile(dir / "second.gsb"), "old");
 }

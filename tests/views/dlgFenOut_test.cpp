@@ -242,7 +242,8 @@ TEST_F(OutputDialogRun, SaveResultsWritesTheMapAsBmpAndTheTextByteForByte)
     });
     EXPECT_EQ(sounds.back(), "SystemHand");
     EXPECT_EQ(state.goDlgMsg->getFehler(), "Saving the file \"" + ordner + "/mvk_Analyse.txt\" failed. The file cannot be "
-                                           "written.\r\nSaving the file \"" + ordner + "/mvk_Grids.bmp\" failed.");
+                                           "written.\r\nSaving the file \"" + ordner + "/mvk_Grids.bmp\" failed. The file "
+                                           "cannot be written.");
 
     // Cancelling the folder choice ends the dialog without a message.
     ordner.clear();
@@ -251,47 +252,175 @@ TEST_F(OutputDialogRun, SaveResultsWritesTheMapAsBmpAndTheTextByteForByte)
     EXPECT_EQ(sounds.size(), vorher);
 }
 
-// A result that cannot be saved for a reason of the system's (here a file grown past the process's
-// limit) is named in the failure's message with the reason, in the program's language; its old
-// file stays as it was.
-TEST_F(OutputDialogRun, SaveResultsNamesTheFileThatFailedAndWhyInTheProgramsLanguage)
-{
-    TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(400, ""));
-    ordner = aus.path() + "out";
-    std::filesystem::create_directories(ordner);
-    const std::string datei = ordner + "/mvk_Analyse.txt";
-    writeFile(datei, "old");
-    const struct {
-        const char* sprache;
-        uint16_t engine;
-        std::string text;
-    } sprachen[] = {
-        {"ger", 1,
-         "Die Datei \"" + datei + "\" konnte nicht gespeichert werden. Die Datei kann nicht geschrieben werden: Datei zu "
-                                 "groß."},
-        {"eng", 2, "Saving the file \"" + datei + "\" failed. The file cannot be written: File too large."},
-    };
-    for (const auto& s : sprachen) {
-        SCOPED_TRACE(s.sprache);
-        state.gcSprache = s.sprache;
-        shell->sprache();
-        setlanguage(s.engine);
-        struct rlimit vorher {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &vorher), 0);
-        struct rlimit klein = vorher;
-        klein.rlim_cur = 4096; // the result's text is some 12 KiB
-        const auto signal = ::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &klein), 0);
-        ausgeben("PROSPEICHERG", [&](DlgFenOut& d) {
-            for (CheckBox* b : d.checkBoxen())
-                b->Checked(true);
-        });
-        ::setrlimit(RLIMIT_FSIZE, &vorher);
-        ::signal(SIGXFSZ, signal);
-        EXPECT_EQ(sounds.back(), "SystemHand");
-        EXPECT_EQ(state.goDlgMsg->getFehler(), s.text);
-        EXPECT_EQ(readFile(datei), "old");
+namespace {
+
+// Files of this process may grow to 1 KiB only, for a scope (a write past it fails with EFBIG; the
+// signal that would end the process is ignored meanwhile).
+class KleineDateien {
+public:
+    KleineDateien()
+    {
+        _bGesetzt = ::getrlimit(RLIMIT_FSIZE, &_vorher) == 0;
+        struct rlimit klein = _vorher;
+        klein.rlim_cur = 1024;
+        _pSignal = ::signal(SIGXFSZ, SIG_IGN);
+        _bGesetzt = _bGesetzt && ::setrlimit(RLIMIT_FSIZE, &klein) == 0;
     }
+    ~KleineDateien()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_vorher);
+        ::signal(SIGXFSZ, _pSignal);
+    }
+    KleineDateien(const KleineDateien&) = delete;
+    KleineDateien& operator=(const KleineDateien&) = delete;
+    bool gesetzt() const { return _bGesetzt; }
+
+private:
+    struct rlimit _vorher {};
+    void (*_pSignal)(int) = SIG_DFL;
+    bool _bGesetzt = false;
+};
+
+// A folder that refuses the output's files in one way, for the time it lives; where it cannot be
+// had, why() says why.
+class VerweigerterOrdner {
+public:
+    enum class Weg { Grenze, VollePlatte, NurLesbar, Verschlossen };
+    VerweigerterOrdner(Weg weg, const std::string& ordner) : _nWeg(weg), _cOrdner(ordner)
+    {
+        std::filesystem::create_directories(ordner);
+        switch (weg) {
+        case Weg::Grenze:
+            // An old file, which stays as it was.
+            writeFile(ordner + "/mvk_Analyse.txt", "old");
+            break;
+        case Weg::VollePlatte:
+            _pPlatte = std::make_unique<filesystems::SmallDisk>(ordner);
+            if (!_pPlatte->mounted())
+                _cWarum = _pPlatte->why();
+            else if (!_pPlatte->fill())
+                _cWarum = "the small disk did not fill";
+            break;
+        case Weg::NurLesbar:
+            if (!filesystems::ownMountNamespace(_cWarum))
+                break;
+            _bGemountet = ::mount("tmpfs", ordner.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+            if (!_bGemountet)
+                _cWarum = std::string("mount a read-only tmpfs: ") + std::strerror(errno);
+            break;
+        case Weg::Verschlossen:
+            if (::chmod(ordner.c_str(), 0555) != 0)
+                _cWarum = std::string("chmod: ") + std::strerror(errno);
+            break;
+        }
+    }
+    ~VerweigerterOrdner()
+    {
+        if (_bGemountet)
+            ::umount2(_cOrdner.c_str(), MNT_DETACH);
+        if (_nWeg == Weg::Verschlossen)
+            ::chmod(_cOrdner.c_str(), 0755);
+    }
+    VerweigerterOrdner(const VerweigerterOrdner&) = delete;
+    VerweigerterOrdner& operator=(const VerweigerterOrdner&) = delete;
+    const std::string& why() const { return _cWarum; }
+
+private:
+    Weg _nWeg;
+    std::string _cOrdner;
+    std::string _cWarum;
+    std::unique_ptr<filesystems::SmallDisk> _pPlatte;
+    bool _bGemountet = false;
+};
+
+} // namespace
+
+// Every file the output could not save is named in the failure's message with the system's reason,
+// in the program's language: a result text and a map (BMP), and the windows' pictures as GIF and as
+// BMP. Where a file may grow no further (anyone; an old file stays as it was), on a full disk and on
+// a read-only one (root: they deny root too), in a folder the user may not write (an ordinary user).
+TEST_F(OutputDialogRun, EachFileNotSavedIsNamedWithTheSystemsReasonInTheProgramsLanguage)
+{
+    using Weg = VerweigerterOrdner::Weg;
+    TestErgebnis analyse("ANALYSE", "mvk_Analyse", zeilen(400, "")); // some 12 KiB
+    TestAnsicht gitter(KartenArt::Gitter, "GITTER", "mvk_Grids", true);
+    enum class Wer { Jeder, Root, Benutzer };
+    const struct {
+        const char* name;
+        Weg weg;
+        Wer wer;
+        const char* german; // the system's reason
+        const char* english;
+    } wege[] = {
+        {"a file that may grow no further", Weg::Grenze, Wer::Jeder, "Datei zu groß", "File too large"},
+        {"a full disk", Weg::VollePlatte, Wer::Root, "Kein Platz mehr auf dem Datenträger", "No space left on device"},
+        {"a read-only disk", Weg::NurLesbar, Wer::Root, "Dateisystem nur lesbar", "Read-only file system"},
+        {"a folder the user may not write", Weg::Verschlossen, Wer::Benutzer, "Keine Berechtigung", "Permission denied"},
+    };
+    const bool root = ::geteuid() == 0;
+    int nummer = 0;
+    for (const auto& w : wege) {
+        if (w.wer != Wer::Jeder && (w.wer == Wer::Root) != root) {
+            std::cout << "[  NOTE    ] " << w.name << ": " << (root ? "root writes there" : "for root only") << "\n";
+            continue;
+        }
+        for (const bool deutsch : {true, false}) {
+            SCOPED_TRACE(std::string(w.name) + (deutsch ? ", German" : ", English"));
+            ordner = aus.path() + "weg" + std::to_string(++nummer);
+            const VerweigerterOrdner verweigert(w.weg, ordner);
+            if (!verweigert.why().empty() && !filesystems::rootIsAMountPoint()) {
+                std::cout << "[  NOTE    ] " << w.name << " not run: " << filesystems::kRootNoMountPoint << "\n";
+                break;
+            }
+            MVK_REQUIRE(verweigert.why().empty(), std::string(w.name) + ": " + verweigert.why());
+            state.gcSprache = deutsch ? "ger" : "eng";
+            shell->sprache();
+            setlanguage(deutsch ? 1 : 2);
+            // One line for each file, in the order of the dialog's rows.
+            auto meldung = [&](std::initializer_list<const char*> dateien) {
+                std::string text;
+                for (const char* d : dateien) {
+                    const std::string datei = "\"" + ordner + "/" + d + "\"";
+                    text += (text.empty() ? "" : "\r\n") +
+                            (deutsch ? "Die Datei " + datei + " konnte nicht gespeichert werden. Die Datei kann nicht "
+                                                             "geschrieben werden: " + w.german + "."
+                                     : "Saving the file " + datei + " failed. The file cannot be written: " + w.english + ".");
+                }
+                return text;
+            };
+            const struct {
+                const char* befehl;
+                bool bmp; // the windows' pictures as BMP files
+                std::string erwartet;
+            } laeufe[] = {
+                {"PROSPEICHERG", false, meldung({"mvk_Analyse.txt", "mvk_Grids.bmp"})},
+                {"PROSPEICHFEN", false, meldung({"mvk_MainWin.gif", "mvk_Analyse.gif", "mvk_Grids.gif"})},
+                {"PROSPEICHFEN", true, meldung({"mvk_MainWin.bmp", "mvk_Analyse.bmp", "mvk_Grids.bmp"})},
+            };
+            for (const auto& lauf : laeufe) {
+                SCOPED_TRACE(std::string(lauf.befehl) + (lauf.bmp ? " as BMP" : ""));
+                std::unique_ptr<KleineDateien> klein;
+                if (w.weg == Weg::Grenze) {
+                    klein = std::make_unique<KleineDateien>();
+                    ASSERT_TRUE(klein->gesetzt());
+                }
+                ausgeben(lauf.befehl, [&](DlgFenOut& d) {
+                    if (lauf.bmp)
+                        d.radios()[1]->Pressed(true);
+                    for (CheckBox* b : d.checkBoxen())
+                        b->Checked(true);
+                });
+                klein.reset();
+                EXPECT_EQ(sounds.back(), "SystemHand");
+                EXPECT_EQ(state.goDlgMsg->getFehler(), lauf.erwartet);
+            }
+            if (w.weg == Weg::Grenze) {
+                EXPECT_EQ(readFile(ordner + "/mvk_Analyse.txt"), "old");
+            }
+        }
+    }
+    state.gcSprache = "eng";
+    shell->sprache();
     setlanguage(2);
 }
 
@@ -817,7 +946,8 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
         });
         halt.reset();
         EXPECT_EQ(sounds.back(), "SystemHand");
-        EXPECT_EQ(state.goDlgMsg->getFehler(), "Saving the file \"" + ordner + "mvk_Unten.bmp\" failed.");
+        EXPECT_EQ(state.goDlgMsg->getFehler(), "Saving the file \"" + ordner + "mvk_Unten.bmp\" failed. The window did "
+                                               "not come on top on the screen: its picture would show what lies over it.");
         const QImage bild(QString::fromStdString(ordner + "mvk_Oben.bmp"));
         EXPECT_EQ(bild.size(), rahmen.outer.size());
         EXPECT_FALSE(std::filesystem::exists(ordner + "mvk_Unten.bmp"));

@@ -59,7 +59,7 @@ TEST(LanguageKeys, DialogsViewsAndOutput)
             expectKey(cls + "_CONTROL", std::string(b) + "_D");
         }
     }
-    expectTexts("DLGFENOUT", 5);
+    expectTexts("DLGFENOUT", 7);
     for (const char* b : {"SELECTHILFE", "SELECTABBRECHEN", "SELECTWEITER"}) {
         expectKey("DLGFENOUT_CONTROL", std::string(b) + "_C");
         expectKey("DLGFENOUT_CONTROL", std::string(b) + "_D");
