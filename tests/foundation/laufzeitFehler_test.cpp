@@ -83,35 +83,52 @@ void fehlerNachInstallieren(const std::string& file, Sicherung art)
     std::terminate();  // what an error nobody handles ends in
 }
 
-// The remaining time of the deadline (zero where none is set).
-std::chrono::microseconds fristRest()
+// Where the deadline lies on the steady clock, as seen between two readings of it: from + the
+// remaining time no earlier, to + the remaining time no later.
+struct FristLage {
+    std::chrono::steady_clock::time_point von, bis;
+};
+FristLage fristLage()
 {
     struct itimerval zeit {};
+    const auto von = std::chrono::steady_clock::now();
     (void)::getitimer(ITIMER_REAL, &zeit);
-    return std::chrono::seconds(zeit.it_value.tv_sec) + std::chrono::microseconds(zeit.it_value.tv_usec);
+    const auto bis = std::chrono::steady_clock::now();
+    const auto rest = std::chrono::seconds(zeit.it_value.tv_sec) + std::chrono::microseconds(zeit.it_value.tv_usec);
+    return {von + rest, bis + rest};
 }
 
-// Says on standard error whether the deadline stood from the error on, set once for the lock wait and
-// the margin: its remaining time never grows from the giving up of the writes to the save.
+// Says on standard error whether the deadline lies at the error plus the lock wait and the margin,
+// and stays there while the writes are given up and the session is saved. (The timer keeps its time
+// to a tick: kGenau.)
+constexpr std::chrono::milliseconds kWartezeit{100};
+constexpr std::chrono::milliseconds kGenau{20};
 void fristBeobachten()
 {
-    SetFileLockWait(std::chrono::milliseconds(100));
+    SetFileLockWait(kWartezeit);
     setLaufzeitFehlerSpielraum(kLangerSpielraum);
-    static std::chrono::microseconds beimAufgeben{};
+    static std::chrono::steady_clock::time_point vorDemFehler;
+    static FristLage beimAufgeben;
     LaufzeitFehlerSicherung s;
     s.aufgeben = [] {
-        beimAufgeben = fristRest();
+        beimAufgeben = fristLage();
+        // Giving the writes up takes a while: a deadline set again after it would lie later.
+        const auto bis = std::chrono::steady_clock::now() + 10 * kGenau;
+        while (std::chrono::steady_clock::now() < bis)
+            std::this_thread::sleep_for(kGenau);
         return true;
     };
     s.sichern = [] {
-        const std::chrono::microseconds beimSichern = fristRest();
-        const bool einmal = beimSichern > std::chrono::microseconds::zero() && beimSichern <= beimAufgeben &&
-                            beimAufgeben <= std::chrono::milliseconds(100) + kLangerSpielraum;
-        std::fprintf(stderr, einmal ? "the deadline was set once, for the wait and the margin\n"
-                                    : "the deadline was set anew or for another time\n");
+        const FristLage beimSichern = fristLage();
+        const bool abDemFehler = beimAufgeben.bis + kGenau >= vorDemFehler + kWartezeit + kLangerSpielraum &&
+                                 beimAufgeben.von <= std::chrono::steady_clock::now() + kWartezeit + kLangerSpielraum;
+        const bool bleibt = beimSichern.von <= beimAufgeben.bis + kGenau && beimAufgeben.von <= beimSichern.bis + kGenau;
+        std::fprintf(stderr, abDemFehler && bleibt ? "the deadline was set once, for the wait and the margin\n"
+                                                   : "the deadline was set anew or for another time\n");
         return std::string();
     };
     installLaufzeitFehlerHandler(zeilen(std::move(s)));
+    vorDemFehler = std::chrono::steady_clock::now();
     std::terminate();
 }
 
