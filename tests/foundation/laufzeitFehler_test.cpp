@@ -267,29 +267,34 @@ TEST(LaufzeitFehler, TheDeadlineIsSetOnceAtTheError)
 
 // The deadline's line follows the settings file: it comes while the save has the new content written
 // but not in place (the file as it was: not saved), and right after the save has put it in place
-// (saved).
+// (saved), by a rename or, where the file has a second name, written into the file itself.
 TEST(LaufzeitFehler, TheDeadlinesLineSaysWhatTheSettingsFileHolds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Fall {
         const char* was;
         targetfiles::Step halt;
+        bool zweiterName;
         const char* inhalt;
         const char* zeile;
     };
     const Fall faelle[] = {
-        {"the new content written, not in place", targetfiles::Step::ContentPart, "[Config]\nTooltip=T\n",
+        {"the new content written, not in place", targetfiles::Step::ContentPart, false, "[Config]\nTooltip=T\n",
          kNichtGesichert},
-        {"the new content in place", targetfiles::Step::Placed, "[Config]\nTooltip=F\n", kGesichert},
+        {"the new content renamed into place", targetfiles::Step::Placed, false, "[Config]\nTooltip=F\n", kGesichert},
+        {"the new content written in place", targetfiles::Step::Placed, true, "[Config]\nTooltip=F\n", kGesichert},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
         const std::string file = datei("morvaskel.ini");
         writeFile(file, "[Config]\nTooltip=T\n");
+        if (f.zweiterName)
+            (void)::link(file.c_str(), (file + ".2").c_str());
         EXPECT_EXIT(fristKommtBeimSchritt(file, f.halt), ::testing::ExitedWithCode(EXIT_FAILURE),
                     letzteZeile(f.zeile));
         EXPECT_EQ(readFile(file), f.inhalt);
         std::remove(file.c_str());
+        std::remove((file + ".2").c_str());
     }
 }
 
