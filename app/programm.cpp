@@ -36,24 +36,28 @@ StartSchritte Programm::schritte()
         // After a run-time error the settings are saved once, in one save of the settings file
         // (with what a save of it that was under way had for it: that save never comes back), and
         // the process ends at once (foundation/laufzeitFehler.h: no window message is handled from
-        // the error on, and a guard ends the process where the failing code still holds a lock the
-        // handler needs). Every write under way is given up first, as at the display's loss: a save
-        // that waited for the settings file holds the file's claim in the process, and the last
+        // the error on, and one deadline ends the process where the failing code still holds a lock
+        // the handler needs). Every write under way is given up first, as at the display's loss: a
+        // save that waited for the settings file holds the file's claim in the process, and the last
         // save would find the file in use. (The keys of that save stay recorded with its batch for
-        // the save below.) Where the save fails, standard error says what and why; where the writes
-        // cannot be given up or the save cannot end, that the session was not saved.
+        // the save below.) The last line on standard error says that the session was saved, or what
+        // was not saved and why; where the writes cannot be given up or the save cannot end, that
+        // the session was not saved.
         installLaufzeitFehlerHandler({
             [] { return targetfiles::abandonOpenWrites() >= 0; },
             [] {
                 if (state.goWinShell == nullptr)
-                    return;
+                    return std::string();
                 ProfileBatch letzte(userIniFile(), ProfileBatch::Start::TakeOver);
                 state.goWinShell->profilSichern();
-                if (!letzte.close())
-                    std::fprintf(stderr, "%s\n", state.goWinShell->sitzungNichtGesichert().c_str());
+                return letzte.close() ? std::string() : state.goWinShell->sitzungNichtGesichert();
             },
             [] {
                 return state.goWinShell != nullptr ? state.goWinShell->sitzungNachLaufzeitFehlerNichtGesichert()
+                                                   : std::string();
+            },
+            [] {
+                return state.goWinShell != nullptr ? state.goWinShell->sitzungNachLaufzeitFehlerGesichert()
                                                    : std::string();
             },
         });

@@ -120,6 +120,8 @@ public:
     // The same line where a run-time error ends the program before its save is done (the writes
     // under way could not be given up, or the save did not end).
     std::string sitzungNachLaufzeitFehlerNichtGesichert() const;
+    // The line where a run-time error ends the program once the session is in the settings file.
+    std::string sitzungNachLaufzeitFehlerGesichert() const;
 
     // ---- Languages ----
     void sprachenLaden();

@@ -125,6 +125,8 @@ std::string WinShell::sitzungNachLaufzeitFehlerNichtGesichert() const
     return mitWerten(spr(21), {userIniFile(), spr(23)});
 }
 
+std::string WinShell::sitzungNachLaufzeitFehlerGesichert() const { return mitWerten(spr(24), {userIniFile()}); }
+
 // ---- Languages ----
 
 void WinShell::sprachenLaden() { state.gaSprachen = spracheTabelleLaden(state.gcProgPfad); }

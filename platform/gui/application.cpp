@@ -115,7 +115,9 @@ void takeOverOnGuiThread()
 }
 
 // Sees every message before the GUI thread handles it: once a run-time error came, none is handled
-// (a timer, input, a posted event), and the first one runs what was handed over in its place.
+// (a timer, input, a posted event), and the first one runs what was handed over in its place. The
+// application filters installed later (the help key's, the toolkit's own) see a message before this
+// one: the program's own loops therefore hand none on at all once the error came (WindowMessagesEnded).
 class EndedMessages : public QObject {
 public:
     bool eventFilter(QObject*, QEvent*) override

@@ -56,8 +56,9 @@ void SetDisplayLostHandler(std::function<void()> handler);
 // TRUE once the display's connection was found gone.
 bool DisplayLost();
 // A run-time error: from now on no window message is handled, as after the display's loss
-// (ApplicationExec, ProcessPendingMessages and their kin return at once; a timer, input or a posted
-// event that the GUI thread's event loop would handle is dropped). Called on the GUI thread (or
+// (ApplicationExec, ProcessPendingMessages and their kin return at once, handing no message to
+// anyone; a timer, input or a posted event that an event loop of the GUI thread would handle, the
+// toolkit's own loops included, is dropped by the application's filter). Called on the GUI thread (or
 // without an application), it returns false and the caller goes on there. Called on another thread
 // while the application runs, the GUI thread is woken and runs `handler` in place of the next
 // message it would handle (also inside a writer's lock wait, which serves the windows): the windows

@@ -2,6 +2,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/asciiCase.h"
 #include "platform/targetfiles/language.h"
+#include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/stepHook.h"
 
@@ -180,6 +181,8 @@ bool replaceFile(const std::string& path, const std::function<Fill(targetfiles::
         case Fill::Write:
             break;
         case Fill::Skip:
+            // Nothing to write: the file as it stands is the write's result.
+            targetfiles::Placing().done(true);
             return report(WriteFault::None);
         case Fill::Fail: {
             // A file written in place is put back as it was (or, where that fails, the fault says

@@ -4,7 +4,8 @@
 #include "platform/targetfiles/stepHook.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +22,9 @@ struct OpenWrite {
 // object of the process.
 struct OpenWrites {
     std::mutex guard;
+    // The thread that holds `guard` (none while nobody does), set by the holder: a thread asks it
+    // before it tries the lock, since trying a lock the thread itself holds is undefined.
+    std::atomic<std::thread::id> owner{};
     std::vector<OpenWrite> writes; // oldest first
 };
 OpenWrites& openWrites()
@@ -29,12 +33,34 @@ OpenWrites& openWrites()
     return *list;
 }
 
+// The list's lock, held with its holder known.
+class Held {
+public:
+    explicit Held(OpenWrites& list) : _list(list)
+    {
+        _list.guard.lock();
+        _list.owner.store(std::this_thread::get_id());
+    }
+    ~Held()
+    {
+        _list.owner.store(std::thread::id());
+        _list.guard.unlock();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    OpenWrites& _list;
+};
+
+std::atomic<const PlacingWatch*> g_placingWatch{nullptr};
+
 } // namespace
 
 void registerOpenWrite(Replacement* write)
 {
     OpenWrites& list = openWrites();
-    const std::lock_guard<std::mutex> guard(list.guard);
+    const Held held(list);
     reachStep(Step::Listing);
     for (const OpenWrite& w : list.writes)
         if (w.write == write)
@@ -45,7 +71,7 @@ void registerOpenWrite(Replacement* write)
 void unregisterOpenWrite(Replacement* write)
 {
     OpenWrites& list = openWrites();
-    const std::lock_guard<std::mutex> guard(list.guard);
+    const Held held(list);
     list.writes.erase(std::remove_if(list.writes.begin(), list.writes.end(),
                                      [write](const OpenWrite& w) { return w.write == write; }),
                       list.writes.end());
@@ -56,15 +82,13 @@ int abandonOpenWrites(int* damaged)
     const std::thread::id self = std::this_thread::get_id();
     std::vector<Replacement*> mine;
     {
-        // Asked for, not waited for: a process that ends after a failure inside the list's section
-        // (an error nobody handles is not unwound) still holds it, and would wait for good. Another
-        // thread holds it for a few instructions at a time.
+        // Tried once, never waited for: a process that ends after a failure inside the list's
+        // section (an error nobody handles is not unwound) still holds it, on this thread or on
+        // another, and would wait for good. Where this thread holds it, it is not tried at all.
         OpenWrites& list = openWrites();
-        std::unique_lock<std::mutex> guard(list.guard, std::try_to_lock);
-        for (int tries = 0; !guard.owns_lock() && tries < 1000; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock<std::mutex> guard(list.guard, std::defer_lock);
+        if (list.owner.load() != self)
             (void)guard.try_lock();
-        }
         if (!guard.owns_lock()) {
             if (damaged != nullptr)
                 *damaged = 0;
@@ -89,9 +113,34 @@ int openWriteCount()
 {
     const std::thread::id self = std::this_thread::get_id();
     OpenWrites& list = openWrites();
-    const std::lock_guard<std::mutex> guard(list.guard);
+    const Held held(list);
     return static_cast<int>(std::count_if(list.writes.begin(), list.writes.end(),
                                           [self](const OpenWrite& w) { return w.thread == self; }));
+}
+
+void setPlacingWatch(const PlacingWatch* watch) { g_placingWatch.store(watch); }
+
+Placing::Placing() : _pWatch(g_placingWatch.load())
+{
+    if (_pWatch != nullptr) {
+        const int error = errno;
+        _pWatch->placing();
+        errno = error;
+    }
+}
+
+Placing::~Placing() { done(false); }
+
+void Placing::done(bool inPlace)
+{
+    if (_pWatch == nullptr)
+        return;
+    const PlacingWatch* const watch = _pWatch;
+    _pWatch = nullptr;
+    // The step's error stays for the caller.
+    const int error = errno;
+    watch->placed(inPlace);
+    errno = error;
 }
 
 } // namespace targetfiles

@@ -21,9 +21,10 @@ void unregisterOpenWrite(Replacement* write);
 // does: a file written in place gets its old content back and its copy is removed, a new file that
 // has no name yet goes, a named temporary is removed, and the lock is let go. Writes of other threads
 // stay as they are. Returns how many were given up; `damaged`, where given, counts those whose old
-// content could not be put back (it is then kept in the named copy). -1 where the list stays held
-// (the process is ending after a failure inside its section, which was not unwound): nothing is
-// given up then, and a save of a file that one of these writes holds would wait for good.
+// content could not be put back (it is then kept in the named copy). -1 where the list's lock is
+// held, by this thread (the process is ending after a failure inside the list's section, which was
+// not unwound) or by another: the lock is tried once, never waited for. Nothing is given up then,
+// and a save of a file that one of these writes holds would wait for good.
 //
 // For a process that ends right after: the writers of these writes must write nothing more, since
 // the descriptors they write to are closed (and their numbers may be given to files opened later).
@@ -31,5 +32,34 @@ int abandonOpenWrites(int* damaged = nullptr);
 
 // How many writes the calling thread has under way (for tests).
 int openWriteCount();
+
+// The moment a write's new content is put in place, for a process that may be ended at any moment
+// and must then say what is on disk (a run-time error's guard, foundation/laufzeitFehler.h). Where a
+// watch is set, the writing thread calls `placing` right before the step that puts the new content
+// at the target's name (the rename or the link; a write in place: the moment from which its new
+// content stays and its old one is dropped; a write that finds the file holding what it was to write
+// already), and `placed` right after it, telling whether the content is in place now. Between the two
+// the thread makes that one step and nothing else: no wait, no sync, no hook. Without a watch this
+// costs one load and no system call.
+struct PlacingWatch {
+    void (*placing)();
+    void (*placed)(bool inPlace);
+};
+// Sets (nullptr: clears) the watch; it must stay valid while set.
+void setPlacingWatch(const PlacingWatch* watch);
+
+// One placing step under the watch: made before the step, done(true) once the content is in place;
+// done(false), or the end of the object without done(), says it is not.
+class Placing {
+public:
+    Placing();
+    ~Placing();
+    Placing(const Placing&) = delete;
+    Placing& operator=(const Placing&) = delete;
+    void done(bool inPlace);
+
+private:
+    const PlacingWatch* _pWatch;
+};
 
 } // namespace targetfiles

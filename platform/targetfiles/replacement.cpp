@@ -504,6 +504,8 @@ Fault Replacement::writeInPlace(const Finish& finish)
             return back;
         return nameMoved(finish);
     }
+    // From here on the new content stays.
+    Placing().done(true);
     if (finish.mtime != nullptr) {
         // Only the owner may set another time than now: for anyone else the file keeps the time of
         // the write.

@@ -1,4 +1,5 @@
 #include "platform/targetfiles/tempFiles.h"
+#include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
 
@@ -394,15 +395,23 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 {
     bool placed = false;
     if (named.empty()) {
+        Placing placing;
         placed = linkAnonymous(fd, folder, name);
+        placing.done(placed);
     } else {
         const bool noReplace = g_noReplace.load(std::memory_order_relaxed);
-        placed = noReplace && ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (noReplace) {
+            Placing placing;
+            placed = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
+            placing.done(placed);
+        }
         if (!placed && (!noReplace || errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
             // A file system that cannot rename without replacing (NFS among them): a second name,
             // which is never made over anything, then the temporary name goes (a writer killed in
             // between leaves it to a sweep an hour later).
+            Placing placing;
             placed = ::linkat(folder, named.c_str(), folder, name.c_str(), 0) == 0;
+            placing.done(placed);
             if (placed) {
                 reachStep(Step::NamedTwice);
                 (void)removeNameOf(fd, folder, named);
@@ -418,7 +427,10 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 
 bool renameIntoPlace(int folder, std::string& named, const std::string& name)
 {
-    if (::renameat(folder, named.c_str(), folder, name.c_str()) != 0)
+    Placing placing;
+    const bool placed = ::renameat(folder, named.c_str(), folder, name.c_str()) == 0;
+    placing.done(placed);
+    if (!placed)
         return false;
     named.clear();
     // The rename itself reaches the disk with the folder (where the folder is open for reading).

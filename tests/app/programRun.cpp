@@ -41,7 +41,9 @@
 // session is saved: the save waits for the reader, and while it waits a run-time error comes (what
 // an error nobody handles ends in). The program must end with exit status 1 (the parent waits for
 // that, and kills a child still running after the guard time: a hang), the save under way must
-// never come back, and a timer armed before the error must not run after it.
+// never come back, and neither a timer armed before the error nor the help key (F1) pressed before it
+// may be handled after it (the last save's wait hands no message on). Standard error's last line says
+// whether the session was saved.
 //   let-go:       the reader lets go a moment after the error, within the last save's wait: the
 //                 session (the tooltips off, the tool window's place, which only the save under way
 //                 recorded) is in the settings file.
@@ -57,12 +59,19 @@
 //   worker:       the error comes on a worker thread while the GUI thread's save waits; the reader
 //                 lets go as the last save opens the file: the save under way is given up and the
 //                 session (with the tool window's place) is in the settings file.
+//   worker-idle:  no reader, no save under way: the tooltips switched off, the error comes on a
+//                 worker thread while the GUI thread goes back to the program's event loop (the
+//                 toolkit's, not one of the program's own loops that hand messages on): the GUI
+//                 thread takes the save over at its next message, and the session is in the settings
+//                 file.
 // Exit code 0 where all of that holds.
 #include "app/programm.h"
 #include "foundation/programState.h"
 #include "foundation/settings.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/handle_qt.h"
+#include "platform/gui/helpDisplay.h"
 #include "platform/gui/messageBox.h"
 #include "platform/gui/standardDialogs.h"
 #include "platform/sys/files.h"
@@ -80,6 +89,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -573,6 +583,7 @@ enum class Fehlerfall {
     ListHeld,    // inside the section of the process's list of writes under way (its lock held)
     SecondError, // while the save waits; a second one comes during the last save's wait
     Worker,      // on a worker thread while the GUI thread's save waits; the reader lets go then
+    WorkerIdle,  // on a worker thread while the GUI thread runs the event loop; nothing under way
 };
 
 // The step hook of the child: the end of a wait for a lock held elsewhere said on standard error
@@ -602,7 +613,8 @@ void schrittSehen(targetfiles::Step step)
 // comes as `fall` says; returns only where the run-time error did not end it.
 int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
 {
-    if (fall == Fehlerfall::Held || fall == Fehlerfall::ListHeld || fall == Fehlerfall::SecondError)
+    if (fall == Fehlerfall::Held || fall == Fehlerfall::ListHeld || fall == Fehlerfall::SecondError ||
+        fall == Fehlerfall::WorkerIdle)
         SetFileLockWait(std::chrono::milliseconds(1000));
     int argc1 = 1;
     char name[] = "test_program_run";
@@ -610,6 +622,9 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
     App app(argc1, argv1);
     std::deque<std::string> wahl;
     fahrerSetzen(wahl);
+    SetHelpViewerSink([](const std::string&, const std::string& keyword) {
+        std::fprintf(stderr, "the help was asked for (%s)\n", keyword.c_str());
+    });
     bool offen = false;
     bool zurueck = false;
     Benutzer benutzer([&](DtaCalcTools& tools) {
@@ -630,6 +645,14 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
         const SIZE g = fenster->fenster()->Size();
         std::fprintf(stderr, "place %s\n",
                      ansichtText(Ansicht{o.x, o.y, static_cast<int>(g.cx), static_cast<int>(g.cy)}).c_str());
+        if (fall == Fehlerfall::WorkerIdle) {
+            state.goWinShell->proTooltipEinstellen();
+            std::thread([] {
+                std::fprintf(stderr, "the run-time error came on another thread\n");
+                std::terminate();
+            }).detach();
+            return; // back to the event loop
+        }
         if (fall != Fehlerfall::ListHeld && !leser().halten(ini)) {
             std::fprintf(stderr, "the reader could not lock the settings file\n");
             std::_Exit(4);
@@ -649,9 +672,13 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
                 std::fprintf(stderr, targetfiles::openWriteCount() > 0
                                          ? "the run-time error came while the save waited\n"
                                          : "the run-time error came with no save under way\n");
-                // A timer armed before the error: from the error on no window message is handled.
-                if (fall != Fehlerfall::Worker)
+                // A timer armed before the error and the help key pressed before it: from the error on
+                // no window message is handled.
+                if (fall != Fehlerfall::Worker) {
                     QTimer::singleShot(0, [] { std::fprintf(stderr, "a timer armed before the error ran\n"); });
+                    QCoreApplication::postEvent(widgetFromHwnd(state.goWinShell->Handle()),
+                                                new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+                }
                 if (fall == Fehlerfall::LetGo)
                     leser().loslassen();
                 if (fall == Fehlerfall::SecondError)
@@ -710,12 +737,12 @@ int laufzeitFehlerLauf(const std::string& name)
     const std::pair<const char*, Fehlerfall> faelle[] = {
         {"let-go", Fehlerfall::LetGo},           {"held", Fehlerfall::Held},
         {"list-held", Fehlerfall::ListHeld},     {"second-error", Fehlerfall::SecondError},
-        {"worker", Fehlerfall::Worker},
+        {"worker", Fehlerfall::Worker},          {"worker-idle", Fehlerfall::WorkerIdle},
     };
     const auto gefunden = std::find_if(std::begin(faelle), std::end(faelle),
                                        [&name](const auto& f) { return name == f.first; });
     if (gefunden == std::end(faelle)) {
-        std::fprintf(stderr, "usage: --run-time-error let-go|held|list-held|second-error|worker\n");
+        std::fprintf(stderr, "usage: --run-time-error let-go|held|list-held|second-error|worker|worker-idle\n");
         return 2;
     }
     const Fehlerfall fall = gefunden->second;
@@ -788,24 +815,34 @@ int laufzeitFehlerLauf(const std::string& name)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
         fehler("the program ended with status " + std::to_string(status) + " (exit status 1 expected)");
     const char* wo = fall == Fehlerfall::ListHeld ? "the run-time error came inside the list's lock"
-                     : fall == Fehlerfall::Worker ? "the run-time error came on another thread"
-                                                  : "the run-time error came while the save waited";
+                     : fall == Fehlerfall::Worker || fall == Fehlerfall::WorkerIdle
+                         ? "the run-time error came on another thread"
+                         : "the run-time error came while the save waited";
     if (gesagt.find(wo) == std::string::npos)
         fehler(std::string("not seen: ") + wo);
     if (fall == Fehlerfall::Worker && gesagt.find("the run-time error came while the save waited") == std::string::npos)
         fehler("the run-time error on the other thread did not come while the GUI thread's save waited");
     if (gesagt.find("a timer armed before the error ran") != std::string::npos)
         fehler("a timer armed before the run-time error ran after it");
+    if (gesagt.find("the help was asked for") != std::string::npos)
+        fehler("the help key pressed before the run-time error was handled after it");
     if (gesagt.find("the save came back") != std::string::npos)
         fehler("the save under way came back after the run-time error");
     const std::string nichtGesichert = "The settings of this session were not saved in the settings file";
-    if (fall == Fehlerfall::LetGo || fall == Fehlerfall::Worker) {
+    const std::string gesichert = "The settings of this session were saved in the settings file \"" + ini +
+                                  "\"; the program ended after a run-time error.\n";
+    const auto zuletzt = [&gesagt](const std::string& zeile) {
+        return gesagt.size() >= zeile.size() && gesagt.compare(gesagt.size() - zeile.size(), zeile.size(), zeile) == 0;
+    };
+    if (fall == Fehlerfall::LetGo || fall == Fehlerfall::Worker || fall == Fehlerfall::WorkerIdle) {
         if (wert("Config", "Tooltip") != "F")
             fehler("the session (the tooltips off) is not in the settings file");
-        if (platz.empty() || wert("Shift", "Ansicht") != platz)
+        if (fall != Fehlerfall::WorkerIdle && (platz.empty() || wert("Shift", "Ansicht") != platz))
             fehler("the open tool window's place (" + platz + ") is not in the settings file");
         if (zaehlen(gesagt, nichtGesichert) != 0)
             fehler("the session was reported as not saved");
+        if (zaehlen(gesagt, gesichert) != 1 || !zuletzt(gesichert))
+            fehler("the last line does not say the session was saved");
     } else {
         if (vorher.find("Tooltip=T") == std::string::npos || danach != vorher)
             fehler("a part of the session was written");
@@ -813,8 +850,8 @@ int laufzeitFehlerLauf(const std::string& name)
                                       ? "The file is in use by another program."
                                       : "The program ended after a run-time error before the save was done.";
         if (zaehlen(gesagt, nichtGesichert + " \"" + ini + "\": " + grund + "\n") != 1 ||
-            zaehlen(gesagt, nichtGesichert) != 1)
-            fehler("not one line saying the session was not saved: " + grund);
+            zaehlen(gesagt, nichtGesichert) != 1 || !zuletzt(nichtGesichert + " \"" + ini + "\": " + grund + "\n"))
+            fehler("not one line saying the session was not saved, last: " + grund);
         if (fall == Fehlerfall::Held && zaehlen(gesagt, "a wait for the lock ended") != 2)
             fehler("the last save did not wait for the reader (the given-up save's wait and its own: two)");
         if (fall == Fehlerfall::SecondError && gesagt.find("a second run-time error came during the wait") == std::string::npos)
