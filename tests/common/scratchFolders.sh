@@ -73,7 +73,6 @@ elif ! unshare --mount --propagation private true 2>/dev/null; then
   echo "not checked: the folder on a disk beside one in memory (no mount namespace of its own here)"
 else
   mkdir "$base/memory"
-  # shellcheck disable=SC2016 # expanded by the shells started
   setsid unshare --mount --propagation private bash -c 'mount -t tmpfs -o size=1m tmpfs "$1" &&
     TMPDIR=$1 exec "$2" bash -c "touch \"\$MVK_TEST_DISK/file\" && echo \"\$MVK_TEST_DISK\" >\"\$0/disk\"; sleep 600 & wait" "$3"' \
     _ "$base/memory" "$scratch_run" "$base" &
@@ -96,12 +95,12 @@ fi
 # nothing; with the sticky bit, or where only its owner may write, the test runs there as always.
 # place <what> <refused|runs> <TMPDIR> [<the folder at fault>]
 place() {
-  local what=$1 expected=$2 given=$3 culprit=${4:-$3} said status started
+  local what=$1 outcome=$2 given=$3 culprit=${4:-$3} said status started
   said=$(TMPDIR=$given "$scratch_run" bash -c 'echo "$TMPDIR" >"$0/started"' "$base" 2>&1)
   status=$?
   started=$(cat "$base/started" 2>/dev/null)
   rm -f "$base/started"
-  if [ "$expected" = refused ]; then
+  if [ "$outcome" = refused ]; then
     [ "$status" -eq 1 ] && [ -z "$started" ] || fail "$what: the test started (\"$started\"), the run ended with $status"
     [[ "$said" == *"TMPDIR (\"$given\")"*"TMPDIR to a folder that only you and root may change"* ]] &&
       { [ "$culprit" = "$given" ] || [[ "$said" == *"): \"$culprit\" on the way to it "* ]]; } ||
@@ -114,11 +113,11 @@ place() {
 }
 mkdir -m 0700 "$base/places"
 for row in "0777 refused" "1777 runs" "0755 runs"; do
-  read -r mode expected <<<"$row"
+  read -r mode outcome <<<"$row"
   mkdir "$base/places/$mode" && chmod "$mode" "$base/places/$mode"
-  place "a folder of mode $mode" "$expected" "$base/places/$mode"
+  place "a folder of mode $mode" "$outcome" "$base/places/$mode"
   mkdir -m 0755 "$base/places/$mode/inner"
-  place "a folder of mode 0755 in one of mode $mode" "$expected" "$base/places/$mode/inner" "$base/places/$mode"
+  place "a folder of mode 0755 in one of mode $mode" "$outcome" "$base/places/$mode/inner" "$base/places/$mode"
 done
 if [ "$(id -u)" -eq 0 ]; then
   mkdir -m 0755 "$base/places/another"

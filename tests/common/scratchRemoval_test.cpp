@@ -232,6 +232,8 @@ TEST(TestScratchRemoval, AnotherUsersLinksSwappedInWhileTheTreeGoesLeaveRootsFil
 TEST(TestScratchRemoval, StaysOutOfAFileSystemMountedInside)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to mount a file system inside the tree");
+    if (!filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << filesystems::kRootNoMountPoint;
     std::string why;
     MVK_REQUIRE(filesystems::ownMountNamespace(why), why);
     Folder place;
@@ -319,7 +321,8 @@ TEST(TestScratchRemoval, ATreeDeeperThanTheOpenFileLimitGoes)
 TEST(TestScratchRemoval, FoldersClosedToTheirOwnerGoWithoutProc)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to take /proc away in a mount namespace and remove as another user");
-    MVK_REQUIRE(filesystems::rootIsAMountPoint(), filesystems::kRootNoMountPoint);
+    if (!filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << filesystems::kRootNoMountPoint;
     Folder place;
     ASSERT_FALSE(place.path.empty());
     ASSERT_EQ(::chown(place.path.c_str(), kOtherUser, kOtherUser), 0);

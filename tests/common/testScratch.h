@@ -106,13 +106,15 @@ inline std::string safePlace(const std::string& given, std::string& why)
 // deepest folder still where it was.
 //
 // A folder of the runner's that it may not read, write or pass is opened to its owner first: through
-// its own descriptor where it can be opened, else by its name. By name only where that name cannot be
-// another's link: in a folder nobody else may change (othersMayChange), or with the C library's
-// change of mode that follows no link (fchmodat's AT_SYMLINK_NOFOLLOW, which needs /proc). A folder
-// closed to the runner that lies in a folder other users may write, on a system without /proc, stays.
+// its own descriptor (fchmod) where it can be opened at all; one it cannot open, by its name in the
+// folder above. There a plain change of mode by name is made only where nobody else may change that
+// folder (othersMayChange), so that nobody can have put a link at the name; elsewhere only the C
+// library's change of mode that follows no link (fchmodat's AT_SYMLINK_NOFOLLOW, which goes through
+// /proc). So without /proc, a folder closed to the runner inside a folder other users may write
+// stays, and with it the folders it lies in. Run as root, no folder is closed to the runner.
 namespace detail {
 
-// The points between its steps where a test acts (a swap at a certain moment); nothing in the runs.
+// The points between its steps where a test acts (a swap at a certain moment); unset in the runs.
 enum class Step {
     Open,  // an entry was seen to be a folder, before it is opened (`folder`, `name`)
     Chmod, // a folder closed to its owner is about to be opened to it by its name
