@@ -382,10 +382,11 @@ struct SeamSet {
 } // namespace
 
 // A folder in a part of the tree others may write (0777) is swapped for a link to a folder outside,
-// at the step where it counts: after it was seen to be a folder and before it is opened, or, for a
+// at the step where it counts: after it was seen to be a folder and before it is opened; for a
 // folder closed to its owner (the removal then opens it to its owner by name), before that change of
-// mode. The link goes as a link; what it names keeps its files and its mode; the tree goes. Run as
-// root, the removal runs as another user, for whom a closed folder is closed.
+// mode; for one its owner may not write (opened, then made writable), between the opening and the
+// change of mode. The link goes as a link; what it names keeps its files and its mode; the tree
+// goes. Run as root, the removal runs as another user, for whom a closed folder is closed.
 TEST(TestScratchRemoval, ALinkSwappedInAtTheStepThatCountsIsNotGoneThrough)
 {
     using testscratch::detail::Step;
@@ -398,6 +399,7 @@ TEST(TestScratchRemoval, ALinkSwappedInAtTheStepThatCountsIsNotGoneThrough)
     const Row rows[] = {
         {"between the look and the opening", Step::Open, 0755, 0755},
         {"before a closed folder is opened to its owner", Step::Chmod, 0, 0077},
+        {"between the opening and the change of mode", Step::Opened, 0500, 0500},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -116,8 +116,9 @@ namespace detail {
 
 // The points between its steps where a test acts (a swap at a certain moment); unset in the runs.
 enum class Step {
-    Open,  // an entry was seen to be a folder, before it is opened (`folder`, `name`)
-    Chmod, // a folder closed to its owner is about to be opened to it by its name
+    Open,   // an entry was seen to be a folder, before it is opened (`folder`, `name`)
+    Chmod,  // a folder closed to its owner is about to be opened to it by its name
+    Opened, // a folder was opened, before it is made readable, writable and passable to its owner
     Leave, // the folder open at `folder`, named `name` in the one above, is done with
 };
 inline void (*stepSeam)(Step step, int folder, const char* name) = nullptr;
@@ -173,6 +174,7 @@ inline int openFolder(int parent, const char* name, struct stat& st)
         ::close(fd);
         return -1;
     }
+    seam(Step::Opened, parent, name);
     if ((st.st_mode & S_IRWXU) != S_IRWXU && st.st_uid == ::geteuid())
         ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
     return fd;
@@ -271,7 +273,8 @@ inline void removeEntry(int top, const std::string& name, dev_t device)
         struct stat st {};
         if (up >= 0 && ::fstat(up, &st) == 0 && st.st_dev == levels.back().device && st.st_ino == levels.back().inode) {
             folder = up;
-            ::unlinkat(folder, done.c_str(), AT_REMOVEDIR);
+            if (::unlinkat(folder, done.c_str(), AT_REMOVEDIR) != 0 && errno == ENOTDIR)
+                ::unlinkat(folder, done.c_str(), 0);
             continue;
         }
         // Moved meanwhile: what is at its name now is left for another round.
