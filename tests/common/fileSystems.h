@@ -186,14 +186,17 @@ inline bool heldInMemory(const std::string& folder)
     return type == 0x01021994UL || type == 0x858458F6UL;
 }
 
-// A folder on a disk that every user may reach, for what must not lie in memory (a user's own
-// state folder, say): /var/tmp, else the system's temporary folder; empty where both are in memory.
+// A folder on a disk, for what must not lie in memory (a user's own state folder, say): the test
+// process's own temporary folder where that lies on a disk, else the one testScratch.h made in
+// /var/tmp beside it (MVK_TEST_DISK); empty where the process has none. Run as root, other users
+// pass through it (0755) to folders of theirs made inside. What a test makes there goes with the
+// test's folders, also where the test is killed.
 inline std::string diskTemporaryFolder()
 {
-    for (const std::string& folder : {std::string("/var/tmp/"), std::filesystem::temp_directory_path().string() + "/"})
-        if (::access(folder.c_str(), W_OK) == 0 && !heldInMemory(folder))
-            return folder;
-    return {};
+    const char* folder = std::getenv("MVK_TEST_DISK");
+    if (folder == nullptr || folder[0] != '/' || ::access(folder, W_OK) != 0 || heldInMemory(folder))
+        return {};
+    return std::string(folder) + "/";
 }
 
 } // namespace filesystems

@@ -1,7 +1,8 @@
 // mvk_test_scratch <program> [<argument>...]: runs a test that is no GoogleTest program of the
 // project's (a script, a test under xvfb-run, the program run) in a temporary folder and a home of
 // its own (testScratch.h), removed when it ends; its exit status is the program's (a program that
-// died of a signal ends this one with the same signal, as CTest then reports).
+// died of a signal ends this one with the same signal, as CTest then reports). Where no such folder
+// can be had, it says why and ends with 1, the program not started.
 #include "tests/common/testScratch.h"
 
 #include <cerrno>
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
     int status = 0;
     {
         const testscratch::TestScratch scratch;
+        if (!scratch.ready()) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], scratch.why().c_str());
+            return 1;
+        }
         pid_t child = -1;
         const int failed = ::posix_spawnp(&child, argv[1], nullptr, nullptr, argv + 1, environ);
         if (failed != 0) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen:configfile=" MVK_SOURCE_DIR "/tests/common/offscreen.json", 0);
     const testscratch::TestScratch scratch;
+    if (!scratch.ready()) {
+        std::fprintf(stderr, "%s\n", scratch.why().c_str());
+        return 1;
+    }
     const OffscreenConfigCopy screen;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
