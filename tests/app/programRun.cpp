@@ -64,14 +64,17 @@
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/messageBox.h"
+#include "platform/gui/window.h"
 #include "platform/gui/standardDialogs.h"
 #include "platform/sys/files.h"
 #include "platform/sys/sound.h"
 #include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/stepHook.h"
+#include "platform/targetfiles/targetLock.h"
 #include "shell/werkzeugFenster.h"
 #include "shell/winShell.h"
+#include "tests/common/eventWait.h"
 #include "tests/common/guardTime.h"
 #include "tests/common/offscreenConfig.h"
 #include "tests/pravix/pravix_test_util.h"
@@ -568,7 +571,7 @@ int anzeigeWegBeimBeenden(char** argv)
 
 // The ways a run-time error comes in the program's child (--run-time-error <case>).
 enum class Fehlerfall {
-    LetGo,       // while the session's save waits for a reader, which lets go a moment after it
+    LetGo,       // while the session's save waits for a reader, which lets go as the last save waits
     Held,        // the same, the reader holding the file past the last save's wait
     ListHeld,    // inside the section of the process's list of writes under way (its lock held)
     SecondError, // while the save waits; a second one comes during the last save's wait
@@ -602,8 +605,11 @@ void schrittSehen(targetfiles::Step step)
 // comes as `fall` says; returns only where the run-time error did not end it.
 int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
 {
-    if (fall == Fehlerfall::Held || fall == Fehlerfall::ListHeld || fall == Fehlerfall::SecondError)
-        SetFileLockWait(std::chrono::milliseconds(1000));
+    // The lock wait: 1 s where the program's guard has to end a save that cannot be done (the error
+    // inside the list's lock), well within the test's guard; elsewhere a wait no load reaches, which
+    // an event of the test ends (the reader lets go, a second error, the wait run out).
+    SetFileLockWait(fall == Fehlerfall::ListHeld ? std::chrono::milliseconds(1000)
+                                                 : std::chrono::milliseconds(kEventWait));
     int argc1 = 1;
     char name[] = "test_program_run";
     char* argv1[] = {name, nullptr};
@@ -652,8 +658,19 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
                 // A timer armed before the error: from the error on no window message is handled.
                 if (fall != Fehlerfall::Worker)
                     QTimer::singleShot(0, [] { std::fprintf(stderr, "a timer armed before the error ran\n"); });
-                if (fall == Fehlerfall::LetGo)
-                    leser().loslassen();
+                // The save given up here never serves the windows again: the hooks below serve the
+                // last save's wait (the windows as before, which the error keeps from handling
+                // anything).
+                if (fall == Fehlerfall::LetGo) // the reader lets go once the last save waits for it
+                    SetWhileFileLockWaits([] {
+                        ProcessPendingMessages();
+                        leser().loslassen();
+                    });
+                if (fall == Fehlerfall::Held) // the last save's wait runs out as it serves the windows
+                    SetWhileFileLockWaits([] {
+                        ProcessPendingMessages();
+                        targetfiles::advanceLockClockForTests(kEventWait);
+                    });
                 if (fall == Fehlerfall::SecondError)
                     SetWhileFileLockWaits([] {
                         static const char text[] = "a second run-time error came during the wait\n";
