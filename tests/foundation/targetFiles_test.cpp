@@ -157,9 +157,11 @@ std::vector<std::string> linesOf(const std::string& text)
 }
 
 // Writers that meet: each, once it is at the point of the write where the test stops it, waits
-// there until `of` writers are (threads of this process and the processes it forks alike).
+// there until `of` writers are (threads of this process and the processes it forks alike), or until
+// the meeting's end (kEventWait after it was called, one end for all: a hang).
 struct Meeting {
     int of = 0;
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + kEventWait;
     std::atomic<int> arrived{0};
     std::atomic<int> met{0}; // those that found all the others there
 };
@@ -171,7 +173,9 @@ void meetTheOthers()
         return;
     t_arrived = true;
     g_meeting->arrived.fetch_add(1);
-    if (waitUntil([] { return g_meeting->arrived.load() >= g_meeting->of; }))
+    while (g_meeting->arrived.load() < g_meeting->of && std::chrono::steady_clock::now() < g_meeting->end)
+        ::usleep(1000);
+    if (g_meeting->arrived.load() >= g_meeting->of)
         g_meeting->met.fetch_add(1);
 }
 
@@ -805,6 +809,7 @@ TEST(WholeFileWriter, WhatDependsOnTheFileBeingThereIsDecidedUnderItsLock)
             HeldWrite other(dir / "picture.gif", {}, placed ? go : dir / "picture.gif", placed);
             ASSERT_TRUE(other.held());
             createEmptyIfMissing(dir / "picture.gif");
+            writeFile(go, ""); // where the writer did not wait, the other goes on now
             EXPECT_TRUE(other.finish());
             EXPECT_EQ(readFile(dir / "picture.gif"), "held") << "a file another writer made was emptied";
         }
@@ -816,6 +821,7 @@ TEST(WholeFileWriter, WhatDependsOnTheFileBeingThereIsDecidedUnderItsLock)
             HeldWrite other(dir / "copy", {}, placed ? go : dir / "copy", placed);
             ASSERT_TRUE(other.held());
             EXPECT_EQ(CopyFileA(dir / "source", dir / "copy", true), !placed);
+            writeFile(go, "");
             EXPECT_TRUE(other.finish());
             EXPECT_EQ(readFile(dir / "copy"), "held");
         }
