@@ -230,8 +230,8 @@ TEST(TargetLocks, WritersOfDifferentNewFilesInOneFolderDoNotWaitForEachOther)
     g_meeting = nullptr;
 
     EXPECT_EQ(meeting->met.load(), kWriterCount)
-        << "the writers waited for each other: " << meeting->arrived.load() << " of " << kWriterCount
-        << " held their files at once";
+        << "the writers waited for each other: " << meeting->met.load() << " of " << kWriterCount
+        << " found all the others holding their files";
     for (Outcome outcome : outcomes)
         EXPECT_EQ(outcome, Outcome::Written) << nameOf(outcome);
     for (int code : codes)
