@@ -169,8 +169,8 @@ DtaCalcTools* bereiteWerkzeuge()
 }
 
 // The user's steps: every tenth of a second, once the tools window is ready and nothing runs, one
-// step (a run hands messages on: no step inside another). After a minute, or once the shell is
-// gone, the steps end and the program is asked to end.
+// step (a run hands messages on: no step inside another). After the guard time (a hang: a busy
+// machine takes its time), or once the shell is gone, the steps end and the program is asked to end.
 class Benutzer {
 public:
     explicit Benutzer(std::function<void(DtaCalcTools&)> schritt) : _fSchritt(std::move(schritt))
@@ -182,7 +182,7 @@ public:
 private:
     void takt()
     {
-        if (++_nTakte > 600 || state.goWinShell == nullptr) {
+        if (++_nTakte > wholeWin::kGuardMs / 100 || state.goWinShell == nullptr) {
             _oTakt.stop();
             if (state.goWinShell != nullptr)
                 state.goWinShell->proBeenden();
