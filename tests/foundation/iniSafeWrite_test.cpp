@@ -107,6 +107,7 @@ TEST(IniSafeWrite, TwoProcessesWritingTheFileKeepEveryKeyAndReadersSeeWholeFiles
         writers[p] = ::fork();
         ASSERT_GE(writers[p], 0);
         if (writers[p] == 0) {
+            SetFileLockWait(kEventWait); // each waits for the other's saves, which no load makes that long
             int failed = 0;
             for (int k = 0; k < kKeys; ++k)
                 failed += !writeIniString("Config", "p" + std::to_string(p) + "k" + std::to_string(k),
