@@ -2,14 +2,17 @@
 // written as a whole, each in a folder of 100,000 files against the same write in a folder of 10
 // (goal: a write in the large folder costs no more than 1.25 x the one in the small folder: the
 // writer lists a folder for leftovers once in a run, not at every write), in wall time, the writes'
-// syncs included. And what a write in place costs beside a write by rename, and two writers of one
-// file beside one.
+// syncs included. And what a write in place costs beside a write by rename, two writers of one
+// file beside one, and the turns writers that wait for one another get.
 #include "platform/sys/files.h"
 
 #include "pairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -131,6 +135,76 @@ void BM_TwoWritersOfOneFile(benchmark::State& state)
                         saves(2, 1000), saves(1, 2000), options);
 }
 BENCHMARK(BM_TwoWritersOfOneFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The turns writers that wait for one another get: a writer that waits is woken as the lock is let
+// go and asks for the file now at the name at once, before the writer that let go comes back for
+// it (one that tried again every few milliseconds would find the file taken at every try, now and
+// then for a whole wait). (1) Another process saves the settings file again and again, holding it
+// 1 ms each time, while this one saves it 20 times with a wait of 200 ms (on the disk, where each of
+// the other's saves holds the file for its sync, 2 s). (2) Three processes save one file 1000 times
+// each with a wait of 3 s. Goal: none of these saves finds the file in use.
+int savesInUse(const std::string& file, const std::string& key, int saves, std::chrono::microseconds held = {})
+{
+    int inUse = 0;
+    for (int i = 0; i < saves; ++i)
+        if (!rewriteFile(file, [&](std::string& content) {
+                std::this_thread::sleep_for(held);
+                content += key + std::to_string(i) + "\n";
+                return true;
+            }))
+            inUse += LastWriteFault() == WriteFault::InUse ? 1 : 0;
+    return inUse;
+}
+
+void BM_WaitersGetTheirTurn(benchmark::State& state)
+{
+    const std::string place = state.range(0) == 0 ? "/dev/shm" : "/var/tmp";
+    int inUse[2] = {0, 0};
+    for (auto _ : state) {
+        {
+            std::string pattern = place + "/mvk_bench_XXXXXX";
+            const std::string folder = ::mkdtemp(pattern.data()) + std::string("/");
+            const std::string file = folder + "shared.ini";
+            const pid_t saver = ::fork();
+            if (saver == 0) {
+                for (;;)
+                    (void)savesInUse(file, "s", 1, std::chrono::milliseconds(1));
+            }
+            SetFileLockWait(std::chrono::milliseconds(state.range(0) == 0 ? 200 : 2000));
+            inUse[0] = savesInUse(file, "w", 20);
+            ::kill(saver, SIGKILL);
+            ::waitpid(saver, nullptr, 0);
+            std::filesystem::remove_all(folder);
+        }
+        {
+            std::string pattern = place + "/mvk_bench_XXXXXX";
+            const std::string folder = ::mkdtemp(pattern.data()) + std::string("/");
+            std::vector<pid_t> children;
+            for (int w = 0; w < 3; ++w) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    SetFileLockWait(std::chrono::seconds(3));
+                    ::_exit(std::min(savesInUse(folder + "shared.ini", "w" + std::to_string(w) + "k", 1000), 200));
+                }
+                children.push_back(child);
+            }
+            inUse[1] = 0;
+            for (const pid_t child : children) {
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                inUse[1] += WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+            }
+            std::filesystem::remove_all(folder);
+        }
+    }
+    SetFileLockWait(std::chrono::seconds(10));
+    state.counters["in use beside a tight loop (of 20)"] = inUse[0];
+    state.counters["in use of three writers (of 3000)"] = inUse[1];
+    std::printf("%s: %d of 20 saves beside a writer in a tight loop and %d of 3 x 1000 saves of three writers found "
+                "the file in use; goal none: %s\n",
+                place.c_str(), inUse[0], inUse[1], inUse[0] == 0 && inUse[1] == 0 ? "met" : "MISSED");
+}
+BENCHMARK(BM_WaitersGetTheirTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -14,6 +14,12 @@ enum class Step {
     NewTarget,        // nothing at the target's name: nothing locked (the new file is locked before
                       // it gets the name), nothing made yet
     Unlocking,        // the write is over (or given up): its lock is about to be let go
+    WaitGranted,      // (on the helper thread of a wait for a lock held elsewhere) its request was
+                      // granted, and the helper may still be cancelled: a hook that waits here in a
+                      // cancellation point is stopped with the lock held, as a cancellation that
+                      // meets the grant stops it
+    WaitStopping,     // (on the writer's thread) the helper of its wait is told to stop (cancelled),
+                      // not yet waited for
     WaitEnding,       // (on the helper thread of a wait for a lock held elsewhere) the helper's last
                       // moment: its request was granted, refused or cancelled
     TemporaryPending, // (no anonymous files) a temporary file made and locked under a name that does not

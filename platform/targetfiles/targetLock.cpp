@@ -19,6 +19,11 @@ namespace targetfiles {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The clock of the lock waits: the steady clock, ahead by what tests moved it on.
+std::atomic<Clock::rep> g_clockAhead{0};
+Clock::time_point now() { return Clock::now() + Clock::duration(g_clockAhead.load(std::memory_order_relaxed)); }
+
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -157,6 +162,8 @@ void* askBlocking(void* handed)
         (void)::pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
         const int asked = ::fcntl(wait->fd, F_OFD_SETLKW, &lock);
         const int refusal = errno;
+        if (asked == 0)
+            reachStep(Step::WaitGranted);
         (void)::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
         if (asked != 0) {
             if (refusal == EINTR)
@@ -218,6 +225,11 @@ void closeLocked(int fd)
     ::close(fd);
 }
 
+void advanceLockClockForTests(std::chrono::milliseconds by)
+{
+    g_clockAhead.fetch_add(std::chrono::duration_cast<Clock::duration>(by).count(), std::memory_order_relaxed);
+}
+
 std::string TargetLock::detail() const { return _bForeign ? userName(_nForeignOwner) : std::string(); }
 
 LockResult TargetLock::take(int folder, const struct stat& folderState, const std::string& name,
@@ -241,7 +253,7 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
     }
     _bTaking = true;
     _bGivenUp = false;
-    const LockResult result = takeWaiting(Clock::now() + wait, whileWaiting);
+    const LockResult result = takeWaiting(now() + wait, whileWaiting);
     _bTaking = false;
     if (result != LockResult::Locked && result != LockResult::GivenUp)
         release();
@@ -257,7 +269,7 @@ LockResult TargetLock::takeWaiting(Clock::time_point deadline, const std::functi
         int held = -1; // the file, open, while a lock on it is held elsewhere
         bool heldReadable = false;
         Try step = takeFile(fault, held, heldReadable);
-        if (held >= 0 && Clock::now() < deadline) {
+        if (held >= 0 && now() < deadline) {
             const Waited waited = waitForLock(held, heldReadable, deadline, whileWaiting);
             switch (waited) {
             case Waited::Locked:
@@ -290,7 +302,7 @@ LockResult TargetLock::takeWaiting(Clock::time_point deadline, const std::functi
             reachStep(existed() ? Step::Locked : Step::NewTarget);
             return LockResult::Locked;
         }
-        if (step == Try::Fault || Clock::now() >= deadline)
+        if (step == Try::Fault || now() >= deadline)
             return step == Try::Fault ? fault : LockResult::InUse;
         // A lease (its holder is told to let go), or no helper to wait with: tried again.
         if (!serve(whileWaiting))
@@ -343,6 +355,7 @@ TargetLock::Waited TargetLock::endWait(int& fd, bool& readable)
     if (wait == nullptr)
         return Waited::TimedOut;
     (void)::pthread_cancel(wait->helper);
+    reachStep(Step::WaitStopping);
     (void)::pthread_join(wait->helper, nullptr);
     ::close(wait->folder);
     Waited result = Waited::TimedOut;
@@ -388,11 +401,12 @@ TargetLock::Waited TargetLock::waitForLock(int& fd, bool& readable, Clock::time_
         {
             Wait* wait = _pWait;
             std::unique_lock<std::mutex> lock(wait->guard);
-            if (wait->told.wait_until(lock, std::min(deadline, Clock::now() + kTick), [wait] { return wait->done; }))
+            const Clock::duration left = deadline - now();
+            if (wait->told.wait_for(lock, std::min(left, Clock::duration(kTick)), [wait] { return wait->done; }))
                 break;
             asked = wait->asked;
         }
-        if (Clock::now() >= deadline)
+        if (now() >= deadline)
             break;
         if (!serve(whileWaiting))
             return Waited::GivenUp; // release() ended the wait

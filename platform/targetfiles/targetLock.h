@@ -106,6 +106,11 @@ int lockForWriting(int fd);
 // that may hold a writer's lock is closed so.
 void closeLocked(int fd);
 
+// For tests only: moves the clock of this process's lock waits on, as if that much time had
+// passed: a wait whose deadline that passes ends at its next look at the clock (within one tick, or
+// at once from inside whileWaiting), however long its turns took.
+void advanceLockClockForTests(std::chrono::milliseconds by);
+
 // What a writer of the file `name` in the folder would meet now, found without waiting and
 // without making anything: Locked where it could take the lock now (also for a new file: nothing is
 // opened then), InUse where a lock is held on the file (a writer's or a reader's) or a lease, else

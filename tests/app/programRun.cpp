@@ -73,14 +73,17 @@
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/helpDisplay.h"
 #include "platform/gui/messageBox.h"
+#include "platform/gui/window.h"
 #include "platform/gui/standardDialogs.h"
 #include "platform/sys/files.h"
 #include "platform/sys/sound.h"
 #include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/replacement.h"
 #include "platform/targetfiles/stepHook.h"
+#include "platform/targetfiles/targetLock.h"
 #include "shell/werkzeugFenster.h"
 #include "shell/winShell.h"
+#include "tests/common/eventWait.h"
 #include "tests/common/guardTime.h"
 #include "tests/common/offscreenConfig.h"
 #include "tests/pravix/pravix_test_util.h"
@@ -176,8 +179,8 @@ DtaCalcTools* bereiteWerkzeuge()
 }
 
 // The user's steps: every tenth of a second, once the tools window is ready and nothing runs, one
-// step (a run hands messages on: no step inside another). After a minute, or once the shell is
-// gone, the steps end and the program is asked to end.
+// step (a run hands messages on: no step inside another). After the guard time (a hang: a busy
+// machine takes its time), or once the shell is gone, the steps end and the program is asked to end.
 class Benutzer {
 public:
     explicit Benutzer(std::function<void(DtaCalcTools&)> schritt) : _fSchritt(std::move(schritt))
@@ -189,7 +192,7 @@ public:
 private:
     void takt()
     {
-        if (++_nTakte > 600 || state.goWinShell == nullptr) {
+        if (++_nTakte > wholeWin::kGuardMs / 100 || state.goWinShell == nullptr) {
             _oTakt.stop();
             if (state.goWinShell != nullptr)
                 state.goWinShell->proBeenden();
@@ -578,7 +581,7 @@ int anzeigeWegBeimBeenden(char** argv)
 
 // The ways a run-time error comes in the program's child (--run-time-error <case>).
 enum class Fehlerfall {
-    LetGo,       // while the session's save waits for a reader, which lets go a moment after it
+    LetGo,       // while the session's save waits for a reader, which lets go as the last save waits
     Held,        // the same, the reader holding the file past the last save's wait
     ListHeld,    // inside the section of the process's list of writes under way (its lock held)
     SecondError, // while the save waits; a second one comes during the last save's wait
@@ -613,9 +616,11 @@ void schrittSehen(targetfiles::Step step)
 // comes as `fall` says; returns only where the run-time error did not end it.
 int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
 {
-    if (fall == Fehlerfall::Held || fall == Fehlerfall::ListHeld || fall == Fehlerfall::SecondError ||
-        fall == Fehlerfall::WorkerIdle)
-        SetFileLockWait(std::chrono::milliseconds(1000));
+    // The lock wait: 1 s where the program's guard has to end a save that cannot be done (the error
+    // inside the list's lock), well within the test's guard; elsewhere a wait no load reaches, which
+    // an event of the test ends (the reader lets go, a second error, the wait run out).
+    SetFileLockWait(fall == Fehlerfall::ListHeld ? std::chrono::milliseconds(1000)
+                                                 : std::chrono::milliseconds(kEventWait));
     int argc1 = 1;
     char name[] = "test_program_run";
     char* argv1[] = {name, nullptr};
@@ -679,8 +684,19 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
                     QCoreApplication::postEvent(widgetFromHwnd(state.goWinShell->Handle()),
                                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
                 }
-                if (fall == Fehlerfall::LetGo)
-                    leser().loslassen();
+                // The save given up here never serves the windows again: the hooks below serve the
+                // last save's wait (the windows as before, which the error keeps from handling
+                // anything).
+                if (fall == Fehlerfall::LetGo) // the reader lets go once the last save waits for it
+                    SetWhileFileLockWaits([] {
+                        ProcessPendingMessages();
+                        leser().loslassen();
+                    });
+                if (fall == Fehlerfall::Held) // the last save's wait runs out as it serves the windows
+                    SetWhileFileLockWaits([] {
+                        ProcessPendingMessages();
+                        targetfiles::advanceLockClockForTests(kEventWait);
+                    });
                 if (fall == Fehlerfall::SecondError)
                     SetWhileFileLockWaits([] {
                         static const char text[] = "a second run-time error came during the wait\n";

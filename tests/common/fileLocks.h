@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +103,20 @@ public:
 private:
     Background _child;
 };
+
+// Whether a request for a lock on the file (of that state) waits in the kernel's queue now: a line
+// of /proc/locks for it marked "->", a request blocked by a lock held on the file.
+inline bool requestQueuedOn(const struct stat& file)
+{
+    char at[64];
+    std::snprintf(at, sizeof at, " %02x:%02x:%llu ", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(at) != std::string::npos)
+            return true;
+    return false;
+}
 
 // How many threads the calling process has now.
 inline int threadsOfThisProcess()

@@ -11,7 +11,9 @@
 #include "platform/sys/profile.h"
 #include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/stepHook.h"
+#include "platform/targetfiles/targetLock.h"
 #include "tempDir.h"
+#include "../common/eventWait.h"
 #include "../common/fileLocks.h"
 
 #include <gtest/gtest.h>
@@ -187,9 +189,9 @@ TEST(IniBatch, ItsReadsSeeItsWritesAndOnlyTheOutermostWrites)
 }
 
 // Another program reads the file and holds its read lock: the batch waits once, and gets every key
-// in where the reader lets go within that wait, none where it holds on past it (also where it would
-// let go in a second wait, where saves of single keys would wait again and some get in), and the
-// file stays whole.
+// in where the reader lets go within that wait, none where it holds on past it (the wait runs out
+// as the windows are served; also where the reader would let go in a second wait, where saves of
+// single keys would wait again and some get in), and the file stays whole.
 TEST(IniBatch, AReaderHeldPastTheOneWaitGetsNoneOfTheKeysAndOneWithinItAll)
 {
     enum class LetsGo { WithinTheWait, InASecondWait, Never };
@@ -208,12 +210,13 @@ TEST(IniBatch, AReaderHeldPastTheOneWaitGetsNoneOfTheKeysAndOneWithinItAll)
         auto reader = std::make_unique<Reader>(f);
         ASSERT_TRUE(reader->holding());
         Counted counted;
-        SetFileLockWait(300ms);
-        if (letsGo != LetsGo::Never)
-            SetWhileFileLockWaits([&reader, letsGo] {
-                if (letsGo == LetsGo::WithinTheWait || g_waits > 0)
-                    reader->release();
-            });
+        SetFileLockWait(kEventWait);
+        SetWhileFileLockWaits([&reader, letsGo] {
+            if (letsGo == LetsGo::WithinTheWait || (letsGo == LetsGo::InASecondWait && g_waits > 0))
+                reader->release();
+            else
+                targetfiles::advanceLockClockForTests(kEventWait); // the wait runs out
+        });
         ProfileBatch batch(f);
         writeTheSession(f);
         const bool written = batch.close();
@@ -259,7 +262,7 @@ TEST(IniBatch, AKeyAnotherProgramChangesBeforeTheBatchHasTheLockStays)
         writeTheSession(expected);
 
         Counted counted;
-        SetFileLockWait(5s);
+        SetFileLockWait(kEventWait);
         std::unique_ptr<LockHolder> holder;
         bool changedMeanwhile = false;
         static std::function<void()> s_atOpen;
@@ -329,7 +332,7 @@ TEST(IniBatch, AWriteMadeWhileItsCloseWaitsIsReportedNotWrittenAndIsNotLost)
                 auto reader = std::make_unique<Reader>(f);
                 ASSERT_TRUE(reader->holding());
                 Counted counted;
-                SetFileLockWait(10s);
+                SetFileLockWait(kEventWait);
                 bool tried = false;
                 bool reported = true;
                 WriteFault fault = WriteFault::None;
@@ -404,7 +407,7 @@ TEST(IniBatch, ItTakesNoWriteOfAnotherFile)
         if (c.way == Way::AWriteWhileTheCloseWaits) {
             reader = std::make_unique<Reader>(a);
             ASSERT_TRUE(reader->holding());
-            SetFileLockWait(5s);
+            SetFileLockWait(kEventWait);
             SetWhileFileLockWaits([&] {
                 if (bWritten)
                     return;
@@ -473,7 +476,7 @@ TEST(IniBatch, ABatchThatTakesOverWritesWhatOneGivenUpOrStillOpenHad)
         auto reader = std::make_unique<Reader>(f);
         ASSERT_TRUE(reader->holding());
         Counted counted;
-        SetFileLockWait(3s);
+        SetFileLockWait(kEventWait);
         bool tookOver = false;
         bool lastSave = false;
         const auto saveLast = [&] {
@@ -504,7 +507,8 @@ TEST(IniBatch, ABatchThatTakesOverWritesWhatOneGivenUpOrStillOpenHad)
 }
 
 // Section "Config" saved alone (as a run-time error saves it) is one save too: with the file free,
-// every key in one save; with a reader held past the wait, none of them after one wait.
+// every key in one save; with a reader held past the wait (which runs out as the windows are
+// served), none of them after one wait.
 TEST(IniBatch, SectionConfigSavedAloneIsOneSave)
 {
     for (bool held : {false, true}) {
@@ -521,7 +525,8 @@ TEST(IniBatch, SectionConfigSavedAloneIsOneSave)
             ASSERT_TRUE(reader->holding());
         }
         Counted counted;
-        SetFileLockWait(300ms);
+        SetFileLockWait(kEventWait);
+        SetWhileFileLockWaits([] { targetfiles::advanceLockClockForTests(kEventWait); });
         const Ansicht shell{10, 20, 800, 600};
         EXPECT_EQ(konfigSichern(f, &shell), !held);
         if (held) {

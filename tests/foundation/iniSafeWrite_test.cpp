@@ -107,6 +107,7 @@ TEST(IniSafeWrite, TwoProcessesWritingTheFileKeepEveryKeyAndReadersSeeWholeFiles
         writers[p] = ::fork();
         ASSERT_GE(writers[p], 0);
         if (writers[p] == 0) {
+            SetFileLockWait(kEventWait); // each waits for the other's saves, which no load makes that long
             int failed = 0;
             for (int k = 0; k < kKeys; ++k)
                 failed += !writeIniString("Config", "p" + std::to_string(p) + "k" + std::to_string(k),
@@ -166,8 +167,9 @@ TEST(IniSafeWrite, KilledWriterLeavesTheOldFileAndNoTemporaryFile)
                                                             ".mvk_tmp_Ab12Cd.txt", "m.ini", "notes"}));
 }
 
-// A file another program keeps locked: the writer waits its limit, then fails as "in use" and the
-// file keeps its content. Then the holder lets go and the next write goes through.
+// A file another program keeps locked: the writer waits until its wait runs out (as the windows
+// are served), then fails as "in use" and the file keeps its content. Then the holder lets go and
+// the next write goes through.
 TEST(IniSafeWrite, FileLockedByAnotherProgramFailsAsInUseAfterTheWait)
 {
     TempDir dir;
@@ -175,23 +177,18 @@ TEST(IniSafeWrite, FileLockedByAnotherProgramFailsAsInUseAfterTheWait)
     writeFile(f, "[Config]\nGradient=015\n");
     LockHolder holder(f);
     ASSERT_TRUE(holder.holding());
-    constexpr auto kWait = std::chrono::milliseconds(300);
-    SetFileLockWait(kWait);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "settings writer" : "whole-file writer");
-        const auto start = std::chrono::steady_clock::now();
+        const twowriters::WaitRunsOut wait;
         const bool written = round == 0 ? writeIniString("Config", "Gradient", "099", f)
                                         : writeWholeFile(f, "[Config]\nGradient=099\n");
-        const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_FALSE(written);
         EXPECT_EQ(LastWriteFault(), WriteFault::InUse);
-        EXPECT_GE(took, kWait);
-        EXPECT_LT(took, std::chrono::seconds(30)) << "the writer did not give up";
+        EXPECT_EQ(wait.served(), 1) << "not waited for";
         EXPECT_EQ(readFile(f), "[Config]\nGradient=015\n");
     }
     holder.release();
     EXPECT_TRUE(writeIniString("Config", "Gradient", "020", f));
-    SetFileLockWait(std::chrono::seconds(10));
     EXPECT_EQ(LastWriteFault(), WriteFault::None);
     EXPECT_EQ(readFile(f), "[Config]\nGradient=020\n");
 }

@@ -79,29 +79,19 @@ void noteHelperEnd(targetfiles::Step step)
         g_helperEnded = true;
 }
 
-// The helper of a wait takes its time on its way out (calls that may be cancellation points).
-void endSlowly(targetfiles::Step step)
+// Where the writer's cancellation of its wait meets the grant of the lock: the child forked once
+// the target is open (as forkOnceAtTargetOpened), and the helper, its request just granted, waits in
+// a cancellation point until the writer stops it, so that it is stopped holding the lock.
+std::atomic<bool> g_granted{false};
+void holdTheGrantUntilCancelled(targetfiles::Step step)
 {
-    if (step == targetfiles::Step::WaitEnding)
-        std::this_thread::sleep_for(100ms);
+    forkOnceAtTargetOpened(step);
+    if (step == targetfiles::Step::WaitGranted) {
+        g_granted = true;
+        for (;;)
+            ::pause();
+    }
 }
-
-// Both writers' hook while they wait for a lock, for a scope.
-class WhileWaiting {
-public:
-    explicit WhileWaiting(const std::function<void()>& hook)
-    {
-        SetWhileFileLockWaits(hook);
-        pravix::setPulse(hook);
-    }
-    ~WhileWaiting()
-    {
-        SetWhileFileLockWaits({});
-        pravix::setPulse({});
-    }
-    WhileWaiting(const WhileWaiting&) = delete;
-    WhileWaiting& operator=(const WhileWaiting&) = delete;
-};
 
 } // namespace
 
@@ -148,7 +138,7 @@ TEST(LockEnds, AChildForkedDuringASaveKeepsNoLock)
                             holder->release();
                         }
                     });
-                    const LockWait wait(5s);
+                    const LockWait wait(kEventWait);
                     written = writer.write(file, "new");
                 }
                 EXPECT_GT(g_child, 0) << "no child was forked during the save";
@@ -163,35 +153,32 @@ TEST(LockEnds, AChildForkedDuringASaveKeepsNoLock)
                 EXPECT_EQ(readFile(file), "again");
             }
 
-    // Another program lets go around the end of the wait (its let-go stepping across the deadline,
-    // 25 us at a time, by both writers): where the wait's end meets the lock's grant, the helper may
-    // be stopped with the lock just granted. The save is written or not, and a child forked with the
-    // file the helper waits on keeps no lock either way.
-    constexpr auto kWait = 20ms;
-    for (int step = 0; step < 120; ++step) {
-        const Writer& writer = kWriters[step % 2];
-        const auto letGoAfter = kWait - 2500us + std::chrono::microseconds(25 * step);
-        SCOPED_TRACE(std::string("let go ") + std::to_string(letGoAfter.count()) + " us into a wait of 20 ms, " +
-                     writer.name);
+    // Another program lets go as the wait ends, and the wait's end meets the lock's grant: the helper
+    // is stopped with the lock just granted (it waits for that in a cancellation point; the wait
+    // runs out once it has the lock). A child forked with the file the helper waits on keeps no
+    // lock: the save takes the file at its last look and is written, and the file is free after.
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(std::string("the wait's end meets the grant, ") + writer.name);
         TempDir dir;
         const std::string file = dir / "grid.gsb";
         writeFile(file, "old");
         LockHolder holder(file);
         ASSERT_TRUE(holder.holding());
+        g_granted = false;
         Outcome written = Outcome::Failed;
         {
-            const StepHookScope hook(&forkOnceAtTargetOpened);
-            const LockWait wait(kWait);
-            const auto start = std::chrono::steady_clock::now();
-            std::thread otherProgram([&holder, start, letGoAfter] {
-                std::this_thread::sleep_until(start + letGoAfter);
+            const StepHookScope hook(&holdTheGrantUntilCancelled);
+            const WhileWaiting whileWaiting([&holder] {
                 holder.release();
+                if (g_granted)
+                    targetfiles::advanceLockClockForTests(kEventWait);
             });
+            const LockWait wait(kEventWait);
             written = writer.write(file, "new");
-            otherProgram.join();
         }
         ASSERT_GT(g_child, 0) << "no child was forked during the save";
-        EXPECT_TRUE(written == Outcome::Written || written == Outcome::InUse) << nameOf(written);
+        EXPECT_TRUE(g_granted) << "the helper was not granted the lock";
+        EXPECT_EQ(written, Outcome::Written) << nameOf(written);
         EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the child forked during the save keeps a lock";
         endSleeper();
         EXPECT_EQ(readFile(file), written == Outcome::Written ? "new" : "old");
@@ -222,13 +209,10 @@ TEST(LockEnds, ALockTheHelperGetsAsTheWriteIsGivenUpIsLetGo)
                 return;
             forkSleeper();
             holder.release();
-            const auto until = std::chrono::steady_clock::now() + 5s;
-            while (!g_helperEnded && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(1ms);
-            helperEnded = g_helperEnded;
+            helperEnded = waitUntil([] { return g_helperEnded.load(); });
             given = targetfiles::abandonOpenWrites();
         });
-        const LockWait wait(10s);
+        const LockWait wait(kEventWait);
         written = writeWholeFile(file, "new");
     }
     ASSERT_TRUE(helperEnded) << "the helper did not get the lock";
@@ -245,9 +229,9 @@ TEST(LockEnds, ALockTheHelperGetsAsTheWriteIsGivenUpIsLetGo)
     EXPECT_EQ(readFile(file), "again");
 }
 
-// A wait that ends without the lock leaves no descriptor behind: at its deadline, given up from the
-// windows served during it, and where another file took the name meanwhile (then written). Ten waits
-// of each, by both writers.
+// A wait that ends without the lock leaves no descriptor behind: at its deadline (which passes as
+// the windows are served), given up from the windows served during it, and where another file took
+// the name meanwhile (then written). Ten waits of each, by both writers.
 TEST(LockEnds, AWaitThatEndsWithoutTheLockLeavesNoDescriptor)
 {
     enum class End { Deadline, GivenUp, Replaced };
@@ -267,9 +251,6 @@ TEST(LockEnds, AWaitThatEndsWithoutTheLockLeavesNoDescriptor)
             const std::string file = dir / "grid.gsb";
             writeFile(file, "old");
             const int descriptors = openDescriptors();
-            // A deadline that passes before the wait's first tick on a busy machine ends no wait:
-            // such a round is not counted, and the next one gets twice the time.
-            auto deadline = 50ms;
             for (int round = 0; round < 10; ++round) {
                 LockHolder holder(file);
                 ASSERT_TRUE(holder.holding());
@@ -278,6 +259,8 @@ TEST(LockEnds, AWaitThatEndsWithoutTheLockLeavesNoDescriptor)
                     if (served)
                         return;
                     served = true;
+                    if (c.end == End::Deadline)
+                        targetfiles::advanceLockClockForTests(kEventWait);
                     if (c.end == End::GivenUp)
                         (void)targetfiles::abandonOpenWrites();
                     if (c.end == End::Replaced) {
@@ -285,14 +268,9 @@ TEST(LockEnds, AWaitThatEndsWithoutTheLockLeavesNoDescriptor)
                         (void)::rename((dir / "replacing").c_str(), file.c_str());
                     }
                 });
-                const LockWait wait(c.end == End::Deadline ? std::chrono::milliseconds(deadline) : 5s);
+                const LockWait wait(kEventWait);
                 const Outcome outcome = writer.write(file, "new");
                 EXPECT_EQ(outcome, c.outcome) << nameOf(outcome);
-                if (!served && c.end == End::Deadline && deadline < 60s) {
-                    deadline *= 2;
-                    --round;
-                    continue;
-                }
                 EXPECT_TRUE(served) << "the writer did not wait";
             }
             EXPECT_EQ(openDescriptors(), descriptors) << "descriptors of the waits are left";
@@ -300,9 +278,9 @@ TEST(LockEnds, AWaitThatEndsWithoutTheLockLeavesNoDescriptor)
 }
 
 // The wait's helper gets the lock once the other program lets go, and takes its time on its way out
-// (calls that are cancellation points): the writer, which ends every wait by cancelling its helper,
-// must not cancel it there (it can be cancelled only inside its request). The save is done and the
-// process lives on.
+// (calls that are cancellation points, until the writer has cancelled it and waits for it): the
+// writer, which ends every wait by cancelling its helper, must not cancel it there (it can be
+// cancelled only inside its request). The save is done and the process lives on.
 TEST(LockEnds, AHelperThatEndsByItselfIsNotCancelledOnItsWayOut)
 {
     for (const Writer& writer : kWriters) {
@@ -316,14 +294,14 @@ TEST(LockEnds, AHelperThatEndsByItselfIsNotCancelledOnItsWayOut)
             LockHolder holder(file);
             if (!holder.holding())
                 ::_exit(10);
-            targetfiles::setStepHook(&endSlowly);
+            targetfiles::setStepHook(&endOnceTheWriterWaits);
             bool released = false;
             const WhileWaiting whileWaiting([&] {
                 if (!released)
                     holder.release();
                 released = true;
             });
-            const LockWait wait(5s);
+            const LockWait wait(kEventWait);
             ::_exit(writer.write(file, "new") == Outcome::Written ? 0 : 1);
         }
         int status = 0;
@@ -353,7 +331,7 @@ TEST(LockEnds, AWriteGivenUpWhileItWaitsIsNotWrittenNotALockThatFailed)
         }
         const auto giveUp = [] { (void)targetfiles::abandonOpenWrites(); };
         targetfiles::Replacement write;
-        Fault fault = write.begin(file, 5s, giveUp);
+        Fault fault = write.begin(file, kEventWait, giveUp);
         if (inCommit) {
             ASSERT_EQ(fault, Fault::None);
             ASSERT_EQ(::write(write.fd(), "new", 3), 3);
@@ -371,7 +349,7 @@ TEST(LockEnds, AWriteGivenUpWhileItWaitsIsNotWrittenNotALockThatFailed)
     LockHolder holder(file);
     ASSERT_TRUE(holder.holding());
     const WhileWaiting whileWaiting([] { (void)targetfiles::abandonOpenWrites(); });
-    const LockWait wait(5s);
+    const LockWait wait(kEventWait);
     pravix::Error error;
     pravix::TargetFile out;
     EXPECT_FALSE(out.open(file, error));
@@ -471,13 +449,11 @@ TEST(LockEnds, AFileThatLeftItsNameWhileItsLockWasTakenIsLeftFreeOfAForkedChild)
                         holder->release();
                         // The helper of the wait has the lock (of the file now at the name, where
                         // it was replaced while the helper asked).
-                        const auto until = std::chrono::steady_clock::now() + 5s;
-                        while (!g_helperEnded && std::chrono::steady_clock::now() < until)
-                            std::this_thread::sleep_for(1ms);
+                        (void)waitUntil([] { return g_helperEnded.load(); });
                         if (c.leaves == Leaves::OnceGranted)
                             leaveTheName();
                     });
-                    const LockWait wait(5s);
+                    const LockWait wait(kEventWait);
                     written = writer.write(file, "new");
                 }
                 EXPECT_TRUE(g_left) << "the file did not leave its name during the save";

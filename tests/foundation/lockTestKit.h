@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -86,6 +87,48 @@ struct Who {
     bool become() const { return uid == 0 || becomeUser(uid, gid, groups); }
 };
 const Who kRoot{0, 0, {}};
+
+// Whether the thread (of this process) is asleep now, as a thread that waits for another (in a
+// join) is; read from /proc without taking memory, so that the thread it is asked from holds no
+// lock another may wait for.
+inline bool threadAsleep(pid_t thread)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(thread));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char stat[512];
+    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    stat[got] = '\0';
+    const char* name = std::strrchr(stat, ')'); // "tid (name) state ..."
+    return name != nullptr && name[1] == ' ' && name[2] == 'S';
+}
+
+// A wait's helper that takes its time on its way out, in calls that are cancellation points: it
+// ends only once its writer has told it to stop and waits for it (is asleep, as in the join), so
+// that a helper its writer does not wait for is still there when the write has returned, and one
+// the writer could cancel on its way out is cancelled there. (As a hook of its own, or called from
+// a test's hook.)
+inline std::atomic<pid_t> g_stoppingWriter{0};
+inline void endOnceTheWriterWaits(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::WaitStopping)
+        g_stoppingWriter = ::gettid();
+    if (step != targetfiles::Step::WaitEnding)
+        return;
+    const auto until = std::chrono::steady_clock::now() + kEventWait;
+    for (;;) {
+        const pid_t writer = g_stoppingWriter.load();
+        if ((writer != 0 && threadAsleep(writer)) || std::chrono::steady_clock::now() >= until)
+            break;
+        ::usleep(1000);
+    }
+    g_stoppingWriter = 0;
+}
 
 class StepHookScope {
 public:
@@ -231,12 +274,17 @@ inline void setUpPlace(const std::string& dir, const Place& place, const std::st
 // How many writers are at work on the file now, and how often one went on while another was:
 // shared by the writers' processes, counted from the moment a writer holds the lock of the file at
 // the name (or, for a new file, from the moment its file has the name, locked) until it lets its
-// lock go.
+// lock go. And how often each writer served the program's windows in a wait, and whether it is
+// done with its writes: a writer at work holds the file until the other has waited for it.
 struct Inside {
     std::atomic<int> now;
     std::atomic<int> overlaps;
+    std::atomic<int> served[2];
+    std::atomic<bool> done[2];
 };
 inline Inside* g_inside = nullptr;
+inline int g_writer = -1;      // the number of the writer of this process
+inline std::string g_heldName; // the name it writes through
 inline bool g_atWork = false;
 inline void leaveWork()
 {
@@ -244,16 +292,32 @@ inline void leaveWork()
         g_inside->now.fetch_sub(1);
     g_atWork = false;
 }
+// Holds the file until the other writer waits for it (its request for the lock is queued on the
+// file, or it has served its windows in a wait meanwhile), is done with its writes, or is at work on
+// the file too (a writer that went on while this one held the file: counted as an overlap).
+inline void holdUntilTheOtherWaits()
+{
+    const int other = 1 - g_writer;
+    const int seen = g_inside->served[other].load();
+    struct stat held {};
+    const bool named = ::stat(g_heldName.c_str(), &held) == 0;
+    (void)twowriters::waitUntil([other, seen, named, &held] {
+        return g_inside->served[other].load() != seen || g_inside->done[other].load() || g_inside->now.load() > 1 ||
+               (named && requestQueuedOn(held));
+    });
+}
 inline void countInside(targetfiles::Step step)
 {
     if (step == targetfiles::Step::Locked || (step == targetfiles::Step::Placed && !g_atWork)) {
         g_atWork = true;
         if (g_inside->now.fetch_add(1) != 0)
             g_inside->overlaps.fetch_add(1);
+        holdUntilTheOtherWaits();
     } else if (step == targetfiles::Step::Unlocking) {
         leaveWork();
     }
 }
+inline void serveInAWait() { g_inside->served[g_writer].fetch_add(1); }
 
 // What two writers reported at a place: how often one went on while the other held the file, and
 // the lines each wrote.
@@ -264,8 +328,10 @@ struct Reports {
 
 // Sets up the place in dir (the file with `content`; the names the two writers write through in
 // names), starts the reader and the other user at work in the folder, and runs body(writer number)
-// in two processes at once (each as the place says), each writing what it reports into its own
-// results file; the reader and the other user are stopped when both are done.
+// in two processes at once (each as the place says, with a lock wait no load reaches), each writing
+// what it reports into its own results file; the reader and the other user are stopped when both
+// are done. Each time a writer has the file, it holds it until the other waits for it (or is done):
+// the two meet at every write of each but the other's last.
 inline Reports runAtPlace(const Place& place, const std::string& dir, const std::string& content, std::string names[2],
                    const std::function<void(int, std::ostream&)>& body)
 {
@@ -298,13 +364,20 @@ inline Reports runAtPlace(const Place& place, const std::string& dir, const std:
         children[w] = ::fork();
         if (children[w] == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            g_writer = w;
+            g_heldName = names[w];
             targetfiles::setStepHook(&countInside);
+            SetWhileFileLockWaits(&serveInAWait);
+            pravix::setPulse(&serveInAWait);
+            SetFileLockWait(kEventWait);
+            pravix::setLockWait(kEventWait);
             ::setenv("XDG_STATE_HOME", state[w]->path().c_str(), 1);
             ::umask(002); // as members of a group that shares a folder work
             if (!place.writers[w].become())
                 ::_exit(2);
             std::ostringstream out;
             body(w, out);
+            g_inside->done[w] = true;
             const std::string file = results / ("writer" + std::to_string(w));
             const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             const std::string text = out.str();

@@ -1,7 +1,8 @@
 // A writer that waits for a file another writer or program holds: a save of the same file started
 // inside the wait is in use at once, a lease is waited for, a file replaced meanwhile is taken, the
-// wait leaves no thread and no lock behind and takes no signal the application handles, and
-// writers of one file each get their turn.
+// wait leaves no thread and no lock behind and takes no signal the application handles, and its
+// request waits in the kernel's queue. (How soon a waiter gets its turn beside writers that save
+// again and again is a benchmark's: bench/targetfiles_writes.cpp.)
 
 #include "lockTestKit.h"
 
@@ -59,8 +60,19 @@ namespace {
 std::string g_target;
 std::unique_ptr<LockHolder> g_otherHolder;
 std::string g_innerOutcome;
-std::chrono::steady_clock::duration g_innerTook{};
+int g_innerOpened = 0;
+bool g_inInner = false;
 int g_waits = 0;
+
+// The inner save opening the file (to ask for its lock, and wait for it): counted, and its wait
+// cut short (the waits' clock moved on), so that it ends at once.
+void countInnerOpens(targetfiles::Step step)
+{
+    if (step == targetfiles::Step::TargetOpened && g_inInner) {
+        ++g_innerOpened;
+        targetfiles::advanceLockClockForTests(kEventWait);
+    }
+}
 
 // Inside the outer save's wait: once, a save of the same file (through `g_inner`); then the other
 // process lets the file go.
@@ -69,7 +81,7 @@ void saveInsideTheWait(bool engine)
 {
     if (g_waits++ != 0)
         return;
-    const auto start = std::chrono::steady_clock::now();
+    g_inInner = true;
     if (engine) {
         pravix::Error error;
         pravix::TargetFile inner;
@@ -79,15 +91,16 @@ void saveInsideTheWait(bool engine)
         const bool written = writeWholeFile(g_inner, "inner");
         g_innerOutcome = written ? "written" : LastWriteFault() == WriteFault::InUse ? "in use" : "other";
     }
-    g_innerTook = std::chrono::steady_clock::now() - start;
+    g_inInner = false;
     g_otherHolder.reset();
 }
 
 } // namespace
 
 // A save started from inside a save's wait for the same file (the program serves its windows
-// there), by its name or by another name of the file, is told at once that the file is in use; the
-// waiting save then goes on and reports its own outcome.
+// there), by its name or by another name of the file, is told at once that the file is in use (it
+// does not even open the file to ask for its lock); the waiting save then goes on and reports its
+// own outcome.
 TEST(TargetLocks, ASaveOfTheSameFileStartedWhileItWaitsIsInUseAtOnce)
 {
     for (bool engine : {false, true})
@@ -105,8 +118,10 @@ TEST(TargetLocks, ASaveOfTheSameFileStartedWhileItWaitsIsInUseAtOnce)
             g_otherHolder = std::make_unique<LockHolder>(g_target);
             ASSERT_TRUE(g_otherHolder->holding());
             g_waits = 0;
+            g_innerOpened = 0;
             g_innerOutcome.clear();
-            LockWait wait(3s);
+            StepHookScope hook(&countInnerOpens);
+            LockWait wait(kEventWait);
             bool outer = false;
             if (engine) {
                 pravix::setPulse([] { saveInsideTheWait(true); });
@@ -121,7 +136,7 @@ TEST(TargetLocks, ASaveOfTheSameFileStartedWhileItWaitsIsInUseAtOnce)
             g_otherHolder.reset();
             EXPECT_TRUE(outer) << "the waiting save did not go on";
             EXPECT_EQ(g_innerOutcome, "in use");
-            EXPECT_LT(g_innerTook, 1s) << "the inner save waited";
+            EXPECT_EQ(g_innerOpened, 0) << "the inner save opened the file to wait for its lock";
             EXPECT_EQ(readFile(g_target), "outer");
         }
 }
@@ -139,13 +154,12 @@ TEST(TargetLocks, ALeasedFileIsInUseNotWriteProtected)
         return fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
     });
     MVK_REQUIRE(leaseHolder.ready(), "leases on the file system of " + dir.path());
-    LockWait wait(300ms);
     for (const Writer& writer : kWriters) {
         SCOPED_TRACE(writer.name);
-        const auto start = std::chrono::steady_clock::now();
+        const WaitRunsOut wait;
         const Outcome outcome = writer.write(file, "new");
         EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
-        EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << "not waited for";
+        EXPECT_EQ(wait.served(), 1) << "not waited for";
     }
     leaseHolder.stop();
     EXPECT_EQ(readFile(file), "old");
@@ -153,7 +167,7 @@ TEST(TargetLocks, ALeasedFileIsInUseNotWriteProtected)
 
 // A writer that waits for a file whose holder never lets it go takes the file another program puts
 // at the name meanwhile, while it waits (it looks at the name every time it serves the windows), and
-// writes it: it serves the windows a few times, not the 300 times of its whole wait.
+// writes it: at its next look, not at the end of its wait (which runs out at the next serve).
 TEST(TargetLocks, AWriterWaitingForAFileThatIsReplacedTakesTheNewOne)
 {
     for (const Writer& writer : kWriters) {
@@ -163,35 +177,25 @@ TEST(TargetLocks, AWriterWaitingForAFileThatIsReplacedTakesTheNewOne)
         writeFile(file, "old");
         LockHolder holder(file);
         ASSERT_TRUE(holder.holding());
-        std::atomic<int> served{0};
-        SetWhileFileLockWaits([&served] { ++served; });
-        LockWait wait(3s);
-        Outcome outcome = Outcome::Failed;
-        std::thread waiting([&] { outcome = writer.write(file, "new"); });
-        std::this_thread::sleep_for(100ms);
-        writeFile(dir / "replacing", "replacing");
-        ASSERT_EQ(::rename((dir / "replacing").c_str(), file.c_str()), 0);
-        waiting.join();
-        SetWhileFileLockWaits({});
+        bool replaced = false;
+        const WaitRunsOut wait(2, [&](int served) {
+            if (served != 1)
+                return;
+            writeFile(dir / "replacing", "replacing");
+            replaced = ::rename((dir / "replacing").c_str(), file.c_str()) == 0;
+        });
+        const Outcome outcome = writer.write(file, "new");
+        ASSERT_TRUE(replaced) << "the file was not replaced while the writer waited";
         EXPECT_EQ(outcome, Outcome::Written) << nameOf(outcome);
         EXPECT_EQ(readFile(file), "new");
-        EXPECT_LT(served.load(), 150) << "the writer sat out its wait for the file that was replaced";
+        EXPECT_EQ(wait.served(), 1) << "the writer sat out its wait for the file that was replaced";
     }
 }
 
-namespace {
-
-void endSlowly(targetfiles::Step step)
-{
-    if (step == targetfiles::Step::WaitEnding)
-        std::this_thread::sleep_for(100ms);
-}
-
-} // namespace
-
-// A writer whose wait ends (the file held elsewhere the whole time) leaves no thread of its wait
-// behind and holds nothing: once the holder lets go, the file is free for anyone. The program's
-// windows are served while it waits.
+// A writer whose wait ends (the file held elsewhere the whole time; the wait runs out at the third
+// time the windows are served) leaves no thread of its wait behind and holds nothing: once the
+// holder lets go, the file is free for anyone. The program's windows are served again and again while
+// it waits.
 TEST(TargetLocks, AWaitThatEndsLeavesNoThreadAndNoLock)
 {
     for (const Writer& writer : kWriters) {
@@ -201,24 +205,19 @@ TEST(TargetLocks, AWaitThatEndsLeavesNoThreadAndNoLock)
         writeFile(file, "old");
         LockHolder holder(file);
         ASSERT_TRUE(holder.holding());
-        int served = 0;
-        SetWhileFileLockWaits([&served] { ++served; });
-        pravix::setPulse([&served] { ++served; });
         const int threads = threadsOfThisProcess();
+        int served = 0;
         {
-            // The wait's helper is slow to end: one the writer did not wait for is still there below.
-            StepHookScope slowEnd(&endSlowly);
-            LockWait wait(300ms);
+            // The wait's helper ends only once its writer waits for it: one the writer did not wait
+            // for is still there below; a helper left waiting for the lock is too.
+            StepHookScope slowEnd(&endOnceTheWriterWaits);
+            const WaitRunsOut wait(3);
             EXPECT_EQ(writer.write(file, "new"), Outcome::InUse);
+            served = wait.served();
         }
-        SetWhileFileLockWaits({});
-        pravix::setPulse({});
-        // Again and again (the engine serves its windows at a pace of its own).
-        EXPECT_GT(served, writer.write == &wholeFileWriter ? 2 : 0)
-            << "the windows were not served while the writer waited";
+        EXPECT_EQ(served, 3) << "the windows were not served while the writer waited";
         EXPECT_EQ(threadsOfThisProcess(), threads) << "a thread of the wait stays";
         holder.release();
-        std::this_thread::sleep_for(50ms); // a helper left waiting would take the lock now
         EXPECT_EQ(CheckWriteTarget(file), TargetCheck::Writable) << "the writer holds the file after its wait";
         EXPECT_EQ(readFile(file), "old");
     }
@@ -231,10 +230,11 @@ void applicationsHandler(int) {}
 } // namespace
 
 // The wait takes none of the application's signals: where the application handles every real-time
-// signal and blocks SIGUSR1 in its threads, a writer still waits in the kernel's queue and gets the
-// file once its holder lets go; the application's handlers stay as it set them, and a SIGUSR1 sent to
-// the process while the writer waits stays pending (the wait's helper thread takes no signal: one
-// that took it would end the process).
+// signal and blocks SIGUSR1 in its threads, a writer still waits in the kernel's queue (its request
+// for the lock is queued there while it waits, so that it is woken as the lock is let go: it does not
+// try again now and then) and gets the file once its holder lets go; the application's handlers stay
+// as it set them, and a SIGUSR1 sent to the process while the writer waits stays pending (the wait's
+// helper thread takes no signal: one that took it would end the process).
 TEST(TargetLocks, TheWaitTakesNoSignalOfTheApplications)
 {
     TempDir dir;
@@ -257,15 +257,22 @@ TEST(TargetLocks, TheWaitTakesNoSignalOfTheApplications)
         sigaddset(&blocked, SIGUSR1);
         ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
         int served = 0;
+        bool queued = false;
+        struct stat asked {};
+        if (::stat(file.c_str(), &asked) != 0)
+            ::_exit(10);
         SetWhileFileLockWaits([&] {
             if (++served == 3) {
                 ::kill(::getpid(), SIGUSR1);
+                queued = waitUntil([&asked] { return requestQueuedOn(asked); });
                 holder.release(); // the holder's process ends: its lock goes
             }
         });
-        SetFileLockWait(10s);
+        SetFileLockWait(kEventWait);
         if (!writeWholeFile(file, "new"))
             ::_exit(1);
+        if (!queued)
+            ::_exit(4);
         for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
             struct sigaction now {};
             if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != &applicationsHandler ||
@@ -281,37 +288,9 @@ TEST(TargetLocks, TheWaitTakesNoSignalOfTheApplications)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_FALSE(WIFSIGNALED(status)) << "the process ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1 not written once the holder let go, 2 a handler of the application "
-                                         "changed, 3 the blocked signal was taken; 10 set-up";
+                                         "changed, 3 the blocked signal was taken, 4 no request queued in the "
+                                         "kernel while the writer waited; 10 set-up";
     EXPECT_EQ(readFile(file), "new");
-}
-
-// A writer that saves the file again and again, by rename, holding it a millisecond each time (a
-// read-modify-write), does not keep a writer with a short wait out: the one that waits is woken when
-// the lock is let go and asks for the file now at the name at once, before the other comes back for
-// it. 20 saves with a wait of 200 ms each on a tmpfs, none in use (a writer that tried again every
-// 10 ms would find the file held at every try, now and then for a whole wait). Where no tmpfs of the
-// test's own can be had (a chroot), on the disk: there each save of the other writer holds the file
-// for its sync, so the waiter's rounds are fewer and slower, and the waiter is given 2 s.
-TEST(TargetLocks, AWriterInATightLoopKeepsNoWaiterOut)
-{
-    filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
-    TempDir dir(memory.ready() ? memory.path() : std::string());
-    const std::string file = dir / "shared.ini";
-    writeFile(file, "start\n");
-    Background saver([file] {
-        SetFileLockWait(10s);
-        Background::sayReady();
-        for (;;)
-            (void)addKey(file, "s", 1ms);
-        return true;
-    });
-    ASSERT_TRUE(saver.ready());
-    LockWait wait(memory.ready() ? 200ms : 2000ms);
-    int inUse = 0;
-    for (int i = 0; i < 20; ++i)
-        inUse += addKey(file, "w" + std::to_string(i)) == Outcome::InUse ? 1 : 0;
-    saver.stop();
-    EXPECT_EQ(inUse, 0) << "saves of the waiter found the file in use";
 }
 
 namespace {
@@ -368,34 +347,4 @@ TEST(TargetLocks, AnOpenRefusedForAnotherReasonThanRightsIsNoWriteProtection)
         }
         EXPECT_EQ(readFile(dir / "grid.gsb"), "old");
     }
-}
-
-// Three writers of one file, each saving it 1000 times (saves of microseconds on a tmpfs, where
-// the test can mount one), with no reader: each gets its turn within its wait, none reports the
-// file in use. A writer that waits is woken when the lock is let go and asks for the file now at the
-// name at once; one that tried again every few milliseconds would find the file taken each time
-// by the writer that just let it go.
-TEST(TargetLocks, ThreeWritersOfOneFileEachGetTheirTurn)
-{
-    constexpr int kSaves = 1000;
-    filesystems::OtherFileSystem memory(filesystems::Kind::Tmpfs);
-    TempDir dir(memory.ready() ? memory.path() : std::string());
-    const std::string file = dir / "shared.ini";
-    std::vector<pid_t> children;
-    for (int w = 0; w < 3; ++w) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            SetFileLockWait(3s);
-            int inUse = 0;
-            for (int i = 0; i < kSaves; ++i)
-                inUse += addKey(file, "w" + std::to_string(w) + "k" + std::to_string(i)) == Outcome::InUse ? 1 : 0;
-            ::_exit(std::min(inUse, 200));
-        }
-        children.push_back(child);
-    }
-    for (pid_t child : children)
-        EXPECT_EQ(exitCodeOf(child), 0) << "saves found the file in use";
-    EXPECT_EQ(linesOf(readFile(file)).size(), 3u * kSaves);
 }

@@ -158,11 +158,12 @@ private:
     bool _held = false;
 };
 
-// A save in another process, as `who`, that says when it begins to wait for a lock (the whole-file
-// writer's wait; with onceOpened, once it has opened the target, about to ask for its lock, as
-// the engine's writer serves the program's windows at other times too): waitingOrDone() returns
-// once it said so or has ended; finish() as every ChildSave's.
+// A save in another process, as `who`, that says when it waits for a lock (the whole-file writer's
+// wait; with onceOpened, the engine's: its first pulse once it has opened the target, as the
+// engine's writer serves the program's windows at other times too): waitingOrDone() returns once it
+// said so or has ended; finish() as every ChildSave's.
 int g_sayItWaits = -1;
+bool g_targetOpened = false;
 void sayItWaits()
 {
     if (g_sayItWaits >= 0)
@@ -181,13 +182,18 @@ public:
             ::close(said[0]);
             becomeInChild(who);
             g_sayItWaits = said[1];
-            if (onceOpened)
+            if (onceOpened) {
                 targetfiles::setStepHook([](targetfiles::Step step) {
                     if (step == targetfiles::Step::TargetOpened)
+                        g_targetOpened = true;
+                });
+                pravix::setPulse([] {
+                    if (g_targetOpened)
                         sayItWaits();
                 });
-            else
+            } else {
                 SetWhileFileLockWaits(&sayItWaits);
+            }
             ::_exit(static_cast<int>(save()));
         }
         ::close(said[1]);
@@ -253,7 +259,7 @@ TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
                 }
                 ASSERT_EQ(::chown(dir->path().c_str(), kOwnerId, kGroupId), 0);
                 ASSERT_EQ(::chmod(dir->path().c_str(), 02770), 0);
-                LockWait wait(10s);
+                LockWait wait(kEventWait);
                 HeldSave first([&] { return engine ? enginesWriter(file, "A\n") : addKey(file, "A"); }, kHolder);
                 ASSERT_TRUE(first.held());
                 const std::string folder = dir->path();
@@ -332,6 +338,7 @@ namespace {
 struct Renames {
     std::atomic<int> holding;
     std::atomic<int> whileHeld;
+    std::atomic<int> renamed;
 };
 Renames* g_renames = nullptr;
 bool g_holding = false;
@@ -353,7 +360,8 @@ void countHolding(targetfiles::Step step)
 // at the name, while the one it renamed away may still be held; a member writes another member's
 // file in place, its owner by rename: both ways meet the move). The writers stop once the file was
 // renamed away 100 times while a writer held it (each after one key at least), or at 300 keys each
-// (on an idle machine the keys run out first; a slow one meets as many moves in fewer keys). Every
+// once it was renamed away twice at all (on an idle machine the keys run out first; a slow one meets
+// as many moves in fewer keys). Every
 // key a writer reports written is in one of the files (the one at the name, or one renamed away),
 // and no key reported refused is in any. (A file renamed away between a writer's look at the name
 // and its rename keeps the old content, which the new file at the name carries too: a key may be in
@@ -391,14 +399,17 @@ TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndA
             SetFileLockWait(10s);
             std::string report;
             for (int i = 0; w == kRenamer ? ::access(stop.c_str(), F_OK) != 0
-                                          : i == 0 || (i < kKeys && g_renames->whileHeld.load() < kRenamesWhileHeld);
+                                          : i == 0 || ((i < kKeys || g_renames->renamed.load() < 2) &&
+                                                       g_renames->whileHeld.load() < kRenamesWhileHeld);
                  ++i) {
                 if (w == kRenamer) {
                     ::usleep(50000);
                     const bool held = g_renames->holding.load() > 0;
-                    if (::rename(file.c_str(), (folder + "away" + std::to_string(i) + ".ini").c_str()) == 0 &&
-                        (held || g_renames->holding.load() > 0))
-                        g_renames->whileHeld.fetch_add(1);
+                    if (::rename(file.c_str(), (folder + "away" + std::to_string(i) + ".ini").c_str()) == 0) {
+                        g_renames->renamed.fetch_add(1);
+                        if (held || g_renames->holding.load() > 0)
+                            g_renames->whileHeld.fetch_add(1);
+                    }
                 }
                 const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
                 // Each writer holds the file a while, so that the renamer finds it held.
@@ -497,7 +508,7 @@ TEST(TargetLocks, AnImportWhoseTargetsNameMovesMeanwhileWritesNothingAndLosesNot
         writeFile(target, oneGrid("BASE", 0, 0));
         writeFile(dir / "first.gsb", oneGrid("FIRST", 10, 10));
         writeFile(dir / "second.gsb", oneGrid("SECOND", 20, 20));
-        LockWait wait(10s);
+        LockWait wait(kEventWait);
         HeldSave first([&] { return importInto(dir / "first.gsb", target); }, kRoot);
         ASSERT_TRUE(first.held());
         switch (move) {
@@ -515,8 +526,7 @@ TEST(TargetLocks, AnImportWhoseTargetsNameMovesMeanwhileWritesNothingAndLosesNot
         const bool secondName = move == Move::GivenASecondName;
         SaveThatSaysItWaits second(
             [&] { return importInto(dir / "second.gsb", secondName ? dir / "link.gsb" : target); }, kRoot, true);
-        if (second.waitingOrDone())
-            std::this_thread::sleep_for(100ms); // about to wait for the first: let it ask
+        EXPECT_TRUE(second.waitingOrDone() || !secondName) << "the second import did not wait for the first";
         first.go();
         EXPECT_EQ(first.finish(), secondName ? 0 : 3) << "0 written, 1 in use, 2 failed, 3 moved";
         // Where the target was renamed away, the second import finds no target to import into.

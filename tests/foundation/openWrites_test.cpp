@@ -225,7 +225,7 @@ TEST(OpenWrites, AWriteGivenUpWhileItWaitsLeavesWhatStandsAtTheNameAsItIs)
                 ::_exit(0);
             };
             Replacement write;
-            const Fault begun = write.begin(target, std::chrono::seconds(20), whileWaiting);
+            const Fault begun = write.begin(target, kEventWait, whileWaiting);
             if (!inCommit)
                 return 12; // the wait ends the process
             if (begun != Fault::None || !writeAll(write.fd(), kNew))

@@ -58,11 +58,11 @@ namespace {
 
 using namespace twowriters;
 
-// While a writer holds its target with its data written (the hook before its sync), it waits this
-// long; when g_heldPipe is open it first says so there.
-std::atomic<int> g_holdMs{0};
+// While a writer holds its target with its data written (the hook before its sync), it waits until
+// a file stands at g_holdUntilThere (where that is empty: until its process is ended); when
+// g_heldPipe is open it first says so there.
 int g_heldPipe = -1;
-std::string g_holdUntilThere; // where set: held until a file stands at that path, instead
+std::string g_holdUntilThere;
 void holdTarget()
 {
     if (g_heldPipe >= 0) {
@@ -70,8 +70,8 @@ void holdTarget()
         g_heldPipe = -1;
     }
     if (g_holdUntilThere.empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(g_holdMs.load()));
-        return;
+        for (;;)
+            ::pause();
     }
     while (::access(g_holdUntilThere.c_str(), F_OK) != 0)
         std::this_thread::sleep_for(5ms);
@@ -85,11 +85,11 @@ void holdWhenPlaced(targetfiles::Step step)
 }
 
 // A write of `file` by the whole-file writer in another process (as the user `become` makes it,
-// where given), held with its data written (or, whenPlaced, once its content is in place) for
-// holdMs (0: until a file stands at its name) or until the holder is destroyed.
+// where given), held with its data written (or, whenPlaced, once its content is in place) until a
+// file stands at untilThere (where given) or until the holder is destroyed.
 class HeldWrite {
 public:
-    HeldWrite(const std::string& file, const std::function<bool()>& become = {}, int holdMs = 60000,
+    HeldWrite(const std::string& file, const std::function<bool()>& become = {}, const std::string& untilThere = {},
               bool whenPlaced = false)
     {
         int held[2];
@@ -101,9 +101,7 @@ public:
             if (become && !become())
                 ::_exit(1);
             g_heldPipe = held[1];
-            g_holdMs = holdMs;
-            if (holdMs == 0)
-                g_holdUntilThere = file;
+            g_holdUntilThere = untilThere;
             if (whenPlaced)
                 targetfiles::setStepHook(&holdWhenPlaced);
             else
@@ -158,23 +156,48 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
+// Writers that meet: each, once it is at the point of the write where the test stops it, waits
+// there until `of` writers are (threads of this process and the processes it forks alike), or until
+// the meeting's end (kEventWait after it was called, one end for all: a hang).
+struct Meeting {
+    int of = 0;
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + kEventWait;
+    std::atomic<int> arrived{0};
+    std::atomic<int> met{0}; // those that found all the others there
+};
+Meeting* g_meeting = nullptr;
+thread_local bool t_arrived = false;
+void meetTheOthers()
+{
+    if (t_arrived)
+        return;
+    t_arrived = true;
+    g_meeting->arrived.fetch_add(1);
+    while (g_meeting->arrived.load() < g_meeting->of && std::chrono::steady_clock::now() < g_meeting->end)
+        ::usleep(1000);
+    if (g_meeting->arrived.load() >= g_meeting->of)
+        g_meeting->met.fetch_add(1);
+}
+
 } // namespace
 
 // Fourteen writers of new files in one folder at the same time, seven of each kind, in threads and
-// in processes, each holding its file a while: all are written, together rather than in turn, while
-// another program holds a lock on the folder itself.
+// in processes, while another program holds a lock on the folder itself: each holds its new file
+// (its data written, before its sync) until all fourteen hold theirs, so none waits for another,
+// and all are written.
 TEST(TargetLocks, WritersOfDifferentNewFilesInOneFolderDoNotWaitForEachOther)
 {
     TempDir dir;
     LockHolder folderLock(dir.path());
     ASSERT_TRUE(folderLock.holding());
-    constexpr int kHoldMs = 400;
     constexpr int kThreads = 4;
     constexpr int kProcesses = 3;
     constexpr int kWriterCount = 2 * (kThreads + kProcesses);
-    g_holdMs = kHoldMs;
-    syncrecorder::beforeFileSync() = &holdTarget;
-    const auto start = std::chrono::steady_clock::now() + 300ms;
+    Shared<Meeting> meeting;
+    ASSERT_NE(meeting.get(), nullptr);
+    meeting->of = kWriterCount;
+    g_meeting = meeting.get();
+    syncrecorder::beforeFileSync() = &meetTheOthers;
     std::vector<std::string> names;
     std::vector<pid_t> children;
     for (const Writer& writer : kWriters)
@@ -184,7 +207,7 @@ TEST(TargetLocks, WritersOfDifferentNewFilesInOneFolderDoNotWaitForEachOther)
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                std::this_thread::sleep_until(start);
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 ::_exit(static_cast<int>(writer.write(dir / name, name)));
             }
             children.push_back(child);
@@ -196,37 +219,34 @@ TEST(TargetLocks, WritersOfDifferentNewFilesInOneFolderDoNotWaitForEachOther)
             const std::string name = std::string(writer.name).substr(0, 3) + "_thread" + std::to_string(t);
             names.push_back(name);
             Outcome& outcome = outcomes[threads.size()];
-            threads.emplace_back([&dir, &outcome, &start, write = writer.write, name] {
-                std::this_thread::sleep_until(start);
-                outcome = write(dir / name, name);
-            });
+            threads.emplace_back([&dir, &outcome, write = writer.write, name] { outcome = write(dir / name, name); });
         }
     for (std::thread& t : threads)
         t.join();
     std::vector<int> codes;
     for (pid_t child : children)
         codes.push_back(exitCodeOf(child));
-    const auto took = std::chrono::steady_clock::now() - start;
     syncrecorder::beforeFileSync() = nullptr;
-    g_holdMs = 0;
+    g_meeting = nullptr;
 
+    EXPECT_EQ(meeting->met.load(), kWriterCount)
+        << "the writers waited for each other: " << meeting->met.load() << " of " << kWriterCount
+        << " found all the others holding their files";
     for (Outcome outcome : outcomes)
         EXPECT_EQ(outcome, Outcome::Written) << nameOf(outcome);
     for (int code : codes)
         EXPECT_EQ(code, static_cast<int>(Outcome::Written)) << "0 written, 1 in use, 2 failed";
     for (const std::string& name : names)
         EXPECT_EQ(readFile(dir / name), name);
-    EXPECT_LT(took, std::chrono::milliseconds(kHoldMs * kWriterCount / 2))
-        << "the writers waited for each other: " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-        << " ms";
     std::sort(names.begin(), names.end());
     EXPECT_EQ(namesIn(dir.path()), names);
 }
 
 // Three read-modify-writes of one new file at the same time, by the settings writer in a thread and
-// in two other processes, each holding the file a while: they follow one another (the one whose new
-// file comes second begins again on the first's), and every change is in the file; whichever way
-// the writers' new files are made and named, and no temporary name stays.
+// in two other processes, each making its change while the others make theirs (it waits in its
+// change until all three are in theirs): they follow one another (the two whose new files come
+// second begin again on the file before theirs), and every change is in the file; whichever way the
+// writers' new files are made and named, and no temporary name stays.
 TEST(TargetLocks, WritersOfOneNewFileFollowOneAnotherAndKeepEveryChange)
 {
     for (const namingways::Way& way : namingways::kWays) {
@@ -234,34 +254,40 @@ TEST(TargetLocks, WritersOfOneNewFileFollowOneAnotherAndKeepEveryChange)
         namingways::Scope naming(way);
         TempDir dir;
         const std::string file = dir / "shared.txt";
-        constexpr auto kHold = 300ms;
-        const auto add = [&file, kHold](const std::string& line) {
+        Shared<Meeting> meeting;
+        ASSERT_NE(meeting.get(), nullptr);
+        meeting->of = 3;
+        g_meeting = meeting.get();
+        Shared<std::atomic<int>> rounds;
+        ASSERT_NE(rounds.get(), nullptr);
+        LockWait wait(kEventWait);
+        const auto add = [&file, &rounds](const std::string& line) {
             return rewriteFile(file, [&](std::string& content) {
-                std::this_thread::sleep_for(kHold);
+                rounds->fetch_add(1);
+                meetTheOthers();
                 content += line + "\n";
                 return true;
             });
         };
-        const auto start = std::chrono::steady_clock::now() + 300ms;
         std::vector<pid_t> children;
         for (const char* line : {"first process", "second process"}) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                std::this_thread::sleep_until(start);
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 ::_exit(add(line) ? 0 : 1);
             }
             children.push_back(child);
         }
         bool threadWrote = false;
-        std::thread thread([&] {
-            std::this_thread::sleep_until(start);
-            threadWrote = add("thread");
-        });
+        std::thread thread([&] { threadWrote = add("thread"); });
         thread.join();
         for (pid_t child : children)
             EXPECT_EQ(exitCodeOf(child), 0);
+        g_meeting = nullptr;
         EXPECT_TRUE(threadWrote);
+        EXPECT_EQ(meeting->met.load(), 3) << "the writers did not make their changes at once";
+        EXPECT_GE(rounds->load(), 5) << "the writers whose new files came second did not begin again";
         EXPECT_EQ(linesOf(readFile(file)), (std::vector<std::string>{"first process", "second process", "thread"}));
         EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.txt"});
     }
@@ -275,7 +301,6 @@ TEST(TargetLocks, WritersOfOneNewFileFollowOneAnotherAndKeepEveryChange)
 // after it.
 TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
 {
-    constexpr auto kWait = 300ms;
     enum class Holder { EngineHere, OtherProcess, OtherProcessBeforeItsName };
     for (bool exists : {false, true})
         for (const Holder holder : {Holder::EngineHere, Holder::OtherProcess, Holder::OtherProcessBeforeItsName})
@@ -297,16 +322,20 @@ TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
                     ASSERT_TRUE(engineHolds.open(file, error));
                 } else {
                     const bool beforeItsName = holder == Holder::OtherProcessBeforeItsName;
-                    otherProcessHolds = std::make_unique<HeldWrite>(file, std::function<bool()>{},
-                                                                    beforeItsName ? 0 : 60000, !exists && !beforeItsName);
+                    otherProcessHolds = std::make_unique<HeldWrite>(
+                        file, std::function<bool()>{}, beforeItsName ? file : std::string(), !exists && !beforeItsName);
                     ASSERT_TRUE(otherProcessHolds->held()) << "the holder did not take the file";
                 }
-                LockWait wait(kWait);
-                const auto start = std::chrono::steady_clock::now();
-                const Outcome outcome = writer.write(file, "waiter");
-                const auto took = std::chrono::steady_clock::now() - start;
+                Outcome outcome = Outcome::Failed;
+                int served = 0;
+                {
+                    const WaitRunsOut wait;
+                    outcome = writer.write(file, "waiter");
+                    served = wait.served();
+                }
                 if (holder == Holder::OtherProcessBeforeItsName) {
                     EXPECT_EQ(outcome, Outcome::Written) << nameOf(outcome);
+                    EXPECT_EQ(served, 0) << "the writer waited for a file that had no name yet";
                     EXPECT_TRUE(otherProcessHolds->finish()) << "the other writer did not write after it";
                     EXPECT_EQ(readFile(file), "held");
                     continue;
@@ -314,10 +343,9 @@ TEST(TargetLocks, AWriterHoldingTheFileMakesTheOtherFailAsInUseAfterTheWait)
                 otherProcessHolds.reset();
                 EXPECT_EQ(outcome, Outcome::InUse) << nameOf(outcome);
                 if (holder == Holder::EngineHere) {
-                    EXPECT_LT(took, kWait) << "a target this thread holds was waited for";
+                    EXPECT_EQ(served, 0) << "a target this thread holds was waited for";
                 } else {
-                    EXPECT_GE(took, kWait);
-                    EXPECT_LT(took, 10s) << "the writer did not give up";
+                    EXPECT_EQ(served, 1) << "not waited for";
                 }
                 if (exists) {
                     EXPECT_EQ(readFile(file), "old");
@@ -629,18 +657,18 @@ TEST(TargetLocks, MembersOfAGroupWritingOneFileInTheirFolderMeet)
     HeldWrite first(file, [] { return becomeUser(kNamedUserId, kNamedUserId, {kGroupId}); });
     ASSERT_TRUE(first.held());
     const int result = runAsUser(kGroupMemberId, kGroupMemberId, {kGroupId}, [&]() -> int {
-        SetFileLockWait(300ms);
-        const auto start = std::chrono::steady_clock::now();
+        const WaitRunsOut wait;
         const bool sameWritten = writeWholeFile(file, "second");
-        const bool waited = std::chrono::steady_clock::now() - start >= 300ms;
-        if (sameWritten || LastWriteFault() != WriteFault::InUse || !waited)
+        if (sameWritten || LastWriteFault() != WriteFault::InUse || wait.served() != 1)
             return 1;
-        return writeWholeFile(dir / "other.gsb", "second") ? 0 : 2;
+        return writeWholeFile(dir / "other.gsb", "second") && wait.served() == 1 ? 0 : 2;
     });
-    EXPECT_EQ(result, 0) << "1 the second writer of the file did not wait and find it in use, 2 another file not written";
+    EXPECT_EQ(result, 0) << "1 the second writer of the file did not wait and find it in use, 2 another file not "
+                            "written at once";
 }
 
-// A writer of a file holds no file of the same name in another folder.
+// A writer of a file holds no file of the same name in another folder: the other file is written
+// at once.
 TEST(TargetLocks, AFileOfTheSameNameInAnotherFolderIsNotHeld)
 {
     TempDir first;
@@ -655,10 +683,9 @@ TEST(TargetLocks, AFileOfTheSameNameInAnotherFolderIsNotHeld)
             pravix::Error error;
             pravix::TargetFile holds;
             ASSERT_TRUE(holds.open(first / "grid.gsb", error));
-            LockWait wait(2s);
-            const auto start = std::chrono::steady_clock::now();
+            const WaitRunsOut wait;
             EXPECT_EQ(writer.write(second / "grid.gsb", "new"), Outcome::Written);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+            EXPECT_EQ(wait.served(), 0) << "the writer waited";
         }
 }
 
@@ -674,15 +701,18 @@ TEST(TargetLocks, ATargetReplacedWhileItsWriterWaitsKeepsTheReplacingFilesMode)
         ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
         LockHolder holder(file);
         ASSERT_TRUE(holder.holding());
-        LockWait wait(5s);
-        Outcome outcome = Outcome::Failed;
-        std::thread waiting([&] { outcome = writer.write(file, "new"); });
-        std::this_thread::sleep_for(300ms);
-        writeFile(dir / "replacing", "replacing");
-        ASSERT_EQ(::chmod((dir / "replacing").c_str(), 0600), 0);
-        ASSERT_EQ(::rename((dir / "replacing").c_str(), file.c_str()), 0);
-        holder.release();
-        waiting.join();
+        bool replaced = false;
+        const WhileWaiting whileWaiting([&] {
+            if (replaced)
+                return;
+            writeFile(dir / "replacing", "replacing");
+            replaced = ::chmod((dir / "replacing").c_str(), 0600) == 0 &&
+                       ::rename((dir / "replacing").c_str(), file.c_str()) == 0;
+            holder.release();
+        });
+        LockWait wait(kEventWait);
+        const Outcome outcome = writer.write(file, "new");
+        ASSERT_TRUE(replaced) << "the file was not replaced while the writer waited";
         EXPECT_EQ(outcome, Outcome::Written);
         EXPECT_EQ(readFile(file), "new");
         EXPECT_EQ(modeOf(file), 0600u) << std::oct << modeOf(file);
@@ -761,17 +791,25 @@ TEST(WholeFileWriter, WhatDependsOnTheFileBeingThereIsDecidedUnderItsLock)
 {
     TempDir dir;
     writeFile(dir / "source", "the copy");
+    // The other writer, held with its file at its name, goes on once the writer that waits for it
+    // serves the windows (a file at "go" tells it).
+    const std::string go = dir / "go";
     int served = 0;
-    SetWhileFileLockWaits([&served] { ++served; });
-    LockWait wait(10s);
+    SetWhileFileLockWaits([&served, &go] {
+        ++served;
+        writeFile(go, "");
+    });
+    LockWait wait(kEventWait);
     for (const bool placed : {true, false}) {
         SCOPED_TRACE(placed ? "the other's file at its name" : "the other's file not yet at its name");
         ::unlink((dir / "picture.gif").c_str());
         ::unlink((dir / "copy").c_str());
         {
-            HeldWrite other(dir / "picture.gif", {}, placed ? 400 : 0, placed);
+            ::unlink(go.c_str());
+            HeldWrite other(dir / "picture.gif", {}, placed ? go : dir / "picture.gif", placed);
             ASSERT_TRUE(other.held());
             createEmptyIfMissing(dir / "picture.gif");
+            writeFile(go, ""); // where the writer did not wait, the other goes on now
             EXPECT_TRUE(other.finish());
             EXPECT_EQ(readFile(dir / "picture.gif"), "held") << "a file another writer made was emptied";
         }
@@ -779,14 +817,17 @@ TEST(WholeFileWriter, WhatDependsOnTheFileBeingThereIsDecidedUnderItsLock)
             EXPECT_GT(served, 0) << "the windows were not served while the writer waited";
         }
         {
-            HeldWrite other(dir / "copy", {}, placed ? 400 : 0, placed);
+            ::unlink(go.c_str());
+            HeldWrite other(dir / "copy", {}, placed ? go : dir / "copy", placed);
             ASSERT_TRUE(other.held());
             EXPECT_EQ(CopyFileA(dir / "source", dir / "copy", true), !placed);
+            writeFile(go, "");
             EXPECT_TRUE(other.finish());
             EXPECT_EQ(readFile(dir / "copy"), "held");
         }
     }
     SetWhileFileLockWaits({});
+    ::unlink(go.c_str());
     createEmptyIfMissing(dir / "new.gif");
     EXPECT_TRUE(PathIsFile(dir / "new.gif"));
     EXPECT_EQ(readFile(dir / "new.gif"), "");
@@ -844,18 +885,19 @@ TEST(WholeFileWriter, AReadModifyWriteReadsTheFileThroughItsLock)
     writeFile(folder + "/m.ini", "first\n");
     LockHolder holder(folder + "/m.ini");
     ASSERT_TRUE(holder.holding());
-    LockWait wait(5s);
-    bool written = false;
-    std::thread writing([&] {
-        written = rewriteFile(folder + "/m.ini", [](std::string& content) {
-            content += "second\n";
-            return true;
-        });
+    bool renamed = false;
+    const WhileWaiting whileWaiting([&] {
+        if (renamed)
+            return;
+        renamed = ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0;
+        holder.release();
     });
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(::rename(folder.c_str(), (folder + ".moved").c_str()), 0);
-    holder.release();
-    writing.join();
+    LockWait wait(kEventWait);
+    const bool written = rewriteFile(folder + "/m.ini", [](std::string& content) {
+        content += "second\n";
+        return true;
+    });
+    ASSERT_TRUE(renamed) << "the folder was not renamed while the writer waited";
     EXPECT_TRUE(written);
     EXPECT_EQ(readFile(folder + ".moved/m.ini"), "first\nsecond\n");
 }

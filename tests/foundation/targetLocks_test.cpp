@@ -56,16 +56,17 @@ using namespace std::chrono_literals;
 
 using namespace locktests;
 
-// Two writers of one file, each adding its own keys to it by read-modify-write, 20 times each, while
-// a reader takes its read lock on the file again and again and another user makes, moves and
-// removes every other name in the folder: neither goes on while the other holds the file, every key
-// a writer reports written is in the file, no other key is, and each writer gets some written; in
-// every place, also where the file is not there when both begin, on every file system at hand; on
-// the tests' own also without anonymous files, and without RENAME_NOREPLACE.
+// Two writers of one file, each adding its own keys to it by read-modify-write, 5 times each (each
+// time meeting the other, which waits for it), while a reader takes its read lock on the file again
+// and again and another user makes, moves and removes every other name in the folder: neither goes
+// on while the other holds the file, every key a writer reports written is in the file, no other key
+// is, and each writer gets some written; in every place, also where the file is not there when both
+// begin, on every file system at hand; on the tests' own also without anonymous files, and without
+// RENAME_NOREPLACE.
 TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderOrAnotherUserDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
-    constexpr int kWrites = 20;
+    constexpr int kWrites = 5;
     for (const FileSystem& fs : fileSystems())
         for (const namingways::Way& way : namingways::kWays)
             for (const Place& place : places()) {
@@ -76,7 +77,6 @@ TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderOrAnoth
                 std::string names[2];
                 const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
                     namingways::use(way);
-                    SetFileLockWait(10s);
                     for (int i = 0; i < kWrites; ++i) {
                         const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
                         const bool written = rewriteFile(names[w], [&](std::string& content) {
@@ -117,10 +117,10 @@ TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderOrAnoth
 }
 
 // Two writers of one large file (3 MB, more than one piece of a write), one writing it all 'a', the
-// other all 'b', six times each, with both writers, while a reader takes its read lock again and
-// again and another user works on the folder's other names: neither goes on while the other holds
-// the file, and the file is whole (one letter) at the end; as the table above, on every file system
-// at hand and every way of naming a new file on the tests' own.
+// other all 'b', twice each (each time meeting the other), once with each writer, while a reader
+// takes its read lock again and again and another user works on the folder's other names: neither
+// goes on while the other holds the file, and the file is whole (one letter) at the end; as the
+// table above, on every file system at hand and every way of naming a new file on the tests' own.
 TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderOrAnotherUserDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
@@ -136,9 +136,8 @@ TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderOrAnother
                 const Reports reports =
                     runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
                         namingways::use(way);
-                        LockWait wait(10s);
                         const std::string content(kSize, w == 0 ? 'a' : 'b');
-                        for (int i = 0; i < 6; ++i) {
+                        for (int i = 0; i < 2; ++i) {
                             const Outcome outcome = kWriters[i % 2].write(names[w], content);
                             out << nameOf(outcome) << "\n";
                         }
@@ -157,8 +156,8 @@ TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderOrAnother
             }
 }
 
-// A reader's lock on the file makes both writers wait up to their lock wait, then the file is in
-// use and stays as it was, and the program's target check says so; only someone who may read the
+// A reader's lock on the file makes both writers wait until their lock wait runs out, then the file
+// is in use and stays as it was, and the program's target check says so; only someone who may read the
 // file can do that. Someone who may not read the file (nobody, for root's 0600 file), nor an flock
 // (which anyone who may read a file can take), nor anything at the names the writers' locks once
 // had, holds a writer up: the writers write at once.
@@ -192,11 +191,12 @@ TEST(TargetLocks, OnlyAReaderOfTheFileCanMakeAWriterWait)
         return ok && ::open(secret.c_str(), O_RDONLY) < 0;
     });
     ASSERT_TRUE(holder.ready());
-    LockWait wait(300ms);
     for (const Writer& writer : kWriters)
         for (const std::string& file : {readable, secret}) {
             SCOPED_TRACE(std::string(writer.name) + ", " + file);
+            const WaitRunsOut wait;
             EXPECT_EQ(writer.write(file, writer.name), Outcome::Written);
+            EXPECT_EQ(wait.served(), 0) << "the writer waited";
             EXPECT_EQ(readFile(file), writer.name);
         }
     EXPECT_EQ(CheckWriteTarget(readable), TargetCheck::Writable);
@@ -214,9 +214,9 @@ TEST(TargetLocks, OnlyAReaderOfTheFileCanMakeAWriterWait)
     ASSERT_TRUE(reader.ready());
     for (const Writer& writer : kWriters) {
         SCOPED_TRACE(writer.name);
-        const auto start = std::chrono::steady_clock::now();
+        const WaitRunsOut wait;
         EXPECT_EQ(writer.write(readable, "new"), Outcome::InUse);
-        EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << "not waited for";
+        EXPECT_EQ(wait.served(), 1) << "not waited for";
     }
     EXPECT_EQ(readFile(readable), kWriters[1].name);
     int error = 0;
@@ -249,8 +249,11 @@ TEST(TargetLocks, ANewFileIsLockedBeforeItHasItsName)
             });
             ASSERT_TRUE(first.ready());
             ASSERT_EQ(readFile(file), "first");
-            LockWait wait(300ms);
-            EXPECT_EQ(writer.write(file, "second"), Outcome::InUse);
+            {
+                const WaitRunsOut wait;
+                EXPECT_EQ(writer.write(file, "second"), Outcome::InUse);
+                EXPECT_EQ(wait.served(), 1) << "not waited for";
+            }
             EXPECT_EQ(CheckWriteTarget(file), TargetCheck::InUse);
             first.stop();
             EXPECT_EQ(readFile(file), "first");
@@ -312,7 +315,7 @@ TEST(TargetLocks, AFileThatAppearsAtANewTargetsNameIsTakenAsAnExistingOne)
                 g_appearedOnce = false;
                 g_pulses = 0;
                 g_seenWhileWaiting.clear();
-                LockWait wait(5s);
+                LockWait wait(kEventWait);
                 std::string expected;
                 if (engine) {
                     pravix::setPulse([] { letTheOtherGo(); });

@@ -4,10 +4,17 @@
 
 #include "ntv2_io.h"
 #include "platform/sys/files.h"
+#include "platform/targetfiles/targetLock.h"
+#include "../common/eventWait.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace twowriters {
 
@@ -27,6 +34,100 @@ public:
     LockWait(const LockWait&) = delete;
     LockWait& operator=(const LockWait&) = delete;
 };
+
+// Both writers' hook while they wait for a lock (the whole-file writer's whileWaiting, the engine's
+// pulse), for a scope.
+class WhileWaiting {
+public:
+    explicit WhileWaiting(const std::function<void()>& hook)
+    {
+        SetWhileFileLockWaits(hook);
+        pravix::setPulse(hook);
+    }
+    ~WhileWaiting()
+    {
+        SetWhileFileLockWaits({});
+        pravix::setPulse({});
+    }
+    WhileWaiting(const WhileWaiting&) = delete;
+    WhileWaiting& operator=(const WhileWaiting&) = delete;
+};
+
+// Both writers' lock wait kEventWait for a scope, and a wait that runs out where the test says: the
+// `after`-th time a writer serves the program's windows in a wait (the whole-file writer's
+// whileWaiting, the engine's pulse), the waits' clock moves on past the wait, so that the wait ends
+// there as at its deadline, however long each of its turns took. served() counts the serves of the
+// scope; onServe, where given, is called at each with its number (before the clock moves on).
+class WaitRunsOut {
+public:
+    explicit WaitRunsOut(int after = 1, std::function<void(int)> onServe = {})
+        : _wait(kEventWait), _after(after), _onServe(std::move(onServe))
+    {
+        SetWhileFileLockWaits([this] { serve(); });
+        pravix::setPulse([this] { serve(); });
+    }
+    ~WaitRunsOut()
+    {
+        SetWhileFileLockWaits({});
+        pravix::setPulse({});
+    }
+    WaitRunsOut(const WaitRunsOut&) = delete;
+    WaitRunsOut& operator=(const WaitRunsOut&) = delete;
+    int served() const { return _served.load(); }
+
+private:
+    void serve()
+    {
+        const int served = ++_served;
+        if (_onServe)
+            _onServe(served);
+        if (served == _after)
+            targetfiles::advanceLockClockForTests(kEventWait);
+    }
+    LockWait _wait;
+    int _after;
+    std::function<void(int)> _onServe;
+    std::atomic<int> _served{0};
+};
+
+// An object in memory shared with the children this process forks once it is made (counters that
+// a test's threads and processes step together); null where no such memory can be had.
+template <class T>
+class Shared {
+public:
+    Shared()
+    {
+        void* at = ::mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        _p = at == MAP_FAILED ? nullptr : new (at) T{};
+    }
+    ~Shared()
+    {
+        if (_p != nullptr) {
+            _p->~T();
+            ::munmap(_p, sizeof(T));
+        }
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    T* get() const { return _p; }
+    T* operator->() const { return _p; }
+
+private:
+    T* _p = nullptr;
+};
+
+// Waits until `done` holds, looking every millisecond (a wait for an event another thread or
+// process brings about); false only where it has not come within kEventWait (a hang).
+inline bool waitUntil(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + kEventWait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        ::usleep(1000);
+    }
+    return true;
+}
 
 // The exit code of a child process, -1 when it did not exit.
 inline int exitCodeOf(pid_t child)

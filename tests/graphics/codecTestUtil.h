@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/pixelBuffer.h"
+#include "tests/common/eventWait.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -91,7 +92,7 @@ inline std::optional<PixelBuffer> decodeWithImageMagick(const std::string& file,
 {
     QProcess convert;
     convert.start("convert", {QString::fromStdString(file), "-depth", "8", "rgb:-"});
-    if (!convert.waitForFinished(20000) || convert.exitCode() != 0)
+    if (!convert.waitForFinished(kEventWaitMs) || convert.exitCode() != 0)
         return std::nullopt;
     return fromRgbBytes(convert.readAllStandardOutput(), w, h);
 }
@@ -110,7 +111,7 @@ inline std::optional<PixelBuffer> decodeWithPil(const std::string& file)
                              "sys.stdout.flush()\n"
                              "sys.stdout.buffer.write(im.tobytes())\n",
                              QString::fromStdString(file)});
-    if (!python.waitForFinished(20000) || python.exitCode() != 0)
+    if (!python.waitForFinished(kEventWaitMs) || python.exitCode() != 0)
         return std::nullopt;
     const QByteArray out = python.readAllStandardOutput();
     const qsizetype nl = out.indexOf('\n');
@@ -129,7 +130,7 @@ inline bool havePil()
             return false;
         QProcess python;
         python.start(QStringLiteral(MVK_PYTHON3), {"-c", "import PIL"});
-        return python.waitForFinished(20000) && python.exitCode() == 0;
+        return python.waitForFinished(kEventWaitMs) && python.exitCode() == 0;
     }();
     return have;
 }

@@ -230,7 +230,7 @@ TEST(CodecBmpReader, ReadsFilesOfOtherWriters)
         args.prepend(png);
         QProcess convert;
         convert.start("convert", args);
-        ASSERT_TRUE(convert.waitForFinished(20000));
+        ASSERT_TRUE(convert.waitForFinished(kEventWaitMs));
         if (convert.exitCode() != 0)
             continue; // a variant this ImageMagick does not write
         SCOPED_TRACE(args.join(' ').toStdString());

@@ -97,7 +97,7 @@ TEST(CodecEmf, WriterLaysOutHeaderRecordsAndEnd)
     if (!QStandardPaths::findExecutable("file").isEmpty()) { // an outside opinion on the header
         QProcess fileCommand;
         fileCommand.start("file", {"-b", QString::fromStdString(file)});
-        ASSERT_TRUE(fileCommand.waitForFinished(20000));
+        ASSERT_TRUE(fileCommand.waitForFinished(kEventWaitMs));
         EXPECT_TRUE(fileCommand.readAllStandardOutput().contains("Enhanced Metafile"));
     }
     EXPECT_FALSE(w.save(dir.filePath("no/such/folder.emf").toStdString()));

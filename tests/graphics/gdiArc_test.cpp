@@ -6,6 +6,7 @@
 #include "platform/gdi/emfWriter.h"
 #include "platform/gdi/gdi_qt.h"
 #include "pixelTools.h"
+#include "tests/common/eventWait.h"
 #include "testDevices.h"
 
 #include <QDir>
@@ -345,7 +346,7 @@ bool renderIndependently(const std::string& emfFile, const QString& emf2svg, con
     const QString svg = QString::fromStdString(emfFile + ".svg"), png = QString::fromStdString(emfFile + ".png");
     QProcess p1;
     p1.start(emf2svg, {QStringLiteral("-i"), QString::fromStdString(emfFile), QStringLiteral("-o"), svg});
-    if (!p1.waitForFinished(20000) || p1.exitCode() != 0)
+    if (!p1.waitForFinished(kEventWaitMs) || p1.exitCode() != 0)
         return false;
     // The reader sizes its picture to the drawing's bounds and so cuts off the outermost column and
     // row of strokes; a picture a few pixels larger shows them (the drawing itself is unchanged).
@@ -368,7 +369,7 @@ bool renderIndependently(const std::string& emfFile, const QString& emf2svg, con
     }
     QProcess p2;
     p2.start(rsvg, {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, svg});
-    if (!p2.waitForFinished(20000) || p2.exitCode() != 0)
+    if (!p2.waitForFinished(kEventWaitMs) || p2.exitCode() != 0)
         return false;
     QFile svgFile(svg);
     if (!svgFile.open(QIODevice::ReadOnly))

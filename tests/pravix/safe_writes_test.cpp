@@ -2,8 +2,10 @@
 // the order of sync and rename, no temporary file left behind, the user's permission bits, umask
 // and symbolic links, long names. Also the refused threading switch and the ASCII read buffer.
 #include "ntv2_io.h"
+#include "platform/targetfiles/targetLock.h"
 #include "pravix.h"
 #include "pravix_test_util.h"
+#include "../common/eventWait.h"
 #include "../common/fileLocks.h"
 #include "../common/ordinaryUser.h"
 #include "../common/processMemory.h"
@@ -142,8 +144,8 @@ TEST_F(SafeWrites, ConcurrentImportsIntoOneTargetLoseNothing)
 }
 
 // An import reads the target through the lock it holds, not by its name again: the target's folder
-// renamed while the import waits for another writer does not stop it, and the grid arrives in the
-// file in the renamed folder.
+// renamed while the import waits for another writer (its request for the lock queued) does not stop
+// it, and the grid arrives in the file in the renamed folder.
 TEST_F(SafeWrites, AnImportReadsTheTargetThroughItsLock)
 {
     const std::string folder = dir / "project";
@@ -153,22 +155,37 @@ TEST_F(SafeWrites, AnImportReadsTheTargetThroughItsLock)
     writeBytes(dir / "new.gsb", oneGrid("NEW", 10, 10));
     LockHolder holder(target);
     ASSERT_TRUE(holder.holding());
+    struct stat held {};
+    ASSERT_EQ(::stat(target.c_str(), &held), 0);
     int32_t imported = 0;
+    std::atomic<bool> done{false};
     std::thread importing([&] {
         uint16_t number = 0;
         imported = convntvbin2gridimport((dir / "new.gsb").c_str(), target.c_str(), 1, &number, 1);
+        done = true;
     });
-    ::usleep(300000);
-    ASSERT_EQ(::rename(folder.c_str(), (folder + ".moved").c_str()), 0);
+    bool waited = false;
+    for (const auto until = std::chrono::steady_clock::now() + kEventWait;
+         !done && std::chrono::steady_clock::now() < until;)
+        if (requestQueuedOn(held)) {
+            waited = true;
+            break;
+        } else {
+            ::usleep(1000);
+        }
+    const bool renamed = ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0;
     holder.release();
     importing.join();
+    ASSERT_TRUE(waited) << "the import did not wait for the lock";
+    ASSERT_TRUE(renamed);
     EXPECT_NE(imported, 0) << lastError();
     EXPECT_EQ(gridNames(folder + ".moved/target.gsb"), "BASE NEW ");
 }
 
 // While someone who may write the target holds a write lock on it (as a writer does), the writer
-// waits for it; a reader's locks (a read lock, an flock: anyone who may read the file can take
-// them) do not hold it up. While it writes, the writer holds a write lock on the target that others
+// waits for it (its request for the lock queued), and so it does for a reader's read lock (an
+// flock beside it, which anyone who may read the file can take, counts for nothing); once the lock
+// is let go, it writes. While it writes, the writer holds a write lock on the target that others
 // see.
 TEST_F(SafeWrites, WriterWaitsForALockOnTheTargetAndHoldsOneWhileWriting)
 {
@@ -186,20 +203,31 @@ TEST_F(SafeWrites, WriterWaitsForALockOnTheTargetAndHoldsOneWhileWriting)
         if (!byWriter) {
             ASSERT_EQ(::flock(fd, LOCK_EX), 0);
         }
+        struct stat held {};
+        ASSERT_EQ(::fstat(fd, &held), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(fd); // the lock belongs to the parent's open file, which the child shares
             ::_exit(convntvbin2gridexport(nested.c_str(), target.c_str(), 1) != 0 ? 0 : 1);
         }
-        ::usleep(300000);
-        if (byWriter) {
-            EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the writer did not wait for the lock";
-            EXPECT_EQ(readBytes(target), "old");
-        }
-        ::close(fd);
+        // Until the writer asks to wait for the lock, or has ended.
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        bool ended = false;
+        bool queued = false;
+        for (const auto until = std::chrono::steady_clock::now() + kEventWait;
+             !queued && !ended && std::chrono::steady_clock::now() < until;) {
+            queued = requestQueuedOn(held);
+            ended = !queued && ::waitpid(child, &status, WNOHANG) == child;
+            if (!queued && !ended)
+                ::usleep(1000);
+        }
+        EXPECT_TRUE(queued) << "the writer did not wait for the lock";
+        EXPECT_EQ(readBytes(target), "old");
+        ::close(fd);
+        if (!ended) {
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(gridNames(target), "PARENT1 ");
     }
@@ -311,8 +339,8 @@ TEST_F(SafeWrites, ALargeFileIsSyncedWhileWrittenAndWhollyBeforeTheRename)
 }
 
 // The helper syncs a large file every 32 MiB written, not at every buffer once a sync is done: 80
-// MiB written a piece at a time with pauses (each sync ends before the next piece) take at most
-// three syncs of the helper besides the last one.
+// MiB written a piece at a time, each sync of the helper ended before the next piece (its thread
+// gone), take at most three syncs of the helper besides the last one.
 TEST_F(SafeWrites, TheHelperSyncsALargeFileOncePer32MiB)
 {
     const std::string target = dir / "big.gsa";
@@ -322,9 +350,12 @@ TEST_F(SafeWrites, TheHelperSyncsALargeFileOncePer32MiB)
         TargetFile out;
         Error error;
         ASSERT_TRUE(out.open(target, error));
+        const int threads = threadsOfThisProcess();
         for (int i = 0; i < 80; ++i) {
             ASSERT_TRUE(out.write(piece.data(), piece.size(), error));
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const auto until = std::chrono::steady_clock::now() + kEventWait;
+            while (threadsOfThisProcess() > threads && std::chrono::steady_clock::now() < until)
+                ::usleep(1000);
         }
         ASSERT_TRUE(out.commit(error)) << errorText(error, Language::English);
     }
@@ -486,31 +517,36 @@ TEST_F(SafeWrites, OrdinaryUserKeepsModeBitsAndCannotWriteAProtectedTarget)
     }
 }
 
-// A target another program keeps locked: the writer waits its limit, then fails with an error that
-// says the file is in use, and the target keeps its content.
+// A target another program keeps locked: the writer waits until its wait runs out (as it serves
+// the event loop), then fails with an error that says the file is in use, and the target keeps its
+// content.
 TEST_F(SafeWrites, TargetLockedByAnotherProgramFailsAsInUseAfterTheWait)
 {
     const std::string target = dir / "target.gsb";
     writeBytes(target, "old");
     LockHolder holder(target);
     ASSERT_TRUE(holder.holding());
-    // The writer every conversion opens its target with (its wait shortened for the test).
+    // The writer every conversion opens its target with (its wait run out at its first pulse: the
+    // waits' clock moved on past it).
     const auto saved = lockWait();
-    setLockWait(std::chrono::milliseconds(300));
-    const auto start = std::chrono::steady_clock::now();
+    setLockWait(kEventWait);
+    int pulses = 0;
+    setPulse([&pulses] {
+        if (++pulses == 1)
+            targetfiles::advanceLockClockForTests(kEventWait);
+    });
     Error error;
     bool opened = false;
     {
         TargetFile out;
         opened = out.open(target, error);
     }
-    const auto took = std::chrono::steady_clock::now() - start;
+    setPulse({});
     setLockWait(saved);
     holder.release();
     EXPECT_FALSE(opened);
     EXPECT_EQ(errorText(error, Language::English), "The target file \"" + target + "\" is in use by another program.");
-    EXPECT_GE(took, std::chrono::milliseconds(300));
-    EXPECT_LT(took, std::chrono::seconds(30)) << "the writer did not give up";
+    EXPECT_EQ(pulses, 1) << "not waited for";
     EXPECT_EQ(readBytes(target), "old");
     EXPECT_EQ(filesIn(dir), std::set<std::string>{"target.gsb"});
 }

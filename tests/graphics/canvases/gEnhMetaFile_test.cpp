@@ -2,6 +2,7 @@
 // plays back to the same pixels, the file's header read back by an independent parser, a failed
 // close leaves no file, and one scene drawn on a memory canvas and into a metafile is rendered by
 // independent readers (emf2svg with rsvg-convert, Inkscape) to the same picture.
+#include "tests/common/eventWait.h"
 #include "tests/common/require.h"
 #include "tests/graphics/pixelTools.h"
 #include "tests/graphics/testDevices.h"
@@ -37,13 +38,13 @@ std::string artifactDir()
     return dir;
 }
 
-// Runs a program; its exit code (-1 when it could not run or ran over a minute).
+// Runs a program; its exit code (-1 when it could not run or did not end: a hang).
 int run(const QString& program, const QStringList& args, QString* output = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(kEventWaitMs)) {
         p.kill();
         p.waitForFinished();
         return -1;

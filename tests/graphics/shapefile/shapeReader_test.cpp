@@ -5,6 +5,7 @@
 #include "graphics/shapefile/shapeHandle.h"
 #include "tests/graphics/shapefile/shapeFixtures.h"
 #include "tests/graphics/shapefile/shapeOracle.h"
+#include "tests/common/eventWait.h"
 #include "tests/common/freshProcess.h"
 #include "tests/common/processMemory.h"
 #include "tests/graphics/testDevices.h"
@@ -1157,7 +1158,7 @@ TEST(ShapeOpen, APipeIsRefusedWithoutWaiting)
         ShapeFile f("P", nullptr, nullptr, pipe);
         return f.readFileHeader();
     });
-    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (opened.wait_for(kEventWait) != std::future_status::ready) {
         // Blocked in the open: let it go by opening the writing end, then fail.
         const int w = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
         ADD_FAILURE() << "opening a pipe waited for a writer";
