@@ -330,8 +330,11 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
     QWidget ohne(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint);
     ohne.resize(200, 100);
     ohne.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ohne));
-    EXPECT_TRUE(wholeWin::waitForFrame(&ohne, 1000).isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ohne, wholeWin::kGuardMs));
+    // The window manager has handled everything before a window shown after this one: it has not
+    // framed this one.
+    ASSERT_TRUE(wholeWin::windowManagerCaughtUp());
+    EXPECT_TRUE(wholeWin::frameNow(&ohne).isNull());
     // The check every window goes through fails on it, for want of a frame and of a caption.
     ::testing::TestPartResultArray gemeldet;
     {
@@ -339,7 +342,7 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &gemeldet);
         ordner = std::string(MVK_BINARY_DIR) + "/tests/views/artifacts/unframed/";
         std::filesystem::remove_all(ordner);
-        pruefe(&ohne, "unframed", 1000);
+        pruefe(&ohne, "unframed", 0);
     }
     std::string texte;
     for (int i = 0; i < gemeldet.size(); ++i)
