@@ -73,17 +73,24 @@ protected:
     void TearDown() override { resetProgramState(); }
 };
 
-// Every message posted so far has been handled; on an X server also what the server was asked and
-// told meanwhile.
+// Every message posted so far has been handled, repaint requests too: a mark posted behind them at
+// the low priority of a repaint request comes after them. On an X server first what the server was
+// asked and told meanwhile.
 void handled()
 {
+    struct Marke : QObject {
+        bool seen = false;
+        bool event(QEvent* e) override
+        {
+            seen = seen || e->type() == QEvent::User;
+            return QObject::event(e);
+        }
+    } marke;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         EXPECT_TRUE(xInputHandled());
-        return;
     }
-    bool seen = false;
-    QMetaObject::invokeMethod(qApp, [&] { seen = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, wholeWin::kGuardMs));
+    QCoreApplication::postEvent(&marke, new QEvent(QEvent::User), Qt::LowEventPriority);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marke.seen; }, wholeWin::kGuardMs));
 }
 
 const char* name(KartenArt art)
@@ -106,7 +113,9 @@ TEST_P(MapScreens, ViewPaintsItsMapInItsWindow)
     EXPECT_FALSE(state.glBusy);
     EXPECT_TRUE(view.IsEnabled());
     // Showing the window paints the map once; the switches of the run do not start it again: once
-    // what they set off has been handled, no further drawing has come.
+    // what they set off has been handled, and what that set off in turn, no further drawing has
+    // come (a drawing that starts itself again would have come twice more by then).
+    handled();
     handled();
     EXPECT_LE(view.paints, 2) << view.paints;
     EXPECT_EQ(view.gitterText, "4 grids");
