@@ -259,7 +259,7 @@ TEST_F(ShellTest, TheDisplayLostWhileExitsSaveWaitsKeepsThePlacesOfTheWindowsClo
     log.clear();
     auto leser = std::make_unique<Leser>(ini());
     ASSERT_TRUE(leser->haelt());
-    SetFileLockWait(std::chrono::seconds(5));
+    SetFileLockWait(std::chrono::milliseconds(wholeWin::kGuardMs)); // the reader's letting go ends it
     bool verloren = false;
     bool gesichert = false;
     SetWhileFileLockWaits([&] {

@@ -325,7 +325,7 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
             {
                 QProcess p;
                 p.start("identify", {QString::fromStdString(datei)});
-                p.waitForFinished(10000);
+                p.waitForFinished(wholeWin::kGuardMs);
                 EXPECT_EQ(p.exitCode(), 0) << datei;
             }
         }
@@ -405,7 +405,7 @@ QStringList pdfSeiten(const std::string& pdf)
 {
     QProcess text;
     text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-    text.waitForFinished(20000);
+    text.waitForFinished(wholeWin::kGuardMs);
     QStringList seiten = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
     if (!seiten.isEmpty() && seiten.back().trimmed().isEmpty())
         seiten.removeLast();
@@ -501,11 +501,11 @@ TEST_F(OutputDialogRun, PrintOfSeveralWindowsGoesIntoOnePdf)
         }
     QProcess info;
     info.start("pdfinfo", {QString::fromStdString(pdf)});
-    info.waitForFinished(10000);
+    info.waitForFinished(wholeWin::kGuardMs);
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+3\\b")));
     QProcess text;
     text.start("pdftotext", {QString::fromStdString(pdf), "-"});
-    text.waitForFinished(10000);
+    text.waitForFinished(wholeWin::kGuardMs);
     const QStringList seiten = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
     ASSERT_GE(seiten.size(), 3);
     // Each page carries its window's caption as its title, in the order of the rows.

@@ -274,7 +274,7 @@ TEST_F(NutzerWeg, LanguageSwitchesWithWindowsOpenAndAPrintOfThreeWindows)
     }
     QProcess info;
     info.start("pdfinfo", {QString::fromStdString(pdf)});
-    info.waitForFinished(10000);
+    info.waitForFinished(wholeWin::kGuardMs);
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
