@@ -94,13 +94,29 @@ inline Frame frameNow(const QWidget* w)
 // Whether the window manager has put the window into a frame around its client area.
 inline bool framed(const Frame& f) { return !f.isNull() && f.outer.contains(f.client) && f.outer != f.client; }
 
+// Whether the window of the widget (shown or not) lies directly in the root window: no window
+// manager's frame holds it.
+inline bool inRootWindow(const QWidget* w)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return false;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> t(
+        xcb_query_tree_reply(x11->connection(), xcb_query_tree(x11->connection(), static_cast<xcb_window_t>(w->winId())),
+                             nullptr),
+        &std::free);
+    return t && t->parent == t->root;
+}
+
 // Waits until the window manager has done what it was asked before (raising, placing, framing, and
-// drawing the frames it was asked to show) and the toolkit has handled what the X server told it
-// meanwhile: the window manager handles its requests in order, so once a window shown now has its
-// frame, the requests before it are done; the X server's events before that frame then reach the
-// toolkit before the notice that xInputHandled() asks for. The window is small, off the screen (it
-// covers nothing), takes no focus, and is gone again at the end. FALSE when no frame came within
-// the guard time (no window manager, or a hang).
+// drawing the frames it was asked to show), has nothing of this left to do, and the toolkit has
+// handled what the X server told it meanwhile: the window manager handles its requests in order,
+// so once a window shown now has its frame, the requests before it are done; the window is then
+// withdrawn again and waited for until the window manager has given it back (a window manager
+// holds the X server for itself while it frames or gives back a window); the X server's events
+// before that then reach the toolkit before the notice that xInputHandled() asks for. The window
+// is small, off the screen (it covers nothing), takes no focus, and is gone again at the end. FALSE
+// when that did not come within the guard time (no window manager, or a hang).
 inline bool windowManagerCaughtUp()
 {
     QWidget probe(nullptr, Qt::Window);
@@ -108,7 +124,10 @@ inline bool windowManagerCaughtUp()
     probe.setAttribute(Qt::WA_ShowWithoutActivating);
     probe.setGeometry(-200, -200, 16, 16);
     probe.show();
-    return QTest::qWaitFor([&] { return framed(frameNow(&probe)); }, kGuardMs) && xInputHandled();
+    if (!QTest::qWaitFor([&] { return framed(frameNow(&probe)); }, kGuardMs))
+        return false;
+    probe.hide();
+    return QTest::qWaitFor([&] { return inRootWindow(&probe); }, kGuardMs) && xInputHandled();
 }
 
 // Waits until the window manager has framed the window and frame and window have settled: the

@@ -672,10 +672,11 @@ pid_t eigenerFensterManager()
 }
 
 // Holds the window manager (stopped) until the hold ends (weiter(), or the end of the hold), at
-// most the guard time. It is held only once the window given has been framed, so that the window
-// manager is idle: one stopped while it holds the X server for itself would stop every other
-// client with it, the test included. It goes on from a thread of its own, so that it always goes
-// on.
+// most the guard time. It is held only once the window given has been framed and the window manager
+// has done all it was asked (wholeWin::waitForFrame), so that it is idle: one stopped while it holds
+// the X server for itself (as it does while it frames or gives back a window) would stop every
+// other client with it, the test included. It goes on from a thread of its own, so that it always
+// goes on.
 class FensterManagerHalt {
 public:
     FensterManagerHalt(pid_t pid, const QWidget* gerahmt) : _pid(pid)
@@ -999,7 +1000,10 @@ TEST_F(OutputDialogRun, AWindowPartlyOffTheScreenIsSavedWithItsOwnPictureThereUn
         EXPECT_EQ(state.goDlgMsg->getErfolg(), shell->spr(18));
         EXPECT_TRUE(std::filesystem::exists(ordner + "mvk_Analyse.bmp"));
         // The success box at the top left of the screen goes, and the screen shows the window as it
-        // did when it was saved: its own content wherever the screen shows it.
+        // did when it was saved: its own content wherever the screen shows it. The box goes once the
+        // window manager has handled its showing: one that handles the showing of a box already
+        // withdrawn maps it all the same, outside any frame, where it covers the window unpainted.
+        ASSERT_TRUE(wholeWin::windowManagerCaughtUp());
         state.goDlgMsg->hideErfolg();
         state.goDlgMsg->hideFehler();
         ASSERT_TRUE(WaitForWindowOnScreen(karte, wholeWin::kGuardMs)) << "the screen does not show the map window again";

@@ -170,6 +170,9 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
         tools->button(std::string("BUT") + karte + "START")->Click();
         ProcessPendingMessages();
     }
+    // The notice of the starts goes once the window manager has handled its showing (one that
+    // handles the showing of a box already withdrawn maps it all the same, outside any frame).
+    ASSERT_TRUE(wholeWin::windowManagerCaughtUp());
     state.goDlgMsg->hideHinweis();
     ASSERT_EQ(shell->winCount(), 9) << "six operation dialogs and three maps";
 
