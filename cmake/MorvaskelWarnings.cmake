@@ -115,10 +115,11 @@ function(morvaskel_xvfb_test name target filter label)
   add_test(NAME ${name}
            COMMAND ${MVK_TEST_SCRATCH} ${MVK_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -r" ${wrapper}
                    $<TARGET_FILE:${target}> --gtest_filter=${filter})
-  # Above the guard time of the tests' waits (tests/common/guardTime.h), so that a wait that never
-  # ends is reported by the test itself.
+  # Well above the guard time of the tests' waits (tests/common/guardTime.h), so that a wait that
+  # never ends is reported by the test itself, also where a busy machine has made every step of the
+  # test slow (at nice 19 beside a build the window tests took up to 13 minutes).
   if(NOT X_TIMEOUT)
-    set(X_TIMEOUT 600)
+    set(X_TIMEOUT 1800)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT ${X_TIMEOUT})
