@@ -94,9 +94,9 @@ function(morvaskel_test_folder name label)
 endfunction()
 
 # morvaskel_xvfb_test(<name> <target> <gtest filter> <label> [WRAPPER script] [TIMEOUT s]): runs the
-# chosen tests of a test executable on a real X server (xvfb-run, 1280 x 1024) with Qt's xcb platform,
-# optionally through a wrapper script (e.g. one that starts a window manager). Nothing where xvfb-run
-# is not installed.
+# chosen tests of a test executable on a real X server (xvfb-run, 1280 x 1024, no key repeat) with
+# Qt's xcb platform, optionally through a wrapper script (e.g. one that starts a window manager).
+# Nothing where xvfb-run is not installed.
 function(morvaskel_xvfb_test name target filter label)
   cmake_parse_arguments(X "" "WRAPPER;TIMEOUT" "" ${ARGN})
   find_program(MVK_XVFB_RUN xvfb-run)
@@ -110,13 +110,16 @@ function(morvaskel_xvfb_test name target filter label)
     # The window manager's wrapper starts the test once the window manager frames windows.
     list(APPEND environment "MVK_WM_READY=$<TARGET_FILE:mvk_window_manager_ready>")
   endif()
+  # Without the server's key repeat (-r): a key that xdotool holds down while a busy machine keeps it
+  # from letting go comes once, not repeated.
   add_test(NAME ${name}
-           COMMAND ${MVK_TEST_SCRATCH} ${MVK_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wrapper}
+           COMMAND ${MVK_TEST_SCRATCH} ${MVK_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -r" ${wrapper}
                    $<TARGET_FILE:${target}> --gtest_filter=${filter})
-  # Above the guard time of the tests' waits (tests/common/guardTime.h), so that a wait that never
-  # ends is reported by the test itself.
+  # Well above the guard time of the tests' waits (tests/common/guardTime.h), so that a wait that
+  # never ends is reported by the test itself, also where a busy machine has made every step of the
+  # test slow (at nice 19 beside a build the window tests took up to 13 minutes).
   if(NOT X_TIMEOUT)
-    set(X_TIMEOUT 600)
+    set(X_TIMEOUT 1800)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT ${X_TIMEOUT})

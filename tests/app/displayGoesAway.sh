@@ -6,8 +6,9 @@
 # the keyboard, a menu's item only once its list shows, and the next step only once the list has
 # gone again; the keys of one step reach the program only after it has handled the keys (and the
 # window moves) before them, so a dialog that opens after a change shows that the change is done.
-# A busy machine may take long for each; only the guard (a few minutes, far beyond any load; the
-# test's time limit lies above it) ends a wait for something that never comes.
+# A busy machine may take long for each; only the guard (ten minutes, far beyond any load; the
+# test's time limit lies above it) ends a wait for something that never comes. The X server repeats
+# no key: one that xdotool holds down while a busy machine keeps it from letting go comes once.
 #
 #   menu <program>            a user opens the shift map, switches the tooltips off and
 #                             the language to German through the menu, and opens the language dialog
@@ -95,7 +96,7 @@ fail() {
 }
 
 # How long a wait may last before it counts as a hang (seconds).
-guard=180
+guard=600
 
 # Waits until xdotool finds a shown window whose name matches; prints its id. (A search is asked
 # again rather than left waiting: one that meets a window being destroyed while it walks the windows
@@ -160,7 +161,7 @@ expectDisplayLostEnd() {
 # The X server, on the first free display number, which it writes into the pipe once it accepts
 # clients.
 mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -r -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 server=$!
 read -r number <"$scratch/display" || fail "the X server did not start: $(cat "$scratch/xvfb.log")"
 export DISPLAY=":$number"

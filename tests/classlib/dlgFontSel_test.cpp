@@ -4,6 +4,7 @@
 
 #include "platform/gui/fontDialogView.h"
 #include "platform/gui/standardDialogs.h"
+#include "tests/common/guardTime.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -198,8 +199,8 @@ TEST_F(DlgFontSelTest, OptionsAndSizeLimits)
 // that the dialog can start from bold italic on every machine the set-up made.
 TEST_F(DlgFontSelTest, TheToolkitDialogStartsFromTheStartingFontAndReturnsTheChoice)
 {
-    // Never leave a dialog open when the driver did not run.
-    QTimer::singleShot(5000, qApp, [] {
+    // Never leave a dialog open when the driver did not run (a hang).
+    QTimer::singleShot(wholeWin::kGuardMs, qApp, [] {
         if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });

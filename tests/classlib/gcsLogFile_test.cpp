@@ -100,16 +100,23 @@ TEST_F(GcsLogFileTest, EntryFormatFollowsTheFlags)
         ASSERT_TRUE(log.close());
         EXPECT_TRUE(std::regex_match(contents(), std::regex(c.pattern))) << c.pattern << " / " << contents();
     }
-    // The date stamp is today's, year first.
+    // The date stamp is today's, year first (the day it was written: read before and after it, for
+    // a write across midnight).
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char day[16];
+        std::strftime(day, sizeof day, "%Y%m%d ", &local);
+        return std::string(day);
+    };
+    const std::string before = today();
     GcsLogFile log(path(), false, true, false, false);
     log.write();
     log.close();
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char today[16];
-    std::strftime(today, sizeof today, "%Y%m%d ", &local);
-    EXPECT_EQ(contents(), today);
+    const std::string after = today();
+    EXPECT_TRUE(contents() == before || contents() == after) << contents() << " written between " << before << "and "
+                                                             << after;
 }
 
 TEST_F(GcsLogFileTest, WriteLineIgnoresStampsAndLineEndFlag)

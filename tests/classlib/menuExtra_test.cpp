@@ -1,6 +1,7 @@
 // Table-driven menu: row completion, ids, accelerators, hot keys of the three modes, states across
 // caption sets, and a shortcut reaching its command.
 #include "classlib/menuExtra.h"
+#include "tests/common/guardTime.h"
 
 #include "platform/gui/window_qt.h"
 
@@ -202,7 +203,7 @@ TEST(MenuExtra, AShortcutReachesItsCommand)
     shell.Show();
     QWidget* w = widgetFromHwnd(shell.Handle());
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, wholeWin::kGuardMs));
     QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(shell.log, (std::vector<std::string>{"proBeenden"}));
     menu.disableItem("MENUE1_1_9");
@@ -223,7 +224,7 @@ TEST(MenuExtra, AnAcceleratorOfARepeatedKeySymbolRunsTheFirstRow)
     shell.Show();
     QWidget* w = widgetFromHwnd(shell.Handle());
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, wholeWin::kGuardMs));
     QTest::keyClick(w, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(shell.log, (std::vector<std::string>{"proDrucken"}));
 }

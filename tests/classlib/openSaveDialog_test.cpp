@@ -3,6 +3,7 @@
 #include "classlib/openSaveDialog.h"
 #include "platform/gui/messageBox.h"
 #include "tests/common/fileDialogTyping.h"
+#include "tests/common/guardTime.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -296,20 +297,27 @@ TEST_F(OpenSaveDialogTest, TheDetailListShowsSizesTypesAndDatesWhole)
         QTreeView* list = detailList(dialog);
         ASSERT_NE(list, nullptr);
         dialog->resize(600, 400);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 5; }, 5000));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 5; }, wholeWin::kGuardMs));
         const QFontMetrics fm(list->font());
         const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
         const QModelIndex root = list->rootIndex();
-        for (int row = 0; row < list->model()->rowCount(root); ++row) {
-            for (int column = 1; column < list->header()->count(); ++column) {
-                if (list->header()->isSectionHidden(column))
-                    continue;
-                const QString text = list->model()->index(row, column, root).data().toString();
-                EXPECT_LE(fm.horizontalAdvance(text) + margin, list->header()->sectionSize(column))
-                    << text.toStdString() << " in column " << column;
+        // The texts that do not fit their columns; the columns are sized to them once the list has
+        // laid them out.
+        const auto cut = [&] {
+            std::vector<std::string> found;
+            for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                for (int column = 1; column < list->header()->count(); ++column) {
+                    if (list->header()->isSectionHidden(column))
+                        continue;
+                    const QString text = list->model()->index(row, column, root).data().toString();
+                    if (fm.horizontalAdvance(text) + margin > list->header()->sectionSize(column))
+                        found.push_back(text.toStdString() + " in column " + std::to_string(column));
+                }
             }
-        }
+            return found;
+        };
+        (void)QTest::qWaitFor([&] { return cut().empty(); }, wholeWin::kGuardMs);
+        EXPECT_EQ(cut(), std::vector<std::string>{});
         EXPECT_GE(list->header()->sectionSize(0), fm.horizontalAdvance(QStringLiteral("notes.txt")));
         seen = true;
         v.Reject();
@@ -352,16 +360,22 @@ TEST_F(OpenSaveDialogTest, WideningTheDialogWidensTheNameColumnOnly)
                 b.push_back(header->isSectionHidden(column) ? -1 : header->sectionSize(column));
             return b;
         };
+        // The columns laid out for the list's width: they fill it (the name column stretches).
+        auto ausgelegt = [&] {
+            int summe = 0;
+            for (const int b : breiten())
+                summe += b > 0 ? b : 0;
+            return summe == list->viewport()->width();
+        };
         dialog->resize(600, 400);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 5000));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, wholeWin::kGuardMs));
+        ASSERT_TRUE(QTest::qWaitFor(ausgelegt, wholeWin::kGuardMs));
         const std::vector<int> schmal = breiten();
         const int listeSchmal = list->viewport()->width();
         ASSERT_GE(schmal.size(), 4u);
 
         dialog->resize(900, 400);
-        (void)QTest::qWaitFor([&] { return breiten() != schmal; }, 2000);
-        QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return list->viewport()->width() != listeSchmal && ausgelegt(); }, wholeWin::kGuardMs);
         const std::vector<int> breit = breiten();
         const int zuwachs = list->viewport()->width() - listeSchmal;
         ASSERT_GT(zuwachs, 100) << "the list did not grow with the dialog";
@@ -370,8 +384,7 @@ TEST_F(OpenSaveDialogTest, WideningTheDialogWidensTheNameColumnOnly)
             EXPECT_EQ(breit[column], schmal[column]) << "column " << column;
 
         dialog->resize(600, 400);
-        (void)QTest::qWaitFor([&] { return breiten() != breit; }, 2000);
-        QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return list->viewport()->width() == listeSchmal && ausgelegt(); }, wholeWin::kGuardMs);
         EXPECT_EQ(breiten(), schmal);
         seen = true;
         v.Reject();

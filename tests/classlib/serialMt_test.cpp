@@ -6,9 +6,10 @@
 
 #include "platform/gui/messageBox.h"
 #include "platform/gui/window.h"
+#include "tests/common/guardTime.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,21 @@
 #include <thread>
 #include <map>
 #include <poll.h>
+#include <set>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// Waits (up to 5 s) until the thread tid sleeps in the kernel outside a lock, that is, it has
-// entered a blocking read or wait; threads are ordered by that state rather than by guessed sleeps.
+// Waits until the thread tid sleeps in the kernel outside a lock, that is, it has entered a
+// blocking read or wait; threads are ordered by that state rather than by guessed sleeps. False only
+// when that did not come within the guard time (a hang).
 bool waitUntilBlocked(pid_t tid)
 {
     const std::string task = "/proc/self/task/" + std::to_string(tid);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wholeWin::kGuardMs);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream statFile(task + "/stat");
         std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
         std::ifstream wchanFile(task + "/wchan");
@@ -45,6 +47,23 @@ bool waitUntilBlocked(pid_t tid)
         std::this_thread::yield();
     }
     return false;
+}
+
+// The threads of this process.
+std::set<pid_t> threadIds()
+{
+    std::set<pid_t> ids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(static_cast<pid_t>(std::stol(e.path().filename().string())));
+    return ids;
+}
+
+// Waits until the condition holds, handling messages meanwhile; false only when it did not come
+// within the guard time (a hang).
+template <class Condition>
+bool waitUntil(Condition condition)
+{
+    return QTest::qWaitFor(condition, wholeWin::kGuardMs);
 }
 
 struct Pty
@@ -67,14 +86,14 @@ struct Pty
     {
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    // What the port has sent, waiting up to 1 s for the expected count.
+    // What the port has sent, waiting for the expected count (at most the guard time).
     std::string receive(std::size_t expected) const
     {
         std::string got;
         char buf[256];
         while (got.size() < expected) {
             pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 1000) <= 0)
+            if (::poll(&p, 1, wholeWin::kGuardMs) <= 0)
                 break;
             const ssize_t n = ::read(master, buf, sizeof buf);
             if (n <= 0)
@@ -283,12 +302,14 @@ TEST_F(SerialMtTest, ReadsDeliverWhatArrivesWithinTheTimeOuts)
 
     // Fewer than asked: the bytes all the same, and a failure.
     com1.send(std::string("ab\0d", 4));
+    ASSERT_TRUE(waitUntil([&] { return port.pending() == 4; })); // all four have reached the port
     EXPECT_FALSE(port.read(data, 10));
     EXPECT_EQ(data, std::string("ab\0d", 4));
     EXPECT_EQ(failure(port), std::make_pair(WORD(3), std::string("Read Mem2String")));
 
     // More waiting than asked: exactly the count; the rest stays pending.
     com1.send("12345");
+    ASSERT_TRUE(waitUntil([&] { return port.pending() == 5; }));
     ASSERT_TRUE(port.read(data, 3));
     EXPECT_EQ(data, "123");
     EXPECT_EQ(port.pending(), 2u);
@@ -297,8 +318,9 @@ TEST_F(SerialMtTest, ReadsDeliverWhatArrivesWithinTheTimeOuts)
     EXPECT_TRUE(port.flush());
     EXPECT_EQ(port.pending(), 0u);
 
-    // A read that waits gets bytes arriving during the wait, across the time-outs set later.
-    ASSERT_TRUE(port.setTimeout(0, 0, 1000));
+    // A read that waits gets bytes arriving during the wait, across the time-outs set later (a wait
+    // that no load outlasts: the bytes end it).
+    ASSERT_TRUE(port.setTimeout(0, 0, wholeWin::kGuardMs));
     const pid_t reader = ::gettid();
     std::thread late([this, reader] {
         EXPECT_TRUE(waitUntilBlocked(reader));
@@ -313,7 +335,7 @@ TEST_F(SerialMtTest, AReadTheLineHangsUpOnFails)
 {
     SerialMt port;
     ASSERT_TRUE(port.open("COM1"));
-    ASSERT_TRUE(port.setTimeout(0, 0, 1500));
+    ASSERT_TRUE(port.setTimeout(0, 0, wholeWin::kGuardMs)); // the hang-up ends the wait
     const pid_t reader = ::gettid();
     std::thread hangUp([this, reader] {
         EXPECT_TRUE(waitUntilBlocked(reader));
@@ -338,21 +360,71 @@ TEST_F(SerialMtTest, WritesSendAllBytesOrReportIncomplete)
     EXPECT_TRUE(port.write(""));
     EXPECT_FALSE(port.isWriting());
 
-    // The far end takes nothing and the device fills up: the port's write time-out ends the
-    // transfer; without one the write gives up after a second.
+    // The far end takes nothing and the device fills up: the write ends by the port's write
+    // time-out, or without one by the write's own wait, and is incomplete either way (which of the
+    // two ends it is the comm layer's, below).
     const std::string big(1 << 20, 'x');
     ASSERT_TRUE(port.setTimeout(0, 100, 1000, 0, 200));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(port.write(big));
-    EXPECT_LT(clock.elapsed(), 900);
     EXPECT_EQ(failure(port), std::make_pair(WORD(4), std::string("Write incomplete")));
     ASSERT_TRUE(port.setTimeout(0, 100, 1000, 0, 0));
-    clock.start();
     EXPECT_FALSE(port.write(big));
-    EXPECT_GE(clock.elapsed(), 900);
     EXPECT_EQ(failure(port), std::make_pair(WORD(4), std::string("Write incomplete")));
     EXPECT_FALSE(port.isWriting());
+}
+
+// A write into a full device: the port's write time-outs end the transfer with what the device
+// took (done, fewer bytes), however long the write may wait; without them the write waits as long
+// as it was given for the device to take the rest, and a far end that takes it then gets it all;
+// with no wait given it gives up (timed out). Each end is told by what the transfer reports, not by
+// the time it took.
+TEST_F(SerialMtTest, AWriteEndsByThePortsTimeOutsOrWaitsAsLongAsItWasGiven)
+{
+    const std::string big(1 << 20, 'x');
+    const DWORD length = static_cast<DWORD>(big.size());
+    const struct {
+        const char* what;
+        DWORD writeConstant; // the port's write time-out
+        DWORD waitMs;        // the wait given to the write
+        bool farEndTakes;    // the far end takes what was sent once the write waits
+        CommTransfer result;
+        bool all; // all bytes written
+    } cases[] = {
+        {"port time-out, a wait far longer", 200, wholeWin::kGuardMs, false, CommTransfer::Done, false},
+        {"no port time-out, no wait", 0, 0, false, CommTransfer::TimedOut, false},
+        {"no port time-out, the far end takes it during the wait", 0, wholeWin::kGuardMs, true, CommTransfer::Done,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pty line;
+        HCOMM port = OpenCommDevice(line.path);
+        ASSERT_NE(port, nullptr);
+        DCB dcb;
+        ASSERT_TRUE(GetCommState(port, &dcb));
+        ASSERT_TRUE(SetCommState(port, dcb)); // raw mode: what is written arrives unchanged
+        COMMTIMEOUTS t;
+        t.WriteTotalTimeoutConstant = c.writeConstant;
+        ASSERT_TRUE(SetCommTimeouts(port, t));
+        const pid_t writer = ::gettid();
+        std::string received;
+        std::thread farEnd;
+        if (c.farEndTakes)
+            farEnd = std::thread([&] {
+                EXPECT_TRUE(waitUntilBlocked(writer));
+                received = line.receive(big.size());
+            });
+        DWORD written = 0;
+        EXPECT_EQ(WriteComm(port, big.data(), length, c.waitMs, &written), c.result);
+        if (farEnd.joinable())
+            farEnd.join();
+        EXPECT_GT(written, 0u);
+        EXPECT_EQ(written == length, c.all) << written;
+        if (c.farEndTakes) {
+            EXPECT_EQ(received.size(), big.size());
+        }
+        EXPECT_TRUE(CloseCommDevice(port));
+    }
 }
 
 TEST_F(SerialMtTest, OperationsOnAClosedPortFailWithTheirCodes)
@@ -437,10 +509,7 @@ TEST_F(SerialMtTest, TheEventWaitReportsWhatHappenedSinceTheLastWait)
     EXPECT_EQ(com1.receive(1), "x");
     com1.send("y");
     DWORD queued = 0;
-    QElapsedTimer arrival;
-    arrival.start();
-    while (ClearCommError(port, &queued) && queued == 0 && arrival.elapsed() < 5000)
-        std::this_thread::yield();
+    ASSERT_TRUE(waitUntil([&] { return ClearCommError(port, &queued) && queued != 0; }));
     ASSERT_EQ(queued, 1u); // "y" has reached the port
     ASSERT_TRUE(WaitCommEvent(port, &events));
     EXPECT_EQ(events, EV_RXCHAR | EV_TXEMPTY);
@@ -472,20 +541,25 @@ class Receiver : public TopAppWindow
             EXPECT_EQ(e.lParam, 0);
             notices.push_back(e.wParam);
         }
+        if (e.uMsg == WM_USER)
+            ++marks;
         return result;
     }
-    // Handles messages until count notices have come or 2 s have passed.
+    // Handles messages until count notices have come (at most the guard time).
     bool waitFor(std::size_t count)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (notices.size() < count && clock.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return notices.size() >= count;
+        return waitUntil([&] { return notices.size() >= count; });
+    }
+    // Handles messages until a mark posted now has come: every message posted before it has come
+    // too.
+    bool caughtUp()
+    {
+        const int before = marks;
+        PostMessage(Handle(), WM_USER, 0, 0);
+        return waitUntil([&] { return marks > before; });
     }
     std::vector<WPARAM> notices;
+    int marks = 0;
 };
 
 TEST_F(SerialMtTest, TheWatcherPostsArrivalsAndTheEmptyOutputQueue)
@@ -493,8 +567,14 @@ TEST_F(SerialMtTest, TheWatcherPostsArrivalsAndTheEmptyOutputQueue)
     Receiver window;
     SerialMt port(window.Handle());
     ASSERT_TRUE(port.open("COM1"));
+    const std::set<pid_t> before = threadIds();
     ASSERT_TRUE(port.enableEvents(EV_RXCHAR | EV_TXEMPTY));
     EXPECT_FALSE(port.enableEvents(EV_RXCHAR)); // one watcher at a time
+    std::set<pid_t> started = threadIds();
+    for (const pid_t id : before)
+        started.erase(id);
+    ASSERT_EQ(started.size(), 1u) << "the watcher's thread";
+    const std::string watcher = "/proc/self/task/" + std::to_string(*started.begin());
 
     com1.send("ping");
     ASSERT_TRUE(window.waitFor(1));
@@ -512,11 +592,15 @@ TEST_F(SerialMtTest, TheWatcherPostsArrivalsAndTheEmptyOutputQueue)
     EXPECT_EQ(window.notices, (std::vector<WPARAM>{EV_RXCHAR, EV_RXCHAR}));
     EXPECT_EQ(port.pending(), 2u);
 
+    // Disabled, the watcher ends: no thread is left to report an arrival.
     EXPECT_TRUE(port.disableEvents());
     EXPECT_TRUE(port.isOpen());
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(watcher); })) << "the watcher goes on";
+    ASSERT_TRUE(window.caughtUp());
     window.notices.clear();
     com1.send("c");
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    ASSERT_TRUE(waitUntil([&] { return port.pending() == 3; }));
+    ASSERT_TRUE(window.caughtUp());
     EXPECT_TRUE(window.notices.empty());
 
     // Only the output queue: a write the far end takes.
@@ -543,10 +627,7 @@ TEST_F(SerialMtTest, AWatcherWithoutAPortShowsItsBoxAndEnds)
     {
         SerialMt port(window.Handle());
         EXPECT_TRUE(port.enableEvents(EV_RXCHAR));
-        QElapsedTimer clock;
-        clock.start();
-        while (boxes.empty() && clock.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(waitUntil([&] { return !boxes.empty(); }));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "SetCommMask failed!");
         EXPECT_EQ(boxes[0].title, "CommWatchProc Error");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -25,10 +26,10 @@ inline void typeIntoFileDialog(const std::string& text, QFileDialog*& dialog,
     edit->clear();
     for (const QChar ch : QString::fromStdString(text)) {
         QTest::keyClicks(edit, QString(ch));
-        QTest::qWait(2);
+        QCoreApplication::processEvents(); // what the key set off, as far as it has come
     }
     if (beforeReturn)
         beforeReturn(dialog);
     QTest::keyClick(edit, Qt::Key_Return);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
 }

@@ -7,7 +7,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
@@ -31,13 +30,9 @@ inline bool xdotool(const QStringList& args)
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForStarted(wholeWin::kGuardMs))
         return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (p.state() != QProcess::NotRunning && clock.elapsed() < wholeWin::kGuardMs)
-        QTest::qWait(10);
-    if (p.state() != QProcess::NotRunning) {
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, wholeWin::kGuardMs)) {
         p.kill();
-        p.waitForFinished(1000);
+        p.waitForFinished(wholeWin::kGuardMs);
         return false;
     }
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;

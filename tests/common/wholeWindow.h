@@ -7,19 +7,21 @@
 #pragma once
 
 #include "tests/common/guardTime.h"
+#include "tests/common/realInput.h"
+#include "platform/gui/window_qt.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -89,28 +91,32 @@ inline Frame frameNow(const QWidget* w)
     return f;
 }
 
-// Waits until the window manager has framed the window and frame and window have settled (the
-// program places and sizes a window again once its frame is known): the frame around the client
-// area and larger than it, the same three times in a row. Null when no frame came.
-inline Frame waitForFrame(const QWidget* w, int ms = kGuardMs)
+// Whether the window manager has put the window into a frame around its client area.
+inline bool framed(const Frame& f) { return !f.isNull() && f.outer.contains(f.client) && f.outer != f.client; }
+
+// Whether the window of the widget (shown or not) lies directly in the root window: no window
+// manager's frame holds it.
+inline bool inRootWindow(const QWidget* w)
 {
-    QElapsedTimer t;
-    t.start();
-    Frame f, before;
-    for (int quiet = 0; quiet < 3 && t.elapsed() < ms;) {
-        QTest::qWait(60);
-        f = frameNow(w);
-        const bool framed = !f.isNull() && f.outer.contains(f.client) && f.outer != f.client;
-        quiet = framed && f.outer == before.outer && f.client == before.client ? quiet + 1 : 0;
-        before = framed ? f : Frame{};
-    }
-    return before;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return false;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> t(
+        xcb_query_tree_reply(x11->connection(), xcb_query_tree(x11->connection(), static_cast<xcb_window_t>(w->winId())),
+                             nullptr),
+        &std::free);
+    return t && t->parent == t->root;
 }
 
 // Waits until the window manager has done what it was asked before (raising, placing, framing, and
-// drawing the frames it was asked to show): it handles its requests in order, so once a window
-// shown now has its frame, the requests before it are done. The window is small, off the screen
-// (it covers nothing), takes no focus, and is gone again at the end. FALSE when no frame came.
+// drawing the frames it was asked to show), has nothing of this left to do, and the toolkit has
+// handled what the X server told it meanwhile: the window manager handles its requests in order,
+// so once a window shown now has its frame, the requests before it are done; the window is then
+// withdrawn again and waited for until the window manager has given it back (a window manager
+// holds the X server for itself while it frames or gives back a window); the X server's events
+// before that then reach the toolkit before the notice that xInputHandled() asks for. The window
+// is small, off the screen (it covers nothing), takes no focus, and is gone again at the end. FALSE
+// when that did not come within the guard time (no window manager, or a hang).
 inline bool windowManagerCaughtUp()
 {
     QWidget probe(nullptr, Qt::Window);
@@ -118,7 +124,30 @@ inline bool windowManagerCaughtUp()
     probe.setAttribute(Qt::WA_ShowWithoutActivating);
     probe.setGeometry(-200, -200, 16, 16);
     probe.show();
-    return !waitForFrame(&probe).isNull();
+    if (!QTest::qWaitFor([&] { return framed(frameNow(&probe)); }, kGuardMs))
+        return false;
+    probe.hide();
+    return QTest::qWaitFor([&] { return inRootWindow(&probe); }, kGuardMs) && xInputHandled();
+}
+
+// Waits until the window manager has framed the window and frame and window have settled: the
+// program places and sizes a window of its own again once its frame is known (the frame watch),
+// and the window manager then handles what that asked of it. Null when no frame came within ms
+// milliseconds (the bound of a wait for what never comes, not a pause).
+inline Frame waitForFrame(const QWidget* w, int ms = kGuardMs)
+{
+    const QPointer<const QWidget> widget(w);
+    if (!QTest::qWaitFor([&] { return widget.isNull() || framed(frameNow(widget)); }, ms) || widget.isNull())
+        return {};
+    const auto placing = [&] {
+        Window* window = widget.isNull() ? nullptr : windowFromWidget(widget);
+        return window != nullptr && window->Record() != nullptr && window->Record()->frameWatch;
+    };
+    if (!QTest::qWaitFor([&] { return !placing(); }, ms) || widget.isNull() || !windowManagerCaughtUp() ||
+        widget.isNull())
+        return {};
+    const Frame f = frameNow(widget);
+    return framed(f) ? f : Frame{};
 }
 
 inline std::string nameOf(const QWidget* w)

@@ -13,12 +13,11 @@
 #include "platform/gui/window_qt.h"
 #include "platform/gui/windowPicture.h"
 #include "tests/common/guardTime.h"
+#include "tests/common/wholeWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -370,14 +369,9 @@ TEST(PictureFilesTest, WholeWindowUnderAWindowManagerComesFromTheScreen)
     w.Size(SIZE{200, 150});
     w.Show();
     QWidget* top = widgetOf(w)->window();
-    // The window manager frames the window shortly after it is mapped; wait for the frame, and for
-    // the screen to show what the window draws.
-    QElapsedTimer wache;
-    wache.start();
-    while (top->frameGeometry() == top->geometry() && wache.elapsed() < wholeWin::kGuardMs) {
-        pump();
-        QThread::msleep(10);
-    }
+    // The window manager frames the window, the window is sized again with its frame counted, and
+    // the screen shows what the window draws.
+    EXPECT_TRUE(wholeWin::waitForFrame(top)) << "no window manager framed the window";
     EXPECT_TRUE(WaitForWindowOnScreen(w, wholeWin::kGuardMs)) << "the screen never showed the window";
     const QRect frame = top->frameGeometry();
     const QRect inner = top->geometry();

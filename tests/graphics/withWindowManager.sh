@@ -17,7 +17,10 @@ wm=
 if command -v twm >/dev/null 2>&1; then
     twm -f "$(dirname "$0")/twmrc" >/dev/null 2>&1 &
     wm=$!
-    if ! "$MVK_WM_READY"; then
+    if "$MVK_WM_READY"; then
+        # Tests that only wait for frames where a window manager gives them see it here.
+        export MVK_WINDOW_MANAGER=twm
+    else
         echo "withWindowManager.sh: twm frames no window (ended at once: X core fonts missing?)" >&2
         kill "$wm" 2>/dev/null
         wm=

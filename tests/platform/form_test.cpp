@@ -1,6 +1,7 @@
 // Controls, dialog layouts and form windows: controls at their pixel places, clicks reaching their
 // commands, notifications, modal dialogs.
 #include "platform/gdi/windowSurface_qt.h"
+#include "tests/common/guardTime.h"
 #include "platform/gui/formWindow.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window_qt.h"
@@ -524,7 +525,7 @@ TEST_F(FormTest, TheWindowUnderTheCursorIsFound)
     TestForm form(nullptr);
     form.Show();
     QWidget* button = widgetFromHwnd(form.oCCButBeenden->Handle());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetFromHwnd(form.Handle())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetFromHwnd(form.Handle()), wholeWin::kGuardMs));
     const QPoint centre = button->mapToGlobal(button->rect().center());
     QCursor::setPos(centre);
     POINT p;
@@ -545,7 +546,7 @@ TEST_F(FormTest, AnOwnedDialogCountsItsOriginFromItsOwnersCanvas)
     shell.Size(SIZE{800, 600});
     shell.Origin(POINT{100, 100});
     shell.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetFromHwnd(shell.Handle())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetFromHwnd(shell.Handle()), wholeWin::kGuardMs));
     TestForm dialog(&shell);
     dialog.Origin(POINT{20, 30});
     dialog.Show();

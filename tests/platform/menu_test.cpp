@@ -1,5 +1,6 @@
 // Menus, accelerators and the status bar.
 #include "platform/gui/menu.h"
+#include "tests/common/guardTime.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window_qt.h"
 
@@ -125,7 +126,7 @@ TEST(MenuTest, AShortcutReachesItsCommandUnlessItsItemIsDisabled)
     shell.Show();
     QWidget* w = widgetFromHwnd(shell.Handle());
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, wholeWin::kGuardMs));
     QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(shell.log, (std::vector<std::string>{"command 24504 1", "proDrucken"}));
     shell.log.clear();

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include "tests/common/fileDialogTyping.h"
+#include "tests/common/guardTime.h"
 #include "tests/common/freshProcess.h"
 #include "tests/common/require.h"
 
@@ -318,7 +319,7 @@ TEST(Printing, APrintJobWritesItsPagesToAPdfFile)
     {
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
-        ASSERT_TRUE(info.waitForFinished(10000));
+        ASSERT_TRUE(info.waitForFinished(wholeWin::kGuardMs));
         const QString out = QString::fromUtf8(info.readAllStandardOutput());
         EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2")))) << out.toStdString();
     }
@@ -355,7 +356,7 @@ QString poppler(const QString& tool, const QStringList& args)
     }
     QProcess p;
     p.start(tool, args);
-    EXPECT_TRUE(p.waitForFinished(10000));
+    EXPECT_TRUE(p.waitForFinished(wholeWin::kGuardMs));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

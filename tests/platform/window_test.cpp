@@ -2,6 +2,7 @@
 #include "tests/common/guardTime.h"
 #include "tests/common/realInput.h"
 #include "tests/common/showWatch.h"
+#include "tests/common/wholeWindow.h"
 #include "platform/gdi/windowSurface_qt.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/timerClock.h"
@@ -189,11 +190,12 @@ TEST_F(WindowTest, TimersRunOnRealTimeOutsideTheManualClock)
     TimerClock::UseManual(false);
     Recorder w;
     SetTimer(w.Handle(), 5, 10, nullptr);
-    QTest::qWait(80);
+    // The timer goes on ticking by itself: a second tick comes, however long a busy machine takes.
+    const auto ticks = [&] {
+        return std::count_if(w.log.begin(), w.log.end(), [](const std::string& s) { return s.rfind("timer 5", 0) == 0; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks() >= 2; }, wholeWin::kGuardMs)) << ticks() << " ticks";
     KillTimer(w.Handle(), 5);
-    EXPECT_GE(std::count_if(w.log.begin(), w.log.end(),
-                            [](const std::string& s) { return s.rfind("timer 5", 0) == 0; }),
-              2);
 }
 
 TEST_F(WindowTest, OriginAndSizeUseTheLowerLeftCornerWithYUpward)
@@ -467,7 +469,7 @@ TEST_F(WindowTest, OnlyTopLevelWindowsAreActivated)
     child.Show();
     QWidget* w = widgetFromHwnd(top.Handle());
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, wholeWin::kGuardMs));
     pump();
     EXPECT_GE(top.activations, 1);
     EXPECT_EQ(child.activations, 0);
@@ -505,7 +507,7 @@ struct KeyboardPanel
     {
         QWidget* w = widgetFromHwnd(window.Handle());
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, wholeWin::kGuardMs));
         pump();
     }
     // A click into a field while another window is active focuses it before the activation comes.
@@ -655,7 +657,7 @@ TEST_F(WindowTest, SetWindowPosShowsHidesAndStacksWithOrWithoutActivation)
             }
         }
         active->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(active, wholeWin::kGuardMs));
     }
 
     // Place, size and visibility: SWP_HIDEWINDOW hides, SWP_NOMOVE / SWP_NOSIZE keep.
@@ -740,7 +742,7 @@ TEST_F(WindowTest, FOneIsAHelpRequestThatClimbsTheOwnersToTheFirstWindowHandling
     auto* own = new QShortcut(QKeySequence(Qt::Key_F1), middleWidget);
     QObject::connect(own, &QShortcut::activated, [&] { ++shortcuts; });
     middleWidget->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(middleWidget));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(middleWidget, wholeWin::kGuardMs));
     QTest::keyClick(field, Qt::Key_F1);
     EXPECT_EQ(shortcuts, 1);
     EXPECT_EQ(top.requests, 2);
@@ -772,11 +774,9 @@ TEST_F(WindowTest, APlacedWindowComesBackWhereItWasUnderAWindowManager)
         w.Origin(origin);
         w.Show();
         QWidget* top = widgetFromHwnd(w.Handle());
-        // The window manager frames the window shortly after it is mapped.
-        (void)QTest::qWaitFor([&] { return top->frameGeometry() != top->geometry(); }, wholeWin::kGuardMs);
-        // ... and the window is placed again once its frame has settled.
-        QTest::qWait(50);
-        (void)QTest::qWaitFor([&] { return !w.Record()->frameWatch; }, wholeWin::kGuardMs);
+        // The window manager frames the window, and the window is placed again once its frame has
+        // settled.
+        EXPECT_TRUE(wholeWin::waitForFrame(top)) << "no window manager framed the window";
         EXPECT_NE(top->frameGeometry(), top->geometry()) << "no window manager framed the window";
         EXPECT_EQ(w.Size().cx, 500);
         EXPECT_EQ(w.Size().cy, 400);
@@ -786,7 +786,7 @@ TEST_F(WindowTest, APlacedWindowComesBackWhereItWasUnderAWindowManager)
         size = w.Size();
         origin = w.Origin();
         w.Destroy();
-        QTest::qWait(50);
+        ASSERT_TRUE(wholeWin::windowManagerCaughtUp()); // done with the window before the next start
     }
 }
 
@@ -803,12 +803,10 @@ TEST_F(WindowTest, TheCanvasSizeAskedForIsTheClientAreaUnderAWindowManager)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs the xcb platform and a window manager (ctest -R platform_placement_xvfb)";
     TimerClock::UseManual(false);
+    // Framed, placed again with the frame counted, and what that asked of the window manager done.
     auto settled = [](Window& w) {
         QWidget* top = widgetFromHwnd(w.Handle())->window();
-        (void)QTest::qWaitFor([&] { return top->frameGeometry() != top->geometry(); }, wholeWin::kGuardMs);
-        QTest::qWait(50);
-        (void)QTest::qWaitFor([&] { return !w.Record()->frameWatch; }, wholeWin::kGuardMs);
-        QTest::qWait(100);
+        EXPECT_TRUE(wholeWin::waitForFrame(top)) << "no window manager framed the window";
         EXPECT_NE(top->frameGeometry(), top->geometry()) << "no window manager framed the window";
     };
 

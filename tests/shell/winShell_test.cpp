@@ -259,7 +259,7 @@ TEST_F(ShellTest, TheDisplayLostWhileExitsSaveWaitsKeepsThePlacesOfTheWindowsClo
     log.clear();
     auto leser = std::make_unique<Leser>(ini());
     ASSERT_TRUE(leser->haelt());
-    SetFileLockWait(std::chrono::seconds(5));
+    SetFileLockWait(std::chrono::milliseconds(wholeWin::kGuardMs)); // the reader's letting go ends it
     bool verloren = false;
     bool gesichert = false;
     SetWhileFileLockWaits([&] {
@@ -593,7 +593,7 @@ TEST_F(ShellTest, CtrlBEndsTheProgramAndF1ShowsTheHelpContents)
     starte();
     QWidget* w = widgetFromHwnd(shell->Handle());
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, wholeWin::kGuardMs));
     QTest::keyClick(w, Qt::Key_F1);
     QTest::keyClick(w, Qt::Key_F1, Qt::ControlModifier);
     EXPECT_EQ(help, (std::vector<std::string>{"morvaskel_e.html#HelpContents", "morvaskel_e.html#HelpIndex"}));
@@ -613,7 +613,7 @@ TEST_F(ShellTest, FOneInAWindowOfTheShellOrInItsDialogsShowsTheHelpContents)
     const auto aktiviere = [](Window& w) {
         QWidget* widget = widgetFromHwnd(w.Handle());
         widget->activateWindow();
-        return QTest::qWaitForWindowActive(widget);
+        return QTest::qWaitForWindowActive(widget, wholeWin::kGuardMs);
     };
     ASSERT_TRUE(aktiviere(werkzeug));
     QTest::keyClick(widgetFromHwnd(edit.Handle()), Qt::Key_F1);
@@ -631,7 +631,7 @@ TEST_F(ShellTest, FOneInAWindowOfTheShellOrInItsDialogsShowsTheHelpContents)
         auto& dlg = dynamic_cast<DlgFarben&>(d);
         QWidget* dialog = widgetFromHwnd(dlg.Handle());
         dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, wholeWin::kGuardMs));
         QTest::keyClick(widgetFromHwnd(dlg.oCCFarbWeiter->Handle()), Qt::Key_F1);
         dlg.oCCFarbAbbrechen->Click();
     });
@@ -814,7 +814,7 @@ TEST_F(ShellTest, ExitChosenWithTheMouseFromTheProgramMenuClosesTheShell)
             exit = a;
     ASSERT_NE(exit, nullptr);
     programm->popup(QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(programm));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(programm, wholeWin::kGuardMs));
     QTest::mouseClick(programm, Qt::LeftButton, Qt::NoModifier, programm->actionGeometry(exit).center());
     QApplication::processEvents();
     EXPECT_FALSE(shell->IsValid());
@@ -845,7 +845,7 @@ TEST_F(ShellTest, TheDescriptionOfTheMenuItemUnderTheMouseShowsInTheStatusBar)
         if (popup == nullptr)
             continue;
         popup->popup(QPoint(100, 100));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, wholeWin::kGuardMs));
         for (QAction* item : popup->actions()) {
             if (item->isSeparator() || item->menu() != nullptr)
                 continue;
@@ -869,7 +869,7 @@ TEST_F(ShellTest, TheDescriptionOfTheMenuItemUnderTheMouseShowsInTheStatusBar)
     status->ControlText("Chooses the grid file");
     QMenu* programm = bar->actions().at(0)->menu();
     programm->popup(QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(programm));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(programm, wholeWin::kGuardMs));
     hover(programm, programm->actions().at(0));
     EXPECT_EQ(status->GetText(), "Chooses the grid file");
     EXPECT_FALSE(status->listEntry(1).empty());

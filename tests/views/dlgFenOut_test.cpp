@@ -454,7 +454,7 @@ TEST_F(OutputDialogRun, SaveWindowsAsGifAndBmpThatADecoderReads)
             {
                 QProcess p;
                 p.start("identify", {QString::fromStdString(datei)});
-                p.waitForFinished(10000);
+                p.waitForFinished(wholeWin::kGuardMs);
                 EXPECT_EQ(p.exitCode(), 0) << datei;
             }
         }
@@ -534,7 +534,7 @@ QStringList pdfSeiten(const std::string& pdf)
 {
     QProcess text;
     text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-    text.waitForFinished(20000);
+    text.waitForFinished(wholeWin::kGuardMs);
     QStringList seiten = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
     if (!seiten.isEmpty() && seiten.back().trimmed().isEmpty())
         seiten.removeLast();
@@ -630,11 +630,11 @@ TEST_F(OutputDialogRun, PrintOfSeveralWindowsGoesIntoOnePdf)
         }
     QProcess info;
     info.start("pdfinfo", {QString::fromStdString(pdf)});
-    info.waitForFinished(10000);
+    info.waitForFinished(wholeWin::kGuardMs);
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+3\\b")));
     QProcess text;
     text.start("pdftotext", {QString::fromStdString(pdf), "-"});
-    text.waitForFinished(10000);
+    text.waitForFinished(wholeWin::kGuardMs);
     const QStringList seiten = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
     ASSERT_GE(seiten.size(), 3);
     // Each page carries its window's caption as its title, in the order of the rows.
@@ -800,30 +800,37 @@ pid_t eigenerFensterManager()
     return 0;
 }
 
-// Holds the window manager (stopped) until ms milliseconds have passed or the hold ends, whichever
-// comes first. It is held only once the window given has been framed, so that the window manager
-// is idle: one stopped while it holds the X server for itself would stop every other client with
-// it, the test included. It goes on from a thread of its own, so that it always goes on.
+// Holds the window manager (stopped) until the hold ends (weiter(), or the end of the hold), at
+// most the guard time. It is held only once the window given has been framed and the window manager
+// has done all it was asked (wholeWin::waitForFrame), so that it is idle: one stopped while it holds
+// the X server for itself (as it does while it frames or gives back a window) would stop every
+// other client with it, the test included. It goes on from a thread of its own, so that it always
+// goes on.
 class FensterManagerHalt {
 public:
-    FensterManagerHalt(pid_t pid, const QWidget* gerahmt, int ms) : _pid(pid)
+    FensterManagerHalt(pid_t pid, const QWidget* gerahmt) : _pid(pid)
     {
         EXPECT_TRUE(wholeWin::waitForFrame(gerahmt)) << "no frame before the window manager is held";
         EXPECT_EQ(::kill(_pid, SIGSTOP), 0);
-        _faden = std::thread([this, ms] {
+        _faden = std::thread([this] {
             std::unique_lock<std::mutex> lock(_m);
-            _cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return _ende; });
+            _cv.wait_for(lock, std::chrono::milliseconds(wholeWin::kGuardMs), [this] { return _ende; });
             ::kill(_pid, SIGCONT);
         });
     }
     ~FensterManagerHalt()
+    {
+        weiter();
+        _faden.join();
+    }
+    // The window manager goes on (at once).
+    void weiter()
     {
         {
             std::lock_guard<std::mutex> lock(_m);
             _ende = true;
         }
         _cv.notify_all();
-        _faden.join();
     }
     FensterManagerHalt(const FensterManagerHalt&) = delete;
     FensterManagerHalt& operator=(const FensterManagerHalt&) = delete;
@@ -839,10 +846,10 @@ private:
 // Under a window manager the picture of a window comes from the screen: a window that lies over
 // the one being saved when the output dialog raises it must not be in its picture. Result windows
 // in one place, each opened over the one before; saved in list order, each is raised from under the
-// later ones. The window manager is held for half a second when the output starts, as a busy one
-// would be: it raises each window a moment after it is asked to. The output waits for each window
-// until the screen shows it on top, however long a busy machine takes (its own patience of 2 s is
-// the next test's). Each saved picture's client area is the window's own content.
+// later ones. The window manager is held from when the output starts until the output waits for
+// the first window, as a busy one would be: it raises that window only after the output has asked
+// and looked. The output waits for each window until the screen shows it on top, however long a
+// busy machine takes. Each saved picture's client area is the window's own content.
 TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManager)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -864,17 +871,29 @@ TEST_F(OutputDialogRun, EachSavedWindowPictureShowsItsOwnWindowUnderAWindowManag
     ASSERT_TRUE(WaitForWindowOnScreen(*fenster.back()->fenster(), wholeWin::kGuardMs))
         << "the last window never came on top";
 
-    DlgFenOut::setAufSchirmWarten([](const Window& w) { return WaitForWindowOnScreen(w, wholeWin::kGuardMs); });
     std::unique_ptr<FensterManagerHalt> halt;
+    int gewartetAuf = 0;
+    DlgFenOut::setAufSchirmWarten([&](const Window& w) {
+        if (++gewartetAuf == 1 && halt) {
+            // The first window, asked for while the window manager is held: still covered once the
+            // X server and the toolkit have handled what was asked before.
+            EXPECT_EQ(&w, fenster.front()->fenster());
+            EXPECT_TRUE(xInputHandled());
+            EXPECT_FALSE(WaitForWindowOnScreen(w, 0)) << "the first window lay on top before it was raised";
+            halt->weiter();
+        }
+        return WaitForWindowOnScreen(w, wholeWin::kGuardMs);
+    });
     ordner = aus.path();
     ausgeben("PROSPEICHFEN", [&](DlgFenOut& d) {
         ASSERT_EQ(d.radios().size(), 2u);
         d.radios()[1]->Pressed(true); // BMP
         for (size_t i = 0; i < d.eintraege().size(); ++i)
             d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
-        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), 500);
+        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d));
     });
     halt.reset();
+    EXPECT_EQ(gewartetAuf, 3) << "the output did not wait for each window";
     EXPECT_EQ(sounds.back(), "SystemAsterisk");
     for (size_t i = 0; i < fenster.size(); ++i) {
         SCOPED_TRACE("window " + std::to_string(i));
@@ -918,7 +937,7 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
     auto obenAuf = [&] {
         oben.fenster()->ToTop();
         ASSERT_TRUE(WaitForWindowOnScreen(*oben.fenster(), wholeWin::kGuardMs)) << "the upper window never came on top";
-        ASSERT_FALSE(WaitForWindowOnScreen(*unten.fenster(), 200)) << "the lower window is not covered";
+        ASSERT_FALSE(WaitForWindowOnScreen(*unten.fenster(), 0)) << "the lower window is not covered";
     };
     // Both result windows ticked, the main window not; the window manager held from then on until
     // the output has ended (at most the guard time).
@@ -926,8 +945,17 @@ TEST_F(OutputDialogRun, AWindowThatNeverComesOnTopIsNeitherSavedNorPrintedUnderA
     auto beideAnkreuzen = [&](DlgFenOut& d) {
         for (size_t i = 0; i < d.eintraege().size(); ++i)
             d.checkBoxen()[i]->Checked(d.eintraege()[i].cName != "mvk_MainWin");
-        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d), wholeWin::kGuardMs);
+        halt = std::make_unique<FensterManagerHalt>(twm, widgetOf(d));
     };
+    // The output's wait for a window: the upper one lies on top and comes on the screen, however
+    // long a busy machine takes. The lower one cannot come on top while the window manager is held:
+    // the screen is looked at once the X server and the toolkit have handled what the output asked
+    // of them (the raise goes to the held window manager and waits there).
+    DlgFenOut::setAufSchirmWarten([&](const Window& w) {
+        if (&w != unten.fenster())
+            return WaitForWindowOnScreen(w, wholeWin::kGuardMs);
+        return xInputHandled() && WaitForWindowOnScreen(w, 0);
+    });
 
     for (const int links : {900, 1100}) {
         SCOPED_TRACE(links == 900 ? "on the screen" : "partly off the right edge");
@@ -1102,7 +1130,10 @@ TEST_F(OutputDialogRun, AWindowPartlyOffTheScreenIsSavedWithItsOwnPictureThereUn
         EXPECT_EQ(state.goDlgMsg->getErfolg(), shell->spr(18));
         EXPECT_TRUE(std::filesystem::exists(ordner + "mvk_Analyse.bmp"));
         // The success box at the top left of the screen goes, and the screen shows the window as it
-        // did when it was saved: its own content wherever the screen shows it.
+        // did when it was saved: its own content wherever the screen shows it. The box goes once the
+        // window manager has handled its showing: one that handles the showing of a box already
+        // withdrawn maps it all the same, outside any frame, where it covers the window unpainted.
+        ASSERT_TRUE(wholeWin::windowManagerCaughtUp());
         state.goDlgMsg->hideErfolg();
         state.goDlgMsg->hideFehler();
         ASSERT_TRUE(WaitForWindowOnScreen(karte, wholeWin::kGuardMs)) << "the screen does not show the map window again";

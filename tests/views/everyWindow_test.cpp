@@ -170,6 +170,9 @@ TEST_F(EveryWindow, EachWindowIsShownWholeInBothLanguagesUnderAWindowManager)
         tools->button(std::string("BUT") + karte + "START")->Click();
         ProcessPendingMessages();
     }
+    // The notice of the starts goes once the window manager has handled its showing (one that
+    // handles the showing of a box already withdrawn maps it all the same, outside any frame).
+    ASSERT_TRUE(wholeWin::windowManagerCaughtUp());
     state.goDlgMsg->hideHinweis();
     ASSERT_EQ(shell->winCount(), 9) << "six operation dialogs and three maps";
 
@@ -330,8 +333,11 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
     QWidget ohne(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint);
     ohne.resize(200, 100);
     ohne.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ohne));
-    EXPECT_TRUE(wholeWin::waitForFrame(&ohne, 1000).isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ohne, wholeWin::kGuardMs));
+    // The window manager has handled everything before a window shown after this one: it has not
+    // framed this one.
+    ASSERT_TRUE(wholeWin::windowManagerCaughtUp());
+    EXPECT_TRUE(wholeWin::frameNow(&ohne).isNull());
     // The check every window goes through fails on it, for want of a frame and of a caption.
     ::testing::TestPartResultArray gemeldet;
     {
@@ -339,7 +345,7 @@ TEST_F(EveryWindow, FrameCheckRefusesAWindowWithoutFrameUnderAWindowManager)
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &gemeldet);
         ordner = std::string(MVK_BINARY_DIR) + "/tests/views/artifacts/unframed/";
         std::filesystem::remove_all(ordner);
-        pruefe(&ohne, "unframed", 1000);
+        pruefe(&ohne, "unframed", 0);
     }
     std::string texte;
     for (int i = 0; i < gemeldet.size(); ++i)

@@ -8,16 +8,17 @@
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/windowPicture.h"
 #include "tests/common/guardTime.h"
+#include "tests/common/realInput.h"
 #include "views/mapPaint.h"
 
 #include "pravix.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -72,6 +73,26 @@ protected:
     void TearDown() override { resetProgramState(); }
 };
 
+// Every message posted so far has been handled, repaint requests too: a mark posted behind them at
+// the low priority of a repaint request comes after them. On an X server first what the server was
+// asked and told meanwhile.
+void handled()
+{
+    struct Marke : QObject {
+        bool seen = false;
+        bool event(QEvent* e) override
+        {
+            seen = seen || e->type() == QEvent::User;
+            return QObject::event(e);
+        }
+    } marke;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_TRUE(xInputHandled());
+    }
+    QCoreApplication::postEvent(&marke, new QEvent(QEvent::User), Qt::LowEventPriority);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marke.seen; }, wholeWin::kGuardMs));
+}
+
 const char* name(KartenArt art)
 {
     return art == KartenArt::Gitter ? "subgrid" : art == KartenArt::Poly ? "validity" : "shift";
@@ -85,16 +106,17 @@ TEST_P(MapScreens, ViewPaintsItsMapInItsWindow)
     view.Size(SIZE{640, 560});
     view.Origin(POINT{60, 200});
     view.Show();
-    QElapsedTimer t;
-    t.start();
-    while (view.paints == 0 && t.elapsed() < wholeWin::kGuardMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The run ends: the map drawn, the program no longer busy, the window's controls on again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.paints > 0 && !state.glBusy && view.IsEnabled(); },
+                                wholeWin::kGuardMs));
     ASSERT_GE(view.paints, 1);
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(state.glBusy);
     EXPECT_TRUE(view.IsEnabled());
-    // Showing the window paints the map once; the switches of the run do not start it again.
+    // Showing the window paints the map once; the switches of the run do not start it again: once
+    // what they set off has been handled, and what that set off in turn, no further drawing has
+    // come (a drawing that starts itself again would have come twice more by then).
+    handled();
+    handled();
     EXPECT_LE(view.paints, 2) << view.paints;
     EXPECT_EQ(view.gitterText, "4 grids");
     EXPECT_GT(view.welt.fPixProGradX, 0.0); // the cursor read-out has the screen's world

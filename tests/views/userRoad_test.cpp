@@ -2,6 +2,7 @@
 // its stop button stops it while it draws; the validity map is drawn in full; the tools window's
 // save-results button opens the output dialog, which saves both maps as 1000 x 1000 BMP files drawn
 // by the views themselves on the memory canvas.
+#include "tests/common/realInput.h"
 #include "tests/views/viewsWindowFixture.h"
 #include "tools/windowText.h"
 #include "views/cawFenster.h"
@@ -22,7 +23,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -175,10 +175,8 @@ void bildschirm(const std::string& name)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    for (int i = 0; i < 20; ++i) {
-        ProcessPendingMessages();
-        QThread::msleep(10);
-    }
+    // What the program asked of the X server so far is on the screen.
+    EXPECT_TRUE(xInputHandled());
     std::filesystem::create_directories("views_artifacts");
     QScreen* s = QGuiApplication::primaryScreen();
     ASSERT_NE(s, nullptr);
@@ -276,7 +274,7 @@ TEST_F(NutzerWeg, LanguageSwitchesWithWindowsOpenAndAPrintOfThreeWindows)
     }
     QProcess info;
     info.start("pdfinfo", {QString::fromStdString(pdf)});
-    info.waitForFinished(10000);
+    info.waitForFinished(wholeWin::kGuardMs);
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();

@@ -9,6 +9,8 @@
 #include "graphics/windows/gChildAppWindow.h"
 #include "graphics/windows/gDataWindow.h"
 #include "tests/common/guardTime.h"
+#include "tests/common/realInput.h"
+#include "tests/common/wholeWindow.h"
 #include "tests/graphics/pixelTools.h"
 #include "platform/gui/formLayout.h"
 #include "platform/gui/window_qt.h"
@@ -21,34 +23,34 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
 namespace {
 
-void settle(int ms = 300)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
+// Handles messages until the condition holds (at most the guard time; a loaded machine draws
+// slowly).
+bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, wholeWin::kGuardMs); }
 
-// Handles messages until the condition holds (at most the time given; a loaded machine draws slowly).
-bool waitFor(const std::function<bool()>& condition, int ms = wholeWin::kGuardMs)
+// Every message that the clicks and keys sent so far set off has been handled, and what the X
+// server was asked before is done.
+void handled() { EXPECT_TRUE(xInputHandled()); }
+
+// The window framed by the window manager (where one frames windows: tests/graphics/
+// withWindowManager.sh) and placed where it was asked to be, with everything that asked of the
+// window manager and of the X server done.
+void settled(Window& w)
 {
-    for (int i = 0; i < ms / 10; ++i) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return condition();
+    if (std::getenv("MVK_WINDOW_MANAGER") != nullptr)
+        EXPECT_TRUE(wholeWin::waitForFrame(widgetOf(w))) << "no frame from the window manager";
+    else
+        handled();
 }
 
 // What the screen shows of a window's widget (its client area).
@@ -132,11 +134,11 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     placeOnScreen(colours);
     colours.Show();
     ASSERT_TRUE(waitFor([&] { return colours._aCells.size() == 411; }));
-    settle();
+    settled(colours);
     const ColorCell five = colours._aCells.at(4);
     const int h = colours.CanvasArea().bottom;
     click(widgetOf(colours), QPoint(five.left + 4, h - 1 - (five.top - 4)));
-    settle();
+    handled();
     EXPECT_EQ(GNCOLORNUMBER, 5);
     EXPECT_EQ(colours.Caption(), "Color Window - Current color number is 5");
     const ColorEntry& e5 = gaFarbTabelle()[4];
@@ -154,12 +156,12 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     placeOnScreen(scroll);
     scroll.Show();
     ASSERT_TRUE(waitFor([&] { return scroll._lPainted && scroll._oHScrollBar != nullptr; }));
-    settle();
+    settled(scroll);
     QScrollBar* hBar = surfaceWidgetOf(scroll)->scrollBar(Qt::Horizontal);
     ASSERT_NE(hBar, nullptr);
     for (int i = 0; i < 6; ++i)
         click(hBar, QPoint(hBar->width() - 30, hBar->height() / 2)); // the channel right of the thumb
-    settle();
+    handled();
     EXPECT_EQ(scroll._nHScrollPos, 60);
     const SIZE v = scroll.visibleSize();
     EXPECT_EQ(scroll._oGraphics->_nScrollOffsX, whole((1600 - v.cx) * 60 / 100.0));
@@ -168,8 +170,7 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     EXPECT_EQ(rgb(shot, v.cx - 3, v.cy - 3), 0x00FF00u); // lower right quarter in view
     scroll.Size(SIZE{900, 700});
     placeOnScreen(scroll);
-    settle();
-    waitFor([&] { return scroll.visibleSize().cx > 800; });
+    EXPECT_TRUE(waitFor([&] { return scroll.visibleSize().cx > 800; }));
     shot = shotShowing(scroll, 3, scroll.visibleSize().cy - 3, 0xFF0000u);
     pixeltest::artifact(shot, "kit_xvfb_scroll_window_grown", 1);
     EXPECT_EQ(rgb(shot, 3, scroll.visibleSize().cy - 3), 0xFF0000u);
@@ -185,7 +186,7 @@ TEST_F(KitWindowsOnScreen, EachWindowAsAPersonUsesIt)
     placeOnScreen(split);
     split.Show();
     waitFor([&] { return left.lastWidth() > 0 && right.lastWidth() > 0; });
-    settle();
+    settled(split);
     const LONG leftWidth = left.Size().cx;
     QSplitterHandle* bar = nullptr;
     for (QSplitter* s : widgetOf(split)->findChildren<QSplitter*>())
@@ -223,11 +224,11 @@ control 101 FixedText FTXTNOTE "Second page" 10 10 100 12
     placeOnScreen(tabs);
     tabs.Show();
     waitFor([&] { return first.lastWidth() > 0; });
-    settle();
+    settled(tabs);
     QTabBar* tabBar = widgetOf(*tabs._oTabControl)->findChild<QTabBar*>();
     ASSERT_NE(tabBar, nullptr);
     click(tabBar, tabBar->tabRect(1).center());
-    settle();
+    handled();
     EXPECT_EQ(tabs._oTabControl->SelectedTab(), "TWO");
     shot = shotShowing(tabs, tabs.CanvasArea().right / 2, tabs.CanvasArea().bottom - 10, 0x00A000u);
     pixeltest::artifact(shot, "kit_xvfb_tab_window", 1);
@@ -282,9 +283,9 @@ control 101 FixedText FTXTNOTE "Second page" 10 10 100 12
     EXPECT_GT(inside.right, 800);
     // Restored, the child is back at its own size in the upper left of the client area.
     child.Restore();
-    waitFor([&] { return !child.IsZoomed() && child.Size().cx == 240; });
-    settle();
+    EXPECT_TRUE(waitFor([&] { return !child.IsZoomed() && child.Size().cx == 240; }));
     EXPECT_EQ(child.Size().cx, 240);
+    handled();
     shot = onScreen(desk);
     pixeltest::artifact(shot, "kit_xvfb_shell_child_restored", 1);
 }
