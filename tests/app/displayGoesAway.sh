@@ -27,24 +27,27 @@
 #                             warning). Both names then show the old content whole, no temporary
 #                             and no copy is left beside the file or in the state folder, and the
 #                             settings hold the conversion window's place.
-#   saving-waits <program>    another program holds a read lock on the settings file; the user
-#                             switches the tooltips off and applies the file tools (a settings save,
-#                             which waits for the lock), the X server ends while it waits, and then
-#                             the other program lets go. The program ends within a few seconds of
-#                             that (the given-up save keeps nothing of its wait), with the session
-#                             saved.
-#   saving-waits-quiet <program>
+#   saving-waits <program_run>
+#                             the program's writers wait up to the guard time (--lock-wait), which no
+#                             load reaches; another program holds a read lock on the settings file;
+#                             the user switches the tooltips off and applies the file tools (a
+#                             settings save, which waits for the lock), the X server ends while it
+#                             waits, and then the other program lets go. The program was still there
+#                             when it let go and ends then, long before its wait could run out (the
+#                             given-up save keeps nothing of its wait), with the session saved.
+#   saving-waits-quiet <program_run>
 #                             the same under QT_LOGGING_RULES='*.warning=false'.
 #   saving-held-past-the-wait <program_run>
 #                             the program's writers wait 1 s (programRun.cpp, --lock-wait); another
 #                             program holds a read lock on the settings file from before the user
 #                             switches the tooltips off until the program has ended. The X server
-#                             ends: the program ends within a few seconds (the session's save waits
-#                             once, not once per key), with exit status 1, the settings file as it
+#                             ends: the program ends while the other program still holds the file,
+#                             its session's save having waited once, not once per key (the waits'
+#                             ends it says are counted), with exit status 1, the settings file as it
 #                             was (none of the session's keys, also after the other program lets
 #                             go), and one line on standard error that says the session was not
 #                             saved in the file and why (the handler runs once).
-#   saving-held-forever <program>
+#   saving-held-forever <program_run>
 #                             the same with the program's own wait (10 s) and a reader that never
 #                             lets go: the program does not linger.
 #   exit-saving-waits <program_run>
@@ -192,7 +195,11 @@ esac
 # Starts the program and waits until its start pause is over (the protocol file is gone): run is
 # its process, shell its main window.
 arguments=()
-[ "$case" = saving-held-past-the-wait ] && arguments=(--lock-wait 1000)
+case "$case" in
+  saving-waits | saving-waits-quiet) arguments=(--lock-wait $((guard * 1000))) ;;
+  saving-held-past-the-wait) arguments=(--lock-wait 1000) ;;
+  saving-held-forever) arguments=(--lock-wait 10000) ;;
+esac
 startProgram() {
   env "${environment[@]}" "$program" "${arguments[@]}" >"$scratch/out" 2>&1 &
   run=$!
@@ -203,6 +210,19 @@ startProgram() {
     kill -0 "$run" 2>/dev/null || fail "the program ended during its start"
     sleep 0.05
   done
+}
+
+# Waits until the program has ended, up to the seconds given (a hang past them returns 1, the
+# program left running for the clean-up); `status` is its exit status.
+endsWithin() {
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$run" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+  wait "$run"
+  status=$?
+  run=
 }
 
 # Runs the program run with the options given; it ends the X server itself (where it ended before
@@ -367,19 +387,14 @@ saving-waits|saving-waits-quiet)
   kill "$server"
   wait "$server" 2>/dev/null
   server=
-  # The other program lets go.
+  # The other program lets go, the program still there: its wait, which no load reaches, ends with
+  # that.
+  kill -0 "$run" 2>/dev/null || fail "the program ended before the other program let go"
   kill "$reader"
   wait "$reader" 2>/dev/null
   reader=
-  letGo=$(date +%s%N)
-  wait "$run"
-  status=$?
-  ended=$(date +%s%N)
-  run=
+  endsWithin "$guard" || fail "the program is still there $guard s after the other program let go"
   expectDisplayLostEnd "$status"
-  # Within one lock wait (10 s) of the reader letting go; the session's keys wait no more then.
-  after=$(( (ended - letGo) / 1000000 ))
-  [ "$after" -lt 8000 ] || fail "the program ended $after ms after the other program let go"
   if ! sed -n '/^\[Config\]/,/^\[/p' "$ini" | grep -qx 'Tooltip=F'; then
     echo "--- the settings file:"
     cat "$ini"
@@ -388,8 +403,8 @@ saving-waits|saving-waits-quiet)
   if [ "$quiet" = true ] && grep -q 'X11 connection broke' "$scratch/out"; then
     fail "the toolkit's warning was shown, though the logging rule quiets warnings"
   fi
-  echo "display gone while a settings save waited: exit status 1, $after ms after the reader let go, the"\
-       "session saved"
+  echo "display gone while a settings save waited: exit status 1 once the reader let go, the session"\
+       "saved"
   ;;
 
 saving-held-past-the-wait|saving-held-forever)
@@ -404,29 +419,21 @@ saving-held-past-the-wait|saving-held-forever)
   menu alt+p Return || fail "the program menu did not open and close"
   window '^Morvaskel -- Language$' >/dev/null || fail "the language dialog did not open"
   # The display goes away while the other program holds the file.
+  before=$(grep -c "^a wait for the lock ended$" "$scratch/out")
   kill "$server"
   wait "$server" 2>/dev/null
   server=
-  gone=$(date +%s%N)
-  # Within about one wait: 1 s here (24 waits, one for each key, take 24 s), else 10 s.
-  limit=20000
-  [ "$case" = saving-held-past-the-wait ] && limit=6000
-  while kill -0 "$run" 2>/dev/null && [ $(( ($(date +%s%N) - gone) / 1000000 )) -lt "$limit" ]; do
-    sleep 0.05
-  done
-  kill -0 "$run" 2>/dev/null && fail "the program is still there $limit ms after the display went away"
-  wait "$run"
-  status=$?
-  ended=$(date +%s%N)
-  run=
+  endsWithin "$guard" || fail "the program is still there $guard s after the display went away"
   kill -0 "$reader" 2>/dev/null || fail "the reader let go before the program ended"
+  # The session's save waited once for all its keys.
+  waits=$(( $(grep -c "^a wait for the lock ended$" "$scratch/out") - before ))
+  [ "$waits" -eq 1 ] || fail "the session's save waited $waits times for the other program (once expected)"
   if [ "$case" = saving-held-past-the-wait ]; then
     kill "$reader"
     wait "$reader" 2>/dev/null
     reader=
   fi
   expectDisplayLostEnd "$status"
-  after=$(( (ended - gone) / 1000000 ))
   if ! cmp -s "$scratch/before.ini" "$ini"; then
     echo "--- the settings file:"
     cat "$ini"
@@ -435,8 +442,8 @@ saving-held-past-the-wait|saving-held-forever)
   said="The settings of this session were not saved in the settings file \"$ini\": The file is in use by another program."
   lines=$(grep -cxF "$said" "$scratch/out")
   [ "$lines" -eq 1 ] || fail "standard error holds $lines lines that say the session was not saved and why (1 expected)"
-  echo "display gone while another program held the settings file: exit status 1, $after ms after the"\
-       "display went away, the file as it was, and one line that says why"
+  echo "display gone while another program held the settings file: exit status 1, $waits waits, the file"\
+       "as it was, and one line that says why"
   ;;
 
 exit-saving-waits)

@@ -33,7 +33,8 @@
 // status 1; 3 where it ended otherwise.
 //
 // --lock-wait <ms>: the program as main() runs it, its writers waiting at most <ms> for a file
-// another program holds (in place of 10 s), for the display test that holds the settings file.
+// another program holds (in place of 10 s), for the display tests that hold the settings file; the
+// end of each such wait is said on standard error ("a wait for the lock ended").
 //
 // --run-time-error <case>: the program (offscreen, a user folder of its own) runs in a child
 // process; once it takes input, the user opens a tool window (the shift map, empty) and moves it,
@@ -895,6 +896,12 @@ int main(int argc, char** argv)
         return anzeigeWegBeimKonvertieren(argv);
     if (argc == 3 && std::strcmp(argv[1], "--lock-wait") == 0) {
         SetFileLockWait(std::chrono::milliseconds(std::atoi(argv[2])));
+        targetfiles::setStepHook([](targetfiles::Step step) {
+            if (step == targetfiles::Step::WaitEnding) {
+                static const char text[] = "a wait for the lock ended\n";
+                (void)!::write(2, text, sizeof text - 1);
+            }
+        });
         int argc1 = 1;
         App app(argc1, argv);
         Programm programm;

@@ -18,6 +18,16 @@ base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
 export TMPDIR=$base
 left() { find "$base" -mindepth 1 -maxdepth 1 -printf '%f ' 2>/dev/null; }
+# Waits until the command given succeeds; the guard only ends a wait for what never comes (a hang),
+# far beyond what a busy machine takes.
+guard=300
+waitUntil() {
+  local deadline=$((SECONDS + guard))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 
 # Ends normally: the folders are its own, in $TMPDIR, and gone afterwards; the status is the test's.
 HOME=/nonexistent XDG_CONFIG_HOME=/nonexistent/config "$scratch_run" bash -c '
@@ -55,15 +65,14 @@ status=$?
 # started): the folders go all the same, soon after.
 setsid "$scratch_run" bash -c 'mkdir "$TMPDIR/folder" && touch "$HOME/file" && echo "$TMPDIR" >"$0/killed"; sleep 600 & wait' "$base" &
 run=$!
-for _ in $(seq 600); do [ -s "$base/killed" ] && break; sleep 0.1; done
+waitUntil test -s "$base/killed"
 tmp=$(cat "$base/killed" 2>/dev/null)
 rm -f "$base/killed"
 [ -n "$tmp" ] && [ -d "$tmp" ] || fail "the killed test did not start in a folder of its own"
 kill -KILL -- "-$run"
 wait "$run" 2>/dev/null
-# One generous guard for a sweeper that never comes.
-for _ in $(seq 300); do [ -z "$(left)" ] && break; sleep 0.1; done
-[ -z "$(left)" ] || fail "left 30 s after the test was killed: $(left)"
+nothingLeft() { [ -z "$(left)" ]; }
+waitUntil nothingLeft || fail "left $guard s after the test was killed: $(left)"
 
 # Where the temporary folder lies in memory, the folder on a disk made beside it in /var/tmp goes
 # with it, also where the test is killed (root, to mount a tmpfs in a mount namespace of its own).
@@ -77,15 +86,15 @@ else
     TMPDIR=$1 exec "$2" bash -c "touch \"\$MVK_TEST_DISK/file\" && echo \"\$MVK_TEST_DISK\" >\"\$0/disk\"; sleep 600 & wait" "$3"' \
     _ "$base/memory" "$scratch_run" "$base" &
   run=$!
-  for _ in $(seq 600); do [ -s "$base/disk" ] && break; sleep 0.1; done
+  waitUntil test -s "$base/disk"
   disk=$(cat "$base/disk" 2>/dev/null)
   rm -f "$base/disk"
   [[ "$disk" == /var/tmp/mvk_run_* ]] && [ -e "$disk/file" ] ||
     fail "a test in a folder in memory had no folder of its own in /var/tmp, but \"$disk\""
   kill -KILL -- "-$run"
   wait "$run" 2>/dev/null
-  for _ in $(seq 300); do [ -n "$disk" ] && [ ! -e "$disk" ] && break; sleep 0.1; done
-  [ -n "$disk" ] && [ ! -e "$disk" ] || fail "left 30 s after the test in memory was killed: $disk"
+  diskGone() { [ -n "$disk" ] && [ ! -e "$disk" ]; }
+  waitUntil diskGone || fail "left $guard s after the test in memory was killed: $disk"
   rmdir "$base/memory"
 fi
 
