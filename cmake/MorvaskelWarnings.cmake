@@ -87,7 +87,7 @@ function(morvaskel_test_folder name label)
   gtest_discover_tests(${name}
     TEST_FILTER "-*UnderXvfb:*UnderAWindowManager*:KitWindowsOnScreen.*"
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 600
     PROPERTIES LABELS ${label}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/common/offscreen.json"
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
