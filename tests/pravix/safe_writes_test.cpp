@@ -63,11 +63,17 @@ namespace {
 
 class SafeWrites : public ::testing::Test {
 protected:
+    // A writer waits for a lock another holds up to a time no load reaches: the tests end each such
+    // wait by letting go (the one that wants it run out moves the waits' clock on).
     void SetUp() override
     {
         setdllinit();
         setlanguage(2);
+        savedWait = lockWait();
+        setLockWait(kEventWait);
     }
+    void TearDown() override { setLockWait(savedWait); }
+    decltype(lockWait()) savedWait{};
     const std::string nested = sample("nested.gsb");
     TempDir dir;
 };
