@@ -5,6 +5,22 @@
 
 namespace {
 bool onPrinter(const Graphics& g) { return g._oDevice && g._oDevice->deviceType() == 1; }
+
+// One picture file of an area (all zero: the whole canvas) written by the draw object `Writer`; its
+// outcome goes to `fault` where given.
+template <class Writer>
+Graphics& writePicture(Graphics& g, double x, double y, double width, double height, const std::string& file, int align,
+                       PictureFault* fault)
+{
+    PictureFault outcome = PictureFault::NotMade;
+    if (!onPrinter(g)) {
+        Writer o(&g, x, y, width, height, file, align);
+        g.run(o);
+        outcome = o._nFault;
+    }
+    (void)pictureSaved(fault, outcome);
+    return g;
+}
 } // namespace
 
 Graphics& Graphics::setBmpCanvasToFile(const std::string& file, PictureFault* fault)
@@ -15,14 +31,7 @@ Graphics& Graphics::setBmpCanvasToFile(const std::string& file, PictureFault* fa
 Graphics& Graphics::setBmpAreaToFile(double x, double y, double width, double height, const std::string& file, int align,
                                      PictureFault* fault)
 {
-    PictureFault outcome = PictureFault::NotMade;
-    if (!onPrinter(*this)) {
-        ObjectBmpFile o(this, x, y, width, height, file, align);
-        run(o);
-        outcome = o._nFault;
-    }
-    (void)pictureSaved(fault, outcome);
-    return *this;
+    return writePicture<ObjectBmpFile>(*this, x, y, width, height, file, align, fault);
 }
 
 Graphics& Graphics::setImgCanvasToFile(const std::string& file, PictureFault* fault)
@@ -33,14 +42,7 @@ Graphics& Graphics::setImgCanvasToFile(const std::string& file, PictureFault* fa
 Graphics& Graphics::setImgAreaToFile(double x, double y, double width, double height, const std::string& file, int align,
                                      PictureFault* fault)
 {
-    PictureFault outcome = PictureFault::NotMade;
-    if (!onPrinter(*this)) {
-        ObjectImgFile o(this, x, y, width, height, file, align);
-        run(o);
-        outcome = o._nFault;
-    }
-    (void)pictureSaved(fault, outcome);
-    return *this;
+    return writePicture<ObjectImgFile>(*this, x, y, width, height, file, align, fault);
 }
 
 Graphics& Graphics::setGifCanvasToFile(const std::string& file, PictureFault* fault)
@@ -51,14 +53,7 @@ Graphics& Graphics::setGifCanvasToFile(const std::string& file, PictureFault* fa
 Graphics& Graphics::setGifAreaToFile(double x, double y, double width, double height, const std::string& file, int align,
                                      PictureFault* fault)
 {
-    PictureFault outcome = PictureFault::NotMade;
-    if (!onPrinter(*this)) {
-        ObjectGifFile o(this, x, y, width, height, file, align);
-        run(o);
-        outcome = o._nFault;
-    }
-    (void)pictureSaved(fault, outcome);
-    return *this;
+    return writePicture<ObjectGifFile>(*this, x, y, width, height, file, align, fault);
 }
 
 Graphics& Graphics::paintBmpCanvas(const ImageSource& source, bool transparent, std::uint32_t transColor, int turn)
