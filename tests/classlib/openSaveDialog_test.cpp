@@ -360,8 +360,22 @@ TEST_F(OpenSaveDialogTest, WideningTheDialogWidensTheNameColumnOnly)
                 b.push_back(header->isSectionHidden(column) ? -1 : header->sectionSize(column));
             return b;
         };
-        // The columns laid out for the list's width: they fill it (the name column stretches).
+        // The columns laid out for the list's width and for what it shows: every file's size, type
+        // and date have come (the dialog learns them in the background, a busy machine late), each
+        // of those columns has been sized to its texts, and the columns fill the list (the name
+        // column stretches).
+        const QFontMetrics fm(list->font());
+        const int rand = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
         auto ausgelegt = [&] {
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row)
+                for (int column = 1; column < header->count(); ++column) {
+                    if (header->isSectionHidden(column))
+                        continue;
+                    const QString text = list->model()->index(row, column, root).data().toString();
+                    if (text.isEmpty() || fm.horizontalAdvance(text) + rand > header->sectionSize(column))
+                        return false;
+                }
             int summe = 0;
             for (const int b : breiten())
                 summe += b > 0 ? b : 0;

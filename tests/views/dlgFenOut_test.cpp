@@ -800,21 +800,24 @@ pid_t eigenerFensterManager()
     return 0;
 }
 
-// Holds the window manager (stopped) until the hold ends (weiter(), or the end of the hold), at
-// most the guard time. It is held only once the window given has been framed and the window manager
-// has done all it was asked (wholeWin::waitForFrame), so that it is idle: one stopped while it holds
-// the X server for itself (as it does while it frames or gives back a window) would stop every
-// other client with it, the test included. It goes on from a thread of its own, so that it always
-// goes on.
+// Holds the window manager (stopped) until the hold ends (weiter(), or the end of the hold). It is
+// held only once the window given has been framed and the window manager has done all it was asked
+// (wholeWin::waitForFrame), so that it is idle: one stopped while it holds the X server for itself
+// (as it does while it frames or gives back a window) would stop every other client with it, the
+// test included. It goes on from a thread of its own, so that it always goes on: at the latest
+// after kHaltGuardMs, the hang guard of a hold, above the waits of a whole output run made while it
+// holds (each up to the guard time). A hold that ended by that guard and not by the test is a
+// failure of its own: what the test saw after it is not what a held window manager gives.
 class FensterManagerHalt {
 public:
+    static constexpr int kHaltGuardMs = 5 * wholeWin::kGuardMs;
     FensterManagerHalt(pid_t pid, const QWidget* gerahmt) : _pid(pid)
     {
         EXPECT_TRUE(wholeWin::waitForFrame(gerahmt)) << "no frame before the window manager is held";
         EXPECT_EQ(::kill(_pid, SIGSTOP), 0);
         _faden = std::thread([this] {
             std::unique_lock<std::mutex> lock(_m);
-            _cv.wait_for(lock, std::chrono::milliseconds(wholeWin::kGuardMs), [this] { return _ende; });
+            _abgelaufen = !_cv.wait_for(lock, std::chrono::milliseconds(kHaltGuardMs), [this] { return _ende; });
             ::kill(_pid, SIGCONT);
         });
     }
@@ -822,6 +825,8 @@ public:
     {
         weiter();
         _faden.join();
+        EXPECT_FALSE(_abgelaufen) << "the window manager went on by the hold's hang guard (" << kHaltGuardMs
+                                  << " ms), not when the test let it go";
     }
     // The window manager goes on (at once).
     void weiter()
@@ -840,6 +845,7 @@ private:
     std::mutex _m;
     std::condition_variable _cv;
     bool _ende = false;
+    bool _abgelaufen = false; // written by the thread before it ends, read after the join
     std::thread _faden;
 };
 
