@@ -550,7 +550,7 @@ TEST_F(SceneRendering, InkscapeShowsTheMemoryCanvasPicture)
                            "--export-filename=" + QString::fromStdString(png), "--export-background=white",
                            "--export-background-opacity=1", "--export-width=" + QString::number(width_),
                            "--export-height=" + QString::number(height_)});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(kEventWaitMs));
     ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     compare(png, "inkscape");
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/graphicsTypes.h"
+#include "tests/common/eventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ inline bool runTool(const char* program, const QStringList& args, std::string& o
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QString::fromUtf8(program), args);
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(kEventWaitMs))
         return false;
     out = p.readAllStandardOutput().toStdString();
     if (exitCode)
