@@ -36,9 +36,10 @@ int openWriteCount();
 // The moment a write's new content is put in place, for a process that may be ended at any moment
 // and must then say what is on disk (a run-time error's guard, foundation/laufzeitFehler.h). Where a
 // watch is set, the writing thread calls `placing` right before the step that puts the new content
-// at the target's name (the rename or the link; a write in place: the moment from which its new
-// content stays and its old one is dropped; a write that finds the file holding what it was to write
-// already), and `placed` right after it, telling whether the content is in place now. Between the two
+// at the target's name (the rename or the link; an exchange of names, with its look at what came
+// out and any exchange back; a write in place: the moment from which its new content stays and its
+// old one is dropped; a write that finds the file holding what it was to write already), and
+// `placed` right after it, telling whether the content is in place now. Between the two
 // the thread makes that one step and nothing else: no wait, no sync, no hook. Without a watch this
 // costs one load and no system call.
 struct PlacingWatch {

@@ -190,7 +190,7 @@ bool Replacement::makeNewFile()
         _bInPlace = true;
         return true;
     }
-    _nFd = createLocked(_oPath.folder(), _cNamed);
+    _nFd = createLocked(_oPath.folder(), _cNamed, replaced());
     const int error = errno;
     _bNewFileAsked = true;
     _bNewFileHere = _nFd >= 0;
@@ -365,10 +365,10 @@ bool Replacement::finishNewFile(int fd, const Finish& finish)
 // where the system cannot name it, its content goes into a named one, finished the same way.
 bool Replacement::nameNewFile(const Finish& finish)
 {
-    if (!_cNamed.empty() || nameForRename(_nFd, _newFileState.st_ino, _oPath.folder(), _cNamed))
+    if (!_cNamed.empty() || nameForRename(_nFd, _newFileState.st_ino, _oPath.folder(), _cNamed, replaced()))
         return true;
     std::string named;
-    const int copy = createLocked(_oPath.folder(), named);
+    const int copy = createLocked(_oPath.folder(), named, replaced());
     if (copy < 0)
         return false;
     if (named.empty() || !copyFromStart(_nFd, copy, sizeOf(_nFd)) || (existed() && !takeOwner(copy, old())) ||
@@ -385,10 +385,12 @@ bool Replacement::nameNewFile(const Finish& finish)
     return true;
 }
 
-// The new file renamed over the target, once the name is seen to lead to the file locked, with no
-// further name: a lock guards a file, a rename acts on a name. A name the file gained meanwhile (a
-// hard link made while the writer held it) would keep the old content: the new content then goes
-// into the file itself, as for any file of more than one name.
+// The new file put in place of the target, once the name is seen to lead to the file locked, with
+// no further name: a lock guards a file, a rename acts on a name. The two names are exchanged, so
+// that a file put at the name after that look (a third program renamed the file away, another
+// writer saved a new one there) is seen, given its name back and kept. A name the file gained
+// meanwhile (a hard link made while the writer held it) would keep the old content: the new content
+// then goes into the file itself, as for any file of more than one name.
 Fault Replacement::placeByRename(const Finish& finish)
 {
     if (!finishNewFile(_nFd, finish) || !nameNewFile(finish))
@@ -402,15 +404,23 @@ Fault Replacement::placeByRename(const Finish& finish)
     case TargetLock::AtName::Unknown:
         return Fault::NotReplaced;
     }
-    if (now.st_nlink > 1) {
-        _bInPlace = true;
-        if (!keepOldContent(false))
-            return Fault::NoOldCopy;
-        return writeNewFileInPlace(finish);
+    if (now.st_nlink == 1) {
+        reachStep(Step::NameLooked);
+        switch (exchangeIntoPlace(_oPath.folder(), _cNamed, _oPath.name(), old())) {
+        case Exchange::Placed:
+            return Fault::None;
+        case Exchange::Other:
+            return nameMoved(finish);
+        case Exchange::Failed:
+            return Fault::NotReplaced;
+        case Exchange::GainedAName:
+            break;
+        }
     }
-    if (!renameIntoPlace(_oPath.folder(), _cNamed, _oPath.name()))
-        return Fault::NotReplaced;
-    return Fault::None;
+    _bInPlace = true;
+    if (!keepOldContent(false))
+        return Fault::NoOldCopy;
+    return writeNewFileInPlace(finish);
 }
 
 // The name no longer leads to the file the writer locked: another program moved or removed it, or

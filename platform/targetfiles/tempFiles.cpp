@@ -82,24 +82,44 @@ std::string tempRandom()
     return text;
 }
 
-std::string tempName(const std::string& random, ino_t inode) { return kTempMarker + random + tempCheck(random, inode); }
+// A temporary name: the marker, the random part and the check of the file's inode; for a new file
+// that is to replace another (replaced: that file's inode, else 0), the check of that inode
+// behind it, since the file replaced may be left at this name (see exchangeIntoPlace()).
+std::string tempName(const std::string& random, ino_t inode, ino_t replaced = 0)
+{
+    std::string name = kTempMarker + random + tempCheck(random, inode);
+    if (replaced != 0)
+        name += tempCheck(random, replaced);
+    return name;
+}
 
-// Splits a name of the temporary files' form into its random part and its check.
+// Splits a name of the temporary files' form into its random part and its check (of one inode or
+// of two).
 bool splitTempName(const char* name, std::string& random, std::string& check)
 {
+    const size_t length = std::strlen(name);
     if (std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
-        std::strlen(name) != kTempMarkerLength + kTempRandom + kTempCheck)
+        (length != kTempMarkerLength + kTempRandom + kTempCheck &&
+         length != kTempMarkerLength + kTempRandom + 2 * kTempCheck))
         return false;
     const char* tail = name + kTempMarkerLength;
     for (size_t i = 0; i < kTempRandom; ++i)
         if (std::isalnum(static_cast<unsigned char>(tail[i])) == 0)
             return false;
-    for (size_t i = kTempRandom; i < kTempRandom + kTempCheck; ++i)
+    for (size_t i = kTempRandom; i < length - kTempMarkerLength; ++i)
         if (std::isdigit(static_cast<unsigned char>(tail[i])) == 0 && (tail[i] < 'a' || tail[i] > 'z'))
             return false;
     random.assign(tail, kTempRandom);
-    check.assign(tail + kTempRandom, kTempCheck);
+    check.assign(tail + kTempRandom);
     return true;
+}
+
+// Whether a temporary name's check (of one inode or two) fits the inode.
+bool checkFits(const std::string& random, const std::string& check, ino_t inode)
+{
+    const std::string fits = tempCheck(random, inode);
+    return check.compare(0, kTempCheck, fits) == 0 ||
+           (check.size() == 2 * kTempCheck && check.compare(kTempCheck, kTempCheck, fits) == 0);
 }
 
 // A temporary file's pending name, before it carries its check: ".mvk~" and eight letters or
@@ -168,7 +188,7 @@ bool mayBeLeftover(Leftover kind, const struct stat& st, const std::string& rand
         return false;
     switch (kind) {
     case Leftover::Temporary:
-        return tempCheck(random, st.st_ino) == check && now - st.st_mtime >= kTempStaleSeconds;
+        return checkFits(random, check, st.st_ino) && now - st.st_mtime >= kTempStaleSeconds;
     case Leftover::Pending:
         return st.st_size == 0 && (st.st_mode & 07777) == 0600 && st.st_nlink == 1 &&
                now - st.st_mtime >= kTempStaleSeconds;
@@ -293,13 +313,17 @@ void sweepStale(int folder, const FolderKey& key, const std::string& target, con
 
 namespace {
 std::atomic<bool> g_anonymous{true};
-std::atomic<bool> g_noReplace{true};
+std::atomic<bool> g_renameFlags{true};
+
+// Where a renameat2() flag is not known to the file system (NFS among them): the caller then does
+// what the flag would have done another way.
+bool flagUnknown(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 } // namespace
 
 void setAnonymousTemporaries(bool allowed) { g_anonymous.store(allowed); }
-void setRenameWithoutReplacing(bool allowed) { g_noReplace.store(allowed); }
+void setRenameFlags(bool allowed) { g_renameFlags.store(allowed); }
 
-int createLocked(int folder, std::string& named)
+int createLocked(int folder, std::string& named, ino_t replaced)
 {
     named.clear();
 #ifdef O_TMPFILE
@@ -328,7 +352,7 @@ int createLocked(int folder, std::string& named)
         if (refused == 0)
             reachStep(Step::TemporaryPending);
         if (refused != 0 || ::fstat(made, &st) != 0 ||
-            ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino).c_str()) != 0) {
+            ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino, replaced).c_str()) != 0) {
             const int saved = refused != 0 ? refused : errno;
             (void)removeNameOf(made, folder, pending);
             if (refused == 0)
@@ -338,14 +362,14 @@ int createLocked(int folder, std::string& named)
             errno = saved;
             return -1;
         }
-        named = tempName(random, st.st_ino);
+        named = tempName(random, st.st_ino, replaced);
         return made;
     }
     errno = EEXIST;
     return -1;
 }
 
-bool nameForRename(int fd, ino_t inode, int folder, std::string& named)
+bool nameForRename(int fd, ino_t inode, int folder, std::string& named, ino_t replaced)
 {
     struct stat st {};
     if (inode == 0) {
@@ -354,7 +378,7 @@ bool nameForRename(int fd, ino_t inode, int folder, std::string& named)
         inode = st.st_ino;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = tempName(tempRandom(), inode);
+        const std::string name = tempName(tempRandom(), inode, replaced);
         if (linkAnonymous(fd, folder, name)) {
             named = name;
             return true;
@@ -399,13 +423,13 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
         placed = linkAnonymous(fd, folder, name);
         placing.done(placed);
     } else {
-        const bool noReplace = g_noReplace.load(std::memory_order_relaxed);
-        if (noReplace) {
+        const bool flags = g_renameFlags.load(std::memory_order_relaxed);
+        if (flags) {
             Placing placing;
             placed = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
             placing.done(placed);
         }
-        if (!placed && (!noReplace || errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        if (!placed && (!flags || flagUnknown(errno))) {
             // A file system that cannot rename without replacing (NFS among them): a second name,
             // which is never made over anything, then the temporary name goes (a writer killed in
             // between leaves it to a sweep an hour later).
@@ -425,17 +449,47 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
     return true;
 }
 
-bool renameIntoPlace(int folder, std::string& named, const std::string& name)
+Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held)
 {
+    if (g_renameFlags.load(std::memory_order_relaxed)) {
+        Placing placing;
+        if (::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
+            struct stat out {};
+            const bool isHeld = ::fstatat(folder, named.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(out, held);
+            if (!isHeld || out.st_nlink > 1) {
+                // What stood at the name was put there after the caller's look (another writer's
+                // file, say), or the file held gained a further name meanwhile, which would keep
+                // its old content: it goes back. Where even that fails (both names moved
+                // meanwhile), it stays at the temporary name, which no sweep takes from it where it
+                // is another file (the name's checks are of two other inodes), and the name is left
+                // to whoever moved it.
+                const bool back = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0;
+                placing.done(false);
+                return isHeld && back ? Exchange::GainedAName : Exchange::Other;
+            }
+            placing.done(true);
+            reachStep(Step::Exchanged);
+            (void)removeNameOf(held, folder, named);
+            named.clear();
+            (void)::fsync(folder);
+            return Exchange::Placed;
+        }
+        if (errno == ENOENT)
+            return Exchange::Other; // the name leads nowhere now (or the new file was moved)
+        if (!flagUnknown(errno))
+            return Exchange::Failed;
+    }
+    // A file system that cannot exchange two names: the rename itself, which replaces whatever
+    // stands at the name by then.
     Placing placing;
     const bool placed = ::renameat(folder, named.c_str(), folder, name.c_str()) == 0;
     placing.done(placed);
     if (!placed)
-        return false;
+        return Exchange::Failed;
     named.clear();
     // The rename itself reaches the disk with the folder (where the folder is open for reading).
     (void)::fsync(folder);
-    return true;
+    return Exchange::Placed;
 }
 
 } // namespace targetfiles

@@ -37,13 +37,16 @@ void sweepStale(int folder, const FolderKey& key, const std::string& target, con
 // once its data are complete); else named is its name (until its inode is known it has a pending
 // name without its check, ".mvk~" and eight letters or digits, removed again where it cannot be
 // renamed to the checked one).
-int createLocked(int folder, std::string& named);
+// replaced: where the file is to take the place of an existing one, that file's inode (its name
+// then carries that file's check too, see exchangeIntoPlace()).
+int createLocked(int folder, std::string& named, ino_t replaced = 0);
 // For tests: false makes createLocked() work as on a file system without anonymous files (NFS, CIFS,
 // most FUSE file systems).
 void setAnonymousTemporaries(bool allowed);
-// For tests: false makes linkIntoPlace() work as on a file system without RENAME_NOREPLACE (NFS
-// among them): a second name by linkat(), then the temporary name removed.
-void setRenameWithoutReplacing(bool allowed);
+// For tests: false makes the writers work as on a file system without renameat2()'s flags (NFS
+// among them): linkIntoPlace() gives a second name by linkat(), then removes the temporary name;
+// exchangeIntoPlace() renames over the target.
+void setRenameFlags(bool allowed);
 
 // Links an anonymous file (fd) into the folder under `name`: by its descriptor where the kernel lets
 // the process (Linux 6.10 for files it opened itself, else the right to read and search everything),
@@ -52,8 +55,8 @@ bool linkAnonymous(int fd, int folder, const std::string& name);
 
 // Gives an anonymous temporary file (fd; inode its inode number where the caller has read it, else
 // 0) a name of the rule in the folder; false (errno set) when it cannot be named (then the caller
-// copies it into a named one).
-bool nameForRename(int fd, ino_t inode, int folder, std::string& named);
+// copies it into a named one). replaced: as for createLocked().
+bool nameForRename(int fd, ino_t inode, int folder, std::string& named, ino_t replaced = 0);
 
 // Gives a file (fd; `named` its name in the folder where it has one, else empty) the further name
 // `wanted` in the folder, or, where that is taken, `wanted` with ".1", ".2", ... behind it; the
@@ -73,9 +76,17 @@ bool removeNameOf(const struct stat& file, int folder, const std::string& name);
 // the name is given, named is cleared.
 bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& name);
 
-// Puts a complete temporary file (named, its data and access synced) in place of `name` in the
-// folder: the rename, then a sync of the folder. Once the rename is done the file is in place
-// (named is then cleared) and a folder that cannot be synced does not undo that.
-bool renameIntoPlace(int folder, std::string& named, const std::string& name);
+// Puts a complete temporary file (named, its data and access synced, its name made with the check
+// of the file it replaces) in place of `name` in the folder, where the name still leads to the file
+// `held` (the caller's lock guards that file, not the name): the two names exchanged at once
+// (RENAME_EXCHANGE), then what came out looked at. The file held: its name (now the temporary one)
+// removed and the folder synced (a writer killed in between leaves it there, for the sweep, whose
+// check its name carries). Any other file (put at the name after the caller last looked): the
+// names exchanged back, Other, and the caller puts nothing there. The file held, of a further name
+// gained since the caller looked: exchanged back, GainedAName (the new content is to go into it). Placed clears named; a folder
+// that cannot be synced does not undo that. Where the file system cannot exchange names (NFS among
+// them), the new file is renamed over whatever stands at the name.
+enum class Exchange { Placed, Failed, Other, GainedAName };
+Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held);
 
 } // namespace targetfiles

@@ -213,9 +213,10 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 {
     if (syncrecorder::renameFailsNow())
         return -1;
+    // An exchange puts a file at the name as a rename over it does.
     if ((flags & RENAME_NOREPLACE) != 0)
         syncrecorder::recordName(to);
-    else if ((flags & RENAME_EXCHANGE) == 0)
+    else
         syncrecorder::recordRename(to);
     using Fn = int (*)(int, const char*, int, const char*, unsigned int);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "renameat2"));

@@ -225,8 +225,9 @@ enum class Move { RenamedAway, Removed, SavedByRename, GivenASecondName };
 // the settings writer begins again on the file now there (a file of a second name gets the new
 // content in place); the engine's writer reports the file moved and writes nothing. The file the
 // first writer held keeps its old content where the name no longer leads to it (a file written in
-// place has its old content back), and no copy or temporary file stays. On every file system at
-// hand.
+// place has its old content back), and no copy or temporary file stays. The same where the name
+// moves after the first writer's last look at it, right before its new file goes there (one name:
+// by rename). On every file system at hand.
 TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run the writers and the folder's users as other users");
@@ -244,91 +245,96 @@ TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
         {"of two names, removed", Move::Removed, true},
         {"of two names, saved by rename", Move::SavedByRename, true},
     };
+    using targetfiles::Step;
     for (const FileSystem& fs : fileSystems())
         for (const Row& row : rows)
-            for (const bool engine : {false, true}) {
-                SCOPED_TRACE(fs.what + ", " + row.what +
-                             (engine ? ", the engine's writer holds it" : ", the settings writer holds it"));
-                const auto dir = folderOn(fs);
-                const std::string file = dir->path() + "app.ini";
-                writeFile(file, "old\n");
-                ASSERT_EQ(::chown(file.c_str(), kHolderId, kGroupId), 0);
-                ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-                if (row.twoNames) {
-                    ASSERT_EQ(::link(file.c_str(), (dir->path() + "other.ini").c_str()), 0);
+            for (const bool engine : {false, true})
+                for (const Step at : {Step::Locked, Step::NameLooked}) {
+                    if (at == Step::NameLooked && row.twoNames)
+                        continue;
+                    SCOPED_TRACE(fs.what + ", " + row.what +
+                                 (engine ? ", the engine's writer holds it" : ", the settings writer holds it") +
+                                 (at == Step::Locked ? ", once locked" : ", once it looked at the name last"));
+                    const auto dir = folderOn(fs);
+                    const std::string file = dir->path() + "app.ini";
+                    writeFile(file, "old\n");
+                    ASSERT_EQ(::chown(file.c_str(), kHolderId, kGroupId), 0);
+                    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+                    if (row.twoNames) {
+                        ASSERT_EQ(::link(file.c_str(), (dir->path() + "other.ini").c_str()), 0);
+                    }
+                    ASSERT_EQ(::chown(dir->path().c_str(), kOwnerId, kGroupId), 0);
+                    ASSERT_EQ(::chmod(dir->path().c_str(), 02770), 0);
+                    LockWait wait(kEventWait);
+                    HeldSave first([&] { return engine ? enginesWriter(file, "A\n") : addKey(file, "A"); }, kHolder, at);
+                    ASSERT_TRUE(first.held());
+                    const std::string folder = dir->path();
+                    bool acted = false;
+                    switch (row.move) {
+                    case Move::RenamedAway:
+                        acted = actAs(kFolderOwner,
+                                      [&] { return ::rename(file.c_str(), (folder + "kept.ini").c_str()) == 0; });
+                        break;
+                    case Move::Removed:
+                        acted = actAs(kActor, [&] { return ::unlink(file.c_str()) == 0; });
+                        break;
+                    case Move::SavedByRename:
+                        acted = actAs(kActor, [&] {
+                            writeFile(folder + "app.ini.new", readFile(file) + "editor\n");
+                            return ::chmod((folder + "app.ini.new").c_str(), 0660) == 0 &&
+                                   ::rename((folder + "app.ini.new").c_str(), file.c_str()) == 0;
+                        });
+                        break;
+                    case Move::GivenASecondName:
+                        acted = actAs(kHolder, [&] { return ::link(file.c_str(), (folder + "link.ini").c_str()) == 0; });
+                        break;
+                    }
+                    ASSERT_TRUE(acted);
+                    const bool secondName = row.move == Move::GivenASecondName;
+                    SaveThatSaysItWaits second([&] { return addKey(secondName ? folder + "link.ini" : file, "B"); },
+                                               kSecondWriter);
+                    EXPECT_EQ(second.waitingOrDone(), secondName) << "the second writer waited for another file";
+                    first.go();
+                    const int firstSaved = first.finish();
+                    EXPECT_EQ(second.finish(), 0) << "the second writer's key was not written";
+                    // The settings writer begins again on what is there now; the engine's writer reports
+                    // the file moved where its name moved.
+                    const bool firstWritten = !engine || secondName;
+                    EXPECT_EQ(firstSaved, firstWritten ? 0 : 3) << "0 written, 1 in use, 2 failed, 3 moved";
+                    std::string expected;
+                    switch (row.move) {
+                    case Move::RenamedAway:
+                    case Move::Removed:
+                        expected = engine ? "B\n" : "B\nA\n";
+                        break;
+                    case Move::SavedByRename:
+                        expected = engine ? "old\neditor\nB\n" : "old\neditor\nB\nA\n";
+                        break;
+                    case Move::GivenASecondName:
+                        expected = engine ? "A\nB\n" : "old\nA\nB\n";
+                        break;
+                    }
+                    EXPECT_EQ(readFile(file), expected) << "a key reported written is not in the file at the name";
+                    std::vector<std::string> names = {"app.ini"};
+                    if (row.move == Move::RenamedAway) {
+                        EXPECT_EQ(readFile(folder + "kept.ini"), "old\n") << "the file moved away was written";
+                        names.push_back("kept.ini");
+                    }
+                    if (row.twoNames) {
+                        EXPECT_EQ(readFile(folder + "other.ini"), "old\n") << "the file the first writer held was written";
+                        names.push_back("other.ini");
+                    }
+                    if (secondName) {
+                        struct stat a {};
+                        struct stat b {};
+                        ASSERT_EQ(::stat(file.c_str(), &a), 0);
+                        ASSERT_EQ(::stat((folder + "link.ini").c_str(), &b), 0);
+                        EXPECT_EQ(a.st_ino, b.st_ino) << "the two names lead to two files";
+                        names.push_back("link.ini");
+                    }
+                    std::sort(names.begin(), names.end());
+                    EXPECT_EQ(namesIn(folder), names);
                 }
-                ASSERT_EQ(::chown(dir->path().c_str(), kOwnerId, kGroupId), 0);
-                ASSERT_EQ(::chmod(dir->path().c_str(), 02770), 0);
-                LockWait wait(kEventWait);
-                HeldSave first([&] { return engine ? enginesWriter(file, "A\n") : addKey(file, "A"); }, kHolder);
-                ASSERT_TRUE(first.held());
-                const std::string folder = dir->path();
-                bool acted = false;
-                switch (row.move) {
-                case Move::RenamedAway:
-                    acted = actAs(kFolderOwner,
-                                  [&] { return ::rename(file.c_str(), (folder + "kept.ini").c_str()) == 0; });
-                    break;
-                case Move::Removed:
-                    acted = actAs(kActor, [&] { return ::unlink(file.c_str()) == 0; });
-                    break;
-                case Move::SavedByRename:
-                    acted = actAs(kActor, [&] {
-                        writeFile(folder + "app.ini.new", readFile(file) + "editor\n");
-                        return ::chmod((folder + "app.ini.new").c_str(), 0660) == 0 &&
-                               ::rename((folder + "app.ini.new").c_str(), file.c_str()) == 0;
-                    });
-                    break;
-                case Move::GivenASecondName:
-                    acted = actAs(kHolder, [&] { return ::link(file.c_str(), (folder + "link.ini").c_str()) == 0; });
-                    break;
-                }
-                ASSERT_TRUE(acted);
-                const bool secondName = row.move == Move::GivenASecondName;
-                SaveThatSaysItWaits second([&] { return addKey(secondName ? folder + "link.ini" : file, "B"); },
-                                           kSecondWriter);
-                EXPECT_EQ(second.waitingOrDone(), secondName) << "the second writer waited for another file";
-                first.go();
-                const int firstSaved = first.finish();
-                EXPECT_EQ(second.finish(), 0) << "the second writer's key was not written";
-                // The settings writer begins again on what is there now; the engine's writer reports
-                // the file moved where its name moved.
-                const bool firstWritten = !engine || secondName;
-                EXPECT_EQ(firstSaved, firstWritten ? 0 : 3) << "0 written, 1 in use, 2 failed, 3 moved";
-                std::string expected;
-                switch (row.move) {
-                case Move::RenamedAway:
-                case Move::Removed:
-                    expected = engine ? "B\n" : "B\nA\n";
-                    break;
-                case Move::SavedByRename:
-                    expected = engine ? "old\neditor\nB\n" : "old\neditor\nB\nA\n";
-                    break;
-                case Move::GivenASecondName:
-                    expected = engine ? "A\nB\n" : "old\nA\nB\n";
-                    break;
-                }
-                EXPECT_EQ(readFile(file), expected) << "a key reported written is not in the file at the name";
-                std::vector<std::string> names = {"app.ini"};
-                if (row.move == Move::RenamedAway) {
-                    EXPECT_EQ(readFile(folder + "kept.ini"), "old\n") << "the file moved away was written";
-                    names.push_back("kept.ini");
-                }
-                if (row.twoNames) {
-                    EXPECT_EQ(readFile(folder + "other.ini"), "old\n") << "the file the first writer held was written";
-                    names.push_back("other.ini");
-                }
-                if (secondName) {
-                    struct stat a {};
-                    struct stat b {};
-                    ASSERT_EQ(::stat(file.c_str(), &a), 0);
-                    ASSERT_EQ(::stat((folder + "link.ini").c_str(), &b), 0);
-                    EXPECT_EQ(a.st_ino, b.st_ino) << "the two names lead to two files";
-                    names.push_back("link.ini");
-                }
-                std::sort(names.begin(), names.end());
-                EXPECT_EQ(namesIn(folder), names);
-            }
 }
 
 namespace {

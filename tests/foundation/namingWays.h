@@ -1,7 +1,8 @@
 // The ways a writer's temporary file is made and given its name, as file systems differ: anonymous
 // (O_TMPFILE) and linked into place; named from the start and renamed into place without replacing
-// anything (RENAME_NOREPLACE); named from the start on a file system without RENAME_NOREPLACE (NFS
-// among them), a second name by linkat() and the temporary name removed. For the tests that hold
+// anything (RENAME_NOREPLACE) or exchanged with the file it replaces (RENAME_EXCHANGE); named from
+// the start on a file system without renameat2()'s flags (NFS among them): a second name by
+// linkat() and the temporary name removed, or renamed over the file it replaces. For the tests that hold
 // the writers to one rule whichever way the file system allows.
 #pragma once
 
@@ -14,21 +15,21 @@ namespace namingways {
 struct Way {
     const char* what;
     bool anonymous;
-    bool noReplace;
+    bool renameFlags;
 };
 
 inline const Way kUsual{"anonymous temporary files", true, true};
 inline const Way kWays[] = {
     kUsual,
     {"no anonymous files", false, true},
-    {"no anonymous files, no RENAME_NOREPLACE", false, false},
+    {"no anonymous files, no renameat2() flags", false, false},
 };
 
 // Sets the way in this process (a child of the test, or the test itself for a scope).
 inline void use(const Way& way)
 {
     targetfiles::setAnonymousTemporaries(way.anonymous);
-    targetfiles::setRenameWithoutReplacing(way.noReplace);
+    targetfiles::setRenameFlags(way.renameFlags);
 }
 
 // The way for a scope; the usual one after it.

@@ -84,12 +84,13 @@ void sweep(const std::string& folder)
     ::close(fd);
 }
 
-// The names of our temporary files in the folder (".mvk~" and 14 characters).
+// The names of our temporary files in the folder (".mvk~" and 14 characters, or 20 for a file that
+// is to replace another).
 std::vector<std::string> temporaries(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const std::string& name : namesIn(folder))
-        if (name.rfind(".mvk~", 0) == 0 && name.size() == 19)
+        if (name.rfind(".mvk~", 0) == 0 && (name.size() == 19 || name.size() == 25))
             found.push_back(name);
     return found;
 }
@@ -102,7 +103,8 @@ std::vector<std::string> temporaries(const std::string& folder)
 // the new file is made and named: also killed with a named new file that does not yet carry its
 // check, and (without RENAME_NOREPLACE) with the target's name given and the temporary one not yet
 // removed: the file then has a second name, which the next save's sweep (its writer holds the
-// file) removes an hour later.
+// file) removes an hour later; and with the old file exchanged out to the new one's temporary
+// name, not yet removed, which the sweep takes an hour later like any temporary file.
 TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
 {
     struct Row {
@@ -115,6 +117,8 @@ TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
         {Step::TemporaryPending, "with its new file named, before its name carries its check", false},
         {Step::ContentPart, "during the write of the new file", false},
         {Step::NamedTwice, "with the new file at the target's name and still at its temporary one", true},
+        {Step::NameLooked, "once the name is seen to lead to the file, before the new one goes there", false},
+        {Step::Exchanged, "with the new file at the name and the old one still at its temporary one", true},
         {Step::Placed, "once in place, before the lock is let go", true},
         {Step::Unlocking, "while the lock is let go", true},
     };
@@ -123,9 +127,12 @@ TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
             for (const namingways::Way& way : namingways::kWays)
                 for (const Row& row : rows) {
                     // A named temporary file only where there are no anonymous ones; a second name
-                    // only where a new file is given its name without RENAME_NOREPLACE.
+                    // only where a new file is given its name without RENAME_NOREPLACE; the name
+                    // looked at only by rename, the exchange only with RENAME_EXCHANGE.
                     if ((row.step == Step::TemporaryPending && way.anonymous) ||
-                        (row.step == Step::NamedTwice && (exists || way.noReplace)) || (exists && !way.noReplace))
+                        (row.step == Step::NamedTwice && (exists || way.renameFlags)) ||
+                        (row.step == Step::NameLooked && !exists) ||
+                        (row.step == Step::Exchanged && (!exists || !way.renameFlags)))
                         continue;
                     SCOPED_TRACE(std::string(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer") +
                                  (exists ? ", by rename" : ", a new file") + ", " + way.what + ", killed " + row.what);
