@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <new>
 #include <pwd.h>
@@ -367,11 +368,10 @@ void countHolding(targetfiles::Step step)
 // file in place, its owner by rename: both ways meet the move). The writers stop once the file was
 // renamed away 100 times while a writer held it (each after one key at least), or at 300 keys each
 // once it was renamed away twice at all (on an idle machine the keys run out first; a slow one meets
-// as many moves in fewer keys). Every
-// key a writer reports written is in one of the files (the one at the name, or one renamed away),
-// and no key reported refused is in any. (A file renamed away between a writer's look at the name
-// and its rename keeps the old content, which the new file at the name carries too: a key may be in
-// two files, never in none.)
+// as many moves in fewer keys). Every key a writer reports written is in exactly one of the files
+// (the one at the name, or one renamed away: a writer that finds the file moved, also right before
+// its new file goes to the name, begins again on the file there now, and the renamer's new file
+// starts with its own key only), and no key reported refused is in any.
 TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndAgain)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run the writers and the folder's users as other users");
@@ -443,17 +443,24 @@ TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndA
     }
     ::munmap(shared, sizeof(Renames));
     g_renames = nullptr;
-    std::set<std::string> found;
+    std::map<std::string, int> found; // a key, and in how many files
     const std::vector<std::string> files = namesIn(folder);
-    for (const std::string& name : files)
-        for (const std::string& key : linesOf(readFile(folder + name)))
-            found.insert(key);
+    for (const std::string& name : files) {
+        const std::vector<std::string> lines = linesOf(readFile(folder + name));
+        for (const std::string& key : std::set<std::string>(lines.begin(), lines.end()))
+            ++found[key];
+    }
     EXPECT_GT(files.size(), 2u) << "the file was not renamed away while the writers saved";
     int lost = 0;
-    for (const std::string& key : written)
-        lost += found.count(key) == 0 ? 1 : 0;
+    int twice = 0;
+    for (const std::string& key : written) {
+        const auto at = found.find(key);
+        lost += at == found.end() ? 1 : 0;
+        twice += at != found.end() && at->second > 1 ? 1 : 0;
+    }
     EXPECT_EQ(lost, 0) << lost << " of " << written.size() << " keys reported written are in no file";
-    for (const std::string& key : found)
+    EXPECT_EQ(twice, 0) << twice << " of " << written.size() << " keys reported written are in two files or more";
+    for (const auto& [key, count] : found)
         EXPECT_EQ(refused.count(key), 0u) << key << " was reported refused";
 }
 
