@@ -385,16 +385,43 @@ bool Replacement::nameNewFile(const Finish& finish)
     return true;
 }
 
-// The new file put in place of the target, once the name is seen to lead to the file locked, with
-// no further name: a lock guards a file, a rename acts on a name. The two names are exchanged, so
-// that a file put at the name after that look (a third program renamed the file away, another
-// writer saved a new one there) is seen, given its name back and kept. A name the file gained
-// meanwhile (a hard link made while the writer held it) would keep the old content: the new content
-// then goes into the file itself, as for any file of more than one name.
+// The new file put in place of the target where the name still leads to the file locked, of no
+// further name: a lock guards a file, a rename acts on a name. The two names are exchanged and what
+// came out is looked at, so that a file put at the name meanwhile (a third program renamed the file
+// away, another writer saved a new one there) is seen, given its name back and kept. A name the
+// file gained meanwhile (a hard link made while the writer held it) would keep the old content: the
+// new content then goes into the file itself, as for any file of more than one name. Where names
+// cannot be exchanged, the name is looked at once more and the new file renamed over it.
 Fault Replacement::placeByRename(const Finish& finish)
 {
     if (!finishNewFile(_nFd, finish) || !nameNewFile(finish))
         return Fault::WriteFailed;
+    // The moment before the new file goes to the name is one step for tests: right before the
+    // exchange, or, where names cannot be exchanged, between the look and the rename.
+    const bool exchanging = renameFlagsTried();
+    if (exchanging)
+        reachStep(Step::Exchanging);
+    switch (exchanging ? exchangeIntoPlace(_oPath.folder(), _cNamed, _oPath.name(), old())
+                       : Exchange::CannotExchange) {
+    case Exchange::Placed:
+        return Fault::None;
+    case Exchange::Other:
+        return nameMoved(finish);
+    case Exchange::Failed: {
+        // Where the name is another file's now, that is what counts (a file mounted over the name
+        // cannot be exchanged: EBUSY); else the exchange's error.
+        const int error = errno;
+        struct stat now {};
+        if (_oLock.atName(now) == TargetLock::AtName::Other)
+            return nameMoved(finish);
+        errno = error;
+        return Fault::NotReplaced;
+    }
+    case Exchange::GainedAName:
+        return writeInPlaceAfterAll(finish);
+    case Exchange::CannotExchange:
+        break;
+    }
     struct stat now {};
     switch (_oLock.atName(now)) {
     case TargetLock::AtName::Same:
@@ -404,19 +431,19 @@ Fault Replacement::placeByRename(const Finish& finish)
     case TargetLock::AtName::Unknown:
         return Fault::NotReplaced;
     }
-    if (now.st_nlink == 1) {
-        reachStep(Step::NameLooked);
-        switch (exchangeIntoPlace(_oPath.folder(), _cNamed, _oPath.name(), old())) {
-        case Exchange::Placed:
-            return Fault::None;
-        case Exchange::Other:
-            return nameMoved(finish);
-        case Exchange::Failed:
-            return Fault::NotReplaced;
-        case Exchange::GainedAName:
-            break;
-        }
-    }
+    if (now.st_nlink > 1)
+        return writeInPlaceAfterAll(finish);
+    if (!exchanging)
+        reachStep(Step::Exchanging);
+    if (!renameIntoPlace(_oPath.folder(), _cNamed, _oPath.name()))
+        return Fault::NotReplaced;
+    return Fault::None;
+}
+
+// A file to be written by rename that gained a further name meanwhile: its old content kept in a
+// copy, then the new file's content written into it.
+Fault Replacement::writeInPlaceAfterAll(const Finish& finish)
+{
     _bInPlace = true;
     if (!keepOldContent(false))
         return Fault::NoOldCopy;

@@ -112,6 +112,7 @@ public:
 
 private:
     Fault placeByRename(const Finish& finish);
+    Fault writeInPlaceAfterAll(const Finish& finish);
     // The inode of the file a new file is to replace (its temporary name carries that file's check
     // too), or 0 for a new target.
     ino_t replaced() const { return existed() ? old().st_ino : 0; }

@@ -34,8 +34,9 @@ enum class Step {
     CopyRemoved,      // the copy of the old content is removed: the write is done
     NamedTwice,       // (a new target, on a file system without RENAME_NOREPLACE) the new file has the
                       // target's name and still its temporary name, which is removed next
-    NameLooked,       // (by rename) the name is seen to lead to the file locked, of one name; the
-                      // new file not yet put there
+    Exchanging,       // (by rename) the new file is complete and named, about to go to the target's
+                      // name (exchanged with what is there; where names cannot be exchanged, after
+                      // one more look at the name)
     Exchanged,        // (by rename) the new file is at the name and the old one at its temporary
                       // name, which is removed next
     Placed,           // the new content is in place (renamed or linked at the name, or written in

@@ -322,6 +322,7 @@ bool flagUnknown(int error) { return error == EINVAL || error == ENOSYS || error
 
 void setAnonymousTemporaries(bool allowed) { g_anonymous.store(allowed); }
 void setRenameFlags(bool allowed) { g_renameFlags.store(allowed); }
+bool renameFlagsTried() { return g_renameFlags.load(std::memory_order_relaxed); }
 
 int createLocked(int folder, std::string& named, ino_t replaced)
 {
@@ -451,45 +452,49 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 
 Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held)
 {
-    if (g_renameFlags.load(std::memory_order_relaxed)) {
-        Placing placing;
-        if (::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
-            struct stat out {};
-            const bool isHeld = ::fstatat(folder, named.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(out, held);
-            if (!isHeld || out.st_nlink > 1) {
-                // What stood at the name was put there after the caller's look (another writer's
-                // file, say), or the file held gained a further name meanwhile, which would keep
-                // its old content: it goes back. Where even that fails (both names moved
-                // meanwhile), it stays at the temporary name, which no sweep takes from it where it
-                // is another file (the name's checks are of two other inodes), and the name is left
-                // to whoever moved it.
-                const bool back = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0;
-                placing.done(false);
-                return isHeld && back ? Exchange::GainedAName : Exchange::Other;
-            }
-            placing.done(true);
-            reachStep(Step::Exchanged);
-            (void)removeNameOf(held, folder, named);
-            named.clear();
-            (void)::fsync(folder);
-            return Exchange::Placed;
-        }
-        if (errno == ENOENT)
-            return Exchange::Other; // the name leads nowhere now (or the new file was moved)
-        if (!flagUnknown(errno))
-            return Exchange::Failed;
+    if (!g_renameFlags.load(std::memory_order_relaxed))
+        return Exchange::CannotExchange;
+    Placing placing;
+    if (::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) {
+        if (flagUnknown(errno))
+            return Exchange::CannotExchange;
+        // Nothing at the name (or the new file moved away): the name is not the file's any more.
+        return errno == ENOENT ? Exchange::Other : Exchange::Failed;
     }
-    // A file system that cannot exchange two names: the rename itself, which replaces whatever
-    // stands at the name by then.
+    struct stat out {};
+    const bool isHeld = ::fstatat(folder, named.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(out, held);
+    if (!isHeld || out.st_nlink > 1) {
+        // What stood at the name is another file (the one held was moved or removed, and another
+        // writer may have saved a file there since), or the file held has gained a further name,
+        // which would keep its old content: it goes back. Where even that fails (both names moved
+        // meanwhile), it stays at the temporary name, which no sweep takes from it where it is
+        // another file (the name's checks are of two other inodes), and the name is left to
+        // whoever moved it.
+        const bool back = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0;
+        placing.done(false);
+        return isHeld && back ? Exchange::GainedAName : Exchange::Other;
+    }
+    placing.done(true);
+    reachStep(Step::Exchanged);
+    // The name was looked at right now: the file held goes (a file put at the temporary name in
+    // between would go in its place, as for removeNameOf()).
+    (void)::unlinkat(folder, named.c_str(), 0);
+    named.clear();
+    (void)::fsync(folder);
+    return Exchange::Placed;
+}
+
+bool renameIntoPlace(int folder, std::string& named, const std::string& name)
+{
     Placing placing;
     const bool placed = ::renameat(folder, named.c_str(), folder, name.c_str()) == 0;
     placing.done(placed);
     if (!placed)
-        return Exchange::Failed;
+        return false;
     named.clear();
     // The rename itself reaches the disk with the folder (where the folder is open for reading).
     (void)::fsync(folder);
-    return Exchange::Placed;
+    return true;
 }
 
 } // namespace targetfiles

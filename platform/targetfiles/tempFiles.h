@@ -45,8 +45,10 @@ int createLocked(int folder, std::string& named, ino_t replaced = 0);
 void setAnonymousTemporaries(bool allowed);
 // For tests: false makes the writers work as on a file system without renameat2()'s flags (NFS
 // among them): linkIntoPlace() gives a second name by linkat(), then removes the temporary name;
-// exchangeIntoPlace() renames over the target.
+// exchangeIntoPlace() cannot exchange names.
 void setRenameFlags(bool allowed);
+// Whether the writers try renameat2()'s flags (false only where a test said so).
+bool renameFlagsTried();
 
 // Links an anonymous file (fd) into the folder under `name`: by its descriptor where the kernel lets
 // the process (Linux 6.10 for files it opened itself, else the right to read and search everything),
@@ -79,14 +81,20 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 // Puts a complete temporary file (named, its data and access synced, its name made with the check
 // of the file it replaces) in place of `name` in the folder, where the name still leads to the file
 // `held` (the caller's lock guards that file, not the name): the two names exchanged at once
-// (RENAME_EXCHANGE), then what came out looked at. The file held: its name (now the temporary one)
-// removed and the folder synced (a writer killed in between leaves it there, for the sweep, whose
-// check its name carries). Any other file (put at the name after the caller last looked): the
-// names exchanged back, Other, and the caller puts nothing there. The file held, of a further name
-// gained since the caller looked: exchanged back, GainedAName (the new content is to go into it). Placed clears named; a folder
-// that cannot be synced does not undo that. Where the file system cannot exchange names (NFS among
-// them), the new file is renamed over whatever stands at the name.
-enum class Exchange { Placed, Failed, Other, GainedAName };
+// (RENAME_EXCHANGE), then what came out looked at. The file held, of no other name: its name (now
+// the temporary one) removed and the folder synced (a writer killed in between leaves it there, for
+// the sweep, whose check its name carries); Placed, named cleared (a folder that cannot be synced
+// does not undo that). Any other file (the one held was moved or removed, and another writer may
+// have saved one at the name since) or nothing at the name: exchanged back, Other, and the caller
+// puts nothing there. The file held, of a further name gained meanwhile: exchanged back,
+// GainedAName (the new content is to go into the file itself). CannotExchange where the file
+// system cannot exchange names (NFS among them): nothing done.
+enum class Exchange { Placed, Failed, Other, GainedAName, CannotExchange };
 Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held);
+
+// Where names cannot be exchanged: the complete temporary file (named, its data and access synced)
+// renamed over `name` in the folder, then the folder synced. Once the rename is done the file is in
+// place (named is then cleared) and a folder that cannot be synced does not undo that.
+bool renameIntoPlace(int folder, std::string& named, const std::string& name);
 
 } // namespace targetfiles

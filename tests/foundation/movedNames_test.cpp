@@ -250,12 +250,12 @@ TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
     for (const FileSystem& fs : fileSystems())
         for (const Row& row : rows)
             for (const bool engine : {false, true})
-                for (const Step at : {Step::Locked, Step::NameLooked}) {
-                    if (at == Step::NameLooked && row.twoNames)
+                for (const Step at : {Step::Locked, Step::Exchanging}) {
+                    if (at == Step::Exchanging && row.twoNames)
                         continue;
                     SCOPED_TRACE(fs.what + ", " + row.what +
                                  (engine ? ", the engine's writer holds it" : ", the settings writer holds it") +
-                                 (at == Step::Locked ? ", once locked" : ", once it looked at the name last"));
+                                 (at == Step::Locked ? ", once locked" : ", right before its new file goes to the name"));
                     const auto dir = folderOn(fs);
                     const std::string file = dir->path() + "app.ini";
                     writeFile(file, "old\n");

@@ -117,7 +117,7 @@ TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
         {Step::TemporaryPending, "with its new file named, before its name carries its check", false},
         {Step::ContentPart, "during the write of the new file", false},
         {Step::NamedTwice, "with the new file at the target's name and still at its temporary one", true},
-        {Step::NameLooked, "once the name is seen to lead to the file, before the new one goes there", false},
+        {Step::Exchanging, "with the new file complete and named, before it goes to the name", false},
         {Step::Exchanged, "with the new file at the name and the old one still at its temporary one", true},
         {Step::Placed, "once in place, before the lock is let go", true},
         {Step::Unlocking, "while the lock is let go", true},
@@ -131,7 +131,7 @@ TEST(WriteKills, AtEveryStepOfAReplaceTheFileIsOldOrNewAndNothingOfTheLockStays)
                     // looked at only by rename, the exchange only with RENAME_EXCHANGE.
                     if ((row.step == Step::TemporaryPending && way.anonymous) ||
                         (row.step == Step::NamedTwice && (exists || way.renameFlags)) ||
-                        (row.step == Step::NameLooked && !exists) ||
+                        (row.step == Step::Exchanging && !exists) ||
                         (row.step == Step::Exchanged && (!exists || !way.renameFlags)))
                         continue;
                     SCOPED_TRACE(std::string(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer") +
