@@ -657,6 +657,24 @@ private:
     int _mounts = 0;
 };
 
+// The tests of a protocol on a file system of its own (Datentraeger): root, in a mount namespace of
+// the test's own (or where "/" is a mount point); the empty folder `stick` to mount it on.
+class ProtocolStickTest : public ProtocolTest {
+protected:
+    void SetUp() override
+    {
+        ProtocolTest::SetUp();
+        MVK_REQUIRE(::geteuid() == 0, "root's right to mount a file system");
+        std::string warum;
+        if (!filesystems::ownMountNamespace(warum) && !filesystems::rootIsAMountPoint())
+            GTEST_SKIP() << warum;
+        MVK_REQUIRE(warum.empty(), warum);
+        stick = dir / "stick";
+        ASSERT_EQ(::mkdir(stick.c_str(), 0755), 0);
+    }
+    std::string stick;
+};
+
 } // namespace
 
 // The protocol folder renamed during the run by the user, and a new one made at its path (in a
@@ -763,15 +781,8 @@ TEST_F(ProtocolTest, TheNameTheEraseClearedCountsInTheFolderItClearedItInOnly)
 // The protocol on a file system of its own: it can be unmounted between two entries (no descriptor of
 // the program's keeps it busy), and the next entry goes into the folder now at the path, the one the
 // file system was mounted on, which Show names.
-TEST_F(ProtocolTest, TheProtocolsFileSystemCanBeUnmountedBetweenEntries)
+TEST_F(ProtocolStickTest, TheProtocolsFileSystemCanBeUnmountedBetweenEntries)
 {
-    MVK_REQUIRE(::geteuid() == 0, "root's right to mount a file system");
-    std::string warum;
-    if (!filesystems::ownMountNamespace(warum) && !filesystems::rootIsAMountPoint())
-        GTEST_SKIP() << warum;
-    MVK_REQUIRE(warum.empty(), warum);
-    const std::string stick = dir / "stick";
-    ASSERT_EQ(::mkdir(stick.c_str(), 0755), 0);
     Datentraeger traeger(stick);
     ASSERT_TRUE(traeger.mount()) << std::strerror(errno);
     state.gcPfadProto = stick + "/";
@@ -790,15 +801,8 @@ TEST_F(ProtocolTest, TheProtocolsFileSystemCanBeUnmountedBetweenEntries)
 // told by its device and its inode. Another file system mounted over the protocol folder's path, its
 // file at the name of the same inode number, holds no file the erase saw: where others may make files
 // in the folder (0777), the first entry refuses it and keeps its every byte.
-TEST_F(ProtocolTest, AFileOfTheSameInodeOnAnotherFileSystemIsNotTheOneTheEraseSaw)
+TEST_F(ProtocolStickTest, AFileOfTheSameInodeOnAnotherFileSystemIsNotTheOneTheEraseSaw)
 {
-    MVK_REQUIRE(::geteuid() == 0, "root's right to mount a file system");
-    std::string warum;
-    if (!filesystems::ownMountNamespace(warum) && !filesystems::rootIsAMountPoint())
-        GTEST_SKIP() << warum;
-    MVK_REQUIRE(warum.empty(), warum);
-    const std::string stick = dir / "stick";
-    ASSERT_EQ(::mkdir(stick.c_str(), 0755), 0);
     state.gcPfadProto = stick + "/";
     const std::string name = Protokoll::pfad();
     Datentraeger traeger(stick);
