@@ -3,6 +3,8 @@
 // no memory that earlier tests left free in the heap).
 #pragma once
 
+#include "tests/common/eventWait.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -19,10 +21,10 @@ inline bool inFreshRun(const char* marker) { return std::getenv(marker) != nullp
 
 // Runs the current test again in a fresh process whose environment has marker=1 and the changes
 // given (a null value removes the variable); the calling test fails unless that run passed exactly
-// this one test.
+// this one test. ms: the hang guard of that run.
 inline void runThisTestInAFreshProcess(const char* marker,
                                        std::initializer_list<std::pair<const char*, const char*>> changes = {},
-                                       int ms = 120000)
+                                       int ms = kEventWaitMs)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

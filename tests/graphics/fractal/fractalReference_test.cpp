@@ -3,6 +3,7 @@
 // of escaped and inside points with their options and shaping curves. Each picture is kept as a PNG
 // under the build's test-artifacts/fractal.
 #include "fractalTestUtil.h"
+#include "tests/common/eventWait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,7 +155,7 @@ TEST(FractalReference, PicturesMatchTheIndependentRendererByteForByte)
     QProcess p;
     p.start(QString::fromStdString(python),
             {QStringLiteral(MVK_SOURCE_DIR "/tests/graphics/fractal/fractal_reference.py"), in, out});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(kEventWaitMs)) << "the reference program did not end";
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
