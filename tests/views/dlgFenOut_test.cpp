@@ -805,12 +805,12 @@ pid_t eigenerFensterManager()
 // (wholeWin::waitForFrame), so that it is idle: one stopped while it holds the X server for itself
 // (as it does while it frames or gives back a window) would stop every other client with it, the
 // test included. It goes on from a thread of its own, so that it always goes on: at the latest
-// after kHaltGuardMs, the hang guard of a hold, above the waits of a whole output run made while it
-// holds (each up to the guard time). A hold that ended by that guard and not by the test is a
-// failure of its own: what the test saw after it is not what a held window manager gives.
+// after kHaltGuardMs, the hang guard of a hold, above any one wait made while it holds (each up to
+// the guard time) and below the test's time limit. A hold that ended by that guard and not by the
+// test is a failure of its own: what the test saw after it is not what a held window manager gives.
 class FensterManagerHalt {
 public:
-    static constexpr int kHaltGuardMs = 5 * wholeWin::kGuardMs;
+    static constexpr int kHaltGuardMs = 2 * wholeWin::kGuardMs;
     FensterManagerHalt(pid_t pid, const QWidget* gerahmt) : _pid(pid)
     {
         EXPECT_TRUE(wholeWin::waitForFrame(gerahmt)) << "no frame before the window manager is held";
