@@ -148,7 +148,8 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
     _fWhileWaiting = whileWaiting;
     const Fault walked = walkFault(_oPath.walk(target));
     if (walked != Fault::None) {
-        _nError = walked == Fault::NotWritable ? errno : 0;
+        // A path that names a folder ("/", "..", a trailing "/") is told as the system tells it.
+        _nError = walked == Fault::NotWritable ? errno : walked == Fault::NotAFile ? (target.empty() ? ENOENT : EISDIR) : 0;
         return walked;
     }
     // The walk has just looked at the name: the lock's first look needs no call of its own.
@@ -158,6 +159,10 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
         lockFault(_oLock.take(_oPath.folder(), _oPath.folderState(), _oPath.name(), wait, whileWaiting, &seen));
     if (locked != Fault::None) {
         _cDetail = _oLock.detail();
+        // What stands at the name is no ordinary file: a folder is told as the system tells it; a
+        // device, a pipe or a socket is not opened, which the writers do not do.
+        if (locked == Fault::NotAFile)
+            _nError = _oLock.refusedKind() == S_IFDIR ? EISDIR : EPERM;
         abandon();
         return locked;
     }

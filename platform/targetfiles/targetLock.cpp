@@ -241,6 +241,7 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
     _folder = folderState;
     _cName = name;
     _bForeign = false;
+    _nRefusedKind = 0;
     if (!claim(folderState.st_dev, folderState.st_ino, name, this)) {
         release();
         return LockResult::InUse;
@@ -437,8 +438,10 @@ LockResult TargetLock::look(const Seen* seen)
         return error == ENOENT ? LockResult::Locked : error == EACCES ? LockResult::NotWritable : LockResult::Failed;
     }
     // Never opened unless it is an ordinary file (opening a device or a pipe can do things).
-    if (!S_ISREG(_look.st_mode))
+    if (!S_ISREG(_look.st_mode)) {
+        _nRefusedKind = _look.st_mode & S_IFMT;
         return LockResult::NotAFile;
+    }
     if (foreignFile(_folder, _look)) {
         _bForeign = true;
         _nForeignOwner = _look.st_uid;

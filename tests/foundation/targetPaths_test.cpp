@@ -163,8 +163,8 @@ TEST(TargetPaths, AFolderSwappedWhileItsWriterIsHeldKeepsTheWriteInTheFolderItTo
 }
 
 // A folder, a named pipe with a reader waiting, and a device are no files to replace: each writer
-// fails (not "write-protected"), never opens them for writing (the pipe's reader never sees a writer
-// come and go), and leaves them as they were.
+// fails (not "write-protected") and says why, never opens them for writing (the pipe's reader never
+// sees a writer come and go), and leaves them as they were.
 TEST(TargetPaths, WhatIsNoOrdinaryFileIsRefusedUnopened)
 {
     TempDir dir;
@@ -178,7 +178,12 @@ TEST(TargetPaths, WhatIsNoOrdinaryFileIsRefusedUnopened)
             SCOPED_TRACE(std::string(engine ? "engine's writer, " : "whole-file writer, ") + name);
             const Written written = writeWith(engine, dir / name, "data");
             EXPECT_EQ(written.outcome, Outcome::Failed);
-            EXPECT_EQ(written.text, engine ? "The target file \"" + dir / name + "\" cannot be written." : "failed");
+            // Why, as the system says it of a folder; a pipe or a device the writers do not open.
+            const std::string why = name.rfind("folder", 0) == 0 ? "Is a directory" : "Operation not permitted";
+            EXPECT_EQ(written.text, engine ? "The target file \"" + dir / name + "\" cannot be written: " + why + "." : "failed");
+            if (!engine) {
+                EXPECT_EQ(LastWriteFaultText(), "The file cannot be written: " + why + ".");
+            }
             struct pollfd seen = {reader, POLLIN, 0};
             EXPECT_EQ(::poll(&seen, 1, 0), 0) << "a writer opened the pipe";
         }

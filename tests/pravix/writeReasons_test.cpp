@@ -172,16 +172,17 @@ TEST(EngineWriteReasons, AFileGrownPastTheProcesssLimitIsNamedInTheMessageOfEver
     everyWriterNamesTheReason<SmallFiles>(sources, folder, {"Datei zu groß", "File too large"});
 }
 
-// Where the system gives no reason the sentence stays as it was: a target that names a folder.
-TEST(EngineWriteReasons, AFailedWriteWithoutAReasonKeepsItsSentence)
+// A folder at the target's name, or a path that names one, is told as the system tells it.
+TEST(EngineWriteReasons, AFolderAtTheTargetsNameIsNamedAsOne)
 {
     TempDir dir;
     fs::create_directories(dir / "folder.gsb");
-    for (const uint16_t language : {1, 2}) {
-        setlanguage(language);
-        EXPECT_EQ(convntvascii2bin(sample("nested.gsa").c_str(), (dir / "folder.gsb").c_str()), 0);
-        EXPECT_EQ(lastError(), language == 1 ? "Die Zieldatei \"" + dir / "folder.gsb" + "\" kann nicht geschrieben werden."
-                                             : "The target file \"" + dir / "folder.gsb" + "\" cannot be written.");
-    }
+    for (const std::string& target : {dir / "folder.gsb", dir / "folder.gsb/"})
+        for (const uint16_t language : {1, 2}) {
+            setlanguage(language);
+            EXPECT_EQ(convntvascii2bin(sample("nested.gsa").c_str(), target.c_str()), 0);
+            EXPECT_EQ(lastError(), language == 1 ? "Die Zieldatei \"" + target + "\" kann nicht geschrieben werden: Ist ein Ordner."
+                                                 : "The target file \"" + target + "\" cannot be written: Is a directory.");
+        }
     setlanguage(2);
 }

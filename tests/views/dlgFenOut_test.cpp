@@ -242,8 +242,8 @@ TEST_F(OutputDialogRun, SaveResultsWritesTheMapAsBmpAndTheTextByteForByte)
     });
     EXPECT_EQ(sounds.back(), "SystemHand");
     EXPECT_EQ(state.goDlgMsg->getFehler(), "Saving the file \"" + ordner + "/mvk_Analyse.txt\" failed. The file cannot be "
-                                           "written.\r\nSaving the file \"" + ordner + "/mvk_Grids.bmp\" failed. The file "
-                                           "cannot be written.");
+                                           "written: Is a directory.\r\nSaving the file \"" + ordner + "/mvk_Grids.bmp\" failed. "
+                                           "The file cannot be written: Is a directory.");
 
     // Cancelling the folder choice ends the dialog without a message.
     ordner.clear();
