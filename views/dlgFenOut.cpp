@@ -273,10 +273,17 @@ void DlgFenOut::verarbeiten()
         }
         if (!lauf.Finish())
             ok = false;
-        if (ok && !fehlschlag)
+        if (ok && !fehlschlag) {
             erfolg(17);
-        else
+        } else if (const std::string pdf = PdfNotSaved(); !pdf.empty() && state.goDlgMsg) {
+            // The pages were made, but their PDF file could not be saved: the file, and why.
+            std::string zeile = shellText(22);
+            if (const size_t at = zeile.find('#'); at != std::string::npos)
+                zeile.replace(at, 1, pdf);
+            state.goDlgMsg->meldungFehler(zeile + " " + LastWriteFaultText());
+        } else {
             fehler(1);
+        }
         return;
     }
 

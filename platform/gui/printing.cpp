@@ -2,12 +2,20 @@
 #include "platform/gui/standardDialogs.h"
 #include "platform/gui/window_qt.h"
 
+#include "platform/sys/files.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+
+#include <cerrno>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,14 +70,82 @@ LaufendePdf& laufendePdf()
     return run;
 }
 
-// Ends the painter of a PDF job and checks that its file was written.
+std::string& nichtGespeichertePdf()
+{
+    static std::string datei;
+    return datei;
+}
+
+// The file a PDF job prints into: one of the process's own, held in memory, that no other user can
+// reach, named through /proc for the PDF writer, which opens the file by its name. The PDF file is
+// saved from it as every other file of the program is saved (platform/sys/files.h): the old file
+// stays whole until the new one is, a link another user put at its name is not gone through, and
+// a failed write tells why. Without /proc, a private temporary file in the temporary folder.
+bool druckInDieAblage(PrinterJob& job)
+{
+    const int fd = ::memfd_create("morvaskel-pdf", MFD_CLOEXEC);
+    if (fd >= 0) {
+        const QString name = QStringLiteral("/proc/self/fd/") + QString::number(fd);
+        if (QFileInfo::exists(name)) {
+            job.scratchFd = fd;
+            job.printer->setOutputFileName(name);
+            return true;
+        }
+        ::close(fd);
+    }
+    job.scratchFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/morvaskel-pdf-XXXXXX"));
+    if (!job.scratchFile->open()) {
+        job.scratchFile.reset();
+        return false;
+    }
+    job.printer->setOutputFileName(job.scratchFile->fileName());
+    return true;
+}
+
+// What the job printed into its file of its own.
+bool abgelegt(PrinterJob& job, std::string& inhalt)
+{
+    const int fd = job.scratchFd >= 0 ? job.scratchFd : job.scratchFile ? static_cast<int>(job.scratchFile->handle()) : -1;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0)
+        return false;
+    inhalt.resize(static_cast<size_t>(st.st_size));
+    size_t gelesen = 0;
+    while (gelesen < inhalt.size()) {
+        const ssize_t n = ::pread(fd, inhalt.data() + gelesen, inhalt.size() - gelesen, static_cast<off_t>(gelesen));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        gelesen += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Ends the painter of a PDF job and saves the PDF file from what the job printed.
 bool pdfAbschliessen(PrinterJob& job, const std::string& datei)
 {
     const bool ok = !job.painter.isActive() || job.painter.end();
-    return ok && QFileInfo(QString::fromStdString(datei)).isFile();
+    std::string inhalt;
+    if (!ok || !abgelegt(job, inhalt))
+        return false;
+    if (writeWholeFile(datei, inhalt))
+        return true;
+    nichtGespeichertePdf() = datei;
+    return false;
 }
 
 } // namespace
+
+PrinterJob::~PrinterJob()
+{
+    if (painter.isActive())
+        painter.end();
+    if (scratchFd >= 0)
+        ::close(scratchFd);
+}
+
+std::string PdfNotSaved() { return nichtGespeichertePdf(); }
 
 PrintRun::PrintRun()
 {
@@ -270,7 +346,9 @@ bool Printer::Start()
             return false;
         }
         _pJob->printer->setDocName(QString::fromStdString(_cJobName));
-        if (!_pJob->painter.begin(_pJob->printer.get())) {
+        if (_pDevice->IsPdf())
+            nichtGespeichertePdf().clear();
+        if ((_pDevice->IsPdf() && !druckInDieAblage(*_pJob)) || !_pJob->painter.begin(_pJob->printer.get())) {
             _pJob.reset();
             return false;
         }

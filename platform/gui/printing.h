@@ -70,6 +70,10 @@ std::vector<std::string> PrinterNames();
 
 struct PrinterJob;
 
+// The PDF file that the last print job or run into a PDF file could not save (LastWriteFaultText()
+// says why); empty where it was saved, or where the job failed before its file was to be saved.
+std::string PdfNotSaved();
+
 // One output run of several print jobs. While a PrintRun lives, the jobs that print into a PDF
 // file go into that one file in the order they start, each from a new page, instead of each job
 // writing the file anew; the file is complete when the run finishes. Jobs on a printer are not

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 #include <memory>
 
@@ -13,6 +14,15 @@ struct PrinterJob
 {
     std::unique_ptr<QPrinter> printer;
     QPainter painter; // active while the job runs (between the pages' PrinterExpose calls)
+    // A PDF job prints into a file of the process's own (held in memory; see printing.cpp), and the
+    // PDF file is saved from it when the job, or the run it belongs to, ends.
+    int scratchFd = -1;
+    std::unique_ptr<QTemporaryFile> scratchFile;
+
+    PrinterJob() = default;
+    PrinterJob(const PrinterJob&) = delete;
+    PrinterJob& operator=(const PrinterJob&) = delete;
+    ~PrinterJob();
 };
 
 // The painter of a running job's current page (null outside Start). Pixel (0,0) is the top left of

@@ -27,6 +27,15 @@
 #include "tests/common/guardTime.h"
 #include "tests/common/freshProcess.h"
 #include "tests/common/require.h"
+#include "tests/common/mountNamespace.h"
+
+#include "platform/sys/files.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
 
 namespace {
 
@@ -405,16 +414,85 @@ TEST(Printing, JobsOfOneRunGoIntoOnePdfInOrder)
     EXPECT_TRUE(poppler(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+1"))));
 
-    // A file that cannot be written fails the job inside a run too.
-    PrintingDevice nowhere("PDF,PDF," + dir.filePath("fehlt/lauf.pdf").toStdString());
+    // A file that cannot be written fails the run, and names the file.
+    const std::string weg = dir.filePath("fehlt/lauf.pdf").toStdString();
+    PrintingDevice nowhere("PDF,PDF," + weg);
     PrintRun failing;
     OnePage lost("Weg", &nowhere);
-    EXPECT_FALSE(lost.Start());
+    EXPECT_TRUE(lost.Start());
     lost.Destroy();
-    failing.Finish();
+    EXPECT_FALSE(failing.Finish());
+    EXPECT_EQ(PdfNotSaved(), weg);
+    EXPECT_EQ(LastWriteFault(), WriteFault::Failed);
     // A run without any PDF job has nothing to report.
     PrintRun empty;
     EXPECT_TRUE(empty.Finish());
+}
+
+// A PDF file is saved as the program's other files are. An old file at its name stays whole where
+// the new one does not fit on the disk, no part of the new one is left, and the reason is told; a
+// link another user put at the name, in a sticky folder anyone may write (as /tmp), is not gone
+// through, whatever the system's own protection of links is set to.
+TEST(Printing, APdfIsSavedAsTheProgramsOtherFilesAre)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root's right to mount a small file system and to give a link to another user");
+    const struct passwd* other = ::getpwnam("nobody");
+    MVK_REQUIRE(other != nullptr, "the user nobody");
+    QTemporaryDir dir;
+    const std::string klein = dir.filePath("klein").toStdString();
+    filesystems::SmallDisk disk(klein);
+    if (!disk.mounted() && !filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << disk.why();
+    MVK_REQUIRE(disk.mounted(), "a small tmpfs: " + disk.why());
+    const std::string karte = klein + "/karte.pdf";
+    const std::string alt = "%PDF-1.4 the old map\n" + std::string(3000, '%') + "\n";
+    {
+        QFile f(QString::fromStdString(karte));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(alt.data(), static_cast<qint64>(alt.size())), static_cast<qint64>(alt.size()));
+    }
+    ASSERT_TRUE(disk.fill());
+    const auto inhalt = [](const std::string& file) {
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(not readable)");
+    };
+    const auto namen = [&] {
+        QStringList n = QDir(QString::fromStdString(klein)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        n.sort();
+        return n.join(QLatin1Char(' ')).toStdString();
+    };
+    PrintingDevice voll("PDF,PDF," + karte);
+    for (const bool imLauf : {false, true}) {
+        std::optional<PrintRun> lauf;
+        if (imLauf)
+            lauf.emplace();
+        TwoPages job("Karte", &voll);
+        const bool gedruckt = job.Start() && (!lauf || lauf->Finish());
+        job.Destroy();
+        EXPECT_FALSE(gedruckt) << (imLauf ? "in a run" : "alone");
+        EXPECT_EQ(inhalt(karte), alt) << (imLauf ? "in a run" : "alone");
+        EXPECT_EQ(namen(), "filler karte.pdf");
+        EXPECT_EQ(LastWriteFaultText(), "The file cannot be written: No space left on device.");
+    }
+
+    const std::string offen = dir.filePath("offen").toStdString();
+    const std::string meins = dir.filePath("meins.txt").toStdString();
+    ASSERT_EQ(::mkdir(offen.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(offen.c_str(), 01777), 0);
+    {
+        QFile f(QString::fromStdString(meins));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("root's own file");
+    }
+    const std::string verknuepfung = offen + "/druck.pdf";
+    ASSERT_EQ(::symlink(meins.c_str(), verknuepfung.c_str()), 0);
+    ASSERT_EQ(::lchown(verknuepfung.c_str(), other->pw_uid, other->pw_gid), 0);
+    PrintingDevice fremd("PDF,PDF," + verknuepfung);
+    TwoPages job("Karte", &fremd);
+    EXPECT_FALSE(job.Start());
+    job.Destroy();
+    EXPECT_EQ(LastWriteFault(), WriteFault::LinkRefused);
+    EXPECT_EQ(inhalt(meins), "root's own file");
 }
 
 TEST(Printing, SetupAndValidity)

@@ -675,6 +675,8 @@ TEST_F(OutputDialogRun, PrintWindowsListsTheMainWindowFirst)
     });
     ausgeben("PRODRUCKFEN", [&](DlgFenOut&) {});
     EXPECT_EQ(sounds.back(), "SystemHand");
+    EXPECT_EQ(state.goDlgMsg->getFehler(),
+              "Saving the file \"" + aus.path() + "\" failed. The file cannot be written: Is a directory.");
 
     TestAnsicht gitter(KartenArt::Shift, "SHIFT", "mvk_Shifts", true);
     const std::string karte = aus.path() + "map.pdf";
