@@ -225,6 +225,13 @@ void DlgFenOut::verarbeiten()
         if (state.goDlgMsg)
             state.goDlgMsg->meldungFehler(shellText(n));
     };
+    // A file that was not saved, named, with the reason: "Saving the file "…" failed. <why>".
+    auto nichtGespeichertZeile = [&](const std::string& datei, const std::string& grund) {
+        std::string zeile = shellText(22);
+        if (const size_t at = zeile.find('#'); at != std::string::npos)
+            zeile.replace(at, 1, datei);
+        return grund.empty() ? zeile : zeile + " " + grund;
+    };
     bool ok = false;
     bool fehlschlag = false; // a ticked row whose output failed
 
@@ -277,10 +284,7 @@ void DlgFenOut::verarbeiten()
             erfolg(17);
         } else if (const std::string pdf = PdfNotSaved(); !pdf.empty() && state.goDlgMsg) {
             // The pages were made, but their PDF file could not be saved: the file, and why.
-            std::string zeile = shellText(22);
-            if (const size_t at = zeile.find('#'); at != std::string::npos)
-                zeile.replace(at, 1, pdf);
-            state.goDlgMsg->meldungFehler(zeile + " " + LastWriteFaultText());
+            state.goDlgMsg->meldungFehler(nichtGespeichertZeile(pdf, LastWriteFaultText()));
         } else {
             fehler(1);
         }
@@ -297,12 +301,7 @@ void DlgFenOut::verarbeiten()
     std::string nichtGespeichert;
     auto nichtGeschrieben = [&](const std::string& datei, const std::string& grund) {
         fehlschlag = true;
-        std::string zeile = shellText(22);
-        if (const size_t at = zeile.find('#'); at != std::string::npos)
-            zeile.replace(at, 1, datei);
-        if (!grund.empty())
-            zeile += " " + grund;
-        nichtGespeichert += (nichtGespeichert.empty() ? "" : "\r\n") + zeile;
+        nichtGespeichert += (nichtGespeichert.empty() ? "" : "\r\n") + nichtGespeichertZeile(datei, grund);
     };
     // A picture's save: written, or the file named with why it was not (the writer's reason, read
     // before anything else is written, or that no picture could be made).

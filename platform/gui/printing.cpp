@@ -4,17 +4,13 @@
 
 #include "platform/sys/files.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
-#include <cerrno>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,57 +73,26 @@ std::string& nichtGespeichertePdf()
 }
 
 // The file a PDF job prints into: one of the process's own, held in memory, that no other user can
-// reach, named through /proc for the PDF writer, which opens the file by its name. The PDF file is
-// saved from it as every other file of the program is saved (platform/sys/files.h): the old file
-// stays whole until the new one is, a link another user put at its name is not gone through, and
-// a failed write tells why. Without /proc, a private temporary file in the temporary folder.
+// reach, named through /proc for the PDF writer, which opens the file by its name (the program
+// needs /proc anyway: it finds its own folder there). The PDF file is saved from it as every other
+// file of the program is saved (platform/sys/files.h): the old file stays whole until the new one
+// is, a link another user put at its name is not gone through, and a failed write tells why.
 bool druckInDieAblage(PrinterJob& job)
 {
-    const int fd = ::memfd_create("morvaskel-pdf", MFD_CLOEXEC);
-    if (fd >= 0) {
-        const QString name = QStringLiteral("/proc/self/fd/") + QString::number(fd);
-        if (QFileInfo::exists(name)) {
-            job.scratchFd = fd;
-            job.printer->setOutputFileName(name);
-            return true;
-        }
-        ::close(fd);
-    }
-    job.scratchFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/morvaskel-pdf-XXXXXX"));
-    if (!job.scratchFile->open()) {
-        job.scratchFile.reset();
+    job.scratchFd = ::memfd_create("morvaskel-pdf", MFD_CLOEXEC);
+    if (job.scratchFd < 0)
         return false;
-    }
-    job.printer->setOutputFileName(job.scratchFile->fileName());
+    job.printer->setOutputFileName(QStringLiteral("/proc/self/fd/") + QString::number(job.scratchFd));
     return true;
 }
 
-// What the job printed into its file of its own.
-bool abgelegt(PrinterJob& job, std::string& inhalt)
-{
-    const int fd = job.scratchFd >= 0 ? job.scratchFd : job.scratchFile ? static_cast<int>(job.scratchFile->handle()) : -1;
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0)
-        return false;
-    inhalt.resize(static_cast<size_t>(st.st_size));
-    size_t gelesen = 0;
-    while (gelesen < inhalt.size()) {
-        const ssize_t n = ::pread(fd, inhalt.data() + gelesen, inhalt.size() - gelesen, static_cast<off_t>(gelesen));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        gelesen += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Ends the painter of a PDF job and saves the PDF file from what the job printed.
+// Ends the painter of a PDF job and saves the PDF file from what the job printed (read through the
+// job's own descriptor, still at the file's start: the PDF writer wrote through a name of its own).
 bool pdfAbschliessen(PrinterJob& job, const std::string& datei)
 {
     const bool ok = !job.painter.isActive() || job.painter.end();
     std::string inhalt;
-    if (!ok || !abgelegt(job, inhalt))
+    if (!ok || job.scratchFd < 0 || !readFd(job.scratchFd, inhalt) || inhalt.empty())
         return false;
     if (writeWholeFile(datei, inhalt))
         return true;
@@ -139,8 +104,6 @@ bool pdfAbschliessen(PrinterJob& job, const std::string& datei)
 
 PrinterJob::~PrinterJob()
 {
-    if (painter.isActive())
-        painter.end();
     if (scratchFd >= 0)
         ::close(scratchFd);
 }

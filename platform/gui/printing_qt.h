@@ -6,7 +6,6 @@
 
 #include <QPainter>
 #include <QPrinter>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -17,7 +16,6 @@ struct PrinterJob
     // A PDF job prints into a file of the process's own (held in memory; see printing.cpp), and the
     // PDF file is saved from it when the job, or the run it belongs to, ends.
     int scratchFd = -1;
-    std::unique_ptr<QTemporaryFile> scratchFile;
 
     PrinterJob() = default;
     PrinterJob(const PrinterJob&) = delete;

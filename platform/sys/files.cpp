@@ -208,6 +208,8 @@ Fill writePieces(int fd, std::initializer_list<FilePiece> pieces)
     return Fill::Write;
 }
 
+} // namespace
+
 bool readFd(int fd, std::string& content)
 {
     char buf[65536];
@@ -222,8 +224,6 @@ bool readFd(int fd, std::string& content)
         content.append(buf, static_cast<size_t>(n));
     }
 }
-
-} // namespace
 
 UINT GetDriveTypeA(const std::string& path)
 {

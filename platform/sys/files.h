@@ -113,6 +113,8 @@ TargetCheck CheckWriteTarget(const std::string& path, int* error = nullptr);
 // existing target is replaced unless failIfExists (decided under the target's lock).
 bool CopyFileA(const std::string& source, const std::string& target, bool failIfExists);
 
+// Appends what an open file holds from the descriptor's position to its end. FALSE on a read error.
+bool readFd(int fd, std::string& content);
 // Reads a whole file. FALSE when it cannot be read; exists tells whether it is there at all.
 bool readWholeFile(const std::string& path, std::string& content, bool& exists);
 // Writes a whole file. FALSE, leaving the old file, when it cannot be written.

@@ -159,10 +159,8 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
         lockFault(_oLock.take(_oPath.folder(), _oPath.folderState(), _oPath.name(), wait, whileWaiting, &seen));
     if (locked != Fault::None) {
         _cDetail = _oLock.detail();
-        // What stands at the name is no ordinary file: a folder is told as the system tells it; a
-        // device, a pipe or a socket is not opened, which the writers do not do.
         if (locked == Fault::NotAFile)
-            _nError = _oLock.refusedKind() == S_IFDIR ? EISDIR : EPERM;
+            _nError = _oLock.refusal();
         abandon();
         return locked;
     }

@@ -18,6 +18,10 @@
 namespace targetfiles {
 namespace {
 
+// The error number a write meets at a name that holds no ordinary file: a folder as the system
+// tells it; a device, a pipe or a socket, which the writers never open, as not permitted.
+int noOrdinaryFile(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EPERM; }
+
 using Clock = std::chrono::steady_clock;
 
 // The clock of the lock waits: the steady clock, ahead by what tests moved it on.
@@ -241,7 +245,7 @@ LockResult TargetLock::take(int folder, const struct stat& folderState, const st
     _folder = folderState;
     _cName = name;
     _bForeign = false;
-    _nRefusedKind = 0;
+    _nRefusal = 0;
     if (!claim(folderState.st_dev, folderState.st_ino, name, this)) {
         release();
         return LockResult::InUse;
@@ -439,7 +443,7 @@ LockResult TargetLock::look(const Seen* seen)
     }
     // Never opened unless it is an ordinary file (opening a device or a pipe can do things).
     if (!S_ISREG(_look.st_mode)) {
-        _nRefusedKind = _look.st_mode & S_IFMT;
+        _nRefusal = noOrdinaryFile(_look.st_mode);
         return LockResult::NotAFile;
     }
     if (foreignFile(_folder, _look)) {
@@ -588,7 +592,7 @@ LockResult probe(int folder, const struct stat& folderState, const std::string& 
         return error == EACCES ? LockResult::NotWritable : LockResult::Failed;
     }
     if (!S_ISREG(found.st_mode)) {
-        error = S_ISDIR(found.st_mode) ? EISDIR : EPERM;
+        error = noOrdinaryFile(found.st_mode);
         return LockResult::NotAFile;
     }
     if (foreignFile(folderState, found)) {

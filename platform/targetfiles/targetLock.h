@@ -63,8 +63,8 @@ public:
 
     // After ForeignFile: the owner's user name (its number where it has none).
     std::string detail() const;
-    // After NotAFile: the kind of what stands at the name (S_IFDIR, S_IFIFO, ...).
-    mode_t refusedKind() const { return _nRefusedKind; }
+    // After NotAFile: the error number, as probe() gives it (EISDIR for a folder, else EPERM).
+    int refusal() const { return _nRefusal; }
 
     struct Wait; // a wait for the lock under way: its helper thread and what the helper holds
 
@@ -90,7 +90,7 @@ private:
     std::string _cName;
     bool _bLooked = false;     // _look is the file's state as of this try
     struct stat _look {};      // the file at the name, as looked at before it is opened (zeroed: none)
-    mode_t _nRefusedKind = 0;  // what stood at the name where it was no ordinary file (S_IFMT bits)
+    int _nRefusal = 0;         // after NotAFile: the error number of what stood at the name
     int _nFileFd = -1;
     bool _bReadable = false;
     struct stat _old {};
