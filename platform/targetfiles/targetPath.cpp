@@ -182,11 +182,15 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
             }
             return fail(walkFault(error));
         }
+        if (S_ISLNK(st.st_mode) && last && !_bFollowLast) {
+            done(folder, readable, here, key, name, shown, &st);
+            return Walk::Done;
+        }
         if (S_ISLNK(st.st_mode)) {
             // Anywhere on the way, as the system guards every link of a path.
             if (++links > kMaxLinks)
                 return fail(Walk::TooManyLinks);
-            if (!followsLink(here, st))
+            if (!(_rule ? _rule(folder, here, st) : followsLink(here, st)))
                 return fail(Walk::LinkRefused);
             char text[PATH_MAX];
             const ssize_t n = ::readlinkat(folder, name.c_str(), text, sizeof text);
@@ -220,9 +224,11 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
     return fail(Walk::NotAFile);
 }
 
-Walk TargetPath::walk(const std::string& path)
+Walk TargetPath::walk(const std::string& path, LinkRule rule, bool followLastLink)
 {
     close();
+    _rule = std::move(rule);
+    _bFollowLast = followLastLink;
     if (path.empty() || path.back() == '/')
         return Walk::NotAFile;
     const std::size_t slash = path.rfind('/');
