@@ -36,7 +36,9 @@ public:
     // user's folder), only the user's own file or link is deleted; another user's stays. A pipe, a
     // device, a socket or a folder at the name always stays. Remembers the user's own file it could
     // not delete (its device and inode): the file the first entry may empty there; and, where the
-    // name is clear afterwards, the folder it is clear in (its device and inode).
+    // name is clear afterwards, the folder it is clear in (its device and inode). Where the folder
+    // cannot be reached (also where another user's link on the way to it is refused), nothing is
+    // erased.
     void loeschen();
 
     // Appends the text and CR LF, making the file when it is missing. The first entry of a run
