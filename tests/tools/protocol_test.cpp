@@ -1417,6 +1417,36 @@ TEST_F(ProtocolTest, EachWayThatFailsHandsOnToTheNext)
     }
 }
 
+// The protocol folder reached through a link of the user's (walked a name at a time): a link at the
+// file's name there is still not followed. The erase at start removes it (the user's own, in the
+// user's folder), and one put there again stops the entries and Show rather than lead them to the
+// file it names.
+TEST_F(ProtocolTest, ALinkAtTheNameIsNotFollowedWhereTheFolderIsReachedThroughALink)
+{
+    const std::string echt = dir / "real";
+    ASSERT_EQ(::mkdir(echt.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(echt.c_str(), (dir / "via").c_str()), 0);
+    state.gcPfadProto = dir / "via/";
+    const std::string mine = dir / "mine.txt";
+    writeFile(mine, "my file");
+    const std::string name = echt + "/protocol_mvk.log";
+    ASSERT_EQ(::symlink(mine.c_str(), name.c_str()), 0);
+    Protokoll p;
+    p.loeschen();
+    struct stat st {};
+    EXPECT_NE(::lstat(name.c_str(), &st), 0) << "my link at the name was not erased";
+    ASSERT_EQ(::symlink(mine.c_str(), name.c_str()), 0);
+    EXPECT_FALSE(p.schreibe("entry"));
+    EXPECT_EQ(p.fehler(), "A symbolic link stands at the name of the protocol file; it is not followed.");
+    std::string grund;
+    ProtokollAnzeige a;
+    a.oeffne = [](const std::string&) { return true; };
+    EXPECT_FALSE(zeigeProtokoll(a, &grund));
+    EXPECT_EQ(grund, "A symbolic link stands at the name of the protocol file; it is not followed.");
+    EXPECT_EQ(readFile(mine), "my file");
+    EXPECT_FALSE(fFileExists(dir / "protocol_mvk.log"));
+}
+
 namespace {
 
 // What Show gave the program's window and the desktop, and why it refused, where it did.
