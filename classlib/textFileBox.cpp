@@ -2,7 +2,6 @@
 
 #include "foundation/resources.h"
 #include "foundation/windowPlacement.h"
-#include "platform/sys/files.h"
 
 namespace {
 
@@ -26,11 +25,9 @@ TextFileBox::TextFileBox() : ChildAppWindow(nullptr)
 
 TextFileBox::~TextFileBox() { TextFileBox::Destroy(); }
 
-bool TextFileBox::zeige(const std::string& file, const std::string& caption)
+bool TextFileBox::zeige(const std::string& text, const std::string& caption)
 {
-    std::string text;
-    bool exists = false;
-    if (!IsValid() || !readWholeFile(file, text, exists))
+    if (!IsValid())
         return false;
     Caption(caption);
     _oText->TextValue(text);

@@ -1,4 +1,4 @@
-// TextFileBox: a window of its own that shows a text file read-only in a scrollable text field that
+// TextFileBox: a window of its own that shows a text file's text read-only in a scrollable text field that
 // fills the window, with the program's icon and the caption its owner gives. The program's way of
 // showing a text file when no program of the system can. Escape closes it, as the caption's close
 // box does (a window manager may give it none).
@@ -15,10 +15,10 @@ public:
     TextFileBox();
     ~TextFileBox() override;
 
-    // Reads the file (UTF-8 text, any line ends), shows it from its first line under the caption and
-    // brings the window to the top. The first showing centres the window on the screen. FALSE, with
-    // the window left as it was, when the file cannot be read.
-    bool zeige(const std::string& file, const std::string& caption);
+    // Shows the text (UTF-8, any line ends; read by the caller from the file it opened) from its first
+    // line under the caption and brings the window to the top. The first showing centres the window on
+    // the screen. FALSE when the window is gone.
+    bool zeige(const std::string& text, const std::string& caption);
 
     MultiLineEdit* textControl() const { return _oText.get(); }
 

@@ -368,17 +368,20 @@ void DtaCalcTools::schreibeProto(const std::string& text)
 
 void DtaCalcTools::butEditProtoDatei()
 {
-    const auto fenster = [this](const std::string& file) { return zeigeProtokollFenster(file); };
-    if (!zeigeProtokoll(ProtokollAnzeige::standard(fenster)))
-        fehler(fensterText(_aTexte, 19));
+    const auto fenster = [this](const std::string& file, const std::string& text) {
+        return zeigeProtokollFenster(file, text);
+    };
+    std::string grund;
+    if (!zeigeProtokoll(ProtokollAnzeige::standard(fenster), &grund))
+        fehler(grund.empty() ? fensterText(_aTexte, 19) : fensterText(_aTexte, 19) + "\r\n" + grund);
 }
 
-bool DtaCalcTools::zeigeProtokollFenster(const std::string& file)
+bool DtaCalcTools::zeigeProtokollFenster(const std::string& file, const std::string& text)
 {
     // A window the user has closed is gone: the next showing makes a new one.
     if (!_oProtoFenster || !_oProtoFenster->IsValid())
         _oProtoFenster = std::make_unique<TextFileBox>();
-    return _oProtoFenster->zeige(file, ersetzeErstes(fensterText(_aTexte, 27), file));
+    return _oProtoFenster->zeige(text, ersetzeErstes(fensterText(_aTexte, 27), file));
 }
 
 // ---- Plain buttons ----

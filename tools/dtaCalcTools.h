@@ -175,8 +175,9 @@ private:
     void fehler(const std::string& text);
     void hinweis(const std::string& text);
     void setzeText(Control* c, const std::string& text);
-    // Shows the protocol file in the program's own window (window text 27 as its caption).
-    bool zeigeProtokollFenster(const std::string& file);
+    // Shows the text read from the protocol file in the program's own window (window text 27, with
+    // the file's path, as its caption).
+    bool zeigeProtokollFenster(const std::string& file, const std::string& text);
 
     std::vector<Control*> _aDateiFelder; // SLEANALYSEDATEI, SLEGITTERDATEI, SLEPOLYDATEI
     std::vector<std::string> _aTexte;

@@ -7,12 +7,16 @@
 #include "platform/gui/shellOpen.h"
 #include "platform/targetfiles/accessRules.h"
 #include "platform/targetfiles/language.h"
+#include "platform/targetfiles/targetPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,12 +50,53 @@ void teile(const std::string& path, std::string& ordner, std::string& name)
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The protocol file's folder, opened by its path for one entry (or the erase) for lookups only, and
-// closed with it: no descriptor stays open between entries, so a folder renamed away gets no
-// further entry, and the protocol's file system can be unmounted between entries.
+// Whether someone other than the user (and root) may make files in the folder (fd), and so put one
+// at the protocol's name or take it away: the writers' rule (its other bits, its group where that is
+// not the user's own private group, the entries of its ACL), and the folder's owner where that is
+// another user. Also where the folder's state cannot be read.
+bool andereLegenAn(int fd, const struct stat& st)
+{
+    return (st.st_uid != ::geteuid() && st.st_uid != 0) || targetfiles::writableByOthers(fd, st);
+}
+
+bool andereLegenAn(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || andereLegenAn(fd, st);
+}
+
+// The protocol file's folder, opened by its path for one entry (or the erase, or Show) for lookups
+// only, and closed with it: no descriptor stays open between entries, so a folder renamed away gets
+// no further entry, and the protocol's file system can be unmounted between entries. Where no link
+// stands on the way, one call opens it; else the path is walked a name at a time as the writers walk
+// theirs (targetPath.h), and a link is followed only where the system follows it and, where it is
+// another user's (not root's), only where it lies in a folder no one else may change (see
+// andereLegenAn()): another user who may put a link on the way steers no erase and no entry into a
+// folder of the user's. fd -1 with errno set where it cannot be opened; fremderLink then where a
+// link was refused, its owner in fremder.
 struct Ordner {
     int fd = -1;
-    explicit Ordner(const std::string& path) : fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    bool fremderLink = false;
+    uid_t fremder = 0;
+    explicit Ordner(const std::string& path)
+    {
+#ifdef SYS_openat2
+        struct open_how how {};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long schnell = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+        if (schnell >= 0) {
+            fd = static_cast<int>(schnell);
+            return;
+        }
+        // A fault the walk would meet as well is told at once; a link on the way (ELOOP), and a
+        // kernel or filter without openat2, go to the walk.
+        if (errno != ELOOP && errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG &&
+            errno != EAGAIN)
+            return;
+#endif
+        gehe(path);
+    }
     ~Ordner()
     {
         if (fd >= 0)
@@ -59,17 +104,38 @@ struct Ordner {
     }
     Ordner(const Ordner&) = delete;
     Ordner& operator=(const Ordner&) = delete;
+
+private:
+    void gehe(const std::string& path);
 };
 
-// Whether someone other than the user (and root) may make files in the folder (fd), and so put one
-// at the protocol's name or take it away: the writers' rule (its other bits, its group where that is
-// not the user's own private group, the entries of its ACL), and the folder's owner where that is
-// another user. Also where the folder's state cannot be read.
-bool andereLegenAn(int fd)
+void Ordner::gehe(const std::string& path)
 {
-    struct stat st {};
-    return ::fstat(fd, &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
-           targetfiles::writableByOthers(fd, st);
+    // The walk goes to the protocol file's name in the folder (no link at that name is followed:
+    // the entries follow none either) and ends at the folder that holds it, reached by the rule.
+    const targetfiles::LinkRule regel = [this](int folder, const struct stat& ordner, const struct stat& link) {
+        if (!targetfiles::followsLink(ordner, link) ||
+            (link.st_uid != ::geteuid() && link.st_uid != 0 && andereLegenAn(folder, ordner))) {
+            fremderLink = true;
+            fremder = link.st_uid;
+            return false;
+        }
+        return true;
+    };
+    targetfiles::TargetPath weg;
+    switch (weg.walk(path == "." ? std::string(kName) : path + kName, regel, false)) {
+    case targetfiles::Walk::Done: break;
+    case targetfiles::Walk::LinkRefused: errno = EACCES; return;
+    case targetfiles::Walk::NoFolder: errno = ENOENT; return;
+    case targetfiles::Walk::NoAccess: errno = EACCES; return;
+    case targetfiles::Walk::TooManyLinks: errno = ELOOP; return;
+    case targetfiles::Walk::NotAFile: errno = ENOTDIR; return;
+    case targetfiles::Walk::Failed:
+        if (errno == 0)
+            errno = EIO;
+        return;
+    }
+    fd = ::openat(weg.folder(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Why a step failed, in the session's language (the library's text of the error; an error outside its
@@ -77,6 +143,17 @@ bool andereLegenAn(int fd)
 std::string systemText(int error, bool deutsch)
 {
     return targetfiles::errorText(error, deutsch ? targetfiles::Language::German : targetfiles::Language::English);
+}
+
+// Why the protocol folder was not reached: another user's link on the way, in a folder others may change.
+std::string fremderLinkText(uid_t wem, bool deutsch)
+{
+    const std::string wer = targetfiles::userName(wem);
+    return deutsch ? "Auf dem Weg zum Protokollordner steht eine symbolische Verknüpfung des Benutzers " + wer +
+                         " in einem Ordner, den andere Benutzer ändern dürfen; ihr wird nicht gefolgt."
+                   : "A symbolic link of the user " + wer +
+                         " stands on the way to the protocol folder, in a folder other users may change; it is not "
+                         "followed.";
 }
 
 bool schreibeAlles(int fd, const std::string& data)
@@ -160,13 +237,35 @@ int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch, bo
     // naming a file of the user's); a pipe without a reader does not block the open. A new file
     // gets the access a new file of that folder gets (umask, default ACL).
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // No new file is made in another user's folder (root's aside): that user may read what goes into
+    // it, and may have put the folder at the path (an empty one renamed in where its parent lets
+    // them). A file of the user's already there is taken by the rules below, as in any folder others
+    // may change.
     int fd = -1;
     gemacht = false;
+    bool ordnerGesehen = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         gemacht = false;
         fd = oeffne(folder, name.c_str(), flags, 0);
         if (fd >= 0 || errno != ENOENT)
             break;
+        if (!ordnerGesehen) {
+            ordnerGesehen = true;
+            struct stat ort {};
+            if (::fstat(folder, &ort) != 0) {
+                _cFehler = systemText(errno, deutsch);
+                return -1;
+            }
+            if (ort.st_uid != ::geteuid() && ort.st_uid != 0) {
+                const std::string wer = targetfiles::userName(ort.st_uid);
+                _cFehler = deutsch ? "Der Protokollordner gehört dem Benutzer " + wer +
+                                         "; in einem Ordner eines anderen Benutzers wird keine neue Protokolldatei "
+                                         "angelegt."
+                                   : "The protocol folder belongs to the user " + wer +
+                                         "; no new protocol file is made in another user's folder.";
+                return -1;
+            }
+        }
         gemacht = true;
         fd = oeffne(folder, name.c_str(), flags | O_CREAT | O_EXCL, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -229,7 +328,7 @@ bool Protokoll::schreibe(const std::string& text)
     const Ordner ordner(ordnerPfad);
     const int folder = ordner.fd;
     if (folder < 0) {
-        _cFehler = systemText(errno, deutsch);
+        _cFehler = ordner.fremderLink ? fremderLinkText(ordner.fremder, deutsch) : systemText(errno, deutsch);
         return false;
     }
     bool gemacht = false;
@@ -375,7 +474,8 @@ std::vector<std::string> viewerArgumente(const std::string& setting)
     return args;
 }
 
-ProtokollAnzeige ProtokollAnzeige::standard(std::function<bool(const std::string& file)> fenster)
+ProtokollAnzeige
+ProtokollAnzeige::standard(std::function<bool(const std::string& file, const std::string& text)> fenster)
 {
     ProtokollAnzeige a;
     a.starte = [](const std::string& program, const std::vector<std::string>& args) {
@@ -405,16 +505,133 @@ ProtokollAnzeige ProtokollAnzeige::standard(std::function<bool(const std::string
     return a;
 }
 
-bool zeigeProtokoll(const ProtokollAnzeige& anzeige)
+namespace {
+
+std::function<ssize_t(int, void*, size_t)>& lesenFuerTests()
 {
+    static std::function<ssize_t(int, void*, size_t)> read;
+    return read;
+}
+
+ssize_t lies(int fd, void* buf, size_t n)
+{
+    const auto& read = lesenFuerTests();
+    return read ? read(fd, buf, n) : ::read(fd, buf, n);
+}
+
+// Closes a descriptor at the end of its scope.
+struct Deskriptor {
+    int fd;
+    ~Deskriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The text the program's window shows of the file (fd, of the size `groesse` when it was looked at):
+// all of it, or, where it holds more than kProtokollZeigen bytes, a note saying so and its size, and
+// its first part, up to the last line end in it. Never more than that is read. FALSE (errno set)
+// where it cannot be read.
+bool leseZumZeigen(int fd, off_t groesse, bool deutsch, std::string& text)
+{
+    // Read in steps, to one byte past the limit (which tells whether there is more): a file that
+    // says it is small and grows meanwhile is read no further either.
+    std::string inhalt;
+    size_t gelesen = 0;
+    while (gelesen <= kProtokollZeigen) {
+        const size_t schritt = std::min<size_t>(size_t{1} << 16, kProtokollZeigen + 1 - gelesen);
+        inhalt.resize(gelesen + schritt);
+        const ssize_t n = lies(fd, inhalt.data() + gelesen, schritt);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        gelesen += static_cast<size_t>(n);
+    }
+    if (gelesen <= kProtokollZeigen) {
+        inhalt.resize(gelesen);
+        text = std::move(inhalt);
+        return true;
+    }
+    inhalt.resize(kProtokollZeigen);
+    const size_t zeile = inhalt.rfind('\n');
+    if (zeile != std::string::npos)
+        inhalt.resize(zeile + 1);
+    const std::string ganz = std::to_string(std::max<long long>(groesse, static_cast<long long>(gelesen)));
+    const std::string teil = std::to_string(inhalt.size());
+    text = (deutsch ? "[Die Datei ist zu groß, um sie ganz zu zeigen: sie umfasst " + ganz +
+                          " Bytes; gezeigt werden nur ihre ersten " + teil + " Bytes.]"
+                    : "[The file is too large to show whole: it holds " + ganz + " bytes; only its first " + teil +
+                          " bytes are shown.]") +
+           "\r\n\r\n" + inhalt;
+    return true;
+}
+
+} // namespace
+
+void Protokoll::setLesenForTests(std::function<ssize_t(int fd, void* buf, size_t n)> read)
+{
+    lesenFuerTests() = std::move(read);
+}
+
+bool zeigeProtokoll(const ProtokollAnzeige& anzeige, std::string* grund)
+{
+    // The file is opened once, by the entries' way to it (no link of another user's on the way where
+    // others may change the folder that holds it; no link at the name), without waiting (a pipe
+    // swapped in at the name does not hold the program), and looked at through that descriptor: only
+    // an ordinary file is shown, and the program's window shows what is read from it.
     const std::string path = Protokoll::pfad();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const bool deutsch = state.gcSprache == "ger";
+    const auto nenne = [&](const std::string& warum) {
+        if (grund != nullptr)
+            *grund = warum;
         return false;
+    };
+    if (grund != nullptr)
+        grund->clear();
+    std::string ordnerPfad, name;
+    teile(path, ordnerPfad, name);
+    Deskriptor datei{-1};
+    {
+        const Ordner ordner(ordnerPfad);
+        if (ordner.fd < 0) {
+            if (ordner.fremderLink)
+                return nenne(fremderLinkText(ordner.fremder, deutsch));
+            return errno == ENOENT ? false : nenne(systemText(errno, deutsch));
+        }
+        datei.fd = oeffne(ordner.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+        if (datei.fd < 0) {
+            const int error = errno;
+            struct stat st {};
+            if (error == ENOENT)
+                return false;
+            if (error == ELOOP ||
+                (::fstatat(ordner.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)))
+                return nenne(deutsch ? "Unter dem Namen der Protokolldatei steht eine symbolische Verknüpfung; ihr "
+                                       "wird nicht gefolgt."
+                                     : "A symbolic link stands at the name of the protocol file; it is not followed.");
+            return nenne(systemText(error, deutsch));
+        }
+    }
+    struct stat st {};
+    if (::fstat(datei.fd, &st) != 0)
+        return nenne(systemText(errno, deutsch));
+    if (S_ISDIR(st.st_mode))
+        return nenne(deutsch ? "Unter dem Namen der Protokolldatei steht ein Ordner; er wird nicht gezeigt."
+                             : "A folder stands at the name of the protocol file; it is not shown.");
+    if (!S_ISREG(st.st_mode))
+        return nenne(deutsch ? "Unter dem Namen der Protokolldatei steht keine gewöhnliche Datei (ein Gerät, eine "
+                               "Pipe oder ein Socket); sie wird nicht gezeigt."
+                             : "What stands at the name of the protocol file is no ordinary file (a device, a pipe or "
+                               "a socket); it is not shown.");
     const std::string viewer = getIniString("Config", "TextEditor", userIniFile(), 4096);
     if (!viewer.empty() && anzeige.starte) {
         // The setting names the viewer program as a whole (its path may hold blanks); a setting
-        // that names no program file is read as a program with its arguments.
+        // that names no program file is read as a program with its arguments. The user's own
+        // viewer gets the path.
         std::vector<std::string> args =
             ::access(viewer.c_str(), X_OK) == 0 ? std::vector<std::string>{viewer} : viewerArgumente(viewer);
         if (!args.empty()) {
@@ -425,8 +642,14 @@ bool zeigeProtokoll(const ProtokollAnzeige& anzeige)
                 return true;
         }
     }
-    // The plain viewer that is always there: the program's own window; then the desktop's way.
-    if (anzeige.zeige && anzeige.zeige(path))
-        return true;
+    // The plain viewer that is always there: the program's own window, given the text read from the
+    // descriptor; then the desktop's way (with the path).
+    if (anzeige.zeige) {
+        std::string text;
+        if (!leseZumZeigen(datei.fd, st.st_size, deutsch, text))
+            nenne(systemText(errno, deutsch));
+        else if (anzeige.zeige(path, text))
+            return true;
+    }
     return anzeige.oeffne && anzeige.oeffne(path);
 }

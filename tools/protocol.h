@@ -8,9 +8,12 @@
 // descriptor stays open between entries. So the entries follow the path: a folder renamed away gets
 // no further entry, the folder now at the path (made anew, put there by someone else, or the folder
 // under an unmounted file system) takes them under the same rules, and the protocol's file system
-// can be unmounted between entries. A write that fails is reported to the caller with a text for
-// the error box, in the session's language: once, until an entry is written again or it fails for
-// another reason.
+// can be unmounted between entries. On the way to the folder, a symbolic link of another user's
+// (root's aside) is followed only where it lies in a folder no one but the user and root may change
+// (and where the system itself follows it): another user's link refused there means no erase and a
+// refused entry. No new file is made in another user's folder (root's aside). A write that fails is
+// reported to the caller with a text for the error box, in the session's language: once, until an
+// entry is written again or it fails for another reason.
 #pragma once
 
 #include <functional>
@@ -33,7 +36,9 @@ public:
     // user's folder), only the user's own file or link is deleted; another user's stays. A pipe, a
     // device, a socket or a folder at the name always stays. Remembers the user's own file it could
     // not delete (its device and inode): the file the first entry may empty there; and, where the
-    // name is clear afterwards, the folder it is clear in (its device and inode).
+    // name is clear afterwards, the folder it is clear in (its device and inode). Where the folder
+    // cannot be reached (also where another user's link on the way to it is refused), nothing is
+    // erased.
     void loeschen();
 
     // Appends the text and CR LF, making the file when it is missing. The first entry of a run
@@ -47,7 +52,9 @@ public:
     // the path. FALSE when the entry could not be written; fehler() then holds why, in the
     // session's language, as a sentence of the program's own: where a link, a folder, something
     // else other than a file, or a file refused as above stands at the name (none of them is
-    // written to or emptied), where the user may not write the file or make it, and where
+    // written to or emptied), where another user's link on the way to the folder is refused, where
+    // the file is missing in another user's folder (none is made there), where the user may not
+    // write the file or make it, and where
     // something kept appearing and going at the name while it was opened; else the program's
     // description of the system's error (for an error it has no text for: its name and number).
     bool schreibe(const std::string& text);
@@ -68,6 +75,9 @@ public:
     // (empty: openat again). A test puts something at the name, or takes it away, between the
     // opens of one entry.
     static void setOeffnenForTests(std::function<int(int folder, const char* name, int flags, mode_t mode)> open);
+    // For tests only: the call that reads the file Show gives the program's window, in place of read
+    // (empty: read again).
+    static void setLesenForTests(std::function<ssize_t(int fd, void* buf, size_t n)> read);
 
 private:
     int oeffneDatei(int folder, const std::string& name, bool deutsch, bool& gemacht);
@@ -102,13 +112,19 @@ struct ProtokollAnzeige {
     std::function<bool(const std::string& program, const std::vector<std::string>& args)> starte;
     // Opens a file with the desktop's default application; TRUE on success.
     std::function<bool(const std::string& file)> oeffne;
-    // Shows the file in a window of this program; TRUE when the window shows it.
-    std::function<bool(const std::string& file)> zeige;
+    // Shows the text read from the file (its path for the caption) in a window of this program; TRUE
+    // when the window shows it.
+    std::function<bool(const std::string& file, const std::string& text)> zeige;
 
     // The standard ways: posix_spawnp for programs, the desktop's "open" (DesktopOpen) for the file,
     // and the given window of the program.
-    static ProtokollAnzeige standard(std::function<bool(const std::string& file)> fenster = {});
+    static ProtokollAnzeige
+    standard(std::function<bool(const std::string& file, const std::string& text)> fenster = {});
 };
+
+// The most the program's window is given of the protocol file (4 MiB): of a larger file, its first
+// part, up to its last line end, under a note that says so and gives the file's size.
+constexpr size_t kProtokollZeigen = size_t{4} << 20;
 
 // Splits a viewer setting ("TextEditor") into program and arguments at blanks, keeping text in
 // double quotes together; the file is appended as one further argument.
@@ -118,6 +134,13 @@ std::vector<std::string> viewerArgumente(const std::string& setting);
 // settings file) when it is set and can be started, else the program's own window (the plain text
 // viewer that is always there, where the system has none of its own), else the desktop's default
 // application for the file (which may only say it was started). Each way that is missing or fails
-// hands on to the next.
-// FALSE when the file does not exist or no way succeeded: the caller reports window text 19.
-bool zeigeProtokoll(const ProtokollAnzeige& anzeige);
+// hands on to the next. The file is opened once, as the entries reach it (no link of another user's
+// on the way where others may change the folder that holds it, none at the name), without waiting
+// for anything (a pipe at the name), and looked at through that descriptor: only an ordinary file
+// is shown; the program's window gets what is read from that descriptor (at most kProtokollZeigen
+// bytes of it), the viewer and the desktop its path.
+// FALSE when the file does not exist, is refused, or no way succeeded: the caller reports window
+// text 19, and with it the reason where grund (given) is not empty (a link, a folder or something
+// else than an ordinary file at the name, another user's link on the way, a fault of the system),
+// in the session's language.
+bool zeigeProtokoll(const ProtokollAnzeige& anzeige, std::string* grund = nullptr);

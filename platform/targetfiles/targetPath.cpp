@@ -182,14 +182,32 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
             }
             return fail(walkFault(error));
         }
+        if (S_ISLNK(st.st_mode) && last && !_bFollowLast) {
+            done(folder, readable, here, key, name, shown, &st);
+            return Walk::Done;
+        }
         if (S_ISLNK(st.st_mode)) {
             // Anywhere on the way, as the system guards every link of a path.
             if (++links > kMaxLinks)
                 return fail(Walk::TooManyLinks);
-            if (!followsLink(here, st))
+            // The link is judged and read through a descriptor of its own: in a folder others may
+            // change, another link put at the name after its owner was looked at is not the one read.
+            const int link = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (link < 0)
+                return fail(walkFault(errno));
+            struct stat held {};
+            if (::fstat(link, &held) != 0 || !S_ISLNK(held.st_mode)) {
+                ::close(link);
+                names.push_back(name); // something else stands there now: looked at anew
+                continue;
+            }
+            if (!(_rule ? _rule(folder, here, held) : followsLink(here, held))) {
+                ::close(link);
                 return fail(Walk::LinkRefused);
+            }
             char text[PATH_MAX];
-            const ssize_t n = ::readlinkat(folder, name.c_str(), text, sizeof text);
+            const ssize_t n = ::readlinkat(link, "", text, sizeof text);
+            ::close(link);
             if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text)
                 return fail(n == 0 ? Walk::NoFolder : Walk::Failed);
             const std::string target(text, static_cast<std::size_t>(n));
@@ -220,9 +238,11 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
     return fail(Walk::NotAFile);
 }
 
-Walk TargetPath::walk(const std::string& path)
+Walk TargetPath::walk(const std::string& path, LinkRule rule, bool followLastLink)
 {
     close();
+    _rule = std::move(rule);
+    _bFollowLast = followLastLink;
     if (path.empty() || path.back() == '/')
         return Walk::NotAFile;
     const std::size_t slash = path.rfind('/');

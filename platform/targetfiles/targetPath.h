@@ -8,6 +8,7 @@
 
 #include "platform/targetfiles/tempFiles.h"
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,6 +25,11 @@ enum class Walk {
     Failed,        // another fault of the file system
 };
 
+// A rule for the links on the way in place of followsLink(): asked for each link met, with the
+// folder that holds it (open, also for lookups only), that folder's state and the link's state; the
+// link is followed where it says so, else the walk ends with Walk::LinkRefused.
+using LinkRule = std::function<bool(int folder, const struct stat& folderState, const struct stat& link)>;
+
 class TargetPath {
 public:
     TargetPath() = default;
@@ -31,7 +37,11 @@ public:
     TargetPath& operator=(const TargetPath&) = delete;
     ~TargetPath() { close(); }
 
-    Walk walk(const std::string& path);
+    // The walk to the file's folder and the look at its name; links by followsLink(), or where a rule
+    // is given (a stricter one, for a caller that refuses more links than the system does) by it.
+    // Where followLastLink is false, a link at the last name is not followed: the walk ends at the
+    // folder that holds it, the link as the name's state.
+    Walk walk(const std::string& path, LinkRule rule = {}, bool followLastLink = true);
     void close();
 
     // The folder, open for reading where the process may read it (else for lookups only, O_PATH),
@@ -44,7 +54,8 @@ public:
     // The file's name in it (what the last link named, where the path ends in links).
     const std::string& name() const { return _cName; }
     // Whether the name was there when the walk reached it, and its state then (never a link: the
-    // walk follows a link); for a first look only (it may change before the file is opened).
+    // walk follows a link, but for followLastLink false); for a first look only (it may change
+    // before the file is opened).
     bool nameExisted() const { return _bNamed; }
     const struct stat& nameState() const { return _named; }
     // The folder as a path with "/" at its end (for texts; never used to reach the folder again).
@@ -63,6 +74,8 @@ private:
     struct stat _named {};
     std::string _cName;
     std::string _cShown;
+    LinkRule _rule;
+    bool _bFollowLast = true;
 };
 
 // Puts the names of a path, without empty ones (so "a//b/" gives "a", "b"), on a stack of names

@@ -21,6 +21,8 @@
 #include <QTextBlock>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 namespace {
 
 using ToolsProtocolView = ToolsWindowTest;
@@ -118,6 +120,21 @@ TEST_F(ToolsProtocolView, TheProgramsWindowComesBeforeTheDesktopAndAMissingFileI
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(state.goDlgMsg->statusFehler());
     EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 19));
+}
+
+// What is no ordinary file at the name (here a pipe without a writer, which a blocking open would
+// wait on for ever) is not shown: the error box gives window text 19 and the reason, no window
+// opens, and the desktop is not asked.
+TEST_F(ToolsProtocolView, APipeAtTheNameIsNamedWithItsReasonAndNotShown)
+{
+    ASSERT_EQ(::mkfifo(Protokoll::pfad().c_str(), 0600), 0);
+    tools->button("BUTEDITPROTODATEI")->Click();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(tools->protokollFenster() == nullptr || !tools->protokollFenster()->IsVisible());
+    EXPECT_TRUE(state.goDlgMsg->statusFehler());
+    EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 19) +
+                                "\r\nWhat stands at the name of the protocol file is no ordinary file (a device, a "
+                                "pipe or a socket); it is not shown.");
 }
 
 // The program's window shown through the button, with the keyboard in its text field.

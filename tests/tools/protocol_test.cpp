@@ -5,6 +5,7 @@
 #include "foundation/settings.h"
 #include "platform/targetfiles/accessRules.h"
 #include "tools/protocol.h"
+#include "tests/common/eventWait.h"
 #include "tests/common/mountNamespace.h"
 #include "tests/common/ordinaryUser.h"
 #include "tests/common/require.h"
@@ -19,11 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -278,6 +281,25 @@ std::string fremdeDatei(bool deutsch, const std::string& wer)
                          " and lies in a folder where other users may make files; it is not written to.";
 }
 
+// The entry's refusal to make a file in another user's folder, in the session's language.
+std::string fremderOrdner(bool deutsch, const std::string& wer)
+{
+    return deutsch ? "Der Protokollordner gehört dem Benutzer " + wer +
+                         "; in einem Ordner eines anderen Benutzers wird keine neue Protokolldatei angelegt."
+                   : "The protocol folder belongs to the user " + wer +
+                         "; no new protocol file is made in another user's folder.";
+}
+
+// The refusal of another user's link on the way to the protocol folder, in the session's language.
+std::string fremderLink(bool deutsch, const std::string& wer)
+{
+    return deutsch ? "Auf dem Weg zum Protokollordner steht eine symbolische Verknüpfung des Benutzers " + wer +
+                         " in einem Ordner, den andere Benutzer ändern dürfen; ihr wird nicht gefolgt."
+                   : "A symbolic link of the user " + wer +
+                         " stands on the way to the protocol folder, in a folder other users may change; it is not "
+                         "followed.";
+}
+
 // Makes a file with that content (0644 under the test's umask); 0 where it was made.
 int macheDatei(const std::string& path, const std::string& content)
 {
@@ -333,15 +355,16 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
     const struct {
         const char* was;
         std::string ordner;
-        bool geteilt; // someone else may make files there: the other user's things stay
+        bool geteilt;       // someone else may make files there: the other user's things stay
+        bool seiner = false; // the other user's folder: no new file is made there
     } faelle[] = {
         {"a folder of root's anyone may write, not sticky (0777)", offen.path(), true},
         {"a group folder of root's (2775) the other user is in", gruppenOrdner.path(), true},
-        {"a group folder of the other user's (2775), the folder owner's things", seinGruppenOrdner.path(), true},
+        {"a group folder of the other user's (2775), the folder owner's things", seinGruppenOrdner.path(), true, true},
         {"a folder of root's (0755) whose ACL lets the other user write", aclOrdner.path(), true},
         {"a sticky folder of root's (1777)", sticky.path(), true},
-        {"a sticky folder of the other user's (1777), the folder owner's things", seinSticky.path(), true},
-        {"a folder of the other user's that only that user may write (0755)", seinOrdner.path(), true},
+        {"a sticky folder of the other user's (1777), the folder owner's things", seinSticky.path(), true, true},
+        {"a folder of the other user's that only that user may write (0755)", seinOrdner.path(), true, true},
         {"the user's own folder (0700), the other user's things put there by root", dir.path(), false},
     };
     for (const auto& f : faelle) {
@@ -395,15 +418,21 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
         }
 
         // The user's own file and link, left from an earlier run, are erased; the run's entries go
-        // into a file of their own.
+        // into a file of their own, but for the other user's folder, where none is made.
         for (const bool verknuepfung : {false, true}) {
             SCOPED_TRACE(verknuepfung ? "my own link" : "my own file");
             ASSERT_EQ(verknuepfung ? ::symlink(mine.c_str(), name.c_str()) : macheDatei(name, "an earlier run"), 0);
             Protokoll p;
             p.loeschen();
             EXPECT_FALSE(fFileExists(name));
-            EXPECT_TRUE(p.schreibe("entry")) << p.fehler();
-            EXPECT_EQ(readFile(name), "entry\r\n");
+            if (f.seiner) {
+                EXPECT_FALSE(p.schreibe("entry"));
+                EXPECT_EQ(p.fehler(), fremderOrdner(false, "nobody"));
+                EXPECT_FALSE(fFileExists(name));
+            } else {
+                EXPECT_TRUE(p.schreibe("entry")) << p.fehler();
+                EXPECT_EQ(readFile(name), "entry\r\n");
+            }
             EXPECT_EQ(readFile(mine), "my file");
             std::filesystem::remove(name);
         }
@@ -830,6 +859,205 @@ TEST_F(ProtocolStickTest, AFileOfTheSameInodeOnAnotherFileSystemIsNotTheOneTheEr
     EXPECT_EQ(readFile(name), "another disk's file\r\n");
 }
 
+// The erase at start cleared the name in the protocol folder on one file system; before the first
+// entry another, fresh one is mounted over it at the path, its folder of the same inode number (the
+// root of each fresh tmpfs has one fixed number), a file of the user's at the name (an earlier
+// protocol moved there). That folder is not the one the erase cleared the name in (its device differs): where only
+// the user may make files in it, the first entry empties the file as any earlier run's; where others
+// may (0777), it refuses it, a file the erase did not see, and keeps its every byte.
+TEST_F(ProtocolStickTest, TheFolderTheEraseClearedTheNameInIsToldByItsDeviceToo)
+{
+    state.gcPfadProto = stick + "/";
+    const std::string name = Protokoll::pfad();
+    for (const mode_t modus : {mode_t{0755}, mode_t{0777}}) {
+        SCOPED_TRACE(modus == 0755 ? "the new file system's folder 0755" : "the new file system's folder 0777");
+        Datentraeger traeger(stick);
+        struct stat geleert {};
+        ASSERT_TRUE(traeger.mount() && ::chmod(stick.c_str(), modus) == 0 && ::stat(stick.c_str(), &geleert) == 0)
+            << std::strerror(errno);
+        Protokoll p;
+        p.loeschen();
+        // Mounted over the first (which stays mounted, so that the new one gets a device of its own).
+        struct stat jetzt {};
+        ASSERT_TRUE(traeger.mount() && ::chmod(stick.c_str(), modus) == 0 && ::stat(stick.c_str(), &jetzt) == 0 &&
+                    macheDatei(name, "kept from before\r\n") == 0)
+            << std::strerror(errno);
+        MVK_REQUIRE(jetzt.st_ino == geleert.st_ino && jetzt.st_dev != geleert.st_dev,
+                    "two fresh tmpfs whose folders have one inode number");
+        if (modus == 0755) {
+            EXPECT_TRUE(p.schreibe("entry")) << p.fehler();
+            EXPECT_EQ(readFile(name), "entry\r\n");
+        } else {
+            EXPECT_FALSE(p.schreibe("entry"));
+            EXPECT_EQ(p.fehler(), nichtGesehen(false));
+            EXPECT_EQ(readFile(name), "kept from before\r\n");
+        }
+    }
+}
+
+// Another user who may change the folder that holds the protocol folder (a folder of root's anyone
+// may write, not sticky; a sticky folder of that user's, 1777) puts a symbolic link of their own at
+// the protocol folder's path, leading to another folder of the user's that holds a protocol file of
+// the user's: the erase at start leaves that file, no entry goes into it (one box with the reason,
+// in the session's language), and Show names the reason. Or that user renames the protocol folder
+// away between two entries and puts an empty folder of their own (0777) at its path: no file is
+// made in it, the refusal says why, and the renamed folder gets no entry either. The user's own link
+// at the path leads the erase and the entries into that folder, as before. The user is root (whom
+// the kernel lets follow and write anything) and an ordinary one; the other user is "nobody". The
+// kernel's own rule for links in sticky folders (fs.protected_symlinks) follows the folder owner's
+// link there: only the program's own rule keeps it out.
+TEST_F(ProtocolTest, AnotherUsersLinkOnTheWayOrFolderAtThePathTakesNoEraseAndNoEntry)
+{
+    const struct passwd* nobody = ::getpwnam("nobody");
+    MVK_REQUIRE(::getuid() == 0 && nobody != nullptr, "root and an ordinary user (\"nobody\") who changes the path");
+    const uid_t andererUid = nobody->pw_uid;
+    const gid_t andererGid = nobody->pw_gid;
+    const auto alsAnderer = [&](const std::function<int()>& body) {
+        return runAsUser(andererUid, andererGid, {}, body);
+    };
+    constexpr uid_t kGewoehnlich = 4261; // the ordinary user: in no list of users
+    enum Zug { FremderLink, FremderOrdner, EigenerLink };
+    for (const bool alsRoot : {true, false}) {
+        const uid_t ich = alsRoot ? 0 : kGewoehnlich;
+        for (const bool seiner : {false, true}) {
+            for (const Zug zug : {FremderLink, FremderOrdner, EigenerLink}) {
+                SCOPED_TRACE(std::string(alsRoot ? "as root" : "as an ordinary user") +
+                             (seiner ? ", in a sticky folder of the other user's (1777)"
+                                     : ", in a folder of root's anyone may write (0777)") +
+                             (zug == FremderLink      ? ": the other user's link to my folder"
+                              : zug == FremderOrdner ? ": the other user's empty folder swapped in"
+                                                      : ": my own link to my folder"));
+                TempDir eltern, ziel;
+                if (seiner) {
+                    ASSERT_EQ(::chown(eltern.path().c_str(), andererUid, andererGid), 0);
+                }
+                ASSERT_EQ(::chmod(eltern.path().c_str(), seiner ? 01777 : 0777), 0);
+                ASSERT_EQ(::chmod(ziel.path().c_str(), 0755), 0);
+                ASSERT_EQ(::chown(ziel.path().c_str(), ich, ich), 0);
+                const std::string meins = ziel / "protocol_mvk.log";
+                ASSERT_EQ(macheDatei(meins, "my protocol\r\n"), 0);
+                ASSERT_EQ(::chown(meins.c_str(), ich, ich), 0);
+                const std::string ordner = eltern / "protocol";
+                state.gcPfadProto = ordner + "/";
+                const std::string name = Protokoll::pfad();
+                if (zug == FremderLink) {
+                    const auto verknuepfe = [&] { return ::symlink(ziel.path().c_str(), ordner.c_str()) == 0 ? 0 : 1; };
+                    ASSERT_EQ(alsAnderer(verknuepfe), 0);
+                }
+                // The other user swaps the folder: as asked by the user's part, which waits for it
+                // (where that part runs in a child of the ordinary user's, it asks the test's process
+                // through a pipe and waits for the answer on another; the test's thread that waits
+                // for the child tells its end on the first pipe as well).
+                const auto tausch = [&] {
+                    return alsAnderer([&] {
+                        return ::mkdir((eltern / "empty").c_str(), 0777) == 0 &&
+                                       ::chmod((eltern / "empty").c_str(), 0777) == 0 &&
+                                       ::rename(ordner.c_str(), (eltern / "renamed").c_str()) == 0 &&
+                                       ::rename((eltern / "empty").c_str(), ordner.c_str()) == 0
+                                   ? 0
+                                   : 1;
+                    });
+                };
+                int frage[2], antwort[2];
+                ASSERT_EQ(::pipe2(frage, O_CLOEXEC), 0);
+                ASSERT_EQ(::pipe2(antwort, O_CLOEXEC), 0);
+                const auto tauschen = [&]() -> int {
+                    if (alsRoot)
+                        return tausch();
+                    char c = 's';
+                    return ::write(frage[1], &c, 1) == 1 && ::read(antwort[0], &c, 1) == 1 && c == '0' ? 0 : 1;
+                };
+                // The user's part, in a child of the user's where the user is the ordinary one; each
+                // fault its own number, told on the error stream.
+                const auto sitzung = [&]() -> int {
+                    const auto fehlt = [](int nummer, const std::string& was) {
+                        std::fprintf(stderr, "fault %d: %s\n", nummer, was.c_str());
+                        return nummer;
+                    };
+                    if (zug == EigenerLink && ::symlink(ziel.path().c_str(), ordner.c_str()) != 0)
+                        return fehlt(1, std::strerror(errno));
+                    if (zug == FremderOrdner && ::mkdir(ordner.c_str(), 0755) != 0)
+                        return fehlt(2, std::strerror(errno));
+                    Protokoll p;
+                    p.loeschen();
+                    if (zug == FremderLink && readFile(meins) != "my protocol\r\n")
+                        return fehlt(3, "the erase at start went through the other user's link");
+                    if (zug == EigenerLink && fFileExists(meins))
+                        return fehlt(4, "the erase at start did not go through my own link");
+                    std::vector<std::string> shown;
+                    const auto eintrag = [&](const char* text) {
+                        return schreibeProtoGemeldet(p, text, markerTexte({23}),
+                                                     [&](const std::string& t) { shown.push_back(t); });
+                    };
+                    if (zug == FremderOrdner) {
+                        if (!eintrag("one"))
+                            return fehlt(5, p.fehler());
+                        if (tauschen() != 0)
+                            return fehlt(6, "the other user could not swap the folder");
+                    }
+                    const bool erstes = eintrag("secret two");
+                    const bool zweites = eintrag("secret three");
+                    if (zug == EigenerLink) {
+                        if (!erstes || !zweites)
+                            return fehlt(7, p.fehler());
+                        if (readFile(meins) != "secret two\r\nsecret three\r\n")
+                            return fehlt(8, "my protocol holds: " + readFile(meins));
+                        return gezeigt() == name ? 0 : fehlt(9, "Show did not show it");
+                    }
+                    if (erstes || zweites)
+                        return fehlt(10, "an entry was written");
+                    const std::string erwartet =
+                        zug == FremderLink ? fremderLink(false, "nobody") : fremderOrdner(false, "nobody");
+                    if (shown != std::vector<std::string>{"T23 " + name + " #:\r\n" + erwartet})
+                        return fehlt(11, shown.empty() ? std::string("no box") : shown.front());
+                    state.gcSprache = "ger";
+                    const bool deutsch = p.schreibe("geheim");
+                    state.gcSprache = "eng";
+                    const std::string erwartetDe =
+                        zug == FremderLink ? fremderLink(true, "nobody") : fremderOrdner(true, "nobody");
+                    if (deutsch || p.fehler() != erwartetDe)
+                        return fehlt(12, p.fehler());
+                    if (zug == FremderLink) {
+                        if (readFile(meins) != "my protocol\r\n")
+                            return fehlt(13, "my protocol holds: " + readFile(meins));
+                        std::string grund;
+                        ProtokollAnzeige a;
+                        a.oeffne = [](const std::string&) { return true; };
+                        if (zeigeProtokoll(a, &grund) || grund != erwartet)
+                            return fehlt(14, "Show: " + grund);
+                    } else {
+                        if (fFileExists(name))
+                            return fehlt(15, "a file was made in the other user's folder");
+                        if (readFile(eltern / "renamed/protocol_mvk.log") != "one\r\n")
+                            return fehlt(16, "the renamed folder's file holds: " +
+                                                 readFile(eltern / "renamed/protocol_mvk.log"));
+                    }
+                    return 0;
+                };
+                if (alsRoot) {
+                    EXPECT_EQ(sitzung(), 0);
+                } else {
+                    int ergebnis = -1;
+                    std::thread kind([&] {
+                        ergebnis = runAsUser(kGewoehnlich, kGewoehnlich, {}, sitzung);
+                        const char ende = 'e';
+                        EXPECT_EQ(::write(frage[1], &ende, 1), 1);
+                    });
+                    char c = 0;
+                    while (::read(frage[0], &c, 1) == 1 && c == 's') {
+                        const char ok = tausch() == 0 ? '0' : '1';
+                        EXPECT_EQ(::write(antwort[1], &ok, 1), 1);
+                    }
+                    kind.join();
+                    EXPECT_EQ(ergebnis, 0);
+                }
+                for (const int fd : {frage[0], frage[1], antwort[0], antwort[1]})
+                    ::close(fd);
+            }
+        }
+    }
+}
+
 // What is no file at the name: the user's own pipe (with a reader and without) stays at the erase at
 // start, is never opened to wait for a reader, and no entry goes to it; a folder at the name is told
 // as such. Both in the user's own folder, in the session's language.
@@ -1177,9 +1405,226 @@ TEST_F(ProtocolTest, EachWayThatFailsHandsOnToTheNext)
             };
         };
         a.oeffne = weg(f.desktop, "desktop");
-        a.zeige = weg(f.fenster, "window");
+        if (f.fenster != Fehlt)
+            a.zeige = [&versucht, &f](const std::string& file, const std::string& text) {
+                EXPECT_EQ(file, Protokoll::pfad());
+                EXPECT_EQ(text, "x\r\n");
+                versucht.push_back("window");
+                return f.fenster == Gelingt;
+            };
         EXPECT_EQ(zeigeProtokoll(a), f.ergebnis);
         EXPECT_EQ(versucht, f.versucht);
+    }
+}
+
+// The protocol folder reached through a link of the user's (walked a name at a time): a link at the
+// file's name there is still not followed. The erase at start removes it (the user's own, in the
+// user's folder), and one put there again stops the entries and Show rather than lead them to the
+// file it names.
+TEST_F(ProtocolTest, ALinkAtTheNameIsNotFollowedWhereTheFolderIsReachedThroughALink)
+{
+    const std::string echt = dir / "real";
+    ASSERT_EQ(::mkdir(echt.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(echt.c_str(), (dir / "via").c_str()), 0);
+    state.gcPfadProto = dir / "via/";
+    const std::string mine = dir / "mine.txt";
+    writeFile(mine, "my file");
+    const std::string name = echt + "/protocol_mvk.log";
+    ASSERT_EQ(::symlink(mine.c_str(), name.c_str()), 0);
+    Protokoll p;
+    p.loeschen();
+    struct stat st {};
+    EXPECT_NE(::lstat(name.c_str(), &st), 0) << "my link at the name was not erased";
+    ASSERT_EQ(::symlink(mine.c_str(), name.c_str()), 0);
+    EXPECT_FALSE(p.schreibe("entry"));
+    EXPECT_EQ(p.fehler(), "A symbolic link stands at the name of the protocol file; it is not followed.");
+    std::string grund;
+    ProtokollAnzeige a;
+    a.oeffne = [](const std::string&) { return true; };
+    EXPECT_FALSE(zeigeProtokoll(a, &grund));
+    EXPECT_EQ(grund, "A symbolic link stands at the name of the protocol file; it is not followed.");
+    EXPECT_EQ(readFile(mine), "my file");
+    EXPECT_FALSE(fFileExists(dir / "protocol_mvk.log"));
+}
+
+namespace {
+
+// What Show gave the program's window and the desktop, and why it refused, where it did.
+struct Gezeigt {
+    bool ergebnis = false;
+    std::string grund;
+    std::vector<std::string> fenster; // the texts the window got
+    std::vector<std::string> desktop; // the files the desktop got
+};
+
+Gezeigt zeige()
+{
+    Gezeigt g;
+    ProtokollAnzeige a;
+    a.zeige = [&](const std::string& file, const std::string& text) {
+        EXPECT_EQ(file, Protokoll::pfad());
+        g.fenster.push_back(text);
+        return true;
+    };
+    a.oeffne = [&](const std::string& file) {
+        g.desktop.push_back(file);
+        return true;
+    };
+    g.ergebnis = zeigeProtokoll(a, &g.grund);
+    return g;
+}
+
+// Show on a thread of its own, waited for until it returns (a hang guard bounds the wait; where it
+// runs out, a writer opened on the pipe at the name lets a blocked open go on).
+Gezeigt zeigeBewacht()
+{
+    std::promise<Gezeigt> fertig;
+    std::future<Gezeigt> ergebnis = fertig.get_future();
+    std::thread zeigen([&] { fertig.set_value(zeige()); });
+    if (ergebnis.wait_for(kEventWait) != std::future_status::ready) {
+        ADD_FAILURE() << "Show hangs";
+        const int schreiber = ::open(Protokoll::pfad().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (schreiber >= 0)
+            ::close(schreiber);
+    }
+    zeigen.join();
+    return ergebnis.get();
+}
+
+} // namespace
+
+// Show opens the file once, without waiting, and looks at what it opened: a pipe that another user
+// swaps in at the name for the moment of the open (and out again: a file stands there once more)
+// neither holds the program nor is shown; nor is a device (a descriptor of /dev/null given as the
+// open's result), a folder at the name, or a link at the name (the entries follow none either). Each
+// is named with its reason, in the session's language, and neither the program's window nor the
+// desktop gets anything.
+TEST_F(ProtocolTest, ShowShowsNothingButAnOrdinaryFileAndNamesWhatStandsThereInstead)
+{
+    const std::string name = Protokoll::pfad();
+    const std::string keineDatei = "What stands at the name of the protocol file is no ordinary file (a device, a pipe "
+                                   "or a socket); it is not shown.";
+    enum Ding { PipeGetauscht, Geraet, Ordner, Verknuepfung };
+    const struct {
+        const char* was;
+        Ding ding;
+        std::string grund;
+        std::string grundDe;
+    } faelle[] = {
+        {"a pipe swapped in for the open, and out again", PipeGetauscht, keineDatei,
+         "Unter dem Namen der Protokolldatei steht keine gewöhnliche Datei (ein Gerät, eine Pipe oder ein Socket); "
+         "sie wird nicht gezeigt."},
+        {"a device", Geraet, keineDatei,
+         "Unter dem Namen der Protokolldatei steht keine gewöhnliche Datei (ein Gerät, eine Pipe oder ein Socket); "
+         "sie wird nicht gezeigt."},
+        {"a folder", Ordner, "A folder stands at the name of the protocol file; it is not shown.",
+         "Unter dem Namen der Protokolldatei steht ein Ordner; er wird nicht gezeigt."},
+        {"a link to a file of mine", Verknuepfung,
+         "A symbolic link stands at the name of the protocol file; it is not followed.",
+         "Unter dem Namen der Protokolldatei steht eine symbolische Verknüpfung; ihr wird nicht gefolgt."},
+    };
+    const std::string datei = dir / "file.txt";
+    const std::string pipe = dir / "pipe";
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        writeFile(datei, "a file of mine\r\n");
+        if (f.ding == Ordner) {
+            ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+        } else if (f.ding == Verknuepfung) {
+            ASSERT_EQ(::symlink(datei.c_str(), name.c_str()), 0);
+        } else {
+            writeFile(name, "the protocol\r\n");
+        }
+        int oeffnungen = 0;
+        Protokoll::setOeffnenForTests([&](int folder, const char* was, int flags, mode_t mode) {
+            ++oeffnungen;
+            if (f.ding == Geraet)
+                return ::open("/dev/null", flags, mode);
+            if (f.ding != PipeGetauscht)
+                return ::openat(folder, was, flags, mode);
+            // The file goes aside, a pipe takes its name for the open, and the file comes back.
+            EXPECT_EQ(::renameat(folder, was, folder, "aside"), 0);
+            EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+            EXPECT_EQ(::rename(pipe.c_str(), Protokoll::pfad().c_str()), 0);
+            const int fd = ::openat(folder, was, flags, mode);
+            const int fehler = errno;
+            EXPECT_EQ(::unlinkat(folder, was, 0), 0);
+            EXPECT_EQ(::renameat(folder, "aside", folder, was), 0);
+            errno = fehler;
+            return fd;
+        });
+        for (const char* sprache : {"eng", "ger"}) {
+            state.gcSprache = sprache;
+            const Gezeigt g = zeigeBewacht();
+            EXPECT_FALSE(g.ergebnis);
+            EXPECT_EQ(g.grund, state.gcSprache == "ger" ? f.grundDe : f.grund);
+            EXPECT_TRUE(g.fenster.empty());
+            EXPECT_TRUE(g.desktop.empty());
+        }
+        Protokoll::setOeffnenForTests({});
+        state.gcSprache = "eng";
+        EXPECT_EQ(oeffnungen, 2);
+        EXPECT_EQ(readFile(datei), "a file of mine\r\n");
+        std::filesystem::remove(name);
+    }
+}
+
+// The program's window gets what is read from the descriptor Show opened: another file renamed to
+// the name right after the open is not what it shows. A file too large to show whole (a sparse one
+// of 3 GiB, which a reading of the whole would hold in memory) is shown in part, its first lines up
+// to the limit under a note with its size, and no more of it is read than that part and one byte.
+TEST_F(ProtocolTest, ShowGivesTheWindowWhatItReadsFromTheFileItOpenedAndOfALargeOneAPart)
+{
+    const std::string name = Protokoll::pfad();
+    writeFile(name, "the protocol\r\n");
+    writeFile(dir / "other", "another file\r\n");
+    Protokoll::setOeffnenForTests([&](int folder, const char* datei, int flags, mode_t mode) {
+        const int fd = ::openat(folder, datei, flags, mode);
+        EXPECT_EQ(::renameat(folder, "other", folder, datei), 0);
+        return fd;
+    });
+    Gezeigt g = zeige();
+    Protokoll::setOeffnenForTests({});
+    EXPECT_TRUE(g.ergebnis) << g.grund;
+    EXPECT_EQ(g.fenster, std::vector<std::string>{"the protocol\r\n"});
+    EXPECT_EQ(readFile(name), "another file\r\n");
+
+    constexpr off_t kGross = off_t{3} << 30;
+    {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string anfang = "first line\r\n";
+        while (anfang.size() < kProtokollZeigen - 100)
+            anfang += "a line of the protocol\r\n";
+        ASSERT_EQ(::write(fd, anfang.data(), anfang.size()), static_cast<ssize_t>(anfang.size()));
+        const bool duenn = ::ftruncate(fd, kGross) == 0;
+        ::close(fd);
+        MVK_REQUIRE(duenn, "a sparse file of 3 GiB in the test's folder");
+        size_t gelesen = 0;
+        Protokoll::setLesenForTests([&](int fd, void* buf, size_t n) {
+            const ssize_t r = ::read(fd, buf, n);
+            if (r > 0)
+                gelesen += static_cast<size_t>(r);
+            return r;
+        });
+        for (const char* sprache : {"eng", "ger"}) {
+            SCOPED_TRACE(sprache);
+            state.gcSprache = sprache;
+            gelesen = 0;
+            g = zeige();
+            EXPECT_TRUE(g.ergebnis) << g.grund;
+            EXPECT_LE(gelesen, kProtokollZeigen + 1);
+            ASSERT_EQ(g.fenster.size(), 1u);
+            const std::string hinweis =
+                state.gcSprache == "ger"
+                    ? "[Die Datei ist zu groß, um sie ganz zu zeigen: sie umfasst 3221225472 Bytes; gezeigt werden "
+                      "nur ihre ersten " + std::to_string(anfang.size()) + " Bytes.]\r\n\r\n"
+                    : "[The file is too large to show whole: it holds 3221225472 bytes; only its first " +
+                          std::to_string(anfang.size()) + " bytes are shown.]\r\n\r\n";
+            EXPECT_TRUE(g.fenster[0] == hinweis + anfang) << g.fenster[0].substr(0, 200);
+        }
+        Protokoll::setLesenForTests({});
+        state.gcSprache = "eng";
     }
 }
 
