@@ -20,9 +20,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <stdexcept>
 #include <poll.h>
 #include <sched.h>
+#include <stdexcept>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
