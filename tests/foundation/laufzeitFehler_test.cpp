@@ -7,6 +7,7 @@
 #include "platform/targetfiles/stepHook.h"
 #include "tempDir.h"
 #include "tests/common/eventWait.h"
+#include "tests/common/killableWait.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,11 +21,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <poll.h>
-#include <sched.h>
 #include <stdexcept>
 #include <string>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -75,41 +73,6 @@ void haengerWache()
         ::pause();
 }
 
-// A wait of the kind a hung network file system makes: a wait that no signal handler interrupts and
-// only the end of the process ends. A child made with vfork's flags shares this process's memory
-// and keeps the calling thread waiting (killably) until it ends; the child waits for a pipe nobody
-// writes, and ends once this process has ended (the pipe's last writer goes with it) or at the
-// guard. Where `gesagt` >= 0, the child writes a byte into it first: the caller waits then. Only
-// system calls and globals in the child: it runs on a stack of its own in this process's memory.
-int g_kindLiest = -1;
-int g_kindSchreibtNicht = -1;
-int g_kindSagt = -1;
-struct pollfd g_kindWartet {};
-const char g_kindZeichen = 'x';
-alignas(64) char g_kindStapel[64 * 1024];
-int kindWarten(void*)
-{
-    (void)::syscall(SYS_close, g_kindSchreibtNicht);
-    if (g_kindSagt >= 0)
-        (void)::syscall(SYS_write, g_kindSagt, &g_kindZeichen, 1);
-    g_kindWartet.fd = g_kindLiest;
-    g_kindWartet.events = POLLIN;
-    (void)::syscall(SYS_poll, &g_kindWartet, 1, kEventWaitMs);
-    ::syscall(SYS_exit, 0);
-    return 0;
-}
-void killbarWarten(int gesagt)
-{
-    int rohr[2];
-    if (::pipe2(rohr, O_CLOEXEC) != 0)
-        return;
-    g_kindLiest = rohr[0];
-    g_kindSchreibtNicht = rohr[1];
-    g_kindSagt = gesagt;
-    (void)::clone(kindWarten, g_kindStapel + sizeof g_kindStapel, CLONE_VM | CLONE_VFORK | SIGCHLD, nullptr);
-    static const char text[] = "the killable wait ended\n";
-    (void)!::write(STDERR_FILENO, text, sizeof text - 1);
-}
 
 // The failing code's lock, which it still holds when the error ends it (not unwound).
 std::mutex g_gehalten;
@@ -241,7 +204,7 @@ void fristBeimWarten(Warten wie)
     s.aufgeben = [] { return true; };
     s.sichern = [wie] {
         if (wie == Warten::SicherungKillbar)
-            killbarWarten(-1);
+            killableWait();
         if (wie == Warten::SicherungRohr) {
             int rohr[2];
             char c = 0;
@@ -266,7 +229,7 @@ void fristBeimWarten(Warten wie)
         (void)!::read(lesen, &c, 1);
         std::terminate();
     }).detach();
-    killbarWarten(gesagt[1]);
+    killableWait(gesagt[1]);
     fuerImmer();
 }
 
