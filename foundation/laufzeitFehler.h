@@ -23,7 +23,7 @@
 // the thread that saves, a save that throws, writes that cannot be given up, a placing step that
 // failed); the deadline that comes during that one step (a rename, an exchange of names, or the
 // moment a write in place keeps its new content: a system call that a file system may hold up) says
-// that it cannot be known. Where the deadline has come, the saving thread takes no further step.
+// that it cannot be known. Once the deadline has come, the saving thread begins no placing step.
 //
 // What the promise does not cover: the line itself goes to standard error with a blocking write, so
 // a standard error that takes nothing (a full pipe nobody reads) holds the end until it does; and a
