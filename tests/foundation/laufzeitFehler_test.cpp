@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
@@ -72,7 +71,6 @@ void haengerWache()
     for (;;)
         ::pause();
 }
-
 
 // The failing code's lock, which it still holds when the error ends it (not unwound).
 std::mutex g_gehalten;
