@@ -13,6 +13,7 @@
 #include "views/fensterFabrik.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 Programm::Programm() = default;
@@ -22,6 +23,7 @@ Programm::~Programm()
     SetDisplayLostHandler(nullptr);
     _oTools.reset();
     _oShell.reset();
+    _oLaufzeitFehler.reset();
 }
 
 StartSchritte Programm::schritte()
@@ -37,13 +39,15 @@ StartSchritte Programm::schritte()
         // (with what a save of it that was under way had for it: that save never comes back), and
         // the process ends at once (foundation/laufzeitFehler.h: no window message is handled from
         // the error on, and one deadline ends the process where the failing code still holds a lock
-        // the handler needs). Every write under way is given up first, as at the display's loss: a
-        // save that waited for the settings file holds the file's claim in the process, and the last
-        // save would find the file in use. (The keys of that save stay recorded with its batch for
-        // the save below.) The last line on standard error says that the session was saved, or what
-        // was not saved and why; where the writes cannot be given up or the save cannot end, that
-        // the session was not saved.
-        installLaufzeitFehlerHandler({
+        // the handler needs or a thread sits in a wait). Every write under way is given up first, as
+        // at the display's loss: a save that waited for the settings file holds the file's claim in
+        // the process, and the last save would find the file in use. (The keys of that save stay
+        // recorded with its batch for the save below.) The last line on standard error says that the
+        // session was saved, or what was not saved and why; where the writes cannot be given up or
+        // the save cannot end, that the session was not saved; where the deadline came while the
+        // save put the file in place, that it cannot be known whether it was. The handler ends with
+        // the run (its thread is this object's).
+        _oLaufzeitFehler = std::make_unique<LaufzeitFehlerHandler>(LaufzeitFehlerSicherung{
             [] { return targetfiles::abandonOpenWrites() >= 0; },
             [] {
                 if (state.goWinShell == nullptr)
@@ -58,6 +62,10 @@ StartSchritte Programm::schritte()
             },
             [] {
                 return state.goWinShell != nullptr ? state.goWinShell->sitzungNachLaufzeitFehlerGesichert()
+                                                   : std::string();
+            },
+            [] {
+                return state.goWinShell != nullptr ? state.goWinShell->sitzungNachLaufzeitFehlerUngewiss()
                                                    : std::string();
             },
         });

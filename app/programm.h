@@ -7,6 +7,7 @@
 #include <memory>
 
 class DtaCalcTools;
+class LaufzeitFehlerHandler;
 class WinShell;
 
 // One run of the program: the shell and the tools window its start steps make. The object lives in
@@ -17,7 +18,8 @@ class WinShell;
 class Programm {
 public:
     Programm();
-    // Destroys the tools window, then the shell (after the event loop, as a normal end does).
+    // Destroys the tools window, then the shell (after the event loop, as a normal end does), then
+    // ends the run-time error's handler.
     ~Programm();
     Programm(const Programm&) = delete;
     Programm& operator=(const Programm&) = delete;
@@ -28,4 +30,5 @@ public:
 private:
     std::unique_ptr<WinShell> _oShell;
     std::unique_ptr<DtaCalcTools> _oTools;
+    std::unique_ptr<LaufzeitFehlerHandler> _oLaufzeitFehler;
 };

@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <pthread.h>
 #include <string>
-#include <sys/time.h>
+#include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -25,10 +28,11 @@ LaufzeitFehlerSicherung& sicherung()
 
 std::atomic<long long> g_spielraumMs{std::chrono::milliseconds(kAufgebenFrist).count()};
 
-// The lines that say the session was not saved and that it was, with their line ends; never freed
-// (the deadline's signal handler may read them at any moment).
+// The lines that say the session was not saved, that it was, and that it cannot be known, with
+// their line ends; never freed (the deadline's thread may read them at any moment).
 std::atomic<const std::string*> g_nichtGesichert{nullptr};
 std::atomic<const std::string*> g_gesichert{nullptr};
+std::atomic<const std::string*> g_ungewiss{nullptr};
 
 void zeileSetzen(std::atomic<const std::string*>& zeile, const std::string& text)
 {
@@ -47,21 +51,43 @@ void zeileSetzen(std::atomic<const std::string*>& zeile, const std::function<std
     }
 }
 
+void zeilenSetzen()
+{
+    zeileSetzen(g_nichtGesichert, sicherung().nichtGesichert);
+    zeileSetzen(g_gesichert, sicherung().gesichert);
+    zeileSetzen(g_ungewiss, sicherung().ungewiss);
+}
+
 // What the settings file holds, and who ends the process.
 enum Stand : int {
-    Offen,        // the file as it was: nothing of the session in place
-    Setzt,        // the saving thread puts the file in place (the deadline's signal held back there)
-    Gesetzt,      // the session is in the settings file
-    EndetOffen,   // the end is under way, saying the session was not saved
-    EndetGesetzt, // the end is under way, saying it was saved
+    Offen,          // the file as it was: nothing of the session in place
+    Setzt,          // the saving thread puts the file in place
+    Gesetzt,        // the session is in the settings file
+    EndetOffen,     // the end is under way, saying the session was not saved
+    EndetGesetzt,   // the end is under way, saying it was saved
+    EndetUngewiss,  // the end is under way, saying it cannot be known
 };
 std::atomic<int> g_stand{Offen};
-// The thread that saves (the GUI thread, or the failing one where there is none), known before its
-// first placing step.
-std::atomic<pthread_t> g_sichernder{};
 thread_local bool t_sichert = false;
 // This thread's placing step is the one the line follows.
 thread_local bool t_verfolgt = false;
+
+// The deadline's thread.
+enum Wache : int {
+    KeineWache, // none runs: an error ends the process at once, unsaved
+    Wartet,     // it waits for an error
+    Laeuft,     // the deadline is set (g_fristNs): it sleeps until then
+    Beendet,    // its owner ends it
+};
+std::atomic<int> g_wache{KeineWache};
+std::atomic<long long> g_fristNs{0}; // on CLOCK_MONOTONIC
+std::atomic<int> g_wecker{-1};
+
+[[noreturn]] void warten()
+{
+    for (;;)
+        ::pause();
+}
 
 // Async-signal-safe.
 void schreiben(const std::string* zeile)
@@ -81,97 +107,105 @@ void schreiben(const std::string* zeile)
     }
 }
 
-// Ends the process with the line that tells what the settings file holds; async-signal-safe.
-// Returns only where another thread ends it: its end is under way, or the saving thread is in its
-// placing step (the deadline's signal is then handed to it, which takes it once the step is done).
-void enden()
+// Ends the process with the line that tells what the settings file holds; async-signal-safe (it
+// touches atomics and makes two system calls). Returns only where another thread's end is under way,
+// or where the saving thread is in its placing step and the caller is neither that thread nor the
+// deadline's: the step's end, or the deadline, ends the process then.
+void enden(bool frist)
 {
     for (;;) {
         int stand = g_stand.load();
+        int endet = EndetOffen;
+        const std::string* zeile = nullptr;
         switch (stand) {
         case Offen:
-            if (g_stand.compare_exchange_strong(stand, EndetOffen)) {
-                schreiben(g_nichtGesichert.load());
-                ::_exit(EXIT_FAILURE);
-            }
+            zeile = g_nichtGesichert.load();
             break;
         case Gesetzt:
-            if (g_stand.compare_exchange_strong(stand, EndetGesetzt)) {
-                schreiben(g_gesichert.load());
-                ::_exit(EXIT_FAILURE);
-            }
+            endet = EndetGesetzt;
+            zeile = g_gesichert.load();
             break;
         case Setzt:
-            if (::pthread_equal(::pthread_self(), g_sichernder.load()) != 0) {
-                // On the saving thread, ended from inside its placing step (not unwound): the step
-                // did not put the file in place.
-                (void)g_stand.compare_exchange_strong(stand, Offen);
-                break;
-            }
-            (void)::pthread_kill(g_sichernder.load(), SIGALRM);
-            return;
+            // The deadline during the step, or the saving thread ended from inside it (not unwound):
+            // whether the step put the file in place cannot be known.
+            if (!frist && !t_verfolgt)
+                return;
+            endet = EndetUngewiss;
+            zeile = g_ungewiss.load();
+            break;
         default:
             return;
+        }
+        if (g_stand.compare_exchange_strong(stand, endet)) {
+            schreiben(zeile);
+            ::_exit(EXIT_FAILURE);
         }
     }
 }
 
 [[noreturn]] void endenOderWarten()
 {
-    enden();
-    for (;;)
-        ::pause();
+    enden(false);
+    warten();
 }
 
-void fristAbgelaufen(int) { enden(); }
-
-void alarmSperren(int wie)
+// The deadline's thread: waits for the error (or its owner's end), then sleeps until the deadline
+// and ends the process. It holds no lock and waits for nothing else; every signal is blocked on it.
+void fristHalten(int wecker)
 {
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    (void)::pthread_sigmask(wie, &alarm, nullptr);
+    std::uint64_t geweckt = 0;
+    while (::read(wecker, &geweckt, sizeof geweckt) < 0 && errno == EINTR) {
+    }
+    if (g_wache.load() != Laeuft)
+        return;
+    const long long ns = g_fristNs.load();
+    struct timespec frist {};
+    frist.tv_sec = static_cast<time_t>(ns / 1000000000);
+    frist.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &frist, nullptr) == EINTR) {
+    }
+    enden(true);
+    warten(); // another thread's end is under way
 }
 
-// The deadline: ends the process with the line once `frist` has passed. Set once, at the error. The
-// signal is let through on the calling thread; any thread that takes it ends the process.
-void fristStellen(std::chrono::milliseconds frist)
+// Sets the one deadline, from now, and wakes the deadline's thread; false where none runs.
+bool fristStellen(std::chrono::milliseconds spanne)
 {
-    struct sigaction ende {};
-    ende.sa_handler = fristAbgelaufen;
-    sigemptyset(&ende.sa_mask);
-    (void)::sigaction(SIGALRM, &ende, nullptr);
-    alarmSperren(SIG_UNBLOCK);
-    struct itimerval zeit {};
-    zeit.it_value.tv_sec = static_cast<time_t>(frist.count() / 1000);
-    zeit.it_value.tv_usec = static_cast<suseconds_t>(frist.count() % 1000 * 1000);
-    (void)::setitimer(ITIMER_REAL, &zeit, nullptr);
+    struct timespec jetzt {};
+    (void)::clock_gettime(CLOCK_MONOTONIC, &jetzt);
+    g_fristNs.store(static_cast<long long>(jetzt.tv_sec) * 1000000000 + jetzt.tv_nsec +
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(spanne).count());
+    int wache = Wartet;
+    if (!g_wache.compare_exchange_strong(wache, Laeuft))
+        return false;
+    const std::uint64_t eins = 1;
+    while (::write(g_wecker.load(), &eins, sizeof eins) < 0 && errno == EINTR) {
+    }
+    return true;
 }
 
-// The saving thread's placing steps (platform/targetfiles/openWrites.h): the deadline's signal is
-// held back on it for the step, and the state follows what the step did before it comes through.
+// The saving thread's placing steps (platform/targetfiles/openWrites.h): the state follows what the
+// step did. Where the deadline has come, the step is not taken and its end not told: the deadline's
+// thread ends the process with the line for what was there before.
 void setztBeginnt()
 {
     if (!t_sichert)
         return;
-    alarmSperren(SIG_BLOCK);
     int stand = Offen;
     t_verfolgt = g_stand.compare_exchange_strong(stand, Setzt);
-    // Another thread ends the process, saying the session was not saved: nothing is put in place.
-    if (stand == EndetOffen || stand == EndetGesetzt)
-        for (;;)
-            ::pause();
+    if (stand >= EndetOffen)
+        warten();
 }
 
 void setztEndet(bool gesetzt)
 {
-    if (!t_sichert)
+    if (!t_sichert || !t_verfolgt)
         return;
-    if (t_verfolgt) {
-        t_verfolgt = false;
-        g_stand.store(gesetzt ? Gesetzt : Offen);
-    }
-    alarmSperren(SIG_UNBLOCK);
+    int stand = Setzt;
+    const bool erzaehlt = g_stand.compare_exchange_strong(stand, gesetzt ? Gesetzt : Offen);
+    t_verfolgt = false;
+    if (!erzaehlt)
+        warten(); // the deadline came during the step
 }
 
 const targetfiles::PlacingWatch kSetzen{setztBeginnt, setztEndet};
@@ -180,8 +214,6 @@ const targetfiles::PlacingWatch kSetzen{setztBeginnt, setztEndet};
 [[noreturn]] void sichernUndEnden()
 {
     t_sichert = true;
-    g_sichernder.store(::pthread_self());
-    alarmSperren(SIG_UNBLOCK);
     targetfiles::setPlacingWatch(&kSetzen);
     const LaufzeitFehlerSicherung& s = sicherung();
     try {
@@ -208,30 +240,65 @@ const targetfiles::PlacingWatch kSetzen{setztBeginnt, setztEndet};
         endenOderWarten();
     // A second error on another thread: the first one ends the process (the deadline sees to it).
     static std::atomic<bool> begonnen{false};
-    if (begonnen.exchange(true)) {
-        for (;;)
-            ::pause();
-    }
+    if (begonnen.exchange(true))
+        warten();
     // The one deadline, set before anything else: nothing handled from here on may hold the end up.
-    fristStellen(FileLockWait() + std::chrono::milliseconds(g_spielraumMs.load()));
-    zeileSetzen(g_nichtGesichert, sicherung().nichtGesichert);
-    zeileSetzen(g_gesichert, sicherung().gesichert);
+    // Without the thread that keeps it, nothing would: the process ends at once, unsaved.
+    if (!fristStellen(FileLockWait() + std::chrono::milliseconds(g_spielraumMs.load())))
+        endenOderWarten();
+    zeilenSetzen();
     // On another thread than the GUI thread, the GUI thread does it.
-    if (EndWindowMessages(sichernUndEnden)) {
-        for (;;)
-            ::pause();
-    }
+    if (EndWindowMessages(sichernUndEnden))
+        warten();
     sichernUndEnden();
 }
 
 } // namespace
 
-void installLaufzeitFehlerHandler(LaufzeitFehlerSicherung s)
+LaufzeitFehlerHandler::LaufzeitFehlerHandler(LaufzeitFehlerSicherung s)
 {
     sicherung() = std::move(s);
-    zeileSetzen(g_nichtGesichert, sicherung().nichtGesichert);
-    zeileSetzen(g_gesichert, sicherung().gesichert);
-    std::set_terminate(laufzeitFehler);
+    zeilenSetzen();
+    // The deadline's thread takes no signal: a handler of the program's never runs on it.
+    sigset_t alle;
+    sigset_t vorher;
+    sigfillset(&alle);
+    (void)::pthread_sigmask(SIG_SETMASK, &alle, &vorher);
+    _nWecker = ::eventfd(0, EFD_CLOEXEC);
+    if (_nWecker >= 0) {
+        try {
+            g_wecker.store(_nWecker);
+            _oFrist = std::thread(fristHalten, _nWecker);
+            g_wache.store(Wartet);
+        } catch (const std::system_error&) {
+            // No thread: an error ends the process at once, unsaved.
+        }
+    }
+    (void)::pthread_sigmask(SIG_SETMASK, &vorher, nullptr);
+    _pVorher = std::set_terminate(laufzeitFehler);
+}
+
+LaufzeitFehlerHandler::~LaufzeitFehlerHandler()
+{
+    std::set_terminate(_pVorher);
+    int wache = Wartet;
+    if (g_wache.compare_exchange_strong(wache, Beendet)) {
+        const std::uint64_t eins = 1;
+        while (::write(_nWecker, &eins, sizeof eins) < 0 && errno == EINTR) {
+        }
+    }
+    // Where an error is under way, this waits for the deadline's end of the process.
+    if (_oFrist.joinable())
+        _oFrist.join();
+    g_wache.store(KeineWache);
+    g_wecker.store(-1);
+    if (_nWecker >= 0)
+        ::close(_nWecker);
 }
 
 void setLaufzeitFehlerSpielraum(std::chrono::milliseconds spielraum) { g_spielraumMs.store(spielraum.count()); }
+
+std::chrono::steady_clock::time_point laufzeitFehlerFrist()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(g_fristNs.load()));
+}

@@ -6,23 +6,35 @@
 // no timer, no input. An error on another thread than the GUI thread hands the work to the GUI
 // thread (the windows and the writes under way are its), and the failing thread waits for the end.
 // Nothing keeps the process from ending: the failing code may still hold a lock of the writers (an
-// error nobody handles is not unwound), so one deadline, set at the error and never set anew, ends
+// error nobody handles is not unwound), and a thread may sit in a wait that no signal handler
+// interrupts (a hung network file system). One deadline, set at the error and never set anew, ends
 // the process within the writers' lock wait and kAufgebenFrist of the error (20 s at the default
-// 10 s wait), whatever the hand-over, giving up the writes or the save still wait for. A run-time
-// error on any other thread meanwhile waits for the first to end the process.
+// 10 s wait), whatever the hand-over, giving up the writes or the save still wait for: a thread of
+// the handler's own, started with it and waiting for nothing the failing code holds, sleeps until
+// the deadline, writes the last line and ends the process (_exit, which ends every other thread of
+// it, also one in a wait only the process's end can end). A run-time error on any other thread
+// meanwhile waits for the first to end the process.
 //
-// The last line on standard error says what is on disk: that the session was saved, or that it was
-// not (and why, where the save itself failed). It follows the settings file: once the save has put
-// the new content at the file's name, every end says it was saved, also the deadline's; before that,
-// every end says it was not (the deadline's, a second run-time error on the thread that saves, a
-// save that throws, writes that cannot be given up). The deadline's signal is held back on the
-// saving thread for the one step that puts the file in place, so no end falls between that step and
-// the line that tells of it.
+// The last line on standard error says what is on disk: that the session was saved, that it was not
+// (and why, where the save itself failed), or, where the deadline comes while the save is putting
+// the file in place, that it cannot be known whether it was. It follows the settings file: once the
+// save has put the new content at the file's name, every end says it was saved, also the deadline's;
+// before that step has begun, every end says it was not (the deadline's, a second run-time error on
+// the thread that saves, a save that throws, writes that cannot be given up, a placing step that
+// failed); the deadline that comes during that one step (a rename, an exchange of names, or the
+// moment a write in place keeps its new content: a system call that a file system may hold up) says
+// that it cannot be known. Once the deadline has come, the saving thread begins no placing step.
+//
+// What the promise does not cover: the line itself goes to standard error with a blocking write, so
+// a standard error that takes nothing (a full pipe nobody reads) holds the end until it does; and a
+// thread in a wait that not even the process's end interrupts (the system's uninterruptible waits)
+// keeps the process from being gone, though it runs nothing more, until that wait ends.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 struct LaufzeitFehlerSicherung {
     // Gives up every write under way (the GUI thread's); false where they cannot be given up: the
@@ -36,14 +48,33 @@ struct LaufzeitFehlerSicherung {
     std::function<std::string()> nichtGesichert;
     // The one line (without its line end) saying the session was saved; asked for as above.
     std::function<std::string()> gesichert;
+    // The one line (without its line end) saying it cannot be known whether the session was saved
+    // (the deadline came while the save put the file in place); asked for as above.
+    std::function<std::string()> ungewiss;
 };
 
 // The deadline's margin beyond the writers' lock wait (FileLockWait(), platform/sys/files.h): the
 // hand-over, giving up the writes and the save's own steps besides its one wait.
 constexpr std::chrono::seconds kAufgebenFrist{10};
 
-// Installs the handler.
-void installLaufzeitFehlerHandler(LaufzeitFehlerSicherung sicherung);
+// The handler, installed for as long as the object lives (one at a time), with the thread that
+// keeps its deadline. The object's end puts back the terminate handler it found and ends that
+// thread; where a run-time error is under way by then, it waits for the process's end.
+class LaufzeitFehlerHandler {
+public:
+    explicit LaufzeitFehlerHandler(LaufzeitFehlerSicherung sicherung);
+    ~LaufzeitFehlerHandler();
+    LaufzeitFehlerHandler(const LaufzeitFehlerHandler&) = delete;
+    LaufzeitFehlerHandler& operator=(const LaufzeitFehlerHandler&) = delete;
+
+private:
+    int _nWecker = -1; // wakes the deadline's thread at the error, or at the object's end
+    std::thread _oFrist;
+    void (*_pVorher)() = nullptr;
+};
 
 // For tests: the margin in place of kAufgebenFrist, for the errors that come after this call.
 void setLaufzeitFehlerSpielraum(std::chrono::milliseconds spielraum);
+
+// For tests: when the deadline ends the process (on the steady clock); its epoch before an error.
+std::chrono::steady_clock::time_point laufzeitFehlerFrist();

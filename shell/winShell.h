@@ -122,6 +122,9 @@ public:
     std::string sitzungNachLaufzeitFehlerNichtGesichert() const;
     // The line where a run-time error ends the program once the session is in the settings file.
     std::string sitzungNachLaufzeitFehlerGesichert() const;
+    // The line where a run-time error's deadline ends the program while the session's save puts the
+    // settings file in place: whether the session is in it cannot be known.
+    std::string sitzungNachLaufzeitFehlerUngewiss() const;
 
     // ---- Languages ----
     void sprachenLaden();

@@ -127,6 +127,8 @@ std::string WinShell::sitzungNachLaufzeitFehlerNichtGesichert() const
 
 std::string WinShell::sitzungNachLaufzeitFehlerGesichert() const { return mitWerten(spr(24), {userIniFile()}); }
 
+std::string WinShell::sitzungNachLaufzeitFehlerUngewiss() const { return mitWerten(spr(25), {userIniFile()}); }
+
 // ---- Languages ----
 
 void WinShell::sprachenLaden() { state.gaSprachen = spracheTabelleLaden(state.gcProgPfad); }

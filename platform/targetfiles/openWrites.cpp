@@ -125,6 +125,7 @@ Placing::Placing() : _pWatch(g_placingWatch.load())
     if (_pWatch != nullptr) {
         const int error = errno;
         _pWatch->placing();
+        reachStep(Step::Placing);
         errno = error;
     }
 }

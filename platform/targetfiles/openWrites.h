@@ -40,8 +40,9 @@ int openWriteCount();
 // out and any exchange back; a write in place: the moment from which its new content stays and its
 // old one is dropped; a write that finds the file holding what it was to write already), and
 // `placed` right after it, telling whether the content is in place now. Between the two
-// the thread makes that one step and nothing else: no wait, no sync, no hook. Without a watch this
-// costs one load and no system call.
+// the thread makes that one step and nothing else: no wait, no sync, no hook but the one step for
+// tests right after `placing` (Step::Placing). Without a watch this costs one load and no system
+// call.
 struct PlacingWatch {
     void (*placing)();
     void (*placed)(bool inPlace);

@@ -39,6 +39,9 @@ enum class Step {
                       // one more look at the name)
     Exchanged,        // (by rename) the new file is at the name and the old one at its temporary
                       // name, which is removed next
+    Placing,          // (under a placing watch only, openWrites.h) the step that puts the new
+                      // content in place has begun and the watch is told; its system call is not
+                      // yet made
     Placed,           // the new content is in place (renamed or linked at the name, or written in
                       // place), the lock not yet let go
 };

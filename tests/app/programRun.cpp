@@ -65,8 +65,20 @@
 //                 toolkit's, not one of the program's own loops that hand messages on): the GUI
 //                 thread takes the save over at its next message, and the session is in the settings
 //                 file.
+//   gui-waits:    no reader, no save under way: the tooltips switched off, the error comes on a
+//                 worker thread while the GUI thread sits in a wait that no signal handler interrupts
+//                 and only the program's end ends (as on a network file system that does not
+//                 answer): it never takes the save over, and the deadline (the lock wait of 1 s and
+//                 a margin of 100 ms) ends the program in that wait, the settings file as it was,
+//                 with one line saying the session was not saved.
+//   placing-held: no reader, no save under way: the error comes on the GUI thread, and the last
+//                 save is held for good in the step that puts the settings file in place (as by a
+//                 file system that does not answer): the deadline (the lock wait of 1 s and a margin
+//                 of 100 ms) ends the program there, the settings file as it was, and the last line
+//                 says it cannot be known whether the session was saved.
 // Exit code 0 where all of that holds.
 #include "app/programm.h"
+#include "foundation/laufzeitFehler.h"
 #include "foundation/programState.h"
 #include "foundation/settings.h"
 #include "platform/gui/application.h"
@@ -86,6 +98,7 @@
 #include "shell/winShell.h"
 #include "tests/common/eventWait.h"
 #include "tests/common/guardTime.h"
+#include "tests/common/killableWait.h"
 #include "tests/common/offscreenConfig.h"
 #include "tests/pravix/pravix_test_util.h"
 #include "tools/dtaCalcTools.h"
@@ -588,17 +601,27 @@ enum class Fehlerfall {
     SecondError, // while the save waits; a second one comes during the last save's wait
     Worker,      // on a worker thread while the GUI thread's save waits; the reader lets go then
     WorkerIdle,  // on a worker thread while the GUI thread runs the event loop; nothing under way
+    GuiWaits,    // on a worker thread while the GUI thread sits in a killable wait
+    PlacingHeld, // on the GUI thread with nothing under way; the last save held in its placing step
 };
 
 // The step hook of the child: the end of a wait for a lock held elsewhere said on standard error
 // (from the wait's helper); where set, the reader told to let go as the last save opens the file
 // (its second opening: the first is the save the error gives up); where set, a run-time error as a
-// write is put on the list of writes under way.
+// write is put on the list of writes under way; where set, the save held for good as it begins to
+// put its file in place.
 std::atomic<bool> g_loslassenBeimZweitenOeffnen{false};
 std::atomic<int> g_geoeffnet{0};
 std::atomic<bool> g_fehlerBeimEintragen{false};
+std::atomic<bool> g_haltBeimSetzen{false};
 void schrittSehen(targetfiles::Step step)
 {
+    if (step == targetfiles::Step::Placing && g_haltBeimSetzen) {
+        static const char text[] = "the save is held as it puts the file in place\n";
+        (void)!::write(2, text, sizeof text - 1);
+        for (;;)
+            ::pause();
+    }
     if (step == targetfiles::Step::WaitEnding) {
         static const char text[] = "a wait for the lock ended\n";
         (void)!::write(2, text, sizeof text - 1);
@@ -620,8 +643,10 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
     // The lock wait: 1 s where the program's guard has to end a save that cannot be done (the error
     // inside the list's lock), well within the test's guard; elsewhere a wait no load reaches, which
     // an event of the test ends (the reader lets go, a second error, the wait run out).
-    SetFileLockWait(fall == Fehlerfall::ListHeld ? std::chrono::milliseconds(1000)
-                                                 : std::chrono::milliseconds(kEventWait));
+    const bool kurz = fall == Fehlerfall::ListHeld || fall == Fehlerfall::GuiWaits || fall == Fehlerfall::PlacingHeld;
+    SetFileLockWait(kurz ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(kEventWait));
+    if (fall == Fehlerfall::GuiWaits || fall == Fehlerfall::PlacingHeld)
+        setLaufzeitFehlerSpielraum(std::chrono::milliseconds(100));
     int argc1 = 1;
     char name[] = "test_program_run";
     char* argv1[] = {name, nullptr};
@@ -659,7 +684,7 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
             }).detach();
             return; // back to the event loop
         }
-        if (fall != Fehlerfall::ListHeld && !leser().halten(ini)) {
+        if (!kurz && !leser().halten(ini)) {
             std::fprintf(stderr, "the reader could not lock the settings file\n");
             std::_Exit(4);
         }
@@ -670,6 +695,24 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
         }
         targetfiles::setStepHook(&schrittSehen);
         state.goWinShell->proTooltipEinstellen();
+        if (fall == Fehlerfall::GuiWaits) {
+            int gesagt[2];
+            if (::pipe2(gesagt, O_CLOEXEC) != 0)
+                std::_Exit(4);
+            std::thread([lesen = gesagt[0]] {
+                char c = 0;
+                (void)!::read(lesen, &c, 1); // the GUI thread waits
+                std::fprintf(stderr, "the run-time error came on another thread\n");
+                std::terminate();
+            }).detach();
+            killableWait(gesagt[1]);
+            std::_Exit(3);
+        }
+        if (fall == Fehlerfall::PlacingHeld) {
+            g_haltBeimSetzen = true;
+            std::fprintf(stderr, "the run-time error came with no save under way\n");
+            std::terminate(); // what an error nobody handles ends in
+        }
         if (fall == Fehlerfall::ListHeld) {
             g_fehlerBeimEintragen = true;
         } else {
@@ -755,11 +798,12 @@ int laufzeitFehlerLauf(const std::string& name)
         {"let-go", Fehlerfall::LetGo},           {"held", Fehlerfall::Held},
         {"list-held", Fehlerfall::ListHeld},     {"second-error", Fehlerfall::SecondError},
         {"worker", Fehlerfall::Worker},          {"worker-idle", Fehlerfall::WorkerIdle},
+        {"gui-waits", Fehlerfall::GuiWaits},     {"placing-held", Fehlerfall::PlacingHeld},
     };
     const auto gefunden = std::find_if(std::begin(faelle), std::end(faelle),
                                        [&name](const auto& f) { return name == f.first; });
     if (gefunden == std::end(faelle)) {
-        std::fprintf(stderr, "usage: --run-time-error let-go|held|list-held|second-error|worker|worker-idle\n");
+        std::fprintf(stderr, "usage: --run-time-error let-go|held|list-held|second-error|worker|worker-idle|gui-waits|placing-held\n");
         return 2;
     }
     const Fehlerfall fall = gefunden->second;
@@ -832,9 +876,10 @@ int laufzeitFehlerLauf(const std::string& name)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
         fehler("the program ended with status " + std::to_string(status) + " (exit status 1 expected)");
     const char* wo = fall == Fehlerfall::ListHeld ? "the run-time error came inside the list's lock"
-                     : fall == Fehlerfall::Worker || fall == Fehlerfall::WorkerIdle
+                     : fall == Fehlerfall::Worker || fall == Fehlerfall::WorkerIdle || fall == Fehlerfall::GuiWaits
                          ? "the run-time error came on another thread"
-                         : "the run-time error came while the save waited";
+                     : fall == Fehlerfall::PlacingHeld ? "the run-time error came with no save under way"
+                                                       : "the run-time error came while the save waited";
     if (gesagt.find(wo) == std::string::npos)
         fehler(std::string("not seen: ") + wo);
     if (fall == Fehlerfall::Worker && gesagt.find("the run-time error came while the save waited") == std::string::npos)
@@ -851,7 +896,19 @@ int laufzeitFehlerLauf(const std::string& name)
     const auto zuletzt = [&gesagt](const std::string& zeile) {
         return gesagt.size() >= zeile.size() && gesagt.compare(gesagt.size() - zeile.size(), zeile.size(), zeile) == 0;
     };
-    if (fall == Fehlerfall::LetGo || fall == Fehlerfall::Worker || fall == Fehlerfall::WorkerIdle) {
+    const std::string ungewiss = "It cannot be known whether the settings of this session were saved in the settings "
+                                 "file \"" + ini + "\": the program ended after a run-time error while the save was "
+                                 "putting the file in place.\n";
+    if (fall == Fehlerfall::PlacingHeld) {
+        if (danach != vorher)
+            fehler("the settings file changed before its placing step");
+        if (gesagt.find("the save is held as it puts the file in place") == std::string::npos)
+            fehler("the last save was not held in its placing step");
+        if (zaehlen(gesagt, nichtGesichert) != 0 || zaehlen(gesagt, "The settings of this session were saved") != 0)
+            fehler("the session was reported as saved or as not saved");
+        if (zaehlen(gesagt, ungewiss) != 1 || !zuletzt(ungewiss))
+            fehler("the last line does not say that it cannot be known whether the session was saved");
+    } else if (fall == Fehlerfall::LetGo || fall == Fehlerfall::Worker || fall == Fehlerfall::WorkerIdle) {
         if (wert("Config", "Tooltip") != "F")
             fehler("the session (the tooltips off) is not in the settings file");
         if (fall != Fehlerfall::WorkerIdle && (platz.empty() || wert("Shift", "Ansicht") != platz))
@@ -871,6 +928,8 @@ int laufzeitFehlerLauf(const std::string& name)
             fehler("not one line saying the session was not saved, last: " + grund);
         if (fall == Fehlerfall::Held && zaehlen(gesagt, "a wait for the lock ended") != 2)
             fehler("the last save did not wait for the reader (the given-up save's wait and its own: two)");
+        if (fall == Fehlerfall::GuiWaits && gesagt.find("the killable wait ended") != std::string::npos)
+            fehler("the GUI thread's wait ended before the program did");
         if (fall == Fehlerfall::SecondError && gesagt.find("a second run-time error came during the wait") == std::string::npos)
             fehler("the second run-time error did not come during the last save's wait");
     }

@@ -1,25 +1,27 @@
 // After a run-time error the settings are saved once and the process ends at once, within one
-// deadline set at the error; its last line on standard error says what the settings file holds: that
-// the session was saved, or that it was not.
+// deadline set at the error, whatever a thread waits for; its last line on standard error says what
+// the settings file holds: that the session was saved, that it was not, or that it cannot be known.
 #include "foundation/laufzeitFehler.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/stepHook.h"
 #include "tempDir.h"
+#include "tests/common/eventWait.h"
+#include "tests/common/killableWait.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,10 +29,11 @@ namespace {
 
 const char kNichtGesichert[] = "the session was not saved";
 const char kGesichert[] = "the session was saved";
-const char kFristAbgelaufen[] = "the deadline ended the process";
+const char kUngewiss[] = "it cannot be known whether the session was saved";
 
-// A margin no load reaches: the end never waits for it where the process can end at once.
-constexpr std::chrono::minutes kLangerSpielraum{10};
+// A margin no load reaches, beyond the guard of a hang: the end never waits for it where the process
+// can end at once.
+constexpr std::chrono::seconds kLangerSpielraum = 2 * kEventWait;
 
 // A file of the test's folder, named alike in the test and in the death test's child (which runs the
 // test again up to the statement).
@@ -46,7 +49,27 @@ LaufzeitFehlerSicherung zeilen(LaufzeitFehlerSicherung s)
 {
     s.nichtGesichert = [] { return std::string(kNichtGesichert); };
     s.gesichert = [] { return std::string(kGesichert); };
+    s.ungewiss = [] { return std::string(kUngewiss); };
     return s;
+}
+
+// The guard of a child whose end the test waits for: where the process has not ended by itself
+// after kEventWait (a hang), it ends it with exit status 3 and says so. Where the process ends by
+// itself, it decides nothing.
+void haengerWache()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(kEventWait);
+        static const char text[] = "the guard ended a hang\n";
+        (void)!::write(STDERR_FILENO, text, sizeof text - 1);
+        ::_exit(3);
+    }).detach();
+}
+
+[[noreturn]] void fuerImmer()
+{
+    for (;;)
+        ::pause();
 }
 
 // The failing code's lock, which it still holds when the error ends it (not unwound).
@@ -66,6 +89,7 @@ void fehlerNachInstallieren(const std::string& file, Sicherung art)
     SetFileLockWait(std::chrono::milliseconds(100));
     // Where the save hangs, the deadline must end the process, whenever it comes.
     setLaufzeitFehlerSpielraum(art == Sicherung::Haengt ? std::chrono::milliseconds(100) : kLangerSpielraum);
+    haengerWache();
     LaufzeitFehlerSicherung s;
     s.aufgeben = [art] { return art != Sicherung::NichtAufgegeben; };
     s.sichern = [file, art] {
@@ -78,89 +102,138 @@ void fehlerNachInstallieren(const std::string& file, Sicherung art)
             std::terminate();
         return art == Sicherung::Scheitert ? std::string("not saved: the file is in use") : std::string();
     };
-    installLaufzeitFehlerHandler(zeilen(std::move(s)));
+    const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
     g_gehalten.lock(); // the failing code's section
     std::terminate();  // what an error nobody handles ends in
 }
 
-// Where the deadline lies on the steady clock, as seen between two readings of it: from + the
-// remaining time no earlier, to + the remaining time no later.
-struct FristLage {
-    std::chrono::steady_clock::time_point von, bis;
-};
-FristLage fristLage()
-{
-    struct itimerval zeit {};
-    const auto von = std::chrono::steady_clock::now();
-    (void)::getitimer(ITIMER_REAL, &zeit);
-    const auto bis = std::chrono::steady_clock::now();
-    const auto rest = std::chrono::seconds(zeit.it_value.tv_sec) + std::chrono::microseconds(zeit.it_value.tv_usec);
-    return {von + rest, bis + rest};
-}
-
 // Says on standard error whether the deadline lies at the error plus the lock wait and the margin,
-// and stays there while the writes are given up and the session is saved. (The timer keeps its time
-// to a tick: kGenau.)
+// as the error is handled (its lines are asked for), and stays there while the writes are given up
+// and the session is saved.
 constexpr std::chrono::milliseconds kWartezeit{100};
-constexpr std::chrono::milliseconds kGenau{20};
 void fristBeobachten()
 {
     SetFileLockWait(kWartezeit);
     setLaufzeitFehlerSpielraum(kLangerSpielraum);
     static std::chrono::steady_clock::time_point vorDemFehler;
-    static FristLage beimAufgeben;
-    LaufzeitFehlerSicherung s;
+    static std::chrono::steady_clock::time_point nachDemFehler;
+    static std::chrono::steady_clock::time_point fristBeimFehler;
+    static std::chrono::steady_clock::time_point fristBeimAufgeben;
+    static std::atomic<bool> fehler{false};
+    LaufzeitFehlerSicherung s = zeilen({});
+    s.nichtGesichert = [] {
+        if (fehler.load()) {
+            fristBeimFehler = laufzeitFehlerFrist();
+            nachDemFehler = std::chrono::steady_clock::now();
+        }
+        return std::string(kNichtGesichert);
+    };
     s.aufgeben = [] {
-        beimAufgeben = fristLage();
-        // Giving the writes up takes a while: a deadline set again after it would lie later.
-        const auto bis = std::chrono::steady_clock::now() + 10 * kGenau;
-        while (std::chrono::steady_clock::now() < bis)
-            std::this_thread::sleep_for(kGenau);
+        fristBeimAufgeben = laufzeitFehlerFrist();
         return true;
     };
     s.sichern = [] {
-        const FristLage beimSichern = fristLage();
-        const bool abDemFehler = beimAufgeben.bis + kGenau >= vorDemFehler + kWartezeit + kLangerSpielraum &&
-                                 beimAufgeben.von <= std::chrono::steady_clock::now() + kWartezeit + kLangerSpielraum;
-        const bool bleibt = beimSichern.von <= beimAufgeben.bis + kGenau && beimAufgeben.von <= beimSichern.bis + kGenau;
+        const auto fristBeimSichern = laufzeitFehlerFrist();
+        // The error came between the two readings of the clock.
+        const bool abDemFehler = fristBeimFehler >= vorDemFehler + kWartezeit + kLangerSpielraum &&
+                                 fristBeimFehler <= nachDemFehler + kWartezeit + kLangerSpielraum;
+        const bool bleibt = fristBeimAufgeben == fristBeimFehler && fristBeimSichern == fristBeimFehler;
         std::fprintf(stderr, abDemFehler && bleibt ? "the deadline was set once, for the wait and the margin\n"
                                                    : "the deadline was set anew or for another time\n");
         return std::string();
     };
-    installLaufzeitFehlerHandler(zeilen(std::move(s)));
+    const LaufzeitFehlerHandler handler(std::move(s));
     vorDemFehler = std::chrono::steady_clock::now();
+    fehler = true;
     std::terminate();
 }
 
-// The deadline comes while the save stands at `halt`: the step hook sends its signal there (as the
-// timer would, at any moment) and the save goes no further.
+// The save held for good at a step (until the guard): the deadline ends the process there. Where
+// `scheitern` is set, the placing step fails instead (the file is moved away from its name as the
+// step begins, as a third program would) and the save is held at the next step after it.
 std::atomic<targetfiles::Step> g_halt{targetfiles::Step::Placed};
+std::atomic<bool> g_scheitern{false};
+std::atomic<bool> g_gescheitert{false};
+std::string g_ziel;
 void haltBeimSchritt(targetfiles::Step step)
 {
+    if (g_gescheitert.load())
+        fuerImmer();
     if (step != g_halt.load())
         return;
-    (void)::kill(::getpid(), SIGALRM);
-    for (;;)
-        ::pause();
+    if (!g_scheitern.load())
+        fuerImmer();
+    (void)::rename(g_ziel.c_str(), (g_ziel + ".weg").c_str());
+    g_gescheitert = true;
 }
 
-void fristKommtBeimSchritt(const std::string& file, targetfiles::Step halt)
+void fristKommtBeimSchritt(const std::string& file, targetfiles::Step halt, bool scheitern)
 {
-    setLaufzeitFehlerSpielraum(kLangerSpielraum);
+    SetFileLockWait(std::chrono::milliseconds(100));
+    setLaufzeitFehlerSpielraum(std::chrono::milliseconds(100));
+    haengerWache();
     g_halt = halt;
+    g_scheitern = scheitern;
+    g_ziel = file;
     LaufzeitFehlerSicherung s;
     s.aufgeben = [] { return true; };
     s.sichern = [file] {
         targetfiles::setStepHook(&haltBeimSchritt);
         return writeWholeFile(file, std::string("[Config]\nTooltip=F\n")) ? std::string() : std::string("failed");
     };
-    installLaufzeitFehlerHandler(zeilen(std::move(s)));
+    const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
     std::terminate();
 }
 
+// What the save, or the thread that does not fail, waits for when the deadline comes.
+enum class Warten {
+    SicherungKillbar,   // the save, in a wait only the process's end ends
+    SicherungRohr,      // the save, reading a pipe nobody writes
+    HauptfadenKillbar,  // the error on another thread, whose save waits for a lock of the main
+                        // thread, which sits in a wait only the process's end ends
+};
+
+void fristBeimWarten(Warten wie)
+{
+    SetFileLockWait(std::chrono::milliseconds(100));
+    setLaufzeitFehlerSpielraum(std::chrono::milliseconds(100));
+    haengerWache();
+    LaufzeitFehlerSicherung s;
+    s.aufgeben = [] { return true; };
+    s.sichern = [wie] {
+        if (wie == Warten::SicherungKillbar)
+            killableWait();
+        if (wie == Warten::SicherungRohr) {
+            int rohr[2];
+            char c = 0;
+            if (::pipe2(rohr, O_CLOEXEC) == 0)
+                (void)!::read(rohr[0], &c, 1);
+        }
+        if (wie == Warten::HauptfadenKillbar)
+            g_gehalten.lock();
+        std::fprintf(stderr, "the save went on\n");
+        return std::string();
+    };
+    const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
+    if (wie != Warten::HauptfadenKillbar)
+        std::terminate();
+    // The error comes once the main thread waits.
+    g_gehalten.lock();
+    int gesagt[2];
+    if (::pipe2(gesagt, O_CLOEXEC) != 0)
+        return;
+    std::thread([lesen = gesagt[0]] {
+        char c = 0;
+        (void)!::read(lesen, &c, 1);
+        std::terminate();
+    }).detach();
+    killableWait(gesagt[1]);
+    fuerImmer();
+}
+
 // The list of writes under way held for good: another thread's write is being put on it (the hook
-// holds it there), or the error comes inside that section on the failing thread itself. Where the
-// deadline ends the process, it says so before its line.
+// holds it there), or the error comes inside that section on the failing thread itself. The
+// deadline lies beyond the guard: neither decides where the process ends at once.
 std::atomic<bool> g_listeGehalten{false};
 std::mutex g_listeMutex;
 std::condition_variable g_listeSignal;
@@ -173,8 +246,7 @@ void listeHalten(targetfiles::Step step)
         g_listeGehalten = true;
     }
     g_listeSignal.notify_all();
-    for (;;)
-        ::pause();
+    fuerImmer();
 }
 void fehlerInDerListe(targetfiles::Step step)
 {
@@ -182,32 +254,18 @@ void fehlerInDerListe(targetfiles::Step step)
         std::terminate();
 }
 
-void (*g_fristHandler)(int) = nullptr;
-void fristGesehen(int signal)
-{
-    static const char text[] = "the deadline ended the process\n";
-    (void)!::write(STDERR_FILENO, text, sizeof text - 1);
-    g_fristHandler(signal);
-}
-
 void fehlerBeiGehaltenerListe(const std::string& file, bool andererFaden)
 {
     SetFileLockWait(std::chrono::milliseconds(100));
-    setLaufzeitFehlerSpielraum(std::chrono::seconds(10));
+    setLaufzeitFehlerSpielraum(kLangerSpielraum);
+    haengerWache();
     LaufzeitFehlerSicherung s;
-    s.aufgeben = [] {
-        struct sigaction gesetzt {};
-        (void)::sigaction(SIGALRM, nullptr, &gesetzt);
-        g_fristHandler = gesetzt.sa_handler;
-        gesetzt.sa_handler = fristGesehen;
-        (void)::sigaction(SIGALRM, &gesetzt, nullptr);
-        return targetfiles::abandonOpenWrites() >= 0;
-    };
+    s.aufgeben = [] { return targetfiles::abandonOpenWrites() >= 0; };
     s.sichern = [file] {
         std::ofstream(file, std::ios::app) << "gesichert\n";
         return std::string();
     };
-    installLaufzeitFehlerHandler(zeilen(std::move(s)));
+    const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
     const std::string ziel = file + ".ziel";
     if (!andererFaden) {
         targetfiles::setStepHook(&fehlerInDerListe);
@@ -265,42 +323,72 @@ TEST(LaufzeitFehler, TheDeadlineIsSetOnceAtTheError)
                 ::testing::HasSubstr("the deadline was set once, for the wait and the margin\n"));
 }
 
-// The deadline's line follows the settings file: it comes while the save has the new content written
-// but not in place (the file as it was: not saved), and right after the save has put it in place
-// (saved), by a rename or, where the file has a second name, written into the file itself.
+// The deadline's line follows the settings file. It ends the process wherever the save is held, also
+// inside the step that puts the file in place, and its line says: with the new content written but
+// not in place (the file as it was), or after a placing step that failed, that the session was not
+// saved; during the placing step (a rename, or the moment a write in place keeps its new content,
+// where the file has a second name), that it cannot be known; right after it, that it was saved.
 TEST(LaufzeitFehler, TheDeadlinesLineSaysWhatTheSettingsFileHolds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string alt = "[Config]\nTooltip=T\n";
+    const std::string neu = "[Config]\nTooltip=F\n";
     struct Fall {
         const char* was;
         targetfiles::Step halt;
         bool zweiterName;
-        const char* inhalt;
+        bool scheitern;
+        const std::string& inhalt;
         const char* zeile;
     };
     const Fall faelle[] = {
-        {"the new content written, not in place", targetfiles::Step::ContentPart, false, "[Config]\nTooltip=T\n",
-         kNichtGesichert},
-        {"the new content renamed into place", targetfiles::Step::Placed, false, "[Config]\nTooltip=F\n", kGesichert},
-        {"the new content written in place", targetfiles::Step::Placed, true, "[Config]\nTooltip=F\n", kGesichert},
+        {"the new content written, not in place", targetfiles::Step::ContentPart, false, false, alt, kNichtGesichert},
+        {"the rename under way", targetfiles::Step::Placing, false, false, alt, kUngewiss},
+        {"the write in place keeping its new content", targetfiles::Step::Placing, true, false, neu, kUngewiss},
+        {"the new content renamed into place", targetfiles::Step::Placed, false, false, neu, kGesichert},
+        {"the new content written in place", targetfiles::Step::Placed, true, false, neu, kGesichert},
+        {"the placing step failed", targetfiles::Step::Placing, false, true, alt, kNichtGesichert},
     };
+    const std::string ordner = datei("schritte/");
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
-        const std::string file = datei("morvaskel.ini");
-        writeFile(file, "[Config]\nTooltip=T\n");
+        std::filesystem::remove_all(ordner);
+        std::filesystem::create_directory(ordner);
+        const std::string file = ordner + "morvaskel.ini";
+        writeFile(file, alt);
         if (f.zweiterName)
             (void)::link(file.c_str(), (file + ".2").c_str());
-        EXPECT_EXIT(fristKommtBeimSchritt(file, f.halt), ::testing::ExitedWithCode(EXIT_FAILURE),
+        EXPECT_EXIT(fristKommtBeimSchritt(file, f.halt, f.scheitern), ::testing::ExitedWithCode(EXIT_FAILURE),
                     letzteZeile(f.zeile));
-        EXPECT_EQ(readFile(file), f.inhalt);
-        std::remove(file.c_str());
-        std::remove((file + ".2").c_str());
+        // A failed step left the file where the third program moved it.
+        EXPECT_EQ(readFile(f.scheitern ? file + ".weg" : file), f.inhalt);
+    }
+    std::filesystem::remove_all(ordner);
+}
+
+// The deadline ends the process whatever its threads wait for, also a wait that only the process's
+// end ends (as a hung network file system's): the save's own, and the main thread's while the error
+// comes on another thread. The save goes no further, and the last line says it was not done.
+TEST(LaufzeitFehler, TheDeadlineEndsTheProcessWhateverAThreadWaitsFor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<const char*, Warten> faelle[] = {
+        {"the save in a killable wait", Warten::SicherungKillbar},
+        {"the save reading a pipe nobody writes", Warten::SicherungRohr},
+        {"the main thread in a killable wait", Warten::HauptfadenKillbar},
+    };
+    for (const auto& [was, wie] : faelle) {
+        SCOPED_TRACE(was);
+        EXPECT_EXIT(fristBeimWarten(wie), ::testing::ExitedWithCode(EXIT_FAILURE),
+                    ::testing::AllOf(letzteZeile(kNichtGesichert), ::testing::Not(::testing::HasSubstr("the save went on")),
+                                     ::testing::Not(::testing::HasSubstr("the killable wait ended"))));
     }
 }
 
 // The list of writes under way held at the error (another thread puts its write on it, or the error
 // comes inside that section): the writes cannot be given up, and the process ends at once saying the
-// session was not saved; it waits neither for the list nor for the deadline.
+// session was not saved, while the list is still held; it waits neither for the list nor for the
+// deadline (which lies beyond the guard).
 TEST(LaufzeitFehler, AHeldListOfWritesEndsTheProcessAtOnceWithoutTheSave)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -309,7 +397,7 @@ TEST(LaufzeitFehler, AHeldListOfWritesEndsTheProcessAtOnceWithoutTheSave)
         const std::string file = datei("liste.txt");
         std::remove(file.c_str());
         EXPECT_EXIT(fehlerBeiGehaltenerListe(file, andererFaden), ::testing::ExitedWithCode(EXIT_FAILURE),
-                    ::testing::AllOf(letzteZeile(kNichtGesichert), ::testing::Not(::testing::HasSubstr(kFristAbgelaufen))));
+                    letzteZeile(kNichtGesichert));
         EXPECT_EQ(readFile(file), "");
         std::remove(file.c_str());
         std::remove((file + ".ziel").c_str());

@@ -19,7 +19,7 @@ TEST_F(ShellTest, LanguageFilesHoldEveryKeyOfTheShellAndItsDialogs)
         expectKey("WINSHELL_MENUE", z.cEvent + "_C");
         expectKey("WINSHELL_MENUE", z.cEvent + "_D");
     }
-    expectTexts("WINSHELL", 24);
+    expectTexts("WINSHELL", 25);
     expectTexts("DLGMSG", 3);
     expectTexts("DLGSPRACHE", 3);
     expectTexts("DLGEDITOR", 7);
