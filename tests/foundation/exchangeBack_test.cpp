@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -36,14 +38,24 @@ using targetfiles::Step;
 
 namespace {
 
-// The file systems at hand: the tests' own, and as root a tmpfs and a btrfs where they can be mounted.
-std::vector<FileSystem> fileSystemsAtHand()
+// The file systems at hand: the tests' own, and as root a tmpfs, a btrfs and (withExt4) an ext4 where
+// they can be mounted (where not: a failure in CI, else a note).
+std::vector<FileSystem> fileSystemsAtHand(bool withExt4 = true)
 {
-    if (::geteuid() == 0)
-        return fileSystems();
-    std::vector<FileSystem> own;
-    own.push_back({"the tests' file system", nullptr});
-    return own;
+    if (::geteuid() != 0) {
+        std::vector<FileSystem> own;
+        own.push_back({"the tests' file system", nullptr});
+        return own;
+    }
+    std::vector<FileSystem> all = fileSystems();
+    if (!withExt4)
+        return all;
+    auto ext4 = std::make_unique<filesystems::OtherFileSystem>(filesystems::Kind::CoarseTimes);
+    if (ext4->ready())
+        all.push_back({filesystems::nameOf(filesystems::Kind::CoarseTimes), std::move(ext4)});
+    else
+        MVK_NARROW_WITHOUT_FILESYSTEM(*ext4, "an ext4");
+    return all;
 }
 
 // The names in the folder of our temporary files (".mvk~" ...).
@@ -230,14 +242,21 @@ TEST(ExchangeBack, AFileThatCameOutOfTheNameIsNeverLeftUnderAHiddenName)
 // check fits) gives X a name beside it (app.ini.old) that the user finds, and removes nothing of it.
 TEST(ExchangeBack, AWriterKilledBeforeItsExchangeBackLeavesNothingUnderAHiddenName)
 {
-    for (const FileSystem& fs : fileSystemsAtHand())
+    // Not on the ext4 of whole-second times: it has no times of birth, and a sweep runs once per
+    // folder in a process, a folder known by device, inode and time of birth; the first folder of a
+    // new image on the loop device an earlier test's image had is that image's first folder again.
+    for (const FileSystem& fs : fileSystemsAtHand(false)) {
+        // Every folder kept while its file system is: a sweep runs once per folder in a process, and
+        // a new folder of a removed one's inode, born in the same second (whole-second times), would
+        // be taken for it.
+        std::vector<std::unique_ptr<TempDir>> folders;
         for (const namingways::Way& way : namingways::kWays) {
             if (!way.renameFlags)
                 continue;
             for (const WriterOf& writer : kSavers) {
                 SCOPED_TRACE(fs.what + ", " + way.what + ", " + writer.what);
-                const auto dir = folderOn(fs);
-                const std::string folder = dir->path();
+                folders.push_back(folderOn(fs));
+                const std::string folder = folders.back()->path();
                 writeFile(folder + "app.ini", "old\n");
                 actFor(folder, Then::Kill);
                 const pid_t child = ::fork();
@@ -262,6 +281,7 @@ TEST(ExchangeBack, AWriterKilledBeforeItsExchangeBackLeavesNothingUnderAHiddenNa
                 EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"app.ini", "app.ini.old", "held.ini"}));
             }
         }
+    }
 }
 
 // Someone who may write the folder puts a file of their own at the writer's temporary name right
