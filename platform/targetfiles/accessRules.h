@@ -113,8 +113,7 @@ bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup = 
 // differ from it on purpose, each saying why where it is: a planted file is refused only in a folder
 // anyone may write (its other bits, sticky or not: foreignFile() in targetLock.cpp), and a link is
 // not followed only in a sticky folder anyone may write, as the kernel's rule has it (followsLink()
-// in targetPath.h). A file of further names (hard links) is refused by the planted files' rule too
-// (Replacement::furtherNamesRefused()).
+// in targetPath.h).
 bool writableByOthers(int fd, const struct stat& st, gid_t* throughGroup = nullptr);
 
 // For tests only: the calls that read and set an attribute that carries access, and the names taken

@@ -510,17 +510,18 @@ Fault Replacement::takeAppeared()
 }
 
 // A file of further names (hard links) is written in place, and so is whatever file those names
-// lead to: in a folder anyone may make files in (its other bits, sticky or not), another user may
-// have put such a name there for a file of the user's, or of root's, elsewhere (the system's
-// protected_hardlinks keeps them from it only where it is on). Such a file is refused. This is the
-// planted files' rule (foreignFile() in targetLock.cpp), and narrower than "others may make files
-// here" on purpose, for the same reason: a folder only its group, the users its ACL names or its
-// owner may write is one its owner shares with those people, and a file of several names there is
-// written in place as before. Only a file of more than one name is asked about, and nothing is
-// asked of the system for it.
+// lead to: in a folder where someone other than the user and root may make files (its owner, its
+// other bits, a group other than the user's own private group, an entry of its ACL), another user
+// may have put such a name there for a file of the user's elsewhere (the system's protected_hardlinks
+// lets them only where it is on). Such a file is refused; in a folder only the user and root may
+// change, it is written in place. Only a file of more than one name is asked about (a file of one
+// name costs nothing more).
 bool Replacement::furtherNamesRefused(nlink_t links) const
 {
-    return existed() && (links == 0 ? old().st_nlink : links) > 1 && (_oPath.folderState().st_mode & S_IWOTH) != 0;
+    if (!existed() || (links == 0 ? old().st_nlink : links) <= 1)
+        return false;
+    const struct stat& folder = _oPath.folderState();
+    return (folder.st_uid != ::geteuid() && folder.st_uid != 0) || writableByOthers(_oPath.folder(), folder);
 }
 
 // The new content, made in a new file, written into the file that appeared at the name (the copy of

@@ -297,10 +297,10 @@ const FurtherNamesSave kFurtherNamesSaves[] = {
 
 // A target of two names (its other name in a folder of its own, as another user's hard link to one of
 // root's files would be, where the system's protected_hardlinks lets them make it) is refused with
-// its reason in a folder anyone may make files in, sticky or not, whoever's folder and file it is.
-// The file is untouched under both names and nothing is left beside it. In a folder only its owner
-// may change (0755, the user's or another user's), it is written in place as before, under both
-// names. The rule goes by the number of names, so the test makes the second name
+// its reason in a folder where others than the user and root may make files: one anyone may write,
+// sticky or not, and one of another user's. The file is untouched under both names and nothing is
+// left beside it. In a folder only the user may change (0755, the user's), it is written in place as
+// before, under both names. The rule goes by the number of names, so the test makes the second name
 // as the file's owner (or root) and changes no system setting. Rows of root's file or of another
 // user's folder need root; as an ordinary user they are left out (noted).
 TEST(TargetLocks, AFileOfFurtherNamesInAFolderOthersMayMakeFilesInIsRefused)
@@ -313,6 +313,7 @@ TEST(TargetLocks, AFileOfFurtherNamesInAFolderOthersMayMakeFilesInIsRefused)
         bool othersFolder; // the folder is another user's (kOwnerId), else the writer's
         bool rootsFile;    // the file is root's, else the folder owner's
         bool refused;
+        bool groupShared = false; // the folder's group is one the writer's own private group is not
     };
     const Row rows[] = {
         {"sticky, writable by all, the writer's folder and file", 01777, false, false, true},
@@ -320,18 +321,19 @@ TEST(TargetLocks, AFileOfFurtherNamesInAFolderOthersMayMakeFilesInIsRefused)
         {"sticky, writable by all, another user's folder, root's file", 01777, true, true, true},
         {"writable by all, another user's folder, root's file", 0777, true, true, true},
         {"sticky, writable by all, another user's folder and file", 01777, true, false, true},
-        {"0755, another user's folder and file", 0755, true, false, false},
+        {"0755, another user's folder and file", 0755, true, false, true},
+        {"its group shares it (2770), the writer's folder and file", 02770, false, false, true, true},
         {"0755, the writer's folder and file", 0755, false, false, false},
     };
-    for (const Row& row : rows) {
-        if (!root && (row.othersFolder || row.rootsFile)) {
-            std::cout << "[  NOTE    ] not run as an ordinary user (needs root to make another user's folder or "
-                         "root's file): "
-                      << row.what << "\n";
-            continue;
-        }
+    for (const Row& row : rows)
         for (const FurtherNamesSave& writer : kFurtherNamesSaves) {
             SCOPED_TRACE(std::string(row.what) + ", " + writer.what);
+            if (!root && (row.othersFolder || row.rootsFile || row.groupShared)) {
+                std::cout << "[  NOTE    ] not run as an ordinary user (needs root to make another user's folder, "
+                             "root's file or a folder of another group): "
+                          << row.what << "\n";
+                continue;
+            }
             TempDir dir;
             TempDir elsewhere;
             const std::string file = elsewhere / "secret";
@@ -340,7 +342,7 @@ TEST(TargetLocks, AFileOfFurtherNamesInAFolderOthersMayMakeFilesInIsRefused)
             ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
             ASSERT_EQ(::link(file.c_str(), name.c_str()), 0);
             const uid_t folderOwner = row.othersFolder ? kOwnerId : me;
-            const gid_t folderGroup = row.othersFolder ? kOwnerId : ::getegid();
+            const gid_t folderGroup = row.othersFolder ? kOwnerId : row.groupShared ? kGroupId : ::getegid();
             ASSERT_EQ(::chown(file.c_str(), row.rootsFile ? 0 : folderOwner, row.rootsFile ? 0 : folderGroup), 0);
             ASSERT_EQ(::chown(dir.path().c_str(), folderOwner, folderGroup), 0);
             ASSERT_EQ(::chmod(dir.path().c_str(), row.mode), 0);
@@ -360,5 +362,4 @@ TEST(TargetLocks, AFileOfFurtherNamesInAFolderOthersMayMakeFilesInIsRefused)
             EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"app.ini"});
             ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
         }
-    }
 }
