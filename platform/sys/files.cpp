@@ -111,7 +111,9 @@ std::function<void()>& whileLockWaits()
 bool report(WriteFault fault, const targetfiles::Replacement* replacement = nullptr, int error = 0)
 {
     t_fault = fault;
-    t_keptCopy = fault == WriteFault::Damaged && replacement != nullptr ? replacement->keptCopy() : std::string();
+    t_keptCopy = (fault == WriteFault::Damaged || fault == WriteFault::Moved) && replacement != nullptr
+                     ? replacement->keptCopy()
+                     : std::string();
     t_detail = replacement != nullptr ? replacement->detail() : std::string();
     t_error = fault == WriteFault::Failed ? error : 0;
     return fault == WriteFault::None;
@@ -145,6 +147,12 @@ bool report(targetfiles::Fault fault, const targetfiles::Replacement& replacemen
     case targetfiles::Fault::Appeared: // begun again too often: others keep making, moving or replacing the file
     case targetfiles::Fault::Moved:
         write = WriteFault::Moved;
+        break;
+    case targetfiles::Fault::FurtherNames:
+        write = WriteFault::FurtherNames;
+        break;
+    case targetfiles::Fault::TemporaryReplaced:
+        write = WriteFault::TemporaryReplaced;
         break;
     case targetfiles::Fault::NotAFile:
     case targetfiles::Fault::NotWritable:
@@ -419,7 +427,7 @@ std::string LastFaultDetail() { return t_detail; }
 void SetLastWriteFaultForTests(WriteFault fault, const std::string& keptCopy, const std::string& detail, int error)
 {
     t_fault = fault;
-    t_keptCopy = fault == WriteFault::Damaged ? keptCopy : std::string();
+    t_keptCopy = fault == WriteFault::Damaged || fault == WriteFault::Moved ? keptCopy : std::string();
     t_detail = detail;
     t_error = fault == WriteFault::Failed ? error : 0;
 }
@@ -451,10 +459,29 @@ std::string LastWriteFaultText()
                           "The file is not written over because no copy of its old content can be made: ") +
                t_detail + inLanguage(". Die Datei ist unverändert.", ". The file is unchanged.");
     case WriteFault::Moved:
+        if (!t_keptCopy.empty())
+            return inLanguage("Die Datei wurde von einem anderen Programm ersetzt, während sie gespeichert wurde; die "
+                              "Datei, die ein anderes Programm dort gespeichert hatte, konnte nicht an ihren Namen "
+                              "zurück und ist in \"",
+                              "The file was replaced by another program while it was being saved; the file another "
+                              "program had saved there could not go back to its name and is kept in \"") +
+                   t_keptCopy +
+                   inLanguage("\". Die Speicherung gilt als nicht erfolgt.", "\". The save counts as not made.");
         return inLanguage("Die Datei wurde von einem anderen Programm verschoben, gelöscht oder ersetzt, während sie "
                           "geschrieben wurde; es wurde nichts geschrieben.",
                           "The file was moved, removed or replaced by another program while it was being written; "
                           "nothing was written.");
+    case WriteFault::FurtherNames:
+        return inLanguage("Die Datei hat weitere Namen (harte Verknüpfungen) und liegt in einem Ordner, in dem andere "
+                          "Benutzer Dateien anlegen dürfen; sie wird nicht überschrieben.",
+                          "The file has further names (hard links) and lies in a folder where other users may make "
+                          "files; it is not written over.");
+    case WriteFault::TemporaryReplaced:
+        return inLanguage("Ein anderes Programm hat eine eigene Datei an den Namen der neuen Datei gelegt, bevor sie "
+                          "an ihren Platz kam; sie wurde nicht an den Platz der Datei gestellt. Es wurde nichts "
+                          "geschrieben.",
+                          "Another program put a file of its own at the new file's temporary name before it went to "
+                          "its place; that file was not put in the file's place. Nothing was written.");
     case WriteFault::ForeignFile:
         return inLanguage("Die Datei gehört dem Benutzer ", "The file belongs to the user ") + t_detail +
                inLanguage(" und liegt in einem Ordner, in dem jeder Dateien anlegen darf; sie wird nicht "

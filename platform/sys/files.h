@@ -66,11 +66,18 @@ enum class WriteFault {
                     // made (LastFaultDetail(): where, and why)
     ForeignFile,    // another user's file in a folder where anyone may make files (LastFaultDetail(): whose)
     Moved,          // another program moved, removed or replaced the file while it was saved, again at
-                    // every new start of the save: nothing was written
+                    // every new start of the save: nothing was written; or a file another writer saved
+                    // at the name meanwhile could not go back there: LastKeptCopy() is where it is kept
+    FurtherNames,   // the file has further names (hard links) and lies in a folder where other users may
+                    // make files: not written
+    TemporaryReplaced, // another program put a file of its own at the new file's temporary name: not
+                    // put in place, nothing was written
     Failed,         // another fault (folder not writable, disk full, not a file, ...)
 };
 WriteFault LastWriteFault();
-// After WriteFault::Damaged: where the old content of the file is kept (empty when it was lost).
+// After WriteFault::Damaged: where the old content of the file is kept (empty when it was lost); after
+// WriteFault::Moved, where a file another writer saved at the name is kept, where it could not go back
+// there (else empty).
 std::string LastKeptCopy();
 // After NoOldCopy and ForeignFile: what stands in the way.
 std::string LastFaultDetail();

@@ -3,7 +3,6 @@
 #include "platform/targetfiles/language.h"
 #include "platform/targetfiles/ownFolder.h"
 #include "platform/targetfiles/openWrites.h"
-#include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/tempFiles.h"
 
@@ -115,23 +114,6 @@ off_t sizeOf(int fd)
 // (its access, a read-only mount), not for another reason (no room, no inodes, too many open files).
 bool folderTakesNoFile(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// The name the copy of the old content of `name` is kept under while the file is written in place:
-// the name with ".old" (nameFree() puts ".1", ".2", ... behind it where that is taken); a name too
-// long for that keeps its first part, cut where a character begins, and a hash of the whole name.
-std::string keptCopyName(const std::string& name)
-{
-    constexpr std::size_t kLongestName = 255;
-    constexpr std::size_t kRoomForNumber = 3; // ".99"
-    const std::string suffix = ".old";
-    if (name.size() + suffix.size() + kRoomForNumber <= kLongestName)
-        return name + suffix;
-    const std::string hash = "~" + sha256Hex(name).substr(0, 16);
-    std::size_t keep = kLongestName - kRoomForNumber - suffix.size() - hash.size();
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return name.substr(0, keep) + hash + suffix;
-}
-
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 } // namespace
@@ -163,6 +145,10 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
             _nError = _oLock.refusal();
         abandon();
         return locked;
+    }
+    if (furtherNamesRefused()) {
+        abandon();
+        return Fault::FurtherNames;
     }
     // The leftovers of writers now gone, and nothing else (tempFiles.h).
     sweepStale(_oPath.folder(), _oPath.folderKey(), _oPath.name(), existed() ? &old() : nullptr);
@@ -297,7 +283,7 @@ bool Replacement::keepOldContent(bool justLocked)
     }
     int error = errno;
     if (made) {
-        _cCopyName = nameFree(_nCopy, folder, temporary, keptCopyName(_oPath.name()));
+        _cCopyName = nameFree(_nCopy, folder, temporary, keptName(_oPath.name()));
         made = !_cCopyName.empty();
         error = errno;
     }
@@ -404,12 +390,24 @@ Fault Replacement::placeByRename(const Finish& finish)
     const bool exchanging = renameFlagsTried();
     if (exchanging)
         reachStep(Step::Exchanging);
-    switch (exchanging ? exchangeIntoPlace(_oPath.folder(), _cNamed, _oPath.name(), old())
+    // The new file's own state, by its descriptor: what goes to the name must be this file.
+    struct stat fresh = _newFileState;
+    if (exchanging && fresh.st_ino == 0 && ::fstat(_nFd, &fresh) != 0)
+        return Fault::WriteFailed;
+    std::string aside;
+    switch (exchanging ? exchangeIntoPlace(_oPath.folder(), _cNamed, _oPath.name(), old(), fresh, aside)
                        : Exchange::CannotExchange) {
     case Exchange::Placed:
         return Fault::None;
     case Exchange::Other:
         return nameMoved(finish);
+    case Exchange::KeptAside:
+        // A file that came out of the name could not go back: the user is told where it is, and the
+        // save is not begun again (it would go on without saying so).
+        _cKept = _oPath.shownFolder() + aside;
+        return Fault::Moved;
+    case Exchange::NotOwnFile:
+        return Fault::TemporaryReplaced;
     case Exchange::Failed: {
         // Where the name is another file's now, that is what counts (a file mounted over the name
         // cannot be exchanged: EBUSY); else the exchange's error.
@@ -421,7 +419,7 @@ Fault Replacement::placeByRename(const Finish& finish)
         return Fault::NotReplaced;
     }
     case Exchange::GainedAName:
-        return writeInPlaceAfterAll(finish);
+        return writeInPlaceAfterAll(finish, 2);
     case Exchange::CannotExchange:
         break;
     }
@@ -435,7 +433,7 @@ Fault Replacement::placeByRename(const Finish& finish)
         return Fault::NotReplaced;
     }
     if (now.st_nlink > 1)
-        return writeInPlaceAfterAll(finish);
+        return writeInPlaceAfterAll(finish, now.st_nlink);
     if (!exchanging)
         reachStep(Step::Exchanging);
     if (!renameIntoPlace(_oPath.folder(), _cNamed, _oPath.name()))
@@ -445,8 +443,10 @@ Fault Replacement::placeByRename(const Finish& finish)
 
 // A file to be written by rename that gained a further name meanwhile: its old content kept in a
 // copy, then the new file's content written into it.
-Fault Replacement::writeInPlaceAfterAll(const Finish& finish)
+Fault Replacement::writeInPlaceAfterAll(const Finish& finish, nlink_t links)
 {
+    if (furtherNamesRefused(links))
+        return Fault::FurtherNames;
     _bInPlace = true;
     if (!keepOldContent(false))
         return Fault::NoOldCopy;
@@ -502,9 +502,26 @@ Fault Replacement::takeAppeared()
         _cDetail = _oLock.detail();
         return locked;
     }
+    if (furtherNamesRefused())
+        return Fault::FurtherNames;
     if (existed() && decideInPlace() && !keepOldContent(true))
         return Fault::NoOldCopy;
     return Fault::None;
+}
+
+// A file of further names (hard links) is written in place, and so is whatever file those names
+// lead to: in a folder where someone other than the user and root may make files (its owner, its
+// other bits, a group other than the user's own private group, an entry of its ACL), another user
+// may have put such a name there for a file of the user's elsewhere (the system's protected_hardlinks
+// lets them only where it is on). Such a file is refused; in a folder only the user and root may
+// change, it is written in place. Only a file of more than one name is asked about (a file of one
+// name costs nothing more).
+bool Replacement::furtherNamesRefused(nlink_t links) const
+{
+    if (!existed() || (links == 0 ? old().st_nlink : links) <= 1)
+        return false;
+    const struct stat& folder = _oPath.folderState();
+    return (folder.st_uid != ::geteuid() && folder.st_uid != 0) || writableByOthers(_oPath.folder(), folder);
 }
 
 // The new content, made in a new file, written into the file that appeared at the name (the copy of

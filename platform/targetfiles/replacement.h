@@ -41,7 +41,15 @@ enum class Fault {
                     // user (detail(): whose it is)
     Moved,          // (commit() without Finish::beginAgainWhereAFileAppeared) the name no longer leads to
                     // the file locked: another program moved, removed or replaced it meanwhile;
-                    // nothing is written (a file written in place has its old content back)
+                    // nothing is written (a file written in place has its old content back). Also
+                    // (whatever the Finish) where a file that came out of the name as the new file
+                    // went there could not be given its name back: keptCopy() is where it is kept
+                    // then, and the new file may stand at the name
+    FurtherNames,   // the file has further names (hard links) and lies in a folder where others than
+                    // the user and root may make files: it is not written (README.md, "The lock", 8)
+    TemporaryReplaced, // what went to the name was not the new file: someone who may write the folder
+                    // put a file of their own at its temporary name; it was put back there and left
+                    // alone, the file at the name is as it was, nothing is written
     Appeared,       // (commit() where Finish::beginAgainWhereAFileAppeared) a file appeared at the name
                     // of a new target while its content was made, or the name no longer leads to the
                     // file locked (moved, removed or replaced meanwhile): nothing is written (a file
@@ -101,7 +109,8 @@ public:
     Fault cancel();
     void abandon() { (void)cancel(); }
 
-    // After Fault::Damaged: where the old content is kept.
+    // After Fault::Damaged: where the old content is kept; after Fault::Moved, where a file another
+    // writer saved at the name is kept where it could not go back there (else empty).
     const std::string& keptCopy() const { return _cKept; }
     // After NoOldCopy and ForeignFile: what stands in the way, for the fault's text.
     const std::string& detail() const { return _cDetail; }
@@ -112,7 +121,10 @@ public:
 
 private:
     Fault placeByRename(const Finish& finish);
-    Fault writeInPlaceAfterAll(const Finish& finish);
+    Fault writeInPlaceAfterAll(const Finish& finish, nlink_t links);
+    // Whether the file locked (of `links` names, 0: as it was when locked) is refused for its further
+    // names in a folder others may make files in (Fault::FurtherNames).
+    bool furtherNamesRefused(nlink_t links = 0) const;
     // The inode of the file a new file is to replace (its temporary name carries that file's check
     // too), or 0 for a new target.
     ino_t replaced() const { return existed() ? old().st_ino : 0; }

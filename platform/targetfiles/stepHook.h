@@ -37,6 +37,12 @@ enum class Step {
     Exchanging,       // (by rename) the new file is complete and named, about to go to the target's
                       // name (exchanged with what is there; where names cannot be exchanged, after
                       // one more look at the name)
+    Swapped,          // (by rename) the names just exchanged, neither looked at yet: what came out
+                      // is at the new file's temporary name, not yet exchanged back where it is
+                      // not the file held
+    ExchangedBack,    // (by rename) the exchange back tried (where what went to the name or what came
+                      // out was not as it must be), whether it worked or not; the temporary name not
+                      // yet looked at again
     Exchanged,        // (by rename) the new file is at the name and the old one at its temporary
                       // name, which is removed next
     Placing,          // (under a placing watch only, openWrites.h) the step that puts the new

@@ -1,5 +1,6 @@
 #include "platform/targetfiles/tempFiles.h"
 #include "platform/targetfiles/openWrites.h"
+#include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
 
@@ -198,17 +199,53 @@ bool mayBeLeftover(Leftover kind, const struct stat& st, const std::string& rand
     return false;
 }
 
+// Gives the file at the temporary name `from` the first free name of keptName(name), ".1", ...
+// ".99" beside it, by a rename that replaces nothing; the name given, or empty (the file then stays
+// where it is).
+std::string putAside(int folder, const std::string& from, const std::string& name)
+{
+    const std::string wanted = keptName(name);
+    for (int n = 0; n < 100; ++n) {
+        const std::string aside = n == 0 ? wanted : wanted + "." + std::to_string(n);
+        if (::renameat2(folder, from.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// A file at a temporary name of two checks that fits neither, where the first fits the file the
+// sweeping writer holds at its target: that name's writer exchanged its new file (the one now held)
+// with what stood at the target's name, and was killed before it could exchange the two back. What
+// came out is another writer's file that was at the name (the file that writer replaced was moved
+// away meanwhile), which no one would find at this name: it gets a name beside the target that the
+// user finds (keptName()), replacing nothing. It is never removed, whoever's it is.
+void keepWhatCameOut(int folder, const char* name, const std::string& random, const std::string& check,
+                     const struct stat& looked, const std::string& target, const struct stat* held)
+{
+    if (held == nullptr || target.empty() || !S_ISREG(looked.st_mode) || check.size() != 2 * kTempCheck ||
+        checkFits(random, check, looked.st_ino) || check.compare(0, kTempCheck, tempCheck(random, held->st_ino)) != 0)
+        return;
+    (void)putAside(folder, name, target);
+}
+
 // Removes a leftover at that name by the rule of README.md ("Leftovers"), as its writer would have:
 // where the file there can be what a writer of ours left and no writer holds it (locked here, still
 // the file of that name), the name goes. held: the file the sweeping writer holds locked, which no
 // other writer is at work on; a temporary name of it (a second name, the target's being the other)
 // is judged without its lock. What is no ordinary file of ours is never opened.
 void sweepLeftover(int folder, const char* name, Leftover kind, const std::string& random, const std::string& check,
-                   std::time_t now, const struct stat* held)
+                   std::time_t now, const std::string& target, const struct stat* held)
 {
     struct stat looked {};
-    if (::fstatat(folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !mayBeLeftover(kind, looked, random, check, now))
+    if (::fstatat(folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0)
         return;
+    if (!mayBeLeftover(kind, looked, random, check, now)) {
+        if (kind == Leftover::Temporary)
+            keepWhatCameOut(folder, name, random, check, looked, target, held);
+        return;
+    }
     // Open for writing: only so can it be asked for the lock its writer holds.
     const int fd = ::openat(folder, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
@@ -302,11 +339,11 @@ void sweepStale(int folder, const FolderKey& key, const std::string& target, con
         if (target == e->d_name)
             continue; // the file being saved, whatever its name
         if (splitTempName(e->d_name, random, check))
-            sweepLeftover(folder, e->d_name, Leftover::Temporary, random, check, now, held);
+            sweepLeftover(folder, e->d_name, Leftover::Temporary, random, check, now, target, held);
         else if (isPendingName(e->d_name))
-            sweepLeftover(folder, e->d_name, Leftover::Pending, random, check, now, held);
+            sweepLeftover(folder, e->d_name, Leftover::Pending, random, check, now, target, held);
         else if (isLockFileName(e->d_name))
-            sweepLeftover(folder, e->d_name, Leftover::LockFile, random, check, now, held);
+            sweepLeftover(folder, e->d_name, Leftover::LockFile, random, check, now, target, held);
     }
     ::closedir(dir);
 }
@@ -450,10 +487,19 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
     return true;
 }
 
-Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held)
+Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held,
+                           const struct stat& fresh, std::string& aside)
 {
+    aside.clear();
     if (!g_renameFlags.load(std::memory_order_relaxed))
         return Exchange::CannotExchange;
+    // What is to go to the name is the new file itself (the writer's descriptor), not a file someone
+    // who may write the folder put at its temporary name: such a file is left where it was put.
+    struct stat before {};
+    if (::fstatat(folder, named.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Exchange::Other : Exchange::Failed;
+    if (!sameInode(before, fresh))
+        return Exchange::NotOwnFile;
     Placing placing;
     if (::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) {
         if (flagUnknown(errno))
@@ -461,18 +507,35 @@ Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& na
         // Nothing at the name (or the new file moved away): the name is not the file's any more.
         return errno == ENOENT ? Exchange::Other : Exchange::Failed;
     }
+    reachStep(Step::Swapped);
     struct stat out {};
+    struct stat in {};
     const bool isHeld = ::fstatat(folder, named.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(out, held);
-    if (!isHeld || out.st_nlink > 1) {
-        // What stood at the name is another file (the one held was moved or removed, and another
-        // writer may have saved a file there since), or the file held has gained a further name,
-        // which would keep its old content: it goes back. Where even that fails (both names moved
-        // meanwhile), it stays at the temporary name, which no sweep takes from it where it is
-        // another file (the name's checks are of two other inodes), and the name is left to
-        // whoever moved it.
+    // And once more what went to the name: a file swapped in at the temporary name in the moment
+    // since that look, or put at the name since the exchange, is not placed either.
+    const bool own = ::fstatat(folder, name.c_str(), &in, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(in, fresh);
+    if (!own || !isHeld || out.st_nlink > 1) {
+        // What went to the name is not the new file, what stood there is another file (the one held
+        // was moved or removed, and another writer may have saved a file there since), or the file
+        // held has gained a further name, which would keep its old content: the two go back.
         const bool back = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0;
+        reachStep(Step::ExchangedBack);
+        // Now the temporary name holds the new file again. Anything else there came out of the name
+        // (the exchange back failed, or another file went to the name meanwhile), and no one would
+        // find it here: it goes back to the name where that is free, else beside it.
+        struct stat now {};
+        const bool newFileBack =
+            ::fstatat(folder, named.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, fresh);
+        if (!newFileBack && now.st_ino != 0 &&
+            ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
+            aside = putAside(folder, named, name);
+            if (aside.empty())
+                aside = named; // no other name could be given: the caller names this one
+        }
         placing.done(false);
-        return isHeld && back ? Exchange::GainedAName : Exchange::Other;
+        if (!aside.empty())
+            return Exchange::KeptAside;
+        return own && isHeld && back && newFileBack ? Exchange::GainedAName : Exchange::Other;
     }
     placing.done(true);
     reachStep(Step::Exchanged);
@@ -482,6 +545,20 @@ Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& na
     named.clear();
     (void)::fsync(folder);
     return Exchange::Placed;
+}
+
+std::string keptName(const std::string& name)
+{
+    constexpr std::size_t kLongestName = 255;
+    constexpr std::size_t kRoomForNumber = 3; // ".99"
+    const std::string suffix = ".old";
+    if (name.size() + suffix.size() + kRoomForNumber <= kLongestName)
+        return name + suffix;
+    const std::string hash = "~" + sha256Hex(name).substr(0, 16);
+    std::size_t keep = kLongestName - kRoomForNumber - suffix.size() - hash.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + hash + suffix;
 }
 
 bool renameIntoPlace(int folder, std::string& named, const std::string& name)

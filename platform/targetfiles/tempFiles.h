@@ -80,17 +80,32 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 
 // Puts a complete temporary file (named, its data and access synced, its name made with the check
 // of the file it replaces) in place of `name` in the folder, where the name still leads to the file
-// `held` (the caller's lock guards that file, not the name): the two names exchanged at once
-// (RENAME_EXCHANGE), then what came out looked at. The file held, of no other name: its name (now
-// the temporary one) removed and the folder synced (a writer killed in between leaves it there, for
-// the sweep, whose check its name carries); Placed, named cleared (a folder that cannot be synced
-// does not undo that). Any other file (the one held was moved or removed, and another writer may
-// have saved one at the name since) or nothing at the name: exchanged back, Other, and the caller
-// puts nothing there. The file held, of a further name gained meanwhile: exchanged back,
-// GainedAName (the new content is to go into the file itself). CannotExchange where the file
-// system cannot exchange names (NFS among them): nothing done.
-enum class Exchange { Placed, Failed, Other, GainedAName, CannotExchange };
-Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held);
+// `held` (the caller's lock guards that file, not the name). fresh: the new file's state (device and
+// inode, from its descriptor). The temporary name is looked at first: where it holds another file
+// (someone who may write the folder put a file of their own there), nothing is done: NotOwnFile,
+// that file left where it was put. Else the two names are exchanged at once (RENAME_EXCHANGE), then
+// both looked at. The new file at the name and the file held, of no other name, at the temporary
+// one: that name removed and the folder synced (a writer killed in between leaves it there, for the
+// sweep, whose check its name carries); Placed, named cleared (a folder that cannot be synced does
+// not undo that). Otherwise the two are exchanged back at once, and no file that came out of the
+// name is left at the temporary name: where it is there after the exchange back (that failed, or
+// another file went to the name meanwhile), it is put back at the name without replacing anything,
+// and where the name is taken, renamed (again replacing nothing) to the first free of keptName(name),
+// ".1", ... beside it; `aside` is then the name it is kept under (the temporary name itself where no
+// other could be given) and the result KeptAside. Else: any other file came out (the one held was
+// moved or removed, and another writer may have saved one at the name since) or nothing, or what
+// went to the name was not the new file: Other, and the caller puts nothing there; the file held, of
+// a further name gained meanwhile: GainedAName (the new content is to go into the file itself).
+// CannotExchange where the file system cannot exchange names (NFS among them): nothing done.
+enum class Exchange { Placed, Failed, Other, GainedAName, CannotExchange, NotOwnFile, KeptAside };
+Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held,
+                           const struct stat& fresh, std::string& aside);
+
+// The name a file's old content (or a file that came out of its name and could not go back) is
+// kept under beside it: the name with ".old"; one too long for that keeps its first part, cut where
+// a character begins, and a hash of the whole name. A caller puts ".1", ".2", ... behind it where
+// that is taken.
+std::string keptName(const std::string& name);
 
 // Where names cannot be exchanged: the complete temporary file (named, its data and access synced)
 // renamed over `name` in the folder, then the folder synced. Once the rename is done the file is in

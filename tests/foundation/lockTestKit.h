@@ -241,7 +241,7 @@ inline std::vector<Place> places()
          0, {member, otherMember}, readerMember, otherMember},
         {"a sticky folder writable by all (1777)", 01777, kOwnerId, kOwnerId, false, false, true, 0666, kOwnerId,
          {member, otherMember}, nobody, nobody},
-        {"a folder its ACL shares", 0700, kOwnerId, kOwnerId, true, true, true, 0666, kAclUserId,
+        {"a folder its ACL shares", 0700, kOwnerId, kOwnerId, true, false, true, 0666, kAclUserId,
          {aclUser, otherAclUser}, aclReader, aclUser},
     };
 }

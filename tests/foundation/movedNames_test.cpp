@@ -297,22 +297,26 @@ TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
                     EXPECT_EQ(second.waitingOrDone(), secondName) << "the second writer waited for another file";
                     first.go();
                     const int firstSaved = first.finish();
-                    EXPECT_EQ(second.finish(), 0) << "the second writer's key was not written";
+                    // A file of two names in a folder others may make files in (its group's) is refused
+                    // by both writers (another member may have made the second name for a file of the
+                    // user's elsewhere): the first writer's, held while it had two names or gaining the
+                    // second while held, and the second writer's through the second name.
+                    EXPECT_EQ(second.finish(), secondName ? 2 : 0) << "0 written, 1 in use, 2 failed, 3 moved";
                     // The settings writer begins again on what is there now; the engine's writer reports
                     // the file moved where its name moved.
-                    const bool firstWritten = !engine || secondName;
-                    EXPECT_EQ(firstSaved, firstWritten ? 0 : 3) << "0 written, 1 in use, 2 failed, 3 moved";
+                    const bool refused = row.twoNames || secondName;
+                    EXPECT_EQ(firstSaved, refused ? 2 : !engine ? 0 : 3) << "0 written, 1 in use, 2 failed, 3 moved";
                     std::string expected;
                     switch (row.move) {
                     case Move::RenamedAway:
                     case Move::Removed:
-                        expected = engine ? "B\n" : "B\nA\n";
+                        expected = engine || refused ? "B\n" : "B\nA\n";
                         break;
                     case Move::SavedByRename:
-                        expected = engine ? "old\neditor\nB\n" : "old\neditor\nB\nA\n";
+                        expected = engine || refused ? "old\neditor\nB\n" : "old\neditor\nB\nA\n";
                         break;
                     case Move::GivenASecondName:
-                        expected = engine ? "A\nB\n" : "old\nA\nB\n";
+                        expected = "old\n";
                         break;
                     }
                     EXPECT_EQ(readFile(file), expected) << "a key reported written is not in the file at the name";

@@ -262,3 +262,104 @@ TEST(TargetLocks, TheSweepRemovesOnlyOurOwnUnheldLockFilesOfEarlierVersions)
     EXPECT_NE(::access(ours.c_str(), F_OK), 0) << "our own leftover stays";
     EXPECT_NE(::access(spare.c_str(), F_OK), 0) << "our own spare lock file stays";
 }
+
+namespace {
+
+// A save by each writer through targetfiles, and whether it was refused for further names.
+struct FurtherNamesSave {
+    const char* what;
+    bool (*save)(const std::string& file, bool& furtherNames);
+    const char* content; // what it saves over "secret\n"
+};
+const FurtherNamesSave kFurtherNamesSaves[] = {
+    {"settings writer",
+     [](const std::string& file, bool& furtherNames) {
+         const bool written = rewriteFile(file, [](std::string& content) {
+             content += "A\n";
+             return true;
+         });
+         furtherNames = LastWriteFault() == WriteFault::FurtherNames;
+         return written;
+     },
+     "secret\nA\n"},
+    {"engine's writer",
+     [](const std::string& file, bool& furtherNames) {
+         pravix::Error error;
+         pravix::TargetFile out;
+         const bool written = out.open(file, error) && out.write("N\n", 2, error) && out.commit(error);
+         furtherNames = error.code == pravix::Code::FileFurtherNames;
+         return written;
+     },
+     "N\n"},
+};
+
+} // namespace
+
+// A target of two names (its other name in a folder of its own, as another user's hard link to one of
+// root's files would be, where the system's protected_hardlinks lets them make it) is refused with
+// its reason in a folder where others than the user and root may make files: one anyone may write,
+// sticky or not, and one of another user's. The file is untouched under both names and nothing is
+// left beside it. In a folder only the user may change (0755, the user's), it is written in place as
+// before, under both names. The rule goes by the number of names, so the test makes the second name
+// as the file's owner (or root) and changes no system setting. Rows of root's file or of another
+// user's folder need root; as an ordinary user they are left out (noted).
+TEST(TargetLocks, AFileOfFurtherNamesInAFolderOthersMayMakeFilesInIsRefused)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t me = ::geteuid();
+    struct Row {
+        const char* what;
+        mode_t mode;
+        bool othersFolder; // the folder is another user's (kOwnerId), else the writer's
+        bool rootsFile;    // the file is root's, else the folder owner's
+        bool refused;
+        bool groupShared = false; // the folder's group is one the writer's own private group is not
+    };
+    const Row rows[] = {
+        {"sticky, writable by all, the writer's folder and file", 01777, false, false, true},
+        {"writable by all, the writer's folder and file", 0777, false, false, true},
+        {"sticky, writable by all, another user's folder, root's file", 01777, true, true, true},
+        {"writable by all, another user's folder, root's file", 0777, true, true, true},
+        {"sticky, writable by all, another user's folder and file", 01777, true, false, true},
+        {"0755, another user's folder and file", 0755, true, false, true},
+        {"its group shares it (2770), the writer's folder and file", 02770, false, false, true, true},
+        {"0755, the writer's folder and file", 0755, false, false, false},
+    };
+    for (const Row& row : rows)
+        for (const FurtherNamesSave& writer : kFurtherNamesSaves) {
+            SCOPED_TRACE(std::string(row.what) + ", " + writer.what);
+            if (!root && (row.othersFolder || row.rootsFile || row.groupShared)) {
+                std::cout << "[  NOTE    ] not run as an ordinary user (needs root to make another user's folder, "
+                             "root's file or a folder of another group): "
+                          << row.what << "\n";
+                continue;
+            }
+            TempDir dir;
+            TempDir elsewhere;
+            const std::string file = elsewhere / "secret";
+            const std::string name = dir / "app.ini";
+            writeFile(file, "secret\n");
+            ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+            ASSERT_EQ(::link(file.c_str(), name.c_str()), 0);
+            const uid_t folderOwner = row.othersFolder ? kOwnerId : me;
+            const gid_t folderGroup = row.othersFolder ? kOwnerId : row.groupShared ? kGroupId : ::getegid();
+            ASSERT_EQ(::chown(file.c_str(), row.rootsFile ? 0 : folderOwner, row.rootsFile ? 0 : folderGroup), 0);
+            ASSERT_EQ(::chown(dir.path().c_str(), folderOwner, folderGroup), 0);
+            ASSERT_EQ(::chmod(dir.path().c_str(), row.mode), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(file.c_str(), &before), 0);
+            bool furtherNames = false;
+            const bool written = writer.save(name, furtherNames);
+            EXPECT_EQ(written, !row.refused);
+            EXPECT_EQ(furtherNames, row.refused) << "not refused with its reason";
+            const std::string expected = row.refused ? "secret\n" : writer.content;
+            EXPECT_EQ(readFile(name), expected);
+            EXPECT_EQ(readFile(file), expected) << "the file's other name";
+            struct stat after {};
+            ASSERT_EQ(::stat(name.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the name leads to another file";
+            EXPECT_EQ(after.st_nlink, 2u);
+            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"app.ini"});
+            ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+        }
+}

@@ -106,6 +106,23 @@ TEST(WriteFaultTexts, EachFaultIsOneWholeSentenceInTheProgramsLanguage)
          "es wurde nichts geschrieben.",
          "The file was moved, removed or replaced by another program while it was being written; nothing was "
          "written."},
+        {WriteFault::Moved, "/home/erika/Gitter/app.ini.old", "", 0,
+         "Die Datei wurde von einem anderen Programm ersetzt, während sie gespeichert wurde; die Datei, die ein anderes "
+         "Programm dort gespeichert hatte, konnte nicht an ihren Namen zurück und ist in "
+         "\"/home/erika/Gitter/app.ini.old\". Die Speicherung gilt als nicht erfolgt.",
+         "The file was replaced by another program while it was being saved; the file another program had saved "
+         "there could not go back to its name and is kept in \"/home/erika/Gitter/app.ini.old\". The save counts as "
+         "not made."},
+        {WriteFault::FurtherNames, "", "", 0,
+         "Die Datei hat weitere Namen (harte Verknüpfungen) und liegt in einem Ordner, in dem andere Benutzer Dateien "
+         "anlegen dürfen; sie wird nicht überschrieben.",
+         "The file has further names (hard links) and lies in a folder where other users may make files; it is not "
+         "written over."},
+        {WriteFault::TemporaryReplaced, "", "", 0,
+         "Ein anderes Programm hat eine eigene Datei an den Namen der neuen Datei gelegt, bevor sie an ihren Platz kam; "
+         "sie wurde nicht an den Platz der Datei gestellt. Es wurde nichts geschrieben.",
+         "Another program put a file of its own at the new file's temporary name before it went to its place; that "
+         "file was not put in the file's place. Nothing was written."},
         {WriteFault::Failed, "", "", 0, "Die Datei kann nicht geschrieben werden.", "The file cannot be written."},
         {WriteFault::Failed, "", "", ENOSPC, "Die Datei kann nicht geschrieben werden: Kein Platz mehr auf dem Datenträger.",
          "The file cannot be written: No space left on device."},

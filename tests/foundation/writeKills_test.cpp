@@ -373,7 +373,8 @@ TEST(WriteKills, NoFolderOrNoRoomForTheCopyRefusesTheWrite)
     if (child == 0) {
         TempDir small;
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", small.path().c_str(), "tmpfs", 0, "size=4m") != 0)
+            ::mount("tmpfs", small.path().c_str(), "tmpfs", 0, "size=4m") != 0 ||
+            ::chmod(small.path().c_str(), 0755) != 0) // a new tmpfs is writable by all (1777)
             ::_exit(10);
         const std::string full = small / "grid.gsb";
         writeFile(full, kOld);

@@ -21,7 +21,7 @@ enum class Code : int {
     None = 0,
     FileOpen = 100, FileRead, FileWrite, FileRename, SameFile, FileTooShort, FileEmptyName, FileLock,
     FileReadOnly, FileInUse, FileLinkRefused, FileDamaged, FileDamagedLost, FileNoOldCopy, FileForeign,
-    FileMoved,
+    FileMoved, FileMovedKept, FileFurtherNames, FileTemporaryReplaced,
     BinaryByteOrder = 200, BinaryKey, BinaryNumOrec, BinaryNumSrec, BinaryNumFile, BinaryGsType,
     BinaryTruncated, BinaryIsAscii,
     AsciiKey = 300, AsciiValue, AsciiNode, AsciiMissing, AsciiTrailing, AsciiIsBinary, AsciiString, AsciiLongLine, AsciiNodesMissing,

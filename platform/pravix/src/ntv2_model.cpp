@@ -436,7 +436,12 @@ bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
     case targetfiles::Fault::InUse:
         return error.set(Code::FileInUse, _cTarget);
     case targetfiles::Fault::Moved: // nothing written; the file now at the name is untouched
-        return error.set(Code::FileMoved, _cTarget);
+        return _oReplace.keptCopy().empty() ? error.set(Code::FileMoved, _cTarget)
+                                            : error.set(Code::FileMovedKept, _cTarget, _oReplace.keptCopy());
+    case targetfiles::Fault::FurtherNames:
+        return error.set(Code::FileFurtherNames, _cTarget);
+    case targetfiles::Fault::TemporaryReplaced:
+        return error.set(Code::FileTemporaryReplaced, _cTarget);
     case targetfiles::Fault::WriteProtected:
         return error.set(Code::FileReadOnly, _cTarget);
     case targetfiles::Fault::LinkRefused:

@@ -61,6 +61,22 @@ const ErrorEntry kErrors[] = {
      "geschrieben wurde; es wurde nichts geschrieben. Bitte erneut speichern.",
      "The target file \"{1}\" was moved, removed or replaced by another program while it was being written; "
      "nothing was written. Please save again."},
+    {Code::FileMovedKept,
+     "Die Zieldatei \"{1}\" wurde von einem anderen Programm ersetzt, während sie geschrieben wurde; die Datei, die "
+     "ein anderes Programm dort gespeichert hatte, konnte nicht an ihren Namen zurück und ist in \"{2}\". Die "
+     "Speicherung gilt als nicht erfolgt.",
+     "The target file \"{1}\" was replaced by another program while it was being written; the file another program "
+     "had saved there could not go back to its name and is kept in \"{2}\". The save counts as not made."},
+    {Code::FileFurtherNames,
+     "Die Zieldatei \"{1}\" hat weitere Namen (harte Verknüpfungen) und liegt in einem Ordner, in dem andere "
+     "Benutzer Dateien anlegen dürfen; sie wird nicht überschrieben.",
+     "The target file \"{1}\" has further names (hard links) and lies in a folder where other users may make "
+     "files; it is not written over."},
+    {Code::FileTemporaryReplaced,
+     "Ein anderes Programm hat eine eigene Datei an den Namen der neuen Datei für \"{1}\" gelegt, bevor sie an ihren "
+     "Platz kam; sie wurde nicht an den Platz der Zieldatei gestellt. Es wurde nichts geschrieben.",
+     "Another program put a file of its own at the temporary name of the new file for \"{1}\" before it went to "
+     "its place; that file was not put in the target file's place. Nothing was written."},
     {Code::BinaryByteOrder, "Keine binäre NTv2-Datei: NUM_OREC ist weder als Little- noch als Big-Endian 11.",
      "Not a binary NTv2 file: NUM_OREC is 11 neither little-endian nor big-endian."},
     {Code::BinaryKey, "Ungültiger Satz in der binären NTv2-Datei: {1} erwartet, gefunden {2}.",
