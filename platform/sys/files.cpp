@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -208,6 +209,39 @@ Fill writePieces(int fd, std::initializer_list<FilePiece> pieces)
     return Fill::Write;
 }
 
+// Copies what the file `from` holds, from its start to its end, to `to` (at its position): by the
+// system from file to file (sendfile), or where it cannot, through a small buffer (pread).
+Fill copyFile(int from, int to)
+{
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = ::sendfile(to, from, &at, std::size_t(1) << 30);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EINVAL || errno == ENOSYS))
+            break;
+        if (n < 0)
+            return Fill::Fail;
+        if (n == 0)
+            return Fill::Write;
+        targetfiles::reachStep(targetfiles::Step::ContentPart);
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::pread(from, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fill::Fail;
+        if (n == 0)
+            return Fill::Write;
+        if (!writeAll(to, buf, static_cast<size_t>(n)))
+            return Fill::Fail;
+        at += n;
+        targetfiles::reachStep(targetfiles::Step::ContentPart);
+    }
+}
+
 } // namespace
 
 bool readFd(int fd, std::string& content)
@@ -386,6 +420,12 @@ bool rewriteFile(const std::string& path, const std::function<bool(std::string& 
 bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces)
 {
     return replaceFile(path, [pieces](targetfiles::Replacement& r) { return writePieces(r.fd(), pieces); });
+}
+
+bool writeWholeFileFrom(const std::string& path, int contentFd)
+{
+    // Each new start of the save copies from the start again.
+    return replaceFile(path, [contentFd](targetfiles::Replacement& r) { return copyFile(contentFd, r.fd()); });
 }
 
 bool writeWholeFile(const std::string& path, const std::string& content)
