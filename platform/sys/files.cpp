@@ -114,7 +114,7 @@ bool report(WriteFault fault, const targetfiles::Replacement* replacement = null
     t_fault = fault;
     t_keptCopy = fault == WriteFault::Damaged && replacement != nullptr ? replacement->keptCopy() : std::string();
     t_detail = replacement != nullptr ? replacement->detail() : std::string();
-    t_error = fault == WriteFault::Failed ? error : 0;
+    t_error = fault == WriteFault::Failed || fault == WriteFault::WriteProtected ? error : 0;
     return fault == WriteFault::None;
 }
 
@@ -461,7 +461,7 @@ void SetLastWriteFaultForTests(WriteFault fault, const std::string& keptCopy, co
     t_fault = fault;
     t_keptCopy = fault == WriteFault::Damaged ? keptCopy : std::string();
     t_detail = detail;
-    t_error = fault == WriteFault::Failed ? error : 0;
+    t_error = fault == WriteFault::Failed || fault == WriteFault::WriteProtected ? error : 0;
 }
 
 std::string LastWriteFaultText()
@@ -471,6 +471,9 @@ std::string LastWriteFaultText()
     case WriteFault::InUse:
         return inLanguage("Die Datei wird von einem anderen Programm benutzt.", "The file is in use by another program.");
     case WriteFault::WriteProtected:
+        // A file on a read-only file system is not protected itself: the system's reason is told.
+        if (t_error == EROFS)
+            break;
         return inLanguage("Die Datei ist schreibgeschützt.", "The file is write-protected.");
     case WriteFault::LinkRefused:
         return inLanguage("Die Datei wird über eine symbolische Verknüpfung eines anderen Benutzers in einem "

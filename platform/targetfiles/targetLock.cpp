@@ -483,6 +483,7 @@ TargetLock::Try TargetLock::takeFile(LockResult& fault, int& held, bool& heldRea
                 continue; // replaced meanwhile: looked at again
             if (errno == EWOULDBLOCK)
                 return Try::Busy; // a lease: its holder is told to let go
+            _nRefusal = errno;
             fault = refusedForRights(errno) ? LockResult::WriteProtected : LockResult::Failed;
             return Try::Fault;
         }

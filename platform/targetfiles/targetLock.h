@@ -63,7 +63,9 @@ public:
 
     // After ForeignFile: the owner's user name (its number where it has none).
     std::string detail() const;
-    // After NotAFile: the error number, as probe() gives it (EISDIR for a folder, else EPERM).
+    // After NotAFile: the error number, as probe() gives it (EISDIR for a folder, else EPERM). After
+    // WriteProtected: the error of the refused open (EACCES, EPERM, EROFS for a read-only file
+    // system, ETXTBSY).
     int refusal() const { return _nRefusal; }
 
     struct Wait; // a wait for the lock under way: its helper thread and what the helper holds
@@ -90,7 +92,7 @@ private:
     std::string _cName;
     bool _bLooked = false;     // _look is the file's state as of this try
     struct stat _look {};      // the file at the name, as looked at before it is opened (zeroed: none)
-    int _nRefusal = 0;         // after NotAFile: the error number of what stood at the name
+    int _nRefusal = 0;         // after NotAFile and WriteProtected: the error number of the refusal
     int _nFileFd = -1;
     bool _bReadable = false;
     struct stat _old {};
