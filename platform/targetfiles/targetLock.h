@@ -120,9 +120,11 @@ void advanceLockClockForTests(std::chrono::milliseconds by);
 // without making anything: Locked where it could take the lock now (also for a new file: nothing is
 // opened then), InUse where a lock is held on the file (a writer's or a reader's) or a lease, else
 // the fault its lock would report. An existing ordinary file is opened for writing (never
-// truncated) to ask for its lock; nothing else is opened. found is the state of what stands at the
-// name (zeroed where nothing does); error the system's error code of the refusal (0 where Locked);
-// detail as TargetLock::detail() for ForeignFile.
+// truncated) to ask for its lock, through a descriptor that holds it unopened (O_PATH, opened again
+// through /proc): nothing else is opened, also where a pipe or a device takes the name between the
+// look and the open; where the name leads elsewhere afterwards, what stands there now is looked at.
+// found is the state of what stands at the name (zeroed where nothing does); error the system's
+// error code of the refusal (0 where Locked); detail as TargetLock::detail() for ForeignFile.
 LockResult probe(int folder, const struct stat& folderState, const std::string& name, struct stat& found,
                  int& error, std::string& detail);
 
