@@ -11,7 +11,9 @@
 #include <QPrinterInfo>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -86,15 +88,19 @@ bool druckInDieAblage(PrinterJob& job)
     return true;
 }
 
-// Ends the painter of a PDF job and saves the PDF file from what the job printed (read through the
-// job's own descriptor, still at the file's start: the PDF writer wrote through a name of its own).
+// Ends the painter of a PDF job and saves the PDF file from what the job printed. The file in
+// memory is copied into the new file by the system, through the job's own descriptor: the PDF is
+// held once, in that file, not read into the process's memory for the save.
 bool pdfAbschliessen(PrinterJob& job, const std::string& datei)
 {
     const bool ok = !job.painter.isActive() || job.painter.end();
-    std::string inhalt;
-    if (!ok || job.scratchFd < 0 || !readFd(job.scratchFd, inhalt) || inhalt.empty())
+    // Saved once: a later call for the job (a run's end after a failed save) has nothing to save.
+    if (std::exchange(job.saveTried, true))
         return false;
-    if (writeWholeFile(datei, inhalt))
+    struct stat st {};
+    if (!ok || job.scratchFd < 0 || ::fstat(job.scratchFd, &st) != 0 || st.st_size <= 0)
+        return false;
+    if (writeWholeFileFrom(datei, job.scratchFd))
         return true;
     nichtGespeichertePdf() = datei;
     return false;
@@ -115,6 +121,8 @@ PrintRun::PrintRun()
     if (!laufendePdf().aktiv) {
         laufendePdf() = LaufendePdf{true, nullptr, {}};
         _lAktiv = true;
+        // A run names only a PDF file of its own as not saved.
+        nichtGespeichertePdf().clear();
     }
 }
 
@@ -286,9 +294,12 @@ bool Printer::PrinterExpose(Event&)
 
 bool Printer::Start()
 {
+    LaufendePdf& run = laufendePdf();
+    // A job names only a PDF file of its own as not saved (in a run, the run's start cleared it).
+    if (!run.aktiv)
+        nichtGespeichertePdf().clear();
     if (!IsValid())
         return false;
-    LaufendePdf& run = laufendePdf();
     const bool imLauf = run.aktiv && _pDevice->IsPdf();
     // A run's later job on a device that prints into another file: the file so far is closed first.
     if (imLauf && run.job && run.datei != _pDevice->Port()) {
@@ -309,8 +320,6 @@ bool Printer::Start()
             return false;
         }
         _pJob->printer->setDocName(QString::fromStdString(_cJobName));
-        if (_pDevice->IsPdf())
-            nichtGespeichertePdf().clear();
         if ((_pDevice->IsPdf() && !druckInDieAblage(*_pJob)) || !_pJob->painter.begin(_pJob->printer.get())) {
             _pJob.reset();
             return false;

@@ -70,8 +70,11 @@ std::vector<std::string> PrinterNames();
 
 struct PrinterJob;
 
-// The PDF file that the last print job or run into a PDF file could not save (LastWriteFaultText()
-// says why); empty where it was saved, or where the job failed before its file was to be saved.
+// The PDF file that the last print job, or the last output run (PrintRun), could not save
+// (LastWriteFaultText() says why). Cleared where a run starts and where a job outside a run starts,
+// whatever device it prints on: empty where the run's or the job's PDF file was saved, where it
+// printed into none, or where it failed before its file was to be saved (a printer's failure is
+// never named as an earlier PDF file's).
 std::string PdfNotSaved();
 
 // One output run of several print jobs. While a PrintRun lives, the jobs that print into a PDF

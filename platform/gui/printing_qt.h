@@ -16,6 +16,7 @@ struct PrinterJob
     // A PDF job prints into a file of the process's own (held in memory; see printing.cpp), and the
     // PDF file is saved from it when the job, or the run it belongs to, ends.
     int scratchFd = -1;
+    bool saveTried = false; // its PDF file was saved, or tried to be: not again
 
     PrinterJob() = default;
     PrinterJob(const PrinterJob&) = delete;

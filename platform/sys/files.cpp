@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -115,7 +116,7 @@ bool report(WriteFault fault, const targetfiles::Replacement* replacement = null
                      ? replacement->keptCopy()
                      : std::string();
     t_detail = replacement != nullptr ? replacement->detail() : std::string();
-    t_error = fault == WriteFault::Failed ? error : 0;
+    t_error = fault == WriteFault::Failed || fault == WriteFault::WriteProtected ? error : 0;
     return fault == WriteFault::None;
 }
 
@@ -214,6 +215,39 @@ Fill writePieces(int fd, std::initializer_list<FilePiece> pieces)
         targetfiles::reachStep(targetfiles::Step::ContentPart);
     }
     return Fill::Write;
+}
+
+// Copies what the file `from` holds, from its start to its end, to `to` (at its position): by the
+// system from file to file (sendfile), or where it cannot, through a small buffer (pread).
+Fill copyFile(int from, int to)
+{
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = ::sendfile(to, from, &at, std::size_t(1) << 30);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EINVAL || errno == ENOSYS))
+            break;
+        if (n < 0)
+            return Fill::Fail;
+        if (n == 0)
+            return Fill::Write;
+        targetfiles::reachStep(targetfiles::Step::ContentPart);
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::pread(from, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fill::Fail;
+        if (n == 0)
+            return Fill::Write;
+        if (!writeAll(to, buf, static_cast<size_t>(n)))
+            return Fill::Fail;
+        at += n;
+        targetfiles::reachStep(targetfiles::Step::ContentPart);
+    }
 }
 
 } // namespace
@@ -396,6 +430,12 @@ bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pi
     return replaceFile(path, [pieces](targetfiles::Replacement& r) { return writePieces(r.fd(), pieces); });
 }
 
+bool writeWholeFileFrom(const std::string& path, int contentFd)
+{
+    // Each new start of the save copies from the start again.
+    return replaceFile(path, [contentFd](targetfiles::Replacement& r) { return copyFile(contentFd, r.fd()); });
+}
+
 bool writeWholeFile(const std::string& path, const std::string& content)
 {
     return writeWholeFile(path, {{content.data(), content.size()}});
@@ -429,7 +469,7 @@ void SetLastWriteFaultForTests(WriteFault fault, const std::string& keptCopy, co
     t_fault = fault;
     t_keptCopy = fault == WriteFault::Damaged || fault == WriteFault::Moved ? keptCopy : std::string();
     t_detail = detail;
-    t_error = fault == WriteFault::Failed ? error : 0;
+    t_error = fault == WriteFault::Failed || fault == WriteFault::WriteProtected ? error : 0;
 }
 
 std::string LastWriteFaultText()
@@ -439,6 +479,9 @@ std::string LastWriteFaultText()
     case WriteFault::InUse:
         return inLanguage("Die Datei wird von einem anderen Programm benutzt.", "The file is in use by another program.");
     case WriteFault::WriteProtected:
+        // A file on a read-only file system is not protected itself: the system's reason is told.
+        if (t_error == EROFS)
+            break;
         return inLanguage("Die Datei ist schreibgeschützt.", "The file is write-protected.");
     case WriteFault::LinkRefused:
         return inLanguage("Die Datei wird über eine symbolische Verknüpfung eines anderen Benutzers in einem "

@@ -59,7 +59,8 @@ std::int64_t LocalDateOf(std::int64_t time);
 enum class WriteFault {
     None,
     InUse,          // another writer or program held the file for the whole lock wait
-    WriteProtected, // the file exists and may not be written by the process
+    WriteProtected, // the file exists and may not be written by the process (also: it lies on a
+                    // read-only file system, which the text names)
     LinkRefused,    // reached through a link the system would not follow (another user's, in a shared folder)
     Damaged,        // written over in part and not put back: the old content is in LastKeptCopy()
     NoOldCopy,      // a write in place refused, the file untouched: no copy of its old content could be
@@ -84,10 +85,12 @@ std::string LastFaultDetail();
 // Why the last write of this thread failed, one sentence in the language of the writers' texts,
 // which is the program's (platform/targetfiles/language.h), with the kept copy or the detail where
 // the fault has one; for another fault with the system's error of the step that failed where it is
-// known ("The file cannot be written: No space left on device.").
+// known ("The file cannot be written: No space left on device."), as for a file on a read-only file
+// system ("The file cannot be written: Read-only file system.", not "write-protected").
 std::string LastWriteFaultText();
 // For tests only: records a fault as this thread's last write's, as a write that ends so does (the
-// kept copy for Damaged, the detail for NoOldCopy and ForeignFile, the system's error for Failed).
+// kept copy for Damaged, the detail for NoOldCopy and ForeignFile, the system's error for Failed and
+// WriteProtected).
 void SetLastWriteFaultForTests(WriteFault fault, const std::string& keptCopy, const std::string& detail, int error);
 // How long a writer waits for a lock another writer or program holds (10 s unless set).
 void SetFileLockWait(std::chrono::milliseconds wait);
@@ -134,6 +137,10 @@ struct FilePiece {
     std::size_t size;
 };
 bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces);
+// The same for content that lies in an open file (a file of the process's own in memory, say): what
+// it holds from its start to its end, copied by the system from that file into the new one, never
+// through memory of the process's (it is held once, in that file). Its position is left as it was.
+bool writeWholeFileFrom(const std::string& path, int contentFd);
 // For a writer whose content could not be made: a file that does not exist yet is created empty, so
 // that the caller sees nothing was written; an existing file (or the file a link names) is left whole
 // (decided under the file's lock, so a file another writer finished meanwhile stays).

@@ -141,7 +141,7 @@ Fault Replacement::begin(const std::string& target, std::chrono::milliseconds wa
         lockFault(_oLock.take(_oPath.folder(), _oPath.folderState(), _oPath.name(), wait, whileWaiting, &seen));
     if (locked != Fault::None) {
         _cDetail = _oLock.detail();
-        if (locked == Fault::NotAFile)
+        if (locked == Fault::NotAFile || locked == Fault::WriteProtected)
             _nError = _oLock.refusal();
         abandon();
         return locked;

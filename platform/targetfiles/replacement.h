@@ -116,7 +116,8 @@ public:
     const std::string& detail() const { return _cDetail; }
     // After NotWritable, WriteFailed, NotReplaced and Damaged from begin() or commit(): the system's
     // error code of the step that failed (no room, a full quota, an I/O error, ...), 0 where it is
-    // not known. After NotAFile: EISDIR for a folder, EPERM for a device, a pipe or a socket.
+    // not known. After NotAFile: EISDIR for a folder, EPERM for a device, a pipe or a socket. After
+    // WriteProtected: the error of the refused open (EROFS where the file system is read-only).
     int error() const { return _nError; }
 
 private:

@@ -50,6 +50,8 @@ enum class Step {
                       // yet made
     Placed,           // the new content is in place (renamed or linked at the name, or written in
                       // place), the lock not yet let go
+    Probed,           // (the check of a target without writing it, probe()) an ordinary file is held
+                      // at the name, not yet opened for writing
 };
 
 using StepHook = void (*)(Step);

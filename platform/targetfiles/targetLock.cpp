@@ -483,6 +483,7 @@ TargetLock::Try TargetLock::takeFile(LockResult& fault, int& held, bool& heldRea
                 continue; // replaced meanwhile: looked at again
             if (errno == EWOULDBLOCK)
                 return Try::Busy; // a lease: its holder is told to let go
+            _nRefusal = errno;
             fault = refusedForRights(errno) ? LockResult::WriteProtected : LockResult::Failed;
             return Try::Fault;
         }
@@ -581,50 +582,68 @@ LockResult probe(int folder, const struct stat& folderState, const std::string& 
                  int& error, std::string& detail)
 {
     detail.clear();
-    error = 0;
-    if (::fstatat(folder, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = errno;
-        found = {};
-        if (error == ENOENT) {
-            error = 0;
-            return LockResult::Locked; // a new file: nothing is made
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        error = 0;
+        // What stands at the name, held without being opened for reading or writing (O_PATH): a
+        // pipe or a device put there, also one swapped in after a look, is never opened.
+        const int held = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0 || ::fstat(held, &found) != 0) {
+            error = errno;
+            found = {};
+            if (held >= 0)
+                ::close(held);
+            if (error == ENOENT) {
+                error = 0;
+                return LockResult::Locked; // a new file: nothing is made
+            }
+            return error == EACCES ? LockResult::NotWritable : LockResult::Failed;
         }
-        return error == EACCES ? LockResult::NotWritable : LockResult::Failed;
-    }
-    if (!S_ISREG(found.st_mode)) {
-        error = noOrdinaryFile(found.st_mode);
-        return LockResult::NotAFile;
-    }
-    if (foreignFile(folderState, found)) {
-        detail = userName(found.st_uid);
-        error = EACCES;
-        return LockResult::ForeignFile;
-    }
-    // Opened for writing, as a writer opens it, and its lock asked for without taking it.
-    const int fd = ::openat(folder, name.c_str(), O_WRONLY | kOpenFlags);
-    if (fd < 0) {
+        if (!S_ISREG(found.st_mode)) {
+            ::close(held);
+            error = noOrdinaryFile(found.st_mode);
+            return LockResult::NotAFile;
+        }
+        if (foreignFile(folderState, found)) {
+            ::close(held);
+            detail = userName(found.st_uid);
+            error = EACCES;
+            return LockResult::ForeignFile;
+        }
+        reachStep(Step::Probed);
+        // Opened for writing, as a writer opens it, through what is held (the ordinary file looked
+        // at, whatever stands at the name now), and its lock asked for without taking it.
+        const std::string reopened = "/proc/self/fd/" + std::to_string(held);
+        const int fd = ::open(reopened.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         error = errno;
-        if (error == EWOULDBLOCK)
+        ::close(held);
+        if (fd < 0) {
+            if (error == EWOULDBLOCK)
+                return LockResult::InUse;
+            return refusedForRights(error) ? LockResult::WriteProtected : LockResult::Failed;
+        }
+        error = 0;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        struct stat named {};
+        const bool asked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0;
+        if (!asked)
+            error = errno;
+        const bool still = ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, found);
+        ::close(fd);
+        if (!asked)
+            return LockResult::Failed;
+        // Replaced meanwhile: what stands at the name now is looked at, as a writer would.
+        if (!still)
+            continue;
+        if (lock.l_type != F_UNLCK) {
+            error = EAGAIN;
             return LockResult::InUse;
-        return refusedForRights(error) ? LockResult::WriteProtected : LockResult::Failed;
+        }
+        return LockResult::Locked;
     }
-    struct stat opened {};
-    struct flock held {};
-    held.l_type = F_WRLCK;
-    held.l_whence = SEEK_SET;
-    LockResult result = LockResult::Failed;
-    if (::fstat(fd, &opened) != 0 || ::fcntl(fd, F_OFD_GETLK, &held) != 0)
-        error = errno;
-    else if (!sameInode(opened, found) || !S_ISREG(opened.st_mode))
-        error = EAGAIN; // replaced meanwhile: another program is at work on it
-    else if (held.l_type != F_UNLCK)
-        error = EAGAIN;
-    else
-        result = LockResult::Locked;
-    if (result != LockResult::Locked && error == EAGAIN)
-        result = LockResult::InUse;
-    ::close(fd);
-    return result;
+    error = EAGAIN; // replaced again and again: another program is at work on it
+    return LockResult::InUse;
 }
 
 } // namespace targetfiles

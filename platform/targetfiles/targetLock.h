@@ -63,7 +63,9 @@ public:
 
     // After ForeignFile: the owner's user name (its number where it has none).
     std::string detail() const;
-    // After NotAFile: the error number, as probe() gives it (EISDIR for a folder, else EPERM).
+    // After NotAFile: the error number, as probe() gives it (EISDIR for a folder, else EPERM). After
+    // WriteProtected: the error of the refused open (EACCES, EPERM, EROFS for a read-only file
+    // system, ETXTBSY).
     int refusal() const { return _nRefusal; }
 
     struct Wait; // a wait for the lock under way: its helper thread and what the helper holds
@@ -90,7 +92,7 @@ private:
     std::string _cName;
     bool _bLooked = false;     // _look is the file's state as of this try
     struct stat _look {};      // the file at the name, as looked at before it is opened (zeroed: none)
-    int _nRefusal = 0;         // after NotAFile: the error number of what stood at the name
+    int _nRefusal = 0;         // after NotAFile and WriteProtected: the error number of the refusal
     int _nFileFd = -1;
     bool _bReadable = false;
     struct stat _old {};
@@ -118,9 +120,11 @@ void advanceLockClockForTests(std::chrono::milliseconds by);
 // without making anything: Locked where it could take the lock now (also for a new file: nothing is
 // opened then), InUse where a lock is held on the file (a writer's or a reader's) or a lease, else
 // the fault its lock would report. An existing ordinary file is opened for writing (never
-// truncated) to ask for its lock; nothing else is opened. found is the state of what stands at the
-// name (zeroed where nothing does); error the system's error code of the refusal (0 where Locked);
-// detail as TargetLock::detail() for ForeignFile.
+// truncated) to ask for its lock, through a descriptor that holds it unopened (O_PATH, opened again
+// through /proc): nothing else is opened, also where a pipe or a device takes the name between the
+// look and the open; where the name leads elsewhere afterwards, what stands there now is looked at.
+// found is the state of what stands at the name (zeroed where nothing does); error the system's
+// error code of the refusal (0 where Locked); detail as TargetLock::detail() for ForeignFile.
 LockResult probe(int folder, const struct stat& folderState, const std::string& name, struct stat& found,
                  int& error, std::string& detail);
 

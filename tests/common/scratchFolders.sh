@@ -102,9 +102,9 @@ fi
 # the way to it (one others may write without the sticky bit, one of another user's), the run says
 # so, naming TMPDIR, that folder and what to do, and ends with 1 before the test starts, leaving
 # nothing; with the sticky bit, or where only its owner may write, the test runs there as always.
-# place <what> <refused|runs> <TMPDIR> [<the folder at fault>]
+# place <what> <refused|runs> <TMPDIR> [<the folder at fault> [<the folder TMPDIR leads to>]]
 place() {
-  local what=$1 outcome=$2 given=$3 culprit=${4:-$3} said status started
+  local what=$1 outcome=$2 given=$3 culprit=${4:-$3} where=${5:-$3} said status started
   said=$(TMPDIR=$given "$scratch_run" bash -c 'echo "$TMPDIR" >"$0/started"' "$base" 2>&1)
   status=$?
   started=$(cat "$base/started" 2>/dev/null)
@@ -115,10 +115,10 @@ place() {
       { [ "$culprit" = "$given" ] || [[ "$said" == *"): \"$culprit\" on the way to it "* ]]; } ||
       fail "$what: the run said \"$said\""
   else
-    [ "$status" -eq 0 ] && [[ "$started" == "$given"/mvk_run_* ]] ||
+    [ "$status" -eq 0 ] && [[ "$started" == "$where"/mvk_run_* ]] ||
       fail "$what: the test did not run in a folder of its own there (\"$started\", status $status: $said)"
   fi
-  [ -z "$(find "$given" -mindepth 1 -maxdepth 1 -printf '%f ')" ] || fail "$what: left $(find "$given" -mindepth 1 -printf '%f ')"
+  [ -z "$(find "$where" -mindepth 1 -maxdepth 1 -printf '%f ')" ] || fail "$what: left $(find "$where" -mindepth 1 -printf '%f ')"
 }
 mkdir -m 0700 "$base/places"
 for row in "0777 refused" "1777 runs" "0755 runs"; do
@@ -135,6 +135,39 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   echo "not checked as an ordinary user: a temporary folder of another user's (root gives it to them)"
 fi
+# A folder its group may write, without the sticky bit, is refused as one others may write is (a
+# group other than the runner's own private group: as root another one, as an ordinary user another
+# group of theirs where they have one); with the sticky bit the test runs there.
+if [ "$(id -u)" -eq 0 ]; then
+  group=4545
+else
+  group=$(id -G | tr ' ' '\n' | grep -vx "$(id -g)" | head -n 1)
+  [ -n "$group" ] || { group=$(id -g); echo "checked with the runner's own group: an ordinary user of no other group"; }
+fi
+for row in "0775 refused" "1775 runs"; do
+  read -r mode outcome <<<"$row"
+  mkdir "$base/places/group$mode" && chgrp "$group" "$base/places/group$mode" && chmod "$mode" "$base/places/group$mode"
+  place "a folder of mode $mode of group $group" "$outcome" "$base/places/group$mode"
+  mkdir -m 0755 "$base/places/group$mode/inner"
+  place "a folder of mode 0755 in one of mode $mode of group $group" "$outcome" "$base/places/group$mode/inner" \
+    "$(realpath "$base/places/group$mode")"
+done
+# TMPDIR given through a symbolic link: the folder the link leads to is judged, with the folders on
+# the way there (not those on the way to the link), and the test runs in that folder. A link, or a
+# path through a link on the way, to a folder others may change, or into one, is refused; to a
+# safe folder it runs there.
+mkdir -m 0755 "$base/places/links" "$base/places/safe"
+mkdir -m 0777 "$base/places/open"
+chmod 0777 "$base/places/open"
+open=$(realpath "$base/places/open")
+ln -s "$base/places/open" "$base/places/links/toOpen"
+ln -s "$base/places/open/inner" "$base/places/links/intoOpen"
+ln -s "$base/places/safe" "$base/places/links/toSafe"
+place "a link to a folder of mode 0777" refused "$base/places/links/toOpen" "$base/places/links/toOpen" "$open"
+mkdir -m 0755 "$base/places/open/inner"
+place "a link to a folder of mode 0755 in one of mode 0777" refused "$base/places/links/intoOpen" "$open" "$open/inner"
+place "a path through a link to a folder of mode 0777" refused "$base/places/links/toOpen/inner" "$open" "$open/inner"
+place "a link to a folder of mode 0755" runs "$base/places/links/toSafe" "" "$(realpath "$base/places/safe")"
 rm -rf "$base/places"
 
 [ "$failed" -eq 0 ] && echo "a test's own folders are made and removed, also where it dies or is killed"

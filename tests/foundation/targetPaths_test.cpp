@@ -12,14 +12,18 @@
 #include "tempDir.h"
 #include "twoWriters.h"
 #include "../common/fileLocks.h"
+#include "../common/mountNamespace.h"
 #include "../common/ordinaryUser.h"
 #include "../common/require.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -190,4 +194,48 @@ TEST(TargetPaths, WhatIsNoOrdinaryFileIsRefusedUnopened)
     ::close(reader);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"device", "folder", "pipe"}));
     EXPECT_TRUE(namesIn(dir / "folder").empty());
+}
+
+// A file on a read-only file system is not write-protected itself: each writer names the system's
+// reason, for an existing file as for a new one, and the check of a chosen target gets the same
+// error; the file stays as it was.
+TEST(TargetPaths, AReadOnlyFileSystemIsNamedAsTheReason)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to mount a file system of the test's own read-only");
+    if (!filesystems::rootIsAMountPoint())
+        GTEST_SKIP() << filesystems::kRootNoMountPoint;
+    std::string why;
+    MVK_REQUIRE(filesystems::ownMountNamespace(why), why);
+    TempDir dir;
+    const std::string disk = dir / "nurLesbar";
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    const std::string old = disk + "/old.gsb";
+    {
+        const int fd = ::open(old.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "old", 3), 3);
+        ::close(fd);
+    }
+    const int remounted = ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+    const int error = errno;
+    if (remounted != 0)
+        ::umount2(disk.c_str(), MNT_DETACH);
+    ASSERT_EQ(remounted, 0) << std::strerror(error);
+    const std::string reason = "Read-only file system";
+    for (const std::string& target : {old, disk + "/new.gsb"})
+        for (const bool engine : {false, true}) {
+            SCOPED_TRACE(std::string(engine ? "engine's writer, " : "whole-file writer, ") + target);
+            const Written written = writeWith(engine, target, "new");
+            EXPECT_EQ(written.outcome, Outcome::Failed);
+            if (engine)
+                EXPECT_EQ(written.text, "The target file \"" + target + "\" cannot be written: " + reason + ".");
+            else
+                EXPECT_EQ(LastWriteFaultText(), "The file cannot be written: " + reason + ".");
+            int checked = 0;
+            CheckWriteTarget(target, &checked);
+            EXPECT_EQ(checked, target == old ? EROFS : 0) << std::strerror(checked);
+        }
+    EXPECT_EQ(readFile(old), "old");
+    ::umount2(disk.c_str(), MNT_DETACH);
 }

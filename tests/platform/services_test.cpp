@@ -31,11 +31,14 @@
 
 #include "platform/sys/files.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -427,6 +430,114 @@ TEST(Printing, JobsOfOneRunGoIntoOnePdfInOrder)
     // A run without any PDF job has nothing to report.
     PrintRun empty;
     EXPECT_TRUE(empty.Finish());
+}
+
+namespace {
+
+// The files in memory the process holds open now (memfd_create's, as /proc/self/fd shows them).
+int memoryFiles()
+{
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return -1;
+    int count = 0;
+    while (const struct dirent* fd = ::readdir(fds)) {
+        char target[256] = {};
+        const std::string link = std::string("/proc/self/fd/") + fd->d_name;
+        if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("/memfd:", 0) == 0)
+            ++count;
+    }
+    ::closedir(fds);
+    return count;
+}
+
+// One page; counts the files in memory the process holds while the page is drawn.
+class CountingPage : public OnePage
+{
+  public:
+    using OnePage::OnePage;
+    bool PrinterExpose(Event& page) override
+    {
+        whilePrinting = memoryFiles();
+        return OnePage::PrinterExpose(page);
+    }
+    int whilePrinting = -1;
+};
+
+} // namespace
+
+// PdfNotSaved() names the PDF file of the last job or run only: after a run whose PDF file was not
+// saved, a later job or run (on a printer the system does not have, or into a PDF file that is
+// saved) names none, so a printer's failure is never told as that file's. The file in memory a PDF
+// job prints into goes with the job, saved or not.
+TEST(Printing, ANotSavedPdfIsNamedByItsOwnJobOrRunOnly)
+{
+    QTemporaryDir dir;
+    const std::string saved = dir.filePath("gespeichert.pdf").toStdString();
+    const std::string lost = dir.filePath("fehlt/weg.pdf").toStdString();
+    PrintingDevice savedPdf("PDF,PDF," + saved);
+    PrintingDevice lostPdf("PDF,PDF," + lost);
+    PrintingDevice noPrinter("Kein Drucker,CUPS,Kein Drucker");
+    ASSERT_FALSE(noPrinter.IsValid());
+    const int before = memoryFiles();
+    ASSERT_GE(before, 0);
+
+    struct Row {
+        const char* later;
+        std::function<bool()> print; // the later job or run: whether it printed
+        bool printed;
+    };
+    const std::vector<Row> rows = {
+        {"a job on a printer the system does not have",
+         [&] {
+             OnePage job("Drucker", &noPrinter);
+             return job.Start();
+         },
+         false},
+        {"a run whose only job, on such a printer, is not started",
+         [&] {
+             PrintRun run;
+             OnePage job("Drucker", &noPrinter);
+             return job.IsValid() && job.Start() && run.Finish();
+         },
+         false},
+        {"a job into a PDF file that is saved",
+         [&] {
+             CountingPage job("Gespeichert", &savedPdf);
+             const bool printed = job.Start();
+             EXPECT_GT(job.whilePrinting, before) << "no file in memory while the job prints";
+             return printed;
+         },
+         true},
+        {"a run into a PDF file that is saved",
+         [&] {
+             PrintRun run;
+             OnePage job("Gespeichert", &savedPdf);
+             const bool started = job.Start();
+             job.Destroy();
+             return run.Finish() && started;
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.later);
+        for (const bool imLauf : {false, true}) {
+            std::optional<PrintRun> run;
+            if (imLauf)
+                run.emplace();
+            CountingPage job("Weg", &lostPdf);
+            const bool printed = job.Start() && (!run || run->Finish());
+            EXPECT_GT(job.whilePrinting, before) << "no file in memory while the job prints";
+            job.Destroy();
+            run.reset();
+            EXPECT_FALSE(printed);
+            EXPECT_EQ(PdfNotSaved(), lost) << (imLauf ? "in a run" : "alone");
+            EXPECT_EQ(memoryFiles(), before) << "the file in memory of a job whose PDF was not saved stays open";
+        }
+        EXPECT_EQ(row.print(), row.printed);
+        EXPECT_EQ(PdfNotSaved(), "") << "an earlier run's PDF file is named as this one's";
+        EXPECT_EQ(memoryFiles(), before) << "the file in memory stays open after its job";
+    }
 }
 
 // A PDF file is saved as the program's other files are. An old file at its name stays whole where

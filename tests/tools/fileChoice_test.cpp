@@ -3,9 +3,11 @@
 #include "tools/fileChoice.h"
 #include "tools/protocol.h"
 #include "toolsTestSupport.h"
+#include "tests/common/eventWait.h"
 #include "tests/common/ordinaryUser.h"
 #include "tests/common/require.h"
 
+#include "platform/targetfiles/stepHook.h"
 #include "pravix.h"
 
 #include <algorithm>
@@ -13,11 +15,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -321,6 +327,74 @@ TEST_F(FileChoiceTest, TargetTestRefusesWhatTheWritersRefuseWithoutOpeningIt)
     state.gcSprache = language;
     writeFile(shared / "own.gsb", "own");
     EXPECT_TRUE(pruefeZielDatei(*f, shared / "own.gsb", texte).lAngenommen);
+}
+
+namespace {
+
+// The file the hook below swaps for a named pipe (with a reader of the test's) once the check holds
+// it, before the check opens it.
+std::string g_swapped;
+std::string g_swappedAway;
+int g_pipeReader = -1;
+void swapForPipe(targetfiles::Step step)
+{
+    if (step != targetfiles::Step::Probed || g_swapped.empty())
+        return;
+    const std::string name = std::exchange(g_swapped, std::string());
+    if (::rename(name.c_str(), g_swappedAway.c_str()) == 0 && ::mkfifo(name.c_str(), 0666) == 0)
+        g_pipeReader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+} // namespace
+
+// A named pipe at the chosen name, with a reader waiting on it, is refused as the writers refuse it
+// ("Operation not permitted"), and the check never opens it: the reader sees no writer come and go,
+// also where the pipe takes the name of an ordinary file between the check's look and its open.
+// A check that waited on the pipe fails the test at the guard, not hangs it.
+TEST_F(FileChoiceTest, APipeAtTheTargetIsRefusedAsTheWritersRefuseItUnopened)
+{
+    const DateiFeld* f = dateiFeld("BUTEXTRACTCREATE");
+    ASSERT_NE(f, nullptr);
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped in after the look" : "at the name");
+        const std::string pipe = dir / (swapped ? "swapped.gsb" : "pipe.gsb");
+        if (swapped) {
+            writeFile(pipe, "ordinary");
+            g_swapped = pipe;
+            g_swappedAway = pipe + ".away";
+            targetfiles::setStepHook(swapForPipe);
+        } else {
+            ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+            g_pipeReader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(g_pipeReader, 0);
+        }
+        // The check on a thread of its own: where it waited on the pipe, the pipe is opened here
+        // for both ends after the guard, which ends the wait, and the test fails.
+        std::promise<WahlPruefung> checked;
+        std::future<WahlPruefung> result = checked.get_future();
+        std::thread check([&] { checked.set_value(pruefeZielDatei(*f, pipe, texte)); });
+        const bool ended = result.wait_for(kEventWait) == std::future_status::ready;
+        if (!ended) {
+            const int release = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+            if (release >= 0)
+                ::close(release);
+        }
+        check.join();
+        targetfiles::setStepHook(nullptr);
+        EXPECT_TRUE(ended) << "the check waited on the pipe";
+        const WahlPruefung p = result.get();
+        ASSERT_GE(g_pipeReader, 0) << "the pipe was not swapped in";
+        struct pollfd seen = {g_pipeReader, POLLIN, 0};
+        EXPECT_EQ(::poll(&seen, 1, 0), 0) << "the check opened the pipe";
+        ::close(g_pipeReader);
+        g_pipeReader = -1;
+        EXPECT_FALSE(p.lAngenommen);
+        EXPECT_EQ(p.nBox, 1);
+        EXPECT_EQ(p.cMeldung, std::strerror(EPERM));
+        struct stat st {};
+        EXPECT_TRUE(::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+    EXPECT_EQ(readFile(dir / "swapped.gsb.away"), "ordinary");
 }
 
 TEST_F(FileChoiceTest, WholeChoiceBusyQuestionCancelAcceptRefuse)

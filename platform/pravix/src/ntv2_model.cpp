@@ -443,6 +443,9 @@ bool TargetFile::failed(targetfiles::Fault fault, Error& error) const
     case targetfiles::Fault::TemporaryReplaced:
         return error.set(Code::FileTemporaryReplaced, _cTarget);
     case targetfiles::Fault::WriteProtected:
+        // Not the file's protection but a read-only file system: the system's reason is told.
+        if (_oReplace.error() == EROFS)
+            return error.setWithReason(Code::FileWrite, EROFS, _cTarget);
         return error.set(Code::FileReadOnly, _cTarget);
     case targetfiles::Fault::LinkRefused:
         return error.set(Code::FileLinkRefused, _cTarget);
