@@ -13,10 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,21 +78,14 @@ struct Ordner {
     uid_t fremder = 0;
     explicit Ordner(const std::string& path)
     {
-#ifdef SYS_openat2
-        struct open_how how {};
-        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long schnell = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-        if (schnell >= 0) {
-            fd = static_cast<int>(schnell);
+        fd = targetfiles::openFolderAtOnce(path, O_PATH);
+        if (fd >= 0)
             return;
-        }
         // A fault the walk would meet as well is told at once; a link on the way (ELOOP), and a
         // kernel or filter without openat2, go to the walk.
         if (errno != ELOOP && errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG &&
             errno != EAGAIN)
             return;
-#endif
         gehe(path);
     }
     ~Ordner()

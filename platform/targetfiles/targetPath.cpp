@@ -18,23 +18,6 @@ int openFolder(int at, const char* name)
     return ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The folder part of a path (ending in "/", or "."), opened for reading in one call where no
-// symbolic link stands on the way; -1 where anything stands in the way of that (a link: ELOOP; no
-// openat2: ENOSYS, or EPERM under a filter; a folder that may not be read; any fault).
-int openFolderAtOnce(const std::string& folder)
-{
-#ifdef SYS_openat2
-    struct open_how how {};
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
-    return fd >= 0 ? static_cast<int>(fd) : -1;
-#else
-    (void)folder;
-    return -1;
-#endif
-}
-
 // The folder part of a path that holds no link (ending in "/", or empty) as the walk shows it:
 // without empty names and ".", with "../" for "..", from "/" where the path is absolute.
 std::string shownOf(const std::string& folder)
@@ -90,6 +73,22 @@ bool followsLink(const struct stat& folder, const struct stat& link)
     if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
         return true;
     return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+int openFolderAtOnce(const std::string& folder, int flags)
+{
+#ifdef SYS_openat2
+    struct open_how how {};
+    how.flags = static_cast<unsigned>(flags) | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+    (void)folder;
+    (void)flags;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 // Keeps the folder reached, opened for reading where the process may read it (a folder is synced,

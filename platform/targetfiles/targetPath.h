@@ -8,6 +8,7 @@
 
 #include "platform/targetfiles/tempFiles.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -86,5 +87,10 @@ void pushNames(const std::string& path, std::vector<std::string>& stack);
 // this process: anywhere but in a sticky folder others may write, there only a link of the
 // process's user or of the folder's owner.
 bool followsLink(const struct stat& folder, const struct stat& link);
+
+// A folder, opened in one call (with `flags`, O_DIRECTORY and O_CLOEXEC added) where no symbolic link
+// stands on the way; -1 with errno set where anything stands in the way of that (a link: ELOOP; no
+// openat2: ENOSYS, or EPERM under a filter; a folder that may not be read; any fault).
+int openFolderAtOnce(const std::string& folder, int flags = O_RDONLY);
 
 } // namespace targetfiles
