@@ -466,6 +466,14 @@ TEST(TargetLocks, KeysReportedWrittenStayWhileAMemberRenamesTheFileAwayAgainAndA
     EXPECT_EQ(twice, 0) << twice << " of " << written.size() << " keys reported written are in two files or more";
     for (const auto& [key, count] : found)
         EXPECT_EQ(refused.count(key), 0u) << key << " was reported refused";
+    // Every writer is done: no saved file is left under a writer's temporary name, which nobody finds.
+    for (const std::string& name : files)
+        if (name.rfind(".mvk~", 0) == 0) {
+            const std::vector<std::string> lines = linesOf(readFile(folder + name));
+            const auto saved = std::count_if(lines.begin(), lines.end(),
+                                             [&](const std::string& key) { return written.count(key) != 0; });
+            EXPECT_EQ(saved, 0) << name << " holds " << saved << " keys reported written";
+        }
 }
 
 namespace {
