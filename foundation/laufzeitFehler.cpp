@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -158,11 +159,23 @@ void fristHalten(int wecker)
     }
     if (g_wache.load() != Laeuft)
         return;
-    const long long ns = g_fristNs.load();
-    struct timespec frist {};
-    frist.tv_sec = static_cast<time_t>(ns / 1000000000);
-    frist.tv_nsec = static_cast<long>(ns % 1000000000);
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &frist, nullptr) == EINTR) {
+    // Until the deadline, on the monotonic clock; woken early only where a test brings the
+    // deadline forward (laufzeitFehlerFristJetzt()), which it then reads anew.
+    for (;;) {
+        struct timespec jetzt {};
+        (void)::clock_gettime(CLOCK_MONOTONIC, &jetzt);
+        const long long rest =
+            g_fristNs.load() - (static_cast<long long>(jetzt.tv_sec) * 1000000000 + jetzt.tv_nsec);
+        if (rest <= 0)
+            break;
+        struct timespec spanne {};
+        spanne.tv_sec = static_cast<time_t>(rest / 1000000000);
+        spanne.tv_nsec = static_cast<long>(rest % 1000000000);
+        struct pollfd wach {};
+        wach.fd = wecker;
+        wach.events = POLLIN;
+        if (::ppoll(&wach, 1, &spanne, nullptr) > 0)
+            (void)!::read(wecker, &geweckt, sizeof geweckt);
     }
     enden(true);
     warten(); // another thread's end is under way
@@ -297,6 +310,17 @@ LaufzeitFehlerHandler::~LaufzeitFehlerHandler()
 }
 
 void setLaufzeitFehlerSpielraum(std::chrono::milliseconds spielraum) { g_spielraumMs.store(spielraum.count()); }
+
+void laufzeitFehlerFristJetzt()
+{
+    struct timespec jetzt {};
+    (void)::clock_gettime(CLOCK_MONOTONIC, &jetzt);
+    g_fristNs.store(static_cast<long long>(jetzt.tv_sec) * 1000000000 + jetzt.tv_nsec);
+    const int wecker = g_wecker.load();
+    const std::uint64_t eins = 1;
+    while (g_wache.load() == Laeuft && wecker >= 0 && ::write(wecker, &eins, sizeof eins) < 0 && errno == EINTR) {
+    }
+}
 
 std::chrono::steady_clock::time_point laufzeitFehlerFrist()
 {

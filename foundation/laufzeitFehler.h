@@ -78,3 +78,7 @@ void setLaufzeitFehlerSpielraum(std::chrono::milliseconds spielraum);
 
 // For tests: when the deadline ends the process (on the steady clock); its epoch before an error.
 std::chrono::steady_clock::time_point laufzeitFehlerFrist();
+
+// For tests: the deadline of the error under way comes now (async-signal-safe), so that a test
+// holding the failing code at a point of its choice decides where the end comes, whatever the load.
+void laufzeitFehlerFristJetzt();

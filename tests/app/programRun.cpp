@@ -619,6 +619,7 @@ void schrittSehen(targetfiles::Step step)
     if (step == targetfiles::Step::Placing && g_haltBeimSetzen) {
         static const char text[] = "the save is held as it puts the file in place\n";
         (void)!::write(2, text, sizeof text - 1);
+        laufzeitFehlerFristJetzt(); // the deadline comes while the step is held, whatever the load
         for (;;)
             ::pause();
     }
@@ -645,8 +646,10 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
     // an event of the test ends (the reader lets go, a second error, the wait run out).
     const bool kurz = fall == Fehlerfall::ListHeld || fall == Fehlerfall::GuiWaits || fall == Fehlerfall::PlacingHeld;
     SetFileLockWait(kurz ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(kEventWait));
-    if (fall == Fehlerfall::GuiWaits || fall == Fehlerfall::PlacingHeld)
+    if (fall == Fehlerfall::GuiWaits)
         setLaufzeitFehlerSpielraum(std::chrono::milliseconds(100));
+    if (fall == Fehlerfall::PlacingHeld)
+        setLaufzeitFehlerSpielraum(std::chrono::milliseconds(2 * kEventWait)); // the held step brings it forward
     int argc1 = 1;
     char name[] = "test_program_run";
     char* argv1[] = {name, nullptr};

@@ -157,12 +157,17 @@ std::atomic<bool> g_gescheitert{false};
 std::string g_ziel;
 void haltBeimSchritt(targetfiles::Step step)
 {
-    if (g_gescheitert.load())
+    // Held there, the deadline comes: where the save got to decides the line, not how fast it got there.
+    if (g_gescheitert.load()) {
+        laufzeitFehlerFristJetzt();
         fuerImmer();
+    }
     if (step != g_halt.load())
         return;
-    if (!g_scheitern.load())
+    if (!g_scheitern.load()) {
+        laufzeitFehlerFristJetzt();
         fuerImmer();
+    }
     (void)::rename(g_ziel.c_str(), (g_ziel + ".weg").c_str());
     g_gescheitert = true;
 }
@@ -170,7 +175,7 @@ void haltBeimSchritt(targetfiles::Step step)
 void fristKommtBeimSchritt(const std::string& file, targetfiles::Step halt, bool scheitern)
 {
     SetFileLockWait(std::chrono::milliseconds(100));
-    setLaufzeitFehlerSpielraum(std::chrono::milliseconds(100));
+    setLaufzeitFehlerSpielraum(kLangerSpielraum); // the hold brings it forward
     haengerWache();
     g_halt = halt;
     g_scheitern = scheitern;
