@@ -999,4 +999,33 @@ bool writableByOthers(int fd, const struct stat& st, gid_t* throughGroup)
     return othersMay(fd, st, 02, throughGroup);
 }
 
+namespace {
+std::atomic<const char*> g_hardLinkSetting{nullptr};
+} // namespace
+
+bool hardLinksProtected()
+{
+    const char* path = g_hardLinkSetting.load();
+    const int fd = ::open(path != nullptr ? path : "/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[32];
+    ssize_t got = 0;
+    do
+        got = ::read(fd, text, sizeof text - 1);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || errno != 0 || (*end != '\0' && *end != '\n'))
+        return false;
+    return value != 0;
+}
+
+void setHardLinkSettingForTests(const char* path) { g_hardLinkSetting.store(path); }
+
 } // namespace targetfiles

@@ -116,6 +116,17 @@ bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup = 
 // in targetPath.h).
 bool writableByOthers(int fd, const struct stat& st, gid_t* throughGroup = nullptr);
 
+// Whether the kernel keeps a user from making a further name (hard link) for a file they could not
+// write themselves (fs.protected_hardlinks not 0: a further name then needs the file's owner, or a
+// user who may read and write an ordinary file, or root). False where the setting reads 0 or cannot
+// be read (no /proc, a kernel without it, a value that is no number): another user may then have
+// made such a name for any file of the user's, or of root's, and for a link. Read anew at each call
+// (the setting may change while the program runs; a name made while it was 0 stays). Asked only for
+// a file or a link of several names in a folder others may make names in.
+bool hardLinksProtected();
+// For tests only: the file read in place of /proc/sys/fs/protected_hardlinks (nullptr: that one).
+void setHardLinkSettingForTests(const char* path);
+
 // For tests only: the calls that read and set an attribute that carries access, and the names taken
 // as carrying access (ended by nullptr); nullptr each: fgetxattr, fsetxattr, the names above.
 struct AttributeCalls {
