@@ -204,9 +204,9 @@ void CawFenster::sprache()
             c->Caption(label.Caption);
     }
     if (Control* g = element(3))
-        g->TextValue(zaehlTextNeu(g->TextValue(), fensterText(_aTexte, 5), true));
+        g->TextValue(zaehlTextNeu(g->TextValue(), fensterText(_aTexte, 5), true, fensterText(_aTexte, 8)));
     if (Control* m = element(4))
-        m->TextValue(zaehlTextNeu(m->TextValue(), fensterText(_aTexte, 6), false));
+        m->TextValue(zaehlTextNeu(m->TextValue(), fensterText(_aTexte, 6), false, fensterText(_aTexte, 9)));
 }
 
 void CawFenster::tooltipNeu() { EnableToolTips(*this, state.glTooltip); }

@@ -67,9 +67,9 @@ KartenPaintErgebnis kartenPaint(KartenFenster& f, Graphics& g, KartenWelt* weltB
 
     // The counts of a drawing given up are not shown: the paint that follows writes its own.
     if (f.setGitterText && !e.lAbgeloest)
-        f.setGitterText(zaehlText(e.zahlen.fGitter, fensterText(f.texte, 5)));
+        f.setGitterText(zaehlText(e.zahlen.fGitter, fensterText(f.texte, 5), fensterText(f.texte, 8)));
     if (lang && f.setMaschenText && !e.lAbgeloest)
-        f.setMaschenText(zaehlText(e.zahlen.fMaschen, fensterText(f.texte, 6)));
+        f.setMaschenText(zaehlText(e.zahlen.fMaschen, fensterText(f.texte, 6), fensterText(f.texte, 9)));
     if (lang)
         lauf.paintBeenden(f.umgebung, e.lAbgeloest);
     e.lGezeichnet = true;

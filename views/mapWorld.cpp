@@ -55,9 +55,11 @@ std::string cursorText(const KartenWelt& welt, double x, double y)
     return fmt(l) + " / " + fmt(b);
 }
 
-std::string zaehlText(double anzahl, const std::string& wort)
+std::string zaehlText(double anzahl, const std::string& wort, const std::string& einzahl)
 {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::floor(anzahl + 0.5), std::chars_format::fixed, 0);
-    return std::string(buf, r.ptr) + " " + wort;
+    const double zahl = std::floor(anzahl + 0.5);
+    auto r = std::to_chars(buf, buf + sizeof buf, zahl, std::chars_format::fixed, 0);
+    const bool eins = zahl == 1 && !einzahl.empty() && einzahl != "-";
+    return std::string(buf, r.ptr) + " " + (eins ? einzahl : wort);
 }

@@ -23,5 +23,6 @@ KartenWelt berechneWelt(const GitterArray& array, int canvasWidth, int canvasHei
 std::string cursorText(const KartenWelt& welt, double x, double y);
 
 // A count text of the overlays: the number as a whole number, leading blanks removed, one blank
-// and the word (window text 5 or 6).
-std::string zaehlText(double anzahl, const std::string& wort);
+// and the word (window text 5 or 6), or, where the number is 1 and a singular is given (window text
+// 8 or 9), that.
+std::string zaehlText(double anzahl, const std::string& wort, const std::string& einzahl = {});

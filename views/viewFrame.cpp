@@ -28,7 +28,7 @@ int mindestBreite(const std::vector<Ueberlagerung>& rows, int outerWidth, int ca
     return w;
 }
 
-std::string zaehlTextNeu(const std::string& alt, const std::string& wort, bool gitterZahl)
+std::string zaehlTextNeu(const std::string& alt, const std::string& wort, bool gitterZahl, const std::string& einzahl)
 {
     if (alt.empty())
         return alt;
@@ -37,5 +37,5 @@ std::string zaehlTextNeu(const std::string& alt, const std::string& wort, bool g
         n = 0;
     if (gitterZahl)
         n = static_cast<std::uint16_t>(n > 65535 ? 65535 : n);
-    return zaehlText(n, wort);
+    return zaehlText(n, wort, einzahl);
 }

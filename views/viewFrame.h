@@ -26,5 +26,7 @@ int ueberlagerungX(const Ueberlagerung& u, int canvasWidth);
 int mindestBreite(const std::vector<Ueberlagerung>& rows, int outerWidth, int canvasWidth);
 
 // The count text of row 4 or 5 after a language change: the number at the start of the text
-// (a 16-bit number for the sub-grid count), one blank and the new word; "" stays "".
-std::string zaehlTextNeu(const std::string& alt, const std::string& wort, bool gitterZahl);
+// (a 16-bit number for the sub-grid count), one blank and the new word (its singular, where given,
+// for 1); "" stays "".
+std::string zaehlTextNeu(const std::string& alt, const std::string& wort, bool gitterZahl,
+                         const std::string& einzahl = {});

@@ -20,6 +20,8 @@ TEST(ViewFrame, OverlayPlacesAndMinimumWidth)
     EXPECT_EQ(zaehlTextNeu("12 grids", "Gitter", true), "12 Gitter");
     EXPECT_EQ(zaehlTextNeu("9999999 meshes", "Maschen", false), "9999999 Maschen");
     EXPECT_EQ(zaehlTextNeu("", "Gitter", true), "");
+    EXPECT_EQ(zaehlTextNeu("1 Masche", "meshes", false, "mesh"), "1 mesh");
+    EXPECT_EQ(zaehlTextNeu("1 Zelle", "cells", false, "cell"), "1 cell");
 }
 
 TEST(OutputDialog, RowsPerModeAndLayout)

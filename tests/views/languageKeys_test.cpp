@@ -79,6 +79,12 @@ TEST(LanguageKeys, GermanFileDecodesThroughItsCodePage)
     EXPECT_EQ(texte[25], "Die Nummer des Teilgitters muss zwischen 1 und 999 liegen.");
     state.gcSprache = "eng";
     EXPECT_EQ(getSprachFileText("CAWSHIFT")[5], "cells");
+    // The singular of each map's counts, for a count of one.
+    EXPECT_EQ(getSprachFileText("CAWGITTER")[7], "grid");
+    EXPECT_EQ(getSprachFileText("CAWPOLY")[8], "mesh");
+    EXPECT_EQ(getSprachFileText("CAWSHIFT")[8], "cell");
+    state.gcSprache = "ger";
+    EXPECT_EQ(getSprachFileText("CAWPOLY")[8], "Masche");
     resetProgramState();
 }
 

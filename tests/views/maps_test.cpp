@@ -184,6 +184,12 @@ TEST_F(MapsTest, WorldSystemAndCursor)
     EXPECT_EQ(cursorText(KartenWelt{}, 1, 1), "");
     EXPECT_EQ(zaehlText(12, "grids"), "12 grids");
     EXPECT_EQ(zaehlText(0, "meshes"), "0 meshes");
+    // One of a kind takes the singular where the window has one ("-" stands for none).
+    EXPECT_EQ(zaehlText(1, "grids", "grid"), "1 grid");
+    EXPECT_EQ(zaehlText(0.6, "cells", "cell"), "1 cell");
+    EXPECT_EQ(zaehlText(2, "grids", "grid"), "2 grids");
+    EXPECT_EQ(zaehlText(1, "grids"), "1 grids");
+    EXPECT_EQ(zaehlText(1, "grids", "-"), "1 grids");
 }
 
 TEST_F(MapsTest, SubGridMapShadesAndCodes)
