@@ -138,8 +138,10 @@ struct FilePiece {
 };
 bool writeWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces);
 // The same for content that lies in an open file (a file of the process's own in memory, say): what
-// it holds from its start to its end, copied by the system from that file into the new one, never
-// through memory of the process's (it is held once, in that file). Its position is left as it was.
+// it holds from its start to its end, copied by the system from that file into the new one (sendfile),
+// so that it is never held a second time in the process's memory; only where the system cannot copy
+// from file to file (sendfile refused) does it pass through a buffer of 64 KiB, a piece at a time. Its
+// position is left as it was.
 bool writeWholeFileFrom(const std::string& path, int contentFd);
 // For a writer whose content could not be made: a file that does not exist yet is created empty, so
 // that the caller sees nothing was written; an existing file (or the file a link names) is left whole
