@@ -7,6 +7,7 @@
 #include "foundation/programState.h"
 #include "foundation/settings.h"
 #include "foundation/windowPlacement.h"
+#include "platform/sys/files.h"
 #include "shell/dialogTexte.h"
 #include "shell/dlgMsg.h"
 #include "shell/ordnerWahl.h"
@@ -105,8 +106,17 @@ void DlgEditor::editWeiter()
         allValid = false;
         store = false;
     }
-    if (store)
-        writeIniString("Config", "TextEditor", viewer, userIniFile());
+    // A viewer that could not be stored is told with the writer's reason, and the dialog stays open
+    // as for the other faults here (the folder below is taken all the same).
+    if (store && !writeIniString("Config", "TextEditor", viewer, userIniFile())) {
+        if (state.goDlgMsg != nullptr) {
+            std::string text = sprText(_aSpr, 8);
+            if (const size_t at = text.find('#'); at != std::string::npos)
+                text.replace(at, 1, userIniFile());
+            state.goDlgMsg->meldungFehler(text + " " + LastWriteFaultText());
+        }
+        allValid = false;
+    }
     store = true;
     std::string folder = trim(oDCEditProto->TextValue());
     if (!folder.empty()) {

@@ -70,7 +70,8 @@ enum class WriteFault {
                     // every new start of the save: nothing was written; or a file another writer saved
                     // at the name meanwhile could not go back there: LastKeptCopy() is where it is kept
     FurtherNames,   // the file has further names (hard links) and lies in a folder where other users may
-                    // make files: not written
+                    // make files, and the system lets them make such names (protected_hardlinks off or
+                    // unreadable): not written
     TemporaryReplaced, // another program put a file of its own at the new file's temporary name: not
                     // put in place, nothing was written
     Failed,         // another fault (folder not writable, disk full, not a file, ...)

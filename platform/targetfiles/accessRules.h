@@ -109,20 +109,23 @@ std::string userName(uid_t uid);
 bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup = nullptr);
 // Whether a user other than this process's user (and root) may write it: othersMay(..., 2). This is
 // what "others may make files here" means for the writers and the protocol: the folders on the way
-// to the user's own folder (ownFolder.h), that folder itself, the protocol's folder. Two tests
+// to the user's own folder (ownFolder.h), that folder itself, the protocol's folder. Three tests
 // differ from it on purpose, each saying why where it is: a planted file is refused only in a folder
-// anyone may write (its other bits, sticky or not: foreignFile() in targetLock.cpp), and a link is
-// not followed only in a sticky folder anyone may write, as the kernel's rule has it (followsLink()
-// in targetPath.h).
+// anyone may write (its other bits, sticky or not: foreignFile() in targetLock.cpp); a link is not
+// followed only in a sticky folder anyone may write, as the kernel's rule has it (followsLink() in
+// targetPath.h); and a file of further names is refused where this holds or the folder is another
+// user's, and only where hardLinksProtected() is false (furtherNamesRefused() in replacement.cpp).
 bool writableByOthers(int fd, const struct stat& st, gid_t* throughGroup = nullptr);
 
 // Whether the kernel keeps a user from making a further name (hard link) for a file they could not
-// write themselves (fs.protected_hardlinks not 0: a further name then needs the file's owner, or a
-// user who may read and write an ordinary file, or root). False where the setting reads 0 or cannot
-// be read (no /proc, a kernel without it, a value that is no number): another user may then have
-// made such a name for any file of the user's, or of root's, and for a link. Read anew at each call
-// (the setting may change while the program runs; a name made while it was 0 stays). Asked only for
-// a file or a link of several names in a folder others may make names in.
+// write themselves (fs.protected_hardlinks not 0: a further name then needs the file's owner, a user
+// who may read and write it where it is an ordinary file and neither set-user-ID nor set-group-ID
+// and executable, or a process with CAP_FOWNER, as root's). False where the setting reads 0 or
+// cannot be read (no /proc, a kernel without it, a value that is no number): another user may then
+// have made such a name for any file of the user's, or of root's, or for a symbolic link. Read anew
+// at each call (the setting may change while the program runs; a name made while it was 0 stays,
+// and this cannot tell). Asked only for a file or a link of several names in a folder others may
+// make names in.
 bool hardLinksProtected();
 // For tests only: the file read in place of /proc/sys/fs/protected_hardlinks (nullptr: that one).
 void setHardLinkSettingForTests(const char* path);

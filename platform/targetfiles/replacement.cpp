@@ -512,16 +512,19 @@ Fault Replacement::takeAppeared()
 // A file of further names (hard links) is written in place, and so is whatever file those names
 // lead to: in a folder where someone other than the user and root may make files (its owner, its
 // other bits, a group other than the user's own private group, an entry of its ACL), another user
-// may have put such a name there for a file of the user's elsewhere (the system's protected_hardlinks
-// lets them only where it is on). Such a file is refused; in a folder only the user and root may
-// change, it is written in place. Only a file of more than one name is asked about (a file of one
-// name costs nothing more).
+// may have put such a name there for a file of the user's, or of root's, elsewhere, where the
+// system's protected_hardlinks lets them (only where it is off: where it is on, no one makes a
+// further name for a file they could not write themselves). Such a file is refused where that
+// setting is off or cannot be read; elsewhere, and in a folder only the user and root may change, it
+// is written in place. Only a file of more than one name is asked about (a file of one name costs
+// nothing more).
 bool Replacement::furtherNamesRefused(nlink_t links) const
 {
     if (!existed() || (links == 0 ? old().st_nlink : links) <= 1)
         return false;
     const struct stat& folder = _oPath.folderState();
-    return (folder.st_uid != ::geteuid() && folder.st_uid != 0) || writableByOthers(_oPath.folder(), folder);
+    return ((folder.st_uid != ::geteuid() && folder.st_uid != 0) || writableByOthers(_oPath.folder(), folder)) &&
+           !hardLinksProtected();
 }
 
 // The new content, made in a new file, written into the file that appeared at the name (the copy of

@@ -46,7 +46,8 @@ enum class Fault {
                     // went there could not be given its name back: keptCopy() is where it is kept
                     // then, and the new file may stand at the name
     FurtherNames,   // the file has further names (hard links) and lies in a folder where others than
-                    // the user and root may make files: it is not written (README.md, "The lock", 8)
+                    // the user and root may make files, and the system's protected_hardlinks is off or
+                    // cannot be read: it is not written (README.md, "The lock", 8)
     TemporaryReplaced, // what went to the name was not the new file: someone who may write the folder
                     // put a file of their own at its temporary name; it was put back there and left
                     // alone, the file at the name is as it was, nothing is written
@@ -124,7 +125,8 @@ private:
     Fault placeByRename(const Finish& finish);
     Fault writeInPlaceAfterAll(const Finish& finish, nlink_t links);
     // Whether the file locked (of `links` names, 0: as it was when locked) is refused for its further
-    // names in a folder others may make files in (Fault::FurtherNames).
+    // names in a folder others may make files in, where protected_hardlinks lets them make such names
+    // (Fault::FurtherNames).
     bool furtherNamesRefused(nlink_t links = 0) const;
     // The inode of the file a new file is to replace (its temporary name carries that file's check
     // too), or 0 for a new target.

@@ -216,6 +216,9 @@ struct Place {
     Who writers[2];
     Who reader;
     Who churner;
+    // The file has two names in a folder others may make names in: refused where the system's
+    // protected_hardlinks lets another user make such a name, else written in place.
+    bool furtherNamesShared = false;
 };
 
 inline std::vector<Place> places()
@@ -243,6 +246,8 @@ inline std::vector<Place> places()
          {member, otherMember}, nobody, nobody},
         {"a folder its ACL shares", 0700, kOwnerId, kOwnerId, true, false, true, 0666, kAclUserId,
          {aclUser, otherAclUser}, aclReader, aclUser},
+        {"two hard-link names of the file in a folder its ACL shares", 0700, kOwnerId, kOwnerId, true, true, true,
+         0666, kAclUserId, {aclUser, otherAclUser}, aclReader, aclUser, true},
     };
 }
 
@@ -434,9 +439,10 @@ inline Outcome addKey(const std::string& file, const std::string& key, std::chro
             return true;
         }))
         return Outcome::Written;
-    return LastWriteFault() == WriteFault::InUse   ? Outcome::InUse
-           : LastWriteFault() == WriteFault::Moved ? Outcome::Moved
-                                                   : Outcome::Failed;
+    return LastWriteFault() == WriteFault::InUse          ? Outcome::InUse
+           : LastWriteFault() == WriteFault::Moved        ? Outcome::Moved
+           : LastWriteFault() == WriteFault::FurtherNames ? Outcome::FurtherNames
+                                                          : Outcome::Failed;
 }
 
 } // namespace locktests

@@ -10,6 +10,7 @@
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
+#include "hardLinkSetting.h"
 #include "posixAcl.h"
 #include "tempDir.h"
 #include "namingWays.h"
@@ -228,7 +229,10 @@ enum class Move { RenamedAway, Removed, SavedByRename, GivenASecondName };
 // first writer held keeps its old content where the name no longer leads to it (a file written in
 // place has its old content back), and no copy or temporary file stays. The same where the name
 // moves after the first writer's last look at it, right before its new file goes there (one name:
-// by rename). On every file system at hand.
+// by rename). On every file system at hand. A file of two names (from the start, or given the second
+// while held) in that folder, where a member may make names, is refused by both writers where the
+// system's protected_hardlinks lets another user make such a name (0, or unreadable: the test sets
+// it), and written in place where it is on (1).
 TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run the writers and the folder's users as other users");
@@ -247,99 +251,108 @@ TEST(TargetLocks, AWriterWhoseNameMovesMeanwhileNeverSavesWhereNoNameLeads)
         {"of two names, saved by rename", Move::SavedByRename, true},
     };
     using targetfiles::Step;
-    for (const FileSystem& fs : fileSystems())
-        for (const Row& row : rows)
-            for (const bool engine : {false, true})
-                for (const Step at : {Step::Locked, Step::Exchanging}) {
-                    if (at == Step::Exchanging && row.twoNames)
-                        continue;
-                    SCOPED_TRACE(fs.what + ", " + row.what +
-                                 (engine ? ", the engine's writer holds it" : ", the settings writer holds it") +
-                                 (at == Step::Locked ? ", once locked" : ", right before its new file goes to the name"));
-                    const auto dir = folderOn(fs);
-                    const std::string file = dir->path() + "app.ini";
-                    writeFile(file, "old\n");
-                    ASSERT_EQ(::chown(file.c_str(), kHolderId, kGroupId), 0);
-                    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-                    if (row.twoNames) {
-                        ASSERT_EQ(::link(file.c_str(), (dir->path() + "other.ini").c_str()), 0);
+    for (const hardlinks::Setting setting : hardlinks::kSettings) {
+        const hardlinks::SettingScope scope(setting);
+        for (const FileSystem& fs : fileSystems())
+            for (const Row& row : rows)
+                for (const bool engine : {false, true})
+                    for (const Step at : {Step::Locked, Step::Exchanging}) {
+                        if (at == Step::Exchanging && row.twoNames)
+                            continue;
+                        // The setting counts only where the file has two names.
+                        const bool secondName = row.move == Move::GivenASecondName;
+                        if (!row.twoNames && !secondName && setting != hardlinks::Setting::On)
+                            continue;
+                        SCOPED_TRACE(std::string(hardlinks::nameOf(setting)) + ", " + fs.what + ", " + row.what +
+                                     (engine ? ", the engine's writer holds it" : ", the settings writer holds it") +
+                                     (at == Step::Locked ? ", once locked" : ", right before its new file goes to the name"));
+                        const auto dir = folderOn(fs);
+                        const std::string file = dir->path() + "app.ini";
+                        writeFile(file, "old\n");
+                        ASSERT_EQ(::chown(file.c_str(), kHolderId, kGroupId), 0);
+                        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+                        if (row.twoNames) {
+                            ASSERT_EQ(::link(file.c_str(), (dir->path() + "other.ini").c_str()), 0);
+                        }
+                        ASSERT_EQ(::chown(dir->path().c_str(), kOwnerId, kGroupId), 0);
+                        ASSERT_EQ(::chmod(dir->path().c_str(), 02770), 0);
+                        LockWait wait(kEventWait);
+                        HeldSave first([&] { return engine ? enginesWriter(file, "A\n") : addKey(file, "A"); }, kHolder, at);
+                        ASSERT_TRUE(first.held());
+                        const std::string folder = dir->path();
+                        bool acted = false;
+                        switch (row.move) {
+                        case Move::RenamedAway:
+                            acted = actAs(kFolderOwner,
+                                          [&] { return ::rename(file.c_str(), (folder + "kept.ini").c_str()) == 0; });
+                            break;
+                        case Move::Removed:
+                            acted = actAs(kActor, [&] { return ::unlink(file.c_str()) == 0; });
+                            break;
+                        case Move::SavedByRename:
+                            acted = actAs(kActor, [&] {
+                                writeFile(folder + "app.ini.new", readFile(file) + "editor\n");
+                                return ::chmod((folder + "app.ini.new").c_str(), 0660) == 0 &&
+                                       ::rename((folder + "app.ini.new").c_str(), file.c_str()) == 0;
+                            });
+                            break;
+                        case Move::GivenASecondName:
+                            acted = actAs(kHolder, [&] { return ::link(file.c_str(), (folder + "link.ini").c_str()) == 0; });
+                            break;
+                        }
+                        ASSERT_TRUE(acted);
+                        SaveThatSaysItWaits second([&] { return addKey(secondName ? folder + "link.ini" : file, "B"); },
+                                                   kSecondWriter);
+                        EXPECT_EQ(second.waitingOrDone(), secondName) << "the second writer waited for another file";
+                        first.go();
+                        const int firstSaved = first.finish();
+                        // A file of two names in a folder others may make files in (its group's) is refused
+                        // by both writers where another member may have made the second name for a file of
+                        // the user's elsewhere (the setting off or unreadable): the first writer's, held
+                        // while it had two names or gaining the second while held, and the second writer's
+                        // through the second name. Where the setting is on, both write it in place.
+                        const bool refused = (row.twoNames || secondName) && hardlinks::namesAreFree(setting);
+                        EXPECT_EQ(second.finish(), secondName && refused ? 4 : 0)
+                            << "0 written, 1 in use, 2 failed, 3 moved, 4 further names";
+                        // The settings writer begins again on what is there now; the engine's writer reports
+                        // the file moved where its name moved (a file given a second name has not moved).
+                        EXPECT_EQ(firstSaved, refused ? 4 : !engine || secondName ? 0 : 3)
+                            << "0 written, 1 in use, 2 failed, 3 moved, 4 further names";
+                        std::string expected;
+                        switch (row.move) {
+                        case Move::RenamedAway:
+                        case Move::Removed:
+                            expected = engine || refused ? "B\n" : "B\nA\n";
+                            break;
+                        case Move::SavedByRename:
+                            expected = engine || refused ? "old\neditor\nB\n" : "old\neditor\nB\nA\n";
+                            break;
+                        case Move::GivenASecondName:
+                            expected = refused ? "old\n" : engine ? "A\nB\n" : "old\nA\nB\n";
+                            break;
+                        }
+                        EXPECT_EQ(readFile(file), expected) << "a key reported written is not in the file at the name";
+                        std::vector<std::string> names = {"app.ini"};
+                        if (row.move == Move::RenamedAway) {
+                            EXPECT_EQ(readFile(folder + "kept.ini"), "old\n") << "the file moved away was written";
+                            names.push_back("kept.ini");
+                        }
+                        if (row.twoNames) {
+                            EXPECT_EQ(readFile(folder + "other.ini"), "old\n") << "the file the first writer held was written";
+                            names.push_back("other.ini");
+                        }
+                        if (secondName) {
+                            struct stat a {};
+                            struct stat b {};
+                            ASSERT_EQ(::stat(file.c_str(), &a), 0);
+                            ASSERT_EQ(::stat((folder + "link.ini").c_str(), &b), 0);
+                            EXPECT_EQ(a.st_ino, b.st_ino) << "the two names lead to two files";
+                            names.push_back("link.ini");
+                        }
+                        std::sort(names.begin(), names.end());
+                        EXPECT_EQ(namesIn(folder), names);
                     }
-                    ASSERT_EQ(::chown(dir->path().c_str(), kOwnerId, kGroupId), 0);
-                    ASSERT_EQ(::chmod(dir->path().c_str(), 02770), 0);
-                    LockWait wait(kEventWait);
-                    HeldSave first([&] { return engine ? enginesWriter(file, "A\n") : addKey(file, "A"); }, kHolder, at);
-                    ASSERT_TRUE(first.held());
-                    const std::string folder = dir->path();
-                    bool acted = false;
-                    switch (row.move) {
-                    case Move::RenamedAway:
-                        acted = actAs(kFolderOwner,
-                                      [&] { return ::rename(file.c_str(), (folder + "kept.ini").c_str()) == 0; });
-                        break;
-                    case Move::Removed:
-                        acted = actAs(kActor, [&] { return ::unlink(file.c_str()) == 0; });
-                        break;
-                    case Move::SavedByRename:
-                        acted = actAs(kActor, [&] {
-                            writeFile(folder + "app.ini.new", readFile(file) + "editor\n");
-                            return ::chmod((folder + "app.ini.new").c_str(), 0660) == 0 &&
-                                   ::rename((folder + "app.ini.new").c_str(), file.c_str()) == 0;
-                        });
-                        break;
-                    case Move::GivenASecondName:
-                        acted = actAs(kHolder, [&] { return ::link(file.c_str(), (folder + "link.ini").c_str()) == 0; });
-                        break;
-                    }
-                    ASSERT_TRUE(acted);
-                    const bool secondName = row.move == Move::GivenASecondName;
-                    SaveThatSaysItWaits second([&] { return addKey(secondName ? folder + "link.ini" : file, "B"); },
-                                               kSecondWriter);
-                    EXPECT_EQ(second.waitingOrDone(), secondName) << "the second writer waited for another file";
-                    first.go();
-                    const int firstSaved = first.finish();
-                    // A file of two names in a folder others may make files in (its group's) is refused
-                    // by both writers (another member may have made the second name for a file of the
-                    // user's elsewhere): the first writer's, held while it had two names or gaining the
-                    // second while held, and the second writer's through the second name.
-                    EXPECT_EQ(second.finish(), secondName ? 2 : 0) << "0 written, 1 in use, 2 failed, 3 moved";
-                    // The settings writer begins again on what is there now; the engine's writer reports
-                    // the file moved where its name moved.
-                    const bool refused = row.twoNames || secondName;
-                    EXPECT_EQ(firstSaved, refused ? 2 : !engine ? 0 : 3) << "0 written, 1 in use, 2 failed, 3 moved";
-                    std::string expected;
-                    switch (row.move) {
-                    case Move::RenamedAway:
-                    case Move::Removed:
-                        expected = engine || refused ? "B\n" : "B\nA\n";
-                        break;
-                    case Move::SavedByRename:
-                        expected = engine || refused ? "old\neditor\nB\n" : "old\neditor\nB\nA\n";
-                        break;
-                    case Move::GivenASecondName:
-                        expected = "old\n";
-                        break;
-                    }
-                    EXPECT_EQ(readFile(file), expected) << "a key reported written is not in the file at the name";
-                    std::vector<std::string> names = {"app.ini"};
-                    if (row.move == Move::RenamedAway) {
-                        EXPECT_EQ(readFile(folder + "kept.ini"), "old\n") << "the file moved away was written";
-                        names.push_back("kept.ini");
-                    }
-                    if (row.twoNames) {
-                        EXPECT_EQ(readFile(folder + "other.ini"), "old\n") << "the file the first writer held was written";
-                        names.push_back("other.ini");
-                    }
-                    if (secondName) {
-                        struct stat a {};
-                        struct stat b {};
-                        ASSERT_EQ(::stat(file.c_str(), &a), 0);
-                        ASSERT_EQ(::stat((folder + "link.ini").c_str(), &b), 0);
-                        EXPECT_EQ(a.st_ino, b.st_ino) << "the two names lead to two files";
-                        names.push_back("link.ini");
-                    }
-                    std::sort(names.begin(), names.end());
-                    EXPECT_EQ(namesIn(folder), names);
-                }
+    }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
+#include "hardLinkSetting.h"
 #include "posixAcl.h"
 #include "tempDir.h"
 #include "namingWays.h"
@@ -271,17 +272,44 @@ struct FurtherNamesSave {
     bool (*save)(const std::string& file, bool& furtherNames);
     const char* content; // what it saves over "secret\n"
 };
+bool refusedForFurtherNames(bool written, bool& furtherNames)
+{
+    furtherNames = !written && LastWriteFault() == WriteFault::FurtherNames;
+    return written;
+}
 const FurtherNamesSave kFurtherNamesSaves[] = {
     {"settings writer",
      [](const std::string& file, bool& furtherNames) {
-         const bool written = rewriteFile(file, [](std::string& content) {
-             content += "A\n";
-             return true;
-         });
-         furtherNames = LastWriteFault() == WriteFault::FurtherNames;
-         return written;
+         return refusedForFurtherNames(rewriteFile(file,
+                                                   [](std::string& content) {
+                                                       content += "A\n";
+                                                       return true;
+                                                   }),
+                                       furtherNames);
      },
      "secret\nA\n"},
+    {"whole-file writer",
+     [](const std::string& file, bool& furtherNames) {
+         return refusedForFurtherNames(writeWholeFile(file, std::string("W\n")), furtherNames);
+     },
+     "W\n"},
+    {"picture writer (content in pieces)",
+     [](const std::string& file, bool& furtherNames) {
+         return refusedForFurtherNames(writeWholeFile(file, {{"P", 1}, {"\n", 1}}), furtherNames);
+     },
+     "P\n"},
+    {"PDF print's writer (content in a file in memory)",
+     [](const std::string& file, bool& furtherNames) {
+         const int scratch = ::memfd_create("print", MFD_CLOEXEC);
+         const bool made = scratch >= 0 && ::write(scratch, "PDF\n", 4) == 4;
+         const bool written = made && writeWholeFileFrom(file, scratch);
+         if (scratch >= 0)
+             ::close(scratch);
+         if (!made)
+             ADD_FAILURE() << "no file in memory";
+         return refusedForFurtherNames(written, furtherNames);
+     },
+     "PDF\n"},
     {"engine's writer",
      [](const std::string& file, bool& furtherNames) {
          pravix::Error error;
@@ -296,24 +324,28 @@ const FurtherNamesSave kFurtherNamesSaves[] = {
 } // namespace
 
 // A target of two names (its other name in a folder of its own, as another user's hard link to one of
-// root's files would be, where the system's protected_hardlinks lets them make it) is refused with
-// its reason in a folder where others than the user and root may make files: one anyone may write,
-// sticky or not, and one of another user's. The file is untouched under both names and nothing is
-// left beside it. In a folder only the user may change (0755, the user's), it is written in place as
-// before, under both names. The rule goes by the number of names, so the test makes the second name
-// as the file's owner (or root) and changes no system setting. Rows of root's file or of another
-// user's folder need root; as an ordinary user they are left out (noted).
-TEST(TargetLocks, AFileOfFurtherNamesInAFolderOthersMayMakeFilesInIsRefused)
+// root's files would be) in a folder where others than the user and root may make files (one anyone
+// may write, sticky or not; one its group or its ACL shares; one of another user's) is refused by
+// every writer with its reason where the system's protected_hardlinks lets another user make such a
+// name (it reads 0, or cannot be read): the file is untouched under both names and nothing is left
+// beside it. Where the setting is on, no one makes a further name for a file they could not write,
+// and the file is written in place as in a folder only the user may change (0755, the user's): the
+// new content under both names, the one file kept. The test sets the setting (a file of its own)
+// and makes the second name as the file's owner (or root); it changes no system setting. Rows of
+// root's file, another user's folder or a group's need root; as an ordinary user they are left out
+// (noted).
+TEST(TargetLocks, AFileOfFurtherNamesWhereOthersMayMakeFilesIsRefusedOnlyWhereTheSystemLetsThemMakeSuchNames)
 {
     const bool root = ::geteuid() == 0;
     const uid_t me = ::geteuid();
     struct Row {
         const char* what;
         mode_t mode;
-        bool othersFolder; // the folder is another user's (kOwnerId), else the writer's
-        bool rootsFile;    // the file is root's, else the folder owner's
-        bool refused;
+        bool othersFolder;       // the folder is another user's (kOwnerId), else the writer's
+        bool rootsFile;          // the file is root's, else the folder owner's
+        bool othersMakeNames;    // someone other than the writer and root may make names in the folder
         bool groupShared = false; // the folder's group is one the writer's own private group is not
+        bool aclShared = false;   // the folder's ACL lets another user (kAclUserId) write it
     };
     const Row rows[] = {
         {"sticky, writable by all, the writer's folder and file", 01777, false, false, true},
@@ -323,43 +355,59 @@ TEST(TargetLocks, AFileOfFurtherNamesInAFolderOthersMayMakeFilesInIsRefused)
         {"sticky, writable by all, another user's folder and file", 01777, true, false, true},
         {"0755, another user's folder and file", 0755, true, false, true},
         {"its group shares it (2770), the writer's folder and file", 02770, false, false, true, true},
+        {"its ACL lets another user write it (0700), the writer's folder and file", 0700, false, false, true, false,
+         true},
         {"0755, the writer's folder and file", 0755, false, false, false},
     };
-    for (const Row& row : rows)
-        for (const FurtherNamesSave& writer : kFurtherNamesSaves) {
-            SCOPED_TRACE(std::string(row.what) + ", " + writer.what);
-            if (!root && (row.othersFolder || row.rootsFile || row.groupShared)) {
-                std::cout << "[  NOTE    ] not run as an ordinary user (needs root to make another user's folder, "
-                             "root's file or a folder of another group): "
-                          << row.what << "\n";
-                continue;
+    for (const hardlinks::Setting setting : hardlinks::kSettings) {
+        const hardlinks::SettingScope scope(setting);
+        for (const Row& row : rows)
+            for (const FurtherNamesSave& writer : kFurtherNamesSaves) {
+                SCOPED_TRACE(std::string(hardlinks::nameOf(setting)) + ", " + row.what + ", " + writer.what);
+                if (!root && (row.othersFolder || row.rootsFile || row.groupShared)) {
+                    std::cout << "[  NOTE    ] not run as an ordinary user (needs root to make another user's folder, "
+                                 "root's file or a folder of another group): "
+                              << row.what << "\n";
+                    continue;
+                }
+                const bool refused = row.othersMakeNames && hardlinks::namesAreFree(setting);
+                TempDir dir;
+                TempDir elsewhere;
+                const std::string file = elsewhere / "secret";
+                const std::string name = dir / "app.ini";
+                writeFile(file, "secret\n");
+                ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+                ASSERT_EQ(::link(file.c_str(), name.c_str()), 0);
+                const uid_t folderOwner = row.othersFolder ? kOwnerId : me;
+                const gid_t folderGroup = row.othersFolder ? kOwnerId : row.groupShared ? kGroupId : ::getegid();
+                ASSERT_EQ(::chown(file.c_str(), row.rootsFile ? 0 : folderOwner, row.rootsFile ? 0 : folderGroup), 0);
+                ASSERT_EQ(::chown(dir.path().c_str(), folderOwner, folderGroup), 0);
+                ASSERT_EQ(::chmod(dir.path().c_str(), row.mode), 0);
+                if (row.aclShared) {
+                    ASSERT_TRUE(setAttribute(dir.path(), kAccessAcl,
+                                             aclOf({{kOwner, 7, kNoId}, {kNamedUser, 7, kAclUserId},
+                                                    {kOwningGroup, 0, kNoId}, {kMask, 7, kNoId}, {kOthers, 0, kNoId}})))
+                        << "POSIX ACLs on the file system of " << dir.path();
+                }
+                struct stat before {};
+                ASSERT_EQ(::stat(file.c_str(), &before), 0);
+                bool furtherNames = false;
+                const bool written = writer.save(name, furtherNames);
+                EXPECT_EQ(written, !refused);
+                EXPECT_EQ(furtherNames, refused) << "not refused with its reason";
+                const std::string expected = refused ? "secret\n" : writer.content;
+                EXPECT_EQ(readFile(name), expected);
+                EXPECT_EQ(readFile(file), expected) << "the file's other name";
+                struct stat after {};
+                ASSERT_EQ(::stat(name.c_str(), &after), 0);
+                EXPECT_EQ(after.st_ino, before.st_ino) << "the name leads to another file";
+                EXPECT_EQ(after.st_nlink, 2u);
+                EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"app.ini"});
+                if (row.aclShared) {
+                    ASSERT_TRUE(setAttribute(dir.path(), kAccessAcl,
+                                             aclOf({{kOwner, 7, kNoId}, {kOwningGroup, 0, kNoId}, {kOthers, 0, kNoId}})));
+                }
+                ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
             }
-            TempDir dir;
-            TempDir elsewhere;
-            const std::string file = elsewhere / "secret";
-            const std::string name = dir / "app.ini";
-            writeFile(file, "secret\n");
-            ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-            ASSERT_EQ(::link(file.c_str(), name.c_str()), 0);
-            const uid_t folderOwner = row.othersFolder ? kOwnerId : me;
-            const gid_t folderGroup = row.othersFolder ? kOwnerId : row.groupShared ? kGroupId : ::getegid();
-            ASSERT_EQ(::chown(file.c_str(), row.rootsFile ? 0 : folderOwner, row.rootsFile ? 0 : folderGroup), 0);
-            ASSERT_EQ(::chown(dir.path().c_str(), folderOwner, folderGroup), 0);
-            ASSERT_EQ(::chmod(dir.path().c_str(), row.mode), 0);
-            struct stat before {};
-            ASSERT_EQ(::stat(file.c_str(), &before), 0);
-            bool furtherNames = false;
-            const bool written = writer.save(name, furtherNames);
-            EXPECT_EQ(written, !row.refused);
-            EXPECT_EQ(furtherNames, row.refused) << "not refused with its reason";
-            const std::string expected = row.refused ? "secret\n" : writer.content;
-            EXPECT_EQ(readFile(name), expected);
-            EXPECT_EQ(readFile(file), expected) << "the file's other name";
-            struct stat after {};
-            ASSERT_EQ(::stat(name.c_str(), &after), 0);
-            EXPECT_EQ(after.st_ino, before.st_ino) << "the name leads to another file";
-            EXPECT_EQ(after.st_nlink, 2u);
-            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"app.ini"});
-            ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
-        }
+    }
 }

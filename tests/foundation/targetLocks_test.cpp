@@ -13,6 +13,7 @@
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
+#include "hardLinkSetting.h"
 #include "posixAcl.h"
 #include "tempDir.h"
 #include "namingWays.h"
@@ -62,98 +63,136 @@ using namespace locktests;
 // on while the other holds the file, every key a writer reports written is in the file, no other key
 // is, and each writer gets some written; in every place, also where the file is not there when both
 // begin, on every file system at hand; on the tests' own also without anonymous files, and without
-// RENAME_NOREPLACE.
+// RENAME_NOREPLACE. A file of two names in a folder its ACL shares is written in place where the
+// system's protected_hardlinks is on, and refused by both writers, each time with its reason and the
+// file untouched, where it reads 0 or cannot be read (the test sets it).
 TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderOrAnotherUserDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr int kWrites = 5;
-    for (const FileSystem& fs : fileSystems())
-        for (const namingways::Way& way : namingways::kWays)
-            for (const Place& place : places()) {
-                if (fs.mounted && &way != &namingways::kWays[0])
-                    continue;
-                SCOPED_TRACE(fs.what + ", " + way.what + ", " + place.what);
-                const auto dir = folderOn(fs);
-                std::string names[2];
-                const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
-                    namingways::use(way);
-                    for (int i = 0; i < kWrites; ++i) {
-                        const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
-                        const bool written = rewriteFile(names[w], [&](std::string& content) {
-                            content += key + "\n";
-                            return true;
-                        });
-                        out << key << (written ? " written" : " refused") << "\n";
-                    }
-                });
-                EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-                std::set<std::string> reported;
-                int writtenBy[2] = {0, 0};
-                for (int w = 0; w < 2; ++w)
-                    for (const std::string& line : reports.lines[w]) {
-                        const std::string key = line.substr(0, line.find(' '));
-                        if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
-                            reported.insert(key);
-                            ++writtenBy[w];
+    for (const hardlinks::Setting setting : hardlinks::kSettings) {
+        const hardlinks::SettingScope scope(setting);
+        for (const FileSystem& fs : fileSystems())
+            for (const namingways::Way& way : namingways::kWays)
+                for (const Place& place : places()) {
+                    if (fs.mounted && &way != &namingways::kWays[0])
+                        continue;
+                    if (!place.furtherNamesShared && setting != hardlinks::Setting::On)
+                        continue;
+                    SCOPED_TRACE(std::string(hardlinks::nameOf(setting)) + ", " + fs.what + ", " + way.what + ", " +
+                                 place.what);
+                    const auto dir = folderOn(fs);
+                    std::string names[2];
+                    const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
+                        namingways::use(way);
+                        for (int i = 0; i < kWrites; ++i) {
+                            const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                            const bool written = rewriteFile(names[w], [&](std::string& content) {
+                                content += key + "\n";
+                                return true;
+                            });
+                            out << key
+                                << (written                                        ? " written"
+                                    : LastWriteFault() == WriteFault::FurtherNames ? " further names"
+                                                                                   : " refused")
+                                << "\n";
                         }
+                    });
+                    EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+                    if (place.furtherNamesShared && hardlinks::namesAreFree(setting)) {
+                        for (int w = 0; w < 2; ++w) {
+                            EXPECT_EQ(reports.lines[w].size(), static_cast<size_t>(kWrites));
+                            for (const std::string& line : reports.lines[w])
+                                EXPECT_EQ(line.substr(line.find(' ') + 1), "further names") << line;
+                        }
+                        EXPECT_EQ(readFile(names[0]), "") << "a refused file was written";
+                        struct stat st {};
+                        ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
+                        EXPECT_EQ(st.st_nlink, 2u) << "the file lost a name";
+                        continue;
                     }
-                const std::vector<std::string> lines = linesOf(readFile(names[0]));
-                const std::set<std::string> inFile(lines.begin(), lines.end());
-                EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
-                std::vector<std::string> lost;
-                std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
-                                    std::back_inserter(lost));
-                EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
-                std::vector<std::string> unreported;
-                std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
-                                    std::back_inserter(unreported));
-                EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
-                EXPECT_GT(writtenBy[0], 0);
-                EXPECT_GT(writtenBy[1], 0);
-                struct stat st {};
-                ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
-                EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
-            }
+                    std::set<std::string> reported;
+                    int writtenBy[2] = {0, 0};
+                    for (int w = 0; w < 2; ++w)
+                        for (const std::string& line : reports.lines[w]) {
+                            const std::string key = line.substr(0, line.find(' '));
+                            if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
+                                reported.insert(key);
+                                ++writtenBy[w];
+                            }
+                        }
+                    const std::vector<std::string> lines = linesOf(readFile(names[0]));
+                    const std::set<std::string> inFile(lines.begin(), lines.end());
+                    EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
+                    std::vector<std::string> lost;
+                    std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
+                                        std::back_inserter(lost));
+                    EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
+                    std::vector<std::string> unreported;
+                    std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
+                                        std::back_inserter(unreported));
+                    EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
+                    EXPECT_GT(writtenBy[0], 0);
+                    EXPECT_GT(writtenBy[1], 0);
+                    struct stat st {};
+                    ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
+                    EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
+                }
+    }
 }
 
 // Two writers of one large file (3 MB, more than one piece of a write), one writing it all 'a', the
 // other all 'b', twice each (each time meeting the other), once with each writer, while a reader
 // takes its read lock again and again and another user works on the folder's other names: neither
 // goes on while the other holds the file, and the file is whole (one letter) at the end; as the
-// table above, on every file system at hand and every way of naming a new file on the tests' own.
+// table above, on every file system at hand and every way of naming a new file on the tests' own (a
+// file of two names in a folder its ACL shares refused with its reason and untouched where the
+// system's protected_hardlinks reads 0 or cannot be read, as above).
 TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderOrAnotherUserDoes)
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr std::size_t kSize = 3u << 20;
-    for (const FileSystem& fs : fileSystems())
-        for (const namingways::Way& way : namingways::kWays)
-            for (const Place& place : places()) {
-                if (fs.mounted && &way != &namingways::kWays[0])
-                    continue;
-                SCOPED_TRACE(fs.what + ", " + way.what + ", " + place.what);
-                const auto dir = folderOn(fs);
-                std::string names[2];
-                const Reports reports =
-                    runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
-                        namingways::use(way);
-                        const std::string content(kSize, w == 0 ? 'a' : 'b');
-                        for (int i = 0; i < 2; ++i) {
-                            const Outcome outcome = kWriters[i % 2].write(names[w], content);
-                            out << nameOf(outcome) << "\n";
-                        }
-                    });
-                EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-                int written = 0;
-                for (int w = 0; w < 2; ++w)
-                    for (const std::string& line : reports.lines[w])
-                        written += line == "written" ? 1 : 0;
-                EXPECT_GT(written, 0);
-                const std::string content = readFile(names[1]);
-                ASSERT_EQ(content.size(), kSize);
-                const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
-                EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
-                                   << std::count(content.begin(), content.end(), 'b') << " b";
-            }
+    for (const hardlinks::Setting setting : hardlinks::kSettings) {
+        const hardlinks::SettingScope scope(setting);
+        for (const FileSystem& fs : fileSystems())
+            for (const namingways::Way& way : namingways::kWays)
+                for (const Place& place : places()) {
+                    if (fs.mounted && &way != &namingways::kWays[0])
+                        continue;
+                    if (!place.furtherNamesShared && setting != hardlinks::Setting::On)
+                        continue;
+                    SCOPED_TRACE(std::string(hardlinks::nameOf(setting)) + ", " + fs.what + ", " + way.what + ", " +
+                                 place.what);
+                    const auto dir = folderOn(fs);
+                    std::string names[2];
+                    const Reports reports =
+                        runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
+                            namingways::use(way);
+                            const std::string content(kSize, w == 0 ? 'a' : 'b');
+                            for (int i = 0; i < 2; ++i) {
+                                const Outcome outcome = kWriters[i % 2].write(names[w], content);
+                                out << nameOf(outcome) << "\n";
+                            }
+                        });
+                    EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+                    if (place.furtherNamesShared && hardlinks::namesAreFree(setting)) {
+                        for (int w = 0; w < 2; ++w)
+                            EXPECT_EQ(reports.lines[w], std::vector<std::string>(2, "further names"));
+                        EXPECT_EQ(readFile(names[1]), std::string(kSize, 'o')) << "a refused file was written";
+                        continue;
+                    }
+                    int written = 0;
+                    for (int w = 0; w < 2; ++w)
+                        for (const std::string& line : reports.lines[w])
+                            written += line == "written" ? 1 : 0;
+                    EXPECT_GT(written, 0);
+                    const std::string content = readFile(names[1]);
+                    ASSERT_EQ(content.size(), kSize);
+                    const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
+                    EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
+                                       << std::count(content.begin(), content.end(), 'b') << " b";
+                }
+    }
 }
 
 // A reader's lock on the file makes both writers wait until their lock wait runs out, then the file
@@ -299,51 +338,74 @@ void letTheOtherGo()
 // to what the other wrote; the other's file is untouched while the other holds it. Where the file
 // that appeared has a second name, the new content goes into it in place, so that both names show
 // it. Whichever way the writer's new file is made and named: a new file named from the start is
-// never renamed over the one that appeared, and no temporary name stays.
+// never renamed over the one that appeared, and no temporary name stays. In a folder anyone may
+// write (0777), a file of two names that appears is refused, once the writer holds it, with its
+// reason where the system's protected_hardlinks lets another user make such a name (0, or
+// unreadable: the test sets it): both names keep the other's content and nothing is left beside
+// them; where the setting is on it is written in place as in the writer's own folder.
 TEST(TargetLocks, AFileThatAppearsAtANewTargetsNameIsTakenAsAnExistingOne)
 {
     StepHookScope hook(&appearWhenWritten);
-    for (const namingways::Way& way : namingways::kWays)
-        for (const bool twice : {false, true})
-            for (const bool engine : {true, false}) {
-                SCOPED_TRACE(std::string(way.what) + (twice ? ", the file has two names" : "") +
-                             (engine ? ", engine's writer" : ", read-modify-write"));
-                namingways::Scope naming(way);
-                TempDir dir;
-                g_appearAt = dir / "new.ini";
-                g_appearTwice = twice;
-                g_appearedOnce = false;
-                g_pulses = 0;
-                g_seenWhileWaiting.clear();
-                LockWait wait(kEventWait);
-                std::string expected;
-                if (engine) {
-                    pravix::setPulse([] { letTheOtherGo(); });
-                    EXPECT_EQ(enginesWriter(g_appearAt, "the engine's\n"), Outcome::Written);
-                    pravix::setPulse({});
-                    expected = "the engine's\n";
-                } else {
-                    SetWhileFileLockWaits([] { letTheOtherGo(); });
-                    int rounds = 0;
-                    EXPECT_TRUE(rewriteFile(g_appearAt, [&](std::string& content) {
-                        ++rounds;
-                        content += "the change\n";
-                        return true;
-                    }));
-                    SetWhileFileLockWaits({});
-                    EXPECT_EQ(rounds, 2) << "not begun again on the file that appeared";
-                    expected = "the other writer's\nthe change\n";
-                }
-                EXPECT_EQ(readFile(g_appearAt), expected);
-                EXPECT_GT(g_pulses, 0) << "the file that appeared was not waited for";
-                EXPECT_EQ(g_seenWhileWaiting, "the other writer's\n") << "the other's file changed while it held it";
-                g_appeared.reset();
-                std::vector<std::string> names = {"new.ini"};
-                if (twice) {
-                    EXPECT_EQ(readFile(g_appearAt + ".second"), expected)
-                        << "the file's other name has the old content";
-                    names.push_back("new.ini.second");
-                }
-                EXPECT_EQ(namesIn(dir.path()), names);
-            }
+    for (const hardlinks::Setting setting : hardlinks::kSettings) {
+        const hardlinks::SettingScope scope(setting);
+        for (const bool shared : {false, true})
+            for (const namingways::Way& way : namingways::kWays)
+                for (const bool twice : {false, true})
+                    for (const bool engine : {true, false}) {
+                        if ((!shared || !twice) && setting != hardlinks::Setting::On)
+                            continue; // the setting counts only for a file of two names where others make names
+                        SCOPED_TRACE(std::string(hardlinks::nameOf(setting)) + ", " +
+                                     (shared ? "a folder anyone may write, " : "the writer's folder, ") + way.what +
+                                     (twice ? ", the file has two names" : "") +
+                                     (engine ? ", engine's writer" : ", read-modify-write"));
+                        namingways::Scope naming(way);
+                        TempDir dir;
+                        if (shared) {
+                            ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+                        }
+                        const bool refused = shared && twice && hardlinks::namesAreFree(setting);
+                        g_appearAt = dir / "new.ini";
+                        g_appearTwice = twice;
+                        g_appearedOnce = false;
+                        g_pulses = 0;
+                        g_seenWhileWaiting.clear();
+                        LockWait wait(kEventWait);
+                        std::string expected;
+                        if (engine) {
+                            pravix::setPulse([] { letTheOtherGo(); });
+                            EXPECT_EQ(enginesWriter(g_appearAt, "the engine's\n"),
+                                      refused ? Outcome::FurtherNames : Outcome::Written);
+                            pravix::setPulse({});
+                            expected = refused ? "the other writer's\n" : "the engine's\n";
+                        } else {
+                            SetWhileFileLockWaits([] { letTheOtherGo(); });
+                            int rounds = 0;
+                            EXPECT_EQ(rewriteFile(g_appearAt,
+                                                  [&](std::string& content) {
+                                                      ++rounds;
+                                                      content += "the change\n";
+                                                      return true;
+                                                  }),
+                                      !refused);
+                            SetWhileFileLockWaits({});
+                            if (refused) {
+                                EXPECT_EQ(LastWriteFault(), WriteFault::FurtherNames);
+                            }
+                            EXPECT_EQ(rounds, refused ? 1 : 2) << "not begun again on the file that appeared";
+                            expected = refused ? "the other writer's\n" : "the other writer's\nthe change\n";
+                        }
+                        EXPECT_EQ(readFile(g_appearAt), expected);
+                        EXPECT_GT(g_pulses, 0) << "the file that appeared was not waited for";
+                        EXPECT_EQ(g_seenWhileWaiting, "the other writer's\n")
+                            << "the other's file changed while it held it";
+                        g_appeared.reset();
+                        std::vector<std::string> names = {"new.ini"};
+                        if (twice) {
+                            EXPECT_EQ(readFile(g_appearAt + ".second"), expected)
+                                << "the file's other name has the old content";
+                            names.push_back("new.ini.second");
+                        }
+                        EXPECT_EQ(namesIn(dir.path()), names);
+                    }
+    }
 }

@@ -138,15 +138,17 @@ inline int exitCodeOf(pid_t child)
     return WEXITSTATUS(status);
 }
 
-// Moved: the name no longer led to the file the writer held (nothing was written).
-enum class Outcome { Written, InUse, Failed, Moved };
+// Moved: the name no longer led to the file the writer held (nothing was written). FurtherNames: a
+// file of further names refused where others may make names in its folder.
+enum class Outcome { Written, InUse, Failed, Moved, FurtherNames };
 
 inline const char* nameOf(Outcome outcome)
 {
-    return outcome == Outcome::Written ? "written"
-           : outcome == Outcome::InUse ? "in use"
-           : outcome == Outcome::Moved ? "moved"
-                                       : "failed";
+    return outcome == Outcome::Written        ? "written"
+           : outcome == Outcome::InUse        ? "in use"
+           : outcome == Outcome::Moved        ? "moved"
+           : outcome == Outcome::FurtherNames ? "further names"
+                                              : "failed";
 }
 
 struct Writer {
@@ -158,9 +160,10 @@ inline Outcome wholeFileWriter(const std::string& target, const std::string& con
 {
     if (writeWholeFile(target, content))
         return Outcome::Written;
-    return LastWriteFault() == WriteFault::InUse   ? Outcome::InUse
-           : LastWriteFault() == WriteFault::Moved ? Outcome::Moved
-                                                   : Outcome::Failed;
+    return LastWriteFault() == WriteFault::InUse          ? Outcome::InUse
+           : LastWriteFault() == WriteFault::Moved        ? Outcome::Moved
+           : LastWriteFault() == WriteFault::FurtherNames ? Outcome::FurtherNames
+                                                          : Outcome::Failed;
 }
 
 inline Outcome enginesWriter(const std::string& target, const std::string& content)
@@ -169,9 +172,10 @@ inline Outcome enginesWriter(const std::string& target, const std::string& conte
     pravix::TargetFile out;
     if (out.open(target, error) && out.write(content.data(), content.size(), error) && out.commit(error))
         return Outcome::Written;
-    return error.code == pravix::Code::FileInUse   ? Outcome::InUse
-           : error.code == pravix::Code::FileMoved ? Outcome::Moved
-                                                   : Outcome::Failed;
+    return error.code == pravix::Code::FileInUse          ? Outcome::InUse
+           : error.code == pravix::Code::FileMoved        ? Outcome::Moved
+           : error.code == pravix::Code::FileFurtherNames ? Outcome::FurtherNames
+                                                          : Outcome::Failed;
 }
 
 inline const Writer kWriters[] = {{"whole-file writer", &wholeFileWriter}, {"engine's writer", &enginesWriter}};

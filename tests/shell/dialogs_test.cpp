@@ -235,6 +235,49 @@ TEST_F(ShellTest, TheFileToolsDialogStoresEachValidEntry)
     }
 }
 
+// A viewer the settings file does not take (a folder stands at its name) is told in the error box with
+// the file and the writer's reason, and the dialog stays open; the protocol folder is taken all the
+// same, as where the viewer is no program. With the file back, the same entries are stored and the
+// dialog closes.
+TEST_F(ShellTest, TheFileToolsDialogTellsAViewerTheSettingsFileDidNotTakeAndStaysOpen)
+{
+    starte();
+    const std::string program = userPfad() + "viewer";
+    writeFile(program, "#!/bin/sh\n");
+    ::chmod(program.c_str(), 0755);
+    const std::string folder = userPfad() + "proto/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(ini());
+    ASSERT_TRUE(std::filesystem::create_directory(ini()));
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "the settings file back" : "a folder at the settings file's name");
+        if (written) {
+            std::filesystem::remove(ini());
+            state.gcPfadProto.clear();
+        }
+        bool closed = false;
+        const size_t errorsBefore = sounds.size();
+        SetModalDialogDriver([&](DialogWindow& d) {
+            auto& dlg = dynamic_cast<DlgEditor&>(d);
+            dlg.oDCEditText->TextValue(program);
+            dlg.oDCEditProto->TextValue(folder);
+            dlg.oCCEditWeiter->Click();
+            closed = !dlg.IsValid() || dlg.Result() == 1;
+            if (dlg.IsValid() && dlg.Result() != 1)
+                dlg.EndDialog(0);
+        });
+        shell->proEditorEinstellen();
+        EXPECT_EQ(closed, written);
+        EXPECT_EQ(state.gcPfadProto, folder);
+        EXPECT_EQ(sounds.size() - errorsBefore, written ? 0u : 1u);
+        if (!written) {
+            EXPECT_EQ(state.goDlgMsg->getFehler(), "The program that shows text files was not stored in the settings "
+                                                   "file \"" + ini() + "\". The file cannot be written: Is a directory.");
+        }
+        EXPECT_EQ(getIniString("Config", "TextEditor", ini()), written ? program : "");
+    }
+}
+
 TEST_F(ShellTest, TheLanguageChooserAsksBeforeALanguageThatNeedsAnotherCodePage)
 {
     starte();

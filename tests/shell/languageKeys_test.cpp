@@ -22,7 +22,7 @@ TEST_F(ShellTest, LanguageFilesHoldEveryKeyOfTheShellAndItsDialogs)
     expectTexts("WINSHELL", 25);
     expectTexts("DLGMSG", 3);
     expectTexts("DLGSPRACHE", 3);
-    expectTexts("DLGEDITOR", 7);
+    expectTexts("DLGEDITOR", 8);
     expectTexts("DLGFARBEN", 6);
     expectTexts("DLGURHEBER", 17);
     expectTexts("ORDNERWAHL", 2); // the folder choice's warnings
