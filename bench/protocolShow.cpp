@@ -1,6 +1,6 @@
 // Showing the protocol file in the program's own window (no viewer set): the time from the call until
 // the window is on the screen with its text drawn, and until the window has then answered a change of
-// its size and Ctrl+End (each drawn), for files a user may meet at the protocol's name: one long line
+// its size and End (each drawn), for files a user may meet at the protocol's name: one long line
 // of 4 MiB, 1 MiB and 256 KiB, 4 MiB of 100-byte lines, a sparse file of 3 GiB (read as 4 MiB of NUL
 // bytes), and a second showing of the same 1 MiB file in the window already open. Goal: the window
 // shown within a second or two (show_s) and each later round of events well under a second
@@ -112,7 +112,7 @@ void BM_Show(benchmark::State& st, Fall fall)
         st.counters["show_s"] = wall() - w0;
         st.counters["show_cpu_s"] = cpu() - c0;
 
-        // Later rounds: a new size, then Ctrl+End; each drawn.
+        // Later rounds: a new size, then End (to the foot of the text); each drawn.
         QWidget* fenster = widgetFromHwnd(box->Handle());
         auto* feld = qobject_cast<QPlainTextEdit*>(widgetFromHwnd(box->textControl()->Handle()));
         w0 = wall();
@@ -120,7 +120,7 @@ void BM_Show(benchmark::State& st, Fall fall)
         fenster->resize(500, 400);
         QApplication::processEvents();
         feld->viewport()->repaint();
-        QKeyEvent ende(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QKeyEvent ende(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
         QApplication::sendEvent(feld, &ende);
         QApplication::processEvents();
         feld->viewport()->repaint();
