@@ -30,7 +30,11 @@ bool TextFileBox::zeige(const std::string& text, const std::string& caption)
     if (!IsValid())
         return false;
     Caption(caption);
-    _oText->TextValue(text);
+    // The field lays out the text anew whenever it is given one, equal or not.
+    if (!_lGezeigt || text != _cText) {
+        _oText->TextValue(text);
+        _cText = text;
+    }
     if (!_lGezeigt) {
         fenAufFenZentrieren(Handle());
         _lGezeigt = true;

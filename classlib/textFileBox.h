@@ -17,7 +17,10 @@ public:
 
     // Shows the text (UTF-8, any line ends; read by the caller from the file it opened) from its first
     // line under the caption and brings the window to the top. The first showing centres the window on
-    // the screen. FALSE when the window is gone.
+    // the screen. The text of the last showing, given again, is not set anew: the field keeps it as
+    // it is, scrolled where the user left it. The field lays out each line as a whole whenever it
+    // is drawn: the caller gives no line of more than a few thousand characters. FALSE when the
+    // window is gone.
     bool zeige(const std::string& text, const std::string& caption);
 
     MultiLineEdit* textControl() const { return _oText.get(); }
@@ -28,6 +31,7 @@ public:
 
 private:
     bool _lGezeigt = false;
+    std::string _cText; // the text the field was given last
     std::unique_ptr<MultiLineEdit> _oText;
 };
 

@@ -520,10 +520,57 @@ struct Deskriptor {
     }
 };
 
+// The length in bytes of the character that begins at text[i] in UTF-8: a lead byte with the
+// continuation bytes that follow it, up to as many as it announces; any other byte (one of a broken
+// sequence) counts as a character of its own, as the text field shows it.
+size_t zeichenLaenge(const std::string& text, size_t i)
+{
+    const auto b = static_cast<unsigned char>(text[i]);
+    const size_t folge = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : 0;
+    size_t n = 1;
+    while (n <= folge && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
+// Breaks each line of the text (ended by CR LF, LF or CR) longer than kZeileZeigen characters into
+// lines of kZeileZeigen characters, the last one the rest; never inside a character. TRUE when a
+// line was broken.
+bool brichLangeZeilen(std::string& text)
+{
+    std::string aus;
+    aus.reserve(text.size() + text.size() / kZeileZeigen * 2);
+    size_t zeichen = 0;
+    bool gebrochen = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            zeichen = 0;
+            aus += c;
+            ++i;
+            continue;
+        }
+        if (zeichen == kZeileZeigen) {
+            gebrochen = true;
+            aus += "\r\n";
+            zeichen = 0;
+        }
+        const size_t n = zeichenLaenge(text, i);
+        aus.append(text, i, n);
+        i += n;
+        ++zeichen;
+    }
+    if (gebrochen)
+        text = std::move(aus);
+    return gebrochen;
+}
+
 // The text the program's window shows of the file (fd, of the size `groesse` when it was looked at):
-// all of it, or, where it holds more than kProtokollZeigen bytes, a note saying so and its size, and
-// its first part, up to the last line end in it. Never more than that is read. FALSE (errno set)
-// where it cannot be read.
+// all of it, or, where it holds more than kProtokollZeigen bytes, its first part, up to the last line
+// end in it, under a note saying so with its size. Never more than that is read. Lines longer than
+// kZeileZeigen characters are broken into lines of that length, under a note that says so (the text
+// field lays a line out as a whole, and one of millions of characters kept it busy for minutes).
+// FALSE (errno set) where it cannot be read.
 bool leseZumZeigen(int fd, off_t groesse, bool deutsch, std::string& text)
 {
     // Read in steps, to one byte past the limit (which tells whether there is more): a file that
@@ -542,22 +589,29 @@ bool leseZumZeigen(int fd, off_t groesse, bool deutsch, std::string& text)
             break;
         gelesen += static_cast<size_t>(n);
     }
+    std::string hinweis;
     if (gelesen <= kProtokollZeigen) {
         inhalt.resize(gelesen);
-        text = std::move(inhalt);
-        return true;
+    } else {
+        inhalt.resize(kProtokollZeigen);
+        const size_t zeile = inhalt.rfind('\n');
+        if (zeile != std::string::npos)
+            inhalt.resize(zeile + 1);
+        const std::string ganz = std::to_string(std::max<long long>(groesse, static_cast<long long>(gelesen)));
+        const std::string teil = std::to_string(inhalt.size());
+        hinweis = deutsch ? "[Die Datei ist zu groß, um sie ganz zu zeigen: sie umfasst " + ganz +
+                                " Bytes; gezeigt werden nur ihre ersten " + teil + " Bytes.]\r\n"
+                          : "[The file is too large to show whole: it holds " + ganz + " bytes; only its first " +
+                                teil + " bytes are shown.]\r\n";
     }
-    inhalt.resize(kProtokollZeigen);
-    const size_t zeile = inhalt.rfind('\n');
-    if (zeile != std::string::npos)
-        inhalt.resize(zeile + 1);
-    const std::string ganz = std::to_string(std::max<long long>(groesse, static_cast<long long>(gelesen)));
-    const std::string teil = std::to_string(inhalt.size());
-    text = (deutsch ? "[Die Datei ist zu groß, um sie ganz zu zeigen: sie umfasst " + ganz +
-                          " Bytes; gezeigt werden nur ihre ersten " + teil + " Bytes.]"
-                    : "[The file is too large to show whole: it holds " + ganz + " bytes; only its first " + teil +
-                          " bytes are shown.]") +
-           "\r\n\r\n" + inhalt;
+    if (brichLangeZeilen(inhalt)) {
+        const std::string laenge = std::to_string(kZeileZeigen);
+        hinweis += deutsch ? "[Zeilen mit mehr als " + laenge + " Zeichen werden in Zeilen zu je " + laenge +
+                                 " Zeichen umbrochen gezeigt.]\r\n"
+                           : "[Lines longer than " + laenge + " characters are shown broken into lines of " + laenge +
+                                 " characters.]\r\n";
+    }
+    text = hinweis.empty() ? std::move(inhalt) : hinweis + "\r\n" + inhalt;
     return true;
 }
 

@@ -126,6 +126,11 @@ struct ProtokollAnzeige {
 // part, up to its last line end, under a note that says so and gives the file's size.
 constexpr size_t kProtokollZeigen = size_t{4} << 20;
 
+// The longest line the program's window is given of the protocol file, in characters: a longer
+// line is broken into lines of this length, under a note that says so. The text field lays out a
+// line as a whole, each time it is drawn anew; a line of this length takes it a moment.
+constexpr size_t kZeileZeigen = 1000;
+
 // Splits a viewer setting ("TextEditor") into program and arguments at blanks, keeping text in
 // double quotes together; the file is appended as one further argument.
 std::vector<std::string> viewerArgumente(const std::string& setting);

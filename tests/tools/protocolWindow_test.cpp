@@ -17,11 +17,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +104,143 @@ TEST_F(ToolsProtocolView, WithoutAViewerTheProgramsWindowShowsTheFile)
     EXPECT_TRUE(tools->protokollFenster()->IsVisible());
     EXPECT_EQ(tools->protokollFenster()->textControl()->TextValue(), "neu\r\n");
     EXPECT_FALSE(state.goDlgMsg->statusFehler()); // no error box
+}
+
+// The text field lays out a line as a whole: a line longer than kZeileZeigen characters reaches the
+// window broken into lines of that length (never inside a character), under a note in the session's
+// language; lines up to that length, whatever their line ends, are shown as the file holds them,
+// with no note. A file larger than the window is given (here a sparse one, read as NUL bytes with no
+// line end) has both notes at the top.
+TEST_F(ToolsProtocolView, LinesTooLongForTheFieldAreShownBrokenUnderANote)
+{
+    // 2,502 characters: the 1,000th is the two-byte "ä".
+    const std::string a999(999, 'a');
+    const std::string lang = a999 + "äöü" + std::string(1500, 'b');
+    const std::string gebrochen = a999 + "ä\r\nöü" + std::string(998, 'b') + "\r\n" + std::string(502, 'b');
+    const std::string genau(1000, 'z');
+    const std::string englisch = "[Lines longer than 1000 characters are shown broken into lines of 1000 characters.]";
+    const std::string deutsch =
+        "[Zeilen mit mehr als 1000 Zeichen werden in Zeilen zu je 1000 Zeichen umbrochen gezeigt.]";
+    struct Fall {
+        const char* was;
+        const char* sprache;
+        std::string datei, gezeigt;
+    };
+    const Fall faelle[] = {
+        {"a long line between short ones", "eng", "kurz\r\n" + lang + "\r\nende\r\n",
+         englisch + "\r\n\r\nkurz\r\n" + gebrochen + "\r\nende\r\n"},
+        {"the same in German", "ger", "kurz\r\n" + lang + "\r\nende\r\n",
+         deutsch + "\r\n\r\nkurz\r\n" + gebrochen + "\r\nende\r\n"},
+        {"a long last line without a line end", "eng", lang, englisch + "\r\n\r\n" + gebrochen},
+        {"a long line after a line ended by CR alone", "eng", "kurz\r" + lang,
+         englisch + "\r\n\r\nkurz\r\n" + gebrochen},
+        {"lines of 1000 characters, with any line end", "eng", genau + "\r\n" + genau + "\n" + genau + "\r" + genau,
+         genau + "\r\n" + genau + "\r\n" + genau + "\r\n" + genau},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        state.gcSprache = fall.sprache;
+        writeFile(Protokoll::pfad(), fall.datei);
+        tools->button("BUTEDITPROTODATEI")->Click();
+        TextFileBox* box = tools->protokollFenster();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->IsVisible());
+        EXPECT_EQ(box->textControl()->TextValue(), fall.gezeigt);
+        QPlainTextEdit* feld = feldVon(box);
+        ASSERT_NE(feld, nullptr);
+        EXPECT_EQ(feld->cursorForPosition(QPoint(2, 2)).block().text().toStdString(),
+                  fall.gezeigt.substr(0, fall.gezeigt.find('\r')));
+    }
+    EXPECT_FALSE(state.goDlgMsg->statusFehler());
+
+    state.gcSprache = "eng";
+    const int fd = ::open(Protokoll::pfad().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{5} << 20), 0);
+    ::close(fd);
+    std::string nullen;
+    for (size_t n = 0; n < kProtokollZeigen / 1000; ++n)
+        nullen += std::string(1000, '\0') + "\r\n";
+    nullen += std::string(kProtokollZeigen % 1000, '\0');
+    tools->button("BUTEDITPROTODATEI")->Click();
+    TextFileBox* box = tools->protokollFenster();
+    ASSERT_NE(box, nullptr);
+    const std::string text = box->textControl()->TextValue();
+    EXPECT_TRUE(text == "[The file is too large to show whole: it holds 5242880 bytes; only its first 4194304 bytes "
+                        "are shown.]\r\n" +
+                            englisch + "\r\n\r\n" + nullen)
+        << text.substr(0, 400);
+    QPlainTextEdit* feld = feldVon(box);
+    ASSERT_NE(feld, nullptr);
+    const QTextBlock oben = feld->cursorForPosition(QPoint(2, 2)).block();
+    EXPECT_EQ(oben.text().toStdString().substr(0, 39), "[The file is too large to show whole: i");
+    EXPECT_EQ(oben.next().text().toStdString(), englisch);
+}
+
+// After the program's window was given a file of one line of 4 MiB it goes on answering: an event
+// posted after the showing is handled, the keys that move through the text reach the field, and
+// Escape closes the window.
+TEST_F(ToolsProtocolView, TheWindowAnswersAfterShowingALineOfFourMiB)
+{
+    std::string zeile(kProtokollZeigen, 'x');
+    for (size_t i = 0; i < zeile.size(); i += 9)
+        zeile[i] = ' ';
+    writeFile(Protokoll::pfad(), zeile);
+    tools->button("BUTEDITPROTODATEI")->Click();
+    TextFileBox* box = tools->protokollFenster();
+    ASSERT_NE(box, nullptr);
+    QPlainTextEdit* feld = feldVon(box);
+    ASSERT_NE(feld, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(feld->window(), wholeWin::kGuardMs));
+    EXPECT_EQ(feld->cursorForPosition(QPoint(2, 2)).block().text().toStdString(),
+              "[Lines longer than 1000 characters are shown broken into lines of 1000 characters.]");
+
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_PageUp, Qt::Key_Home}) {
+        QTest::keyClick(feld, key);
+        QObject empfaenger;
+        bool erreicht = false;
+        QMetaObject::invokeMethod(&empfaenger, [&] { erreicht = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return erreicht; }, wholeWin::kGuardMs)) << "key " << key;
+    }
+    // End shows the line's last part at the foot of the field.
+    QTest::keyClick(feld, Qt::Key_End);
+    ProcessPendingMessages();
+    EXPECT_GT(feld->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(feld->verticalScrollBar()->value(), feld->verticalScrollBar()->maximum());
+    EXPECT_EQ(feld->cursorForPosition(QPoint(2, feld->viewport()->height() - 4)).block().text().toStdString(),
+              zeile.substr(zeile.size() / 1000 * 1000));
+    QTest::keyClick(feld, Qt::Key_Escape);
+    EXPECT_FALSE(tools->protokollFenster()->IsValid());
+}
+
+// Showing the protocol again while it has not changed leaves the text in the field as it is (it is
+// not laid out anew), scrolled where the user left it; a changed file is shown anew.
+TEST_F(ToolsProtocolView, ShowingAnUnchangedFileAgainKeepsTheFieldAsItIs)
+{
+    std::string text;
+    for (int n = 1; n <= 300; ++n)
+        text += "Zeile " + std::to_string(n) + "\r\n";
+    writeFile(Protokoll::pfad(), text);
+    tools->button("BUTEDITPROTODATEI")->Click();
+    TextFileBox* box = tools->protokollFenster();
+    ASSERT_NE(box, nullptr);
+    QPlainTextEdit* feld = feldVon(box);
+    ASSERT_NE(feld, nullptr);
+    feld->verticalScrollBar()->setValue(100);
+    QSignalSpy neu(feld, &QPlainTextEdit::textChanged);
+
+    tools->button("BUTEDITPROTODATEI")->Click();
+    EXPECT_EQ(tools->protokollFenster(), box);
+    EXPECT_TRUE(box->IsVisible());
+    EXPECT_EQ(neu.count(), 0) << "the same text was set again";
+    EXPECT_EQ(feld->verticalScrollBar()->value(), 100);
+    EXPECT_EQ(box->textControl()->TextValue(), text);
+
+    writeFile(Protokoll::pfad(), text + "Zeile 301\r\n");
+    tools->button("BUTEDITPROTODATEI")->Click();
+    EXPECT_EQ(neu.count(), 1);
+    EXPECT_EQ(box->textControl()->TextValue(), text + "Zeile 301\r\n");
+    EXPECT_EQ(feld->verticalScrollBar()->value(), 0);
 }
 
 // The program's window comes before the desktop, which is not asked. No file: window text 19, and
