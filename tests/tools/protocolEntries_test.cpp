@@ -120,6 +120,8 @@ TEST_F(ProtocolTest, ALinkAPipeOrAnotherUsersFileInASharedFolderIsNotWrittenTo)
     const std::string mine = dir / "mine.txt";
 
     enum Ding { Verknuepfung, Datei, Pipe, PipeMitLeser };
+    const std::string seinerAbgelehnt = ordnerAbgelehnt(false, other.folder(), "nobody"); // the folder it lies in
+    const std::string offenAbgelehnt = ordnerAbgelehnt(false, offen.path(), "");
     const std::string verknuepfung = "A symbolic link stands at the name of the protocol file; it is not followed.";
     const std::string fremd = "The file belongs to the user nobody and lies in a folder where other users may make "
                               "files; it is not written to.";
@@ -129,15 +131,19 @@ TEST_F(ProtocolTest, ALinkAPipeOrAnotherUsersFileInASharedFolderIsNotWrittenTo)
         const char* was;
         std::string ordner;
         Ding ding;
-        const std::string& meldung;
+        std::string meldung;
         bool vomAnderen = true; // put there by the other user, else by the user
     } faelle[] = {
         {"my own link to my file, in my own folder", dir.path(), Verknuepfung, verknuepfung, false},
-        {"the other user's link to my file, in that user's sticky folder", othersSticky, Verknuepfung, verknuepfung},
-        {"the other user's pipe with a reader, in that user's sticky folder", othersSticky, PipeMitLeser, keineDatei},
-        {"the other user's pipe without a reader, in that user's sticky folder", othersSticky, Pipe, keineDatei},
+        {"the other user's link to my file, in that user's sticky folder", othersSticky, Verknuepfung, seinerAbgelehnt},
+        {"the other user's pipe with a reader, in that user's sticky folder", othersSticky, PipeMitLeser,
+         seinerAbgelehnt},
+        {"the other user's pipe without a reader, in that user's sticky folder", othersSticky, Pipe, seinerAbgelehnt},
+        {"the other user's link to my file, in a sticky folder of root's", sticky.path(), Verknuepfung, verknuepfung},
+        {"the other user's pipe with a reader, in a sticky folder of root's", sticky.path(), PipeMitLeser, keineDatei},
         {"the other user's file in a sticky folder of root's", sticky.path(), Datei, fremd},
-        {"the other user's file in a folder of root's that anyone may write, not sticky", offen.path(), Datei, fremd},
+        {"the other user's file in a folder of root's that anyone may write, not sticky", offen.path(), Datei,
+         offenAbgelehnt},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
@@ -209,7 +215,8 @@ TEST_F(ProtocolTest, AFolderOfTheUsersOwnPrivateGroupIsNoSharedOne)
                           "mvkother:x:4262:4262::/nonexistent:/usr/sbin/nologin\n");
     TempDir ordner;
     ASSERT_EQ(::chown(ordner.path().c_str(), ::geteuid(), ::getegid()), 0);
-    ASSERT_EQ(::chmod(ordner.path().c_str(), 0770), 0);
+    // Sticky: a folder a shared group may write is a protocol folder only so.
+    ASSERT_EQ(::chmod(ordner.path().c_str(), 01770), 0);
     const struct passwd* nobody = ::getpwnam("nobody");
     const bool alsRoot = ::getuid() == 0 && nobody != nullptr;
 
@@ -247,6 +254,14 @@ TEST_F(ProtocolTest, AFolderOfTheUsersOwnPrivateGroupIsNoSharedOne)
         } else {
             EXPECT_EQ(p.fehler(), nichtGesehen(false));
             EXPECT_EQ(readFile(name), "an earlier run\r\n");
+            // Without the sticky bit the group's other member may rename the user's names there:
+            // the folder is refused.
+            ASSERT_EQ(::chmod(ordner.path().c_str(), 0770), 0);
+            const struct group* gruppe = ::getgrgid(::getegid());
+            EXPECT_FALSE(p.schreibe("entry"));
+            EXPECT_EQ(p.fehler(), ordnerAbgelehnt(false, ordner.path(), "", gruppe != nullptr ? gruppe->gr_name : gid));
+            EXPECT_EQ(readFile(name), "an earlier run\r\n");
+            ASSERT_EQ(::chmod(ordner.path().c_str(), 01770), 0);
         }
         std::filesystem::remove(name);
     }

@@ -48,8 +48,9 @@ TEST_F(ProtocolTest, ASecondStartErasesTheFileAndTheRunningSessionsLaterEntriesA
 
 // Two users who share a protocol folder: where the other may make files there (by the folder's other
 // bits, a group they share, an ACL entry, or as the folder's owner; sticky or not), the erase at start
-// leaves the other user's file and link, and no entry writes to that file or empties it. The user's
-// own file and link there are erased. In a folder only the user may write, whatever stands at the
+// leaves the other user's file and link, and no entry writes to that file or empties it. Where the
+// folder is sticky and root's, the user's own file and link there are erased; any other such folder
+// is refused whole (nothing erased, no entry, the folder named). In a folder only the user may write, whatever stands at the
 // name is erased, as before. The user here is root, whom the kernel lets remove and write anything
 // (but for the link, which no entry follows): only the program's own rule keeps the other's file.
 TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFiles)
@@ -89,16 +90,20 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
     const struct {
         const char* was;
         std::string ordner;
-        bool geteilt;       // someone else may make files there: the other user's things stay
-        bool seiner = false; // the other user's folder: no new file is made there
+        bool geteilt;        // someone else may make files there: the other user's things stay
+        bool abgelehnt = false; // the folder itself is refused (nothing erased, no entry): why
+        std::string wer = {};
+        std::string gruppe = {};
     } faelle[] = {
-        {"a folder of root's anyone may write, not sticky (0777)", offen.path(), true},
-        {"a group folder of root's (2775) the other user is in", gruppenOrdner.path(), true},
-        {"a group folder of the other user's (2775), the folder owner's things", seinGruppenOrdner.path(), true, true},
-        {"a folder of root's (0755) whose ACL lets the other user write", aclOrdner.path(), true},
+        {"a folder of root's anyone may write, not sticky (0777)", offen.path(), true, true},
+        {"a group folder of root's (2775) the other user is in", gruppenOrdner.path(), true, true, "", "23456"},
+        {"a group folder of the other user's (2775), the folder owner's things", seinGruppenOrdner.path(), true, true,
+         "nobody"},
+        {"a folder of root's (0755) whose ACL lets the other user write", aclOrdner.path(), true, true},
         {"a sticky folder of root's (1777)", sticky.path(), true},
-        {"a sticky folder of the other user's (1777), the folder owner's things", seinSticky.path(), true, true},
-        {"a folder of the other user's that only that user may write (0755)", seinOrdner.path(), true, true},
+        {"a sticky folder of the other user's (1777), the folder owner's things", seinSticky.path(), true, true,
+         "nobody"},
+        {"a folder of the other user's that only that user may write (0755)", seinOrdner.path(), true, true, "nobody"},
         {"the user's own folder (0700), the other user's things put there by root", dir.path(), false},
     };
     for (const auto& f : faelle) {
@@ -136,7 +141,8 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
             for (const char* sprache : {"eng", "ger"}) {
                 state.gcSprache = sprache;
                 EXPECT_FALSE(p.schreibe("secret entry"));
-                EXPECT_EQ(p.fehler(), verknuepfung ? (state.gcSprache == "ger"
+                EXPECT_EQ(p.fehler(), f.abgelehnt ? ordnerAbgelehnt(state.gcSprache == "ger", f.ordner, f.wer, f.gruppe)
+                                      : verknuepfung ? (state.gcSprache == "ger"
                                                           ? "Unter dem Namen der Protokolldatei steht eine symbolische "
                                                             "Verknüpfung; ihr wird nicht gefolgt."
                                                           : "A symbolic link stands at the name of the protocol file; "
@@ -158,11 +164,11 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
             ASSERT_EQ(verknuepfung ? ::symlink(mine.c_str(), name.c_str()) : macheDatei(name, "an earlier run"), 0);
             Protokoll p;
             p.loeschen();
-            EXPECT_FALSE(fFileExists(name));
-            if (f.seiner) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(name.c_str(), &st) == 0, f.abgelehnt);
+            if (f.abgelehnt) {
                 EXPECT_FALSE(p.schreibe("entry"));
-                EXPECT_EQ(p.fehler(), fremderOrdner(false, "nobody"));
-                EXPECT_FALSE(fFileExists(name));
+                EXPECT_EQ(p.fehler(), ordnerAbgelehnt(false, f.ordner, f.wer, f.gruppe));
             } else {
                 EXPECT_TRUE(p.schreibe("entry")) << p.fehler();
                 EXPECT_EQ(readFile(name), "entry\r\n");
@@ -179,8 +185,9 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
 // fs.protected_hardlinks is 0 (here root makes it in their place, whatever the setting), or, where
 // the folder is not sticky, the user's own file beside it renamed to the name. Or that user swaps
 // the protocol the run's first entry made for such a hard link. No entry empties or writes that
-// file, in either language: the user's file keeps its every byte. The user is root, whom the
-// kernel lets write anything: only the program's own checks keep the file.
+// file, in either language: the user's file keeps its every byte (in the folder that is not sticky
+// the folder itself is refused from the start). fs.protected_hardlinks is read as 0. The user is
+// root, whom the kernel lets write anything: only the program's own checks keep the file.
 TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNorWritten)
 {
     const struct passwd* nobody = ::getpwnam("nobody");
@@ -188,9 +195,14 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
     const auto alsAnderer = [&](const std::function<int()>& body) {
         return runAsUser(nobody->pw_uid, nobody->pw_gid, {}, body);
     };
-    TempDir offen, sticky;
+    TempDir offen, sticky, einstellung;
     ASSERT_EQ(::chmod(offen.path().c_str(), 0777), 0);
     ASSERT_EQ(::chmod(sticky.path().c_str(), 01777), 0);
+    writeFile(einstellung / "off", "0\n");
+    targetfiles::setHardLinkSettingForTests((einstellung / "off").c_str());
+    struct Zurueck {
+        ~Zurueck() { targetfiles::setHardLinkSettingForTests(nullptr); }
+    } zurueck;
     const std::string thesis = dir / "thesis.txt";
     std::string inhalt = "chapter 1\r\n";
     for (int i = 0; i < 300; ++i)
@@ -206,11 +218,12 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
         {"a hard link to my 0600 file, in a sticky folder of root's (1777)", sticky.path(), HarteVerknuepfung},
         {"my own file beside it renamed to the name, in a folder of root's anyone may write (0777)", offen.path(),
          Umbenannt},
-        {"the run's protocol swapped for a hard link to my 0600 file, 0777", offen.path(), HarteVerknuepfungSpaeter},
         {"the run's protocol swapped for a hard link to my 0600 file, 1777", sticky.path(), HarteVerknuepfungSpaeter},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
+        // A folder others may change without the sticky bit is refused whole (nothing erased there).
+        const bool abgelehnt = f.ordner == offen.path();
         state.gcPfadProto = f.ordner;
         const std::string name = Protokoll::pfad();
         const std::string datei = f.tausch == Umbenannt ? f.ordner + "notes.txt" : thesis;
@@ -235,7 +248,9 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
             state.gcSprache = sprache;
             EXPECT_FALSE(p.schreibe("secret entry"));
             const bool deutsch = state.gcSprache == "ger";
-            EXPECT_EQ(p.fehler(), f.tausch == Umbenannt ? nichtGesehen(deutsch) : weitereNamen(deutsch));
+            EXPECT_EQ(p.fehler(), abgelehnt              ? ordnerAbgelehnt(deutsch, f.ordner, "")
+                                  : f.tausch == Umbenannt ? nichtGesehen(deutsch)
+                                                          : weitereNamen(deutsch));
         }
         state.gcSprache = "eng";
         EXPECT_EQ(readFile(f.tausch == Umbenannt ? name : thesis), inhalt);
@@ -245,15 +260,15 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
 }
 
 // The erase at start cannot remove the user's own file of the last run (a folder of the user's own
-// the user may not write, 0555; one the user may not write but others may, 0577): the first entry
+// the user may not write, 0555; one the user may not write but others may, sticky, 01577): the first entry
 // empties it (it is the file the erase saw), and the later ones append. The user is an ordinary one:
 // root may remove anything.
 TEST_F(ProtocolTest, TheFirstEntryEmptiesTheFileTheEraseCouldNotRemove)
 {
     OrdinaryUser user;
     MVK_REQUIRE(user.ready(), "an ordinary user (\"nobody\") to drop root's rights to");
-    for (const mode_t modus : {mode_t{0555}, mode_t{0577}}) {
-        SCOPED_TRACE(modus == 0555 ? "0555" : "0577: others may make files there");
+    for (const mode_t modus : {mode_t{0555}, mode_t{01577}}) {
+        SCOPED_TRACE(modus == 0555 ? "0555" : "01577: others may make files there");
         const std::string ordner = user / (modus == 0555 ? "closed/" : "othersWrite/");
         state.gcPfadProto = ordner;
         EXPECT_EQ(user.run([&] {
@@ -284,11 +299,11 @@ TEST_F(ProtocolTest, TheFirstEntryEmptiesTheFileTheEraseCouldNotRemove)
 // another made at its path, a file of the user's at the name in it (an earlier protocol, moved there).
 // The name cleared by the erase counts in the folder it cleared it in only: where only the user may
 // make files in the new folder, the first entry empties the file as any earlier run's; where others
-// may (0777), it refuses it, a file the erase did not see, and keeps its every byte.
+// may (1777), it refuses it, a file the erase did not see, and keeps its every byte.
 TEST_F(ProtocolTest, TheNameTheEraseClearedCountsInTheFolderItClearedItInOnly)
 {
-    for (const mode_t modus : {mode_t{0755}, mode_t{0777}}) {
-        SCOPED_TRACE(modus == 0755 ? "the new folder 0755" : "the new folder 0777");
+    for (const mode_t modus : {mode_t{0755}, mode_t{01777}}) {
+        SCOPED_TRACE(modus == 0755 ? "the new folder 0755" : "the new folder 1777");
         const std::string ordner = dir / "protocol";
         ASSERT_EQ(::mkdir(ordner.c_str(), 0755), 0);
         state.gcPfadProto = ordner + "/";
@@ -316,7 +331,7 @@ TEST_F(ProtocolTest, TheNameTheEraseClearedCountsInTheFolderItClearedItInOnly)
 // The user's file the erase at start saw and could not remove (here: its file system is read-only) is
 // told by its device and its inode. Another file system mounted over the protocol folder's path, its
 // file at the name of the same inode number, holds no file the erase saw: where others may make files
-// in the folder (0777), the first entry refuses it and keeps its every byte.
+// in the folder (1777), the first entry refuses it and keeps its every byte.
 TEST_F(ProtocolStickTest, AFileOfTheSameInodeOnAnotherFileSystemIsNotTheOneTheEraseSaw)
 {
     state.gcPfadProto = stick + "/";
@@ -325,7 +340,7 @@ TEST_F(ProtocolStickTest, AFileOfTheSameInodeOnAnotherFileSystemIsNotTheOneTheEr
     // Each file system, fresh, gets the same content in the same order: the file at the name the
     // same inode number.
     const auto bestueckt = [&](const std::string& inhalt, struct stat& st) {
-        return traeger.mount() && ::chmod(stick.c_str(), 0777) == 0 && macheDatei(name, inhalt) == 0 &&
+        return traeger.mount() && ::chmod(stick.c_str(), 01777) == 0 && macheDatei(name, inhalt) == 0 &&
                ::stat(name.c_str(), &st) == 0;
     };
     struct stat gesehen {};
@@ -351,13 +366,13 @@ TEST_F(ProtocolStickTest, AFileOfTheSameInodeOnAnotherFileSystemIsNotTheOneTheEr
 // root of each fresh tmpfs has one fixed number), a file of the user's at the name (an earlier
 // protocol moved there). That folder is not the one the erase cleared the name in (its device differs): where only
 // the user may make files in it, the first entry empties the file as any earlier run's; where others
-// may (0777), it refuses it, a file the erase did not see, and keeps its every byte.
+// may (1777), it refuses it, a file the erase did not see, and keeps its every byte.
 TEST_F(ProtocolStickTest, TheFolderTheEraseClearedTheNameInIsToldByItsDeviceToo)
 {
     state.gcPfadProto = stick + "/";
     const std::string name = Protokoll::pfad();
-    for (const mode_t modus : {mode_t{0755}, mode_t{0777}}) {
-        SCOPED_TRACE(modus == 0755 ? "the new file system's folder 0755" : "the new file system's folder 0777");
+    for (const mode_t modus : {mode_t{0755}, mode_t{01777}}) {
+        SCOPED_TRACE(modus == 0755 ? "the new file system's folder 0755" : "the new file system's folder 1777");
         Datentraeger traeger(stick);
         struct stat geleert {};
         ASSERT_TRUE(traeger.mount() && ::chmod(stick.c_str(), modus) == 0 && ::stat(stick.c_str(), &geleert) == 0)

@@ -76,6 +76,49 @@ inline std::string fremderLink(bool deutsch, const std::string& wer)
                          "followed.";
 }
 
+// The refusal of a link of further names (hard links) on the way to the protocol folder, in the
+// session's language.
+inline std::string weitereNamenLink(bool deutsch, const std::string& wer)
+{
+    return deutsch ? "Auf dem Weg zum Protokollordner steht eine symbolische Verknüpfung des Benutzers " + wer +
+                         " mit weiteren Namen (harten Verknüpfungen), die auch ein anderer Benutzer angelegt haben "
+                         "kann, in einem Ordner, den andere Benutzer ändern dürfen; ihr wird nicht gefolgt."
+                   : "A symbolic link of the user " + wer +
+                         " with further names (hard links), which another user may have made, stands on the way to "
+                         "the protocol folder, in a folder other users may change; it is not followed.";
+}
+
+// The refusal of a folder on the way to the protocol file (shown as a path ending in "/") that
+// someone other than the user and root may change: another user's (wer), one others may write (wer
+// and gruppe empty), one a group may write (gruppe); in the session's language.
+inline std::string ordnerAbgelehnt(bool deutsch, const std::string& ordner, const std::string& wer,
+                                   const std::string& gruppe = {})
+{
+    const std::string wo = "\"" + ordner + "\"";
+    if (!wer.empty())
+        return deutsch ? "Der Ordner " + wo + " auf dem Weg zur Protokolldatei gehört dem Benutzer " + wer +
+                             ", der umbenennen oder entfernen darf, was darin liegt; die Protokolldatei wird durch "
+                             "ihn weder gelöscht noch beschrieben."
+                       : "The folder " + wo + " on the way to the protocol file belongs to the user " + wer +
+                             ", who may rename or remove what lies in it; the protocol file is neither erased nor "
+                             "written through it.";
+    if (gruppe.empty())
+        return deutsch ? "Den Ordner " + wo +
+                             " auf dem Weg zur Protokolldatei dürfen andere Benutzer beschreiben, und er hat kein "
+                             "Sticky-Bit: sie dürfen umbenennen oder entfernen, was darin liegt; die Protokolldatei "
+                             "wird durch ihn weder gelöscht noch beschrieben."
+                       : "Other users may write the folder " + wo +
+                             " on the way to the protocol file, and it has no sticky bit: they may rename or remove "
+                             "what lies in it; the protocol file is neither erased nor written through it.";
+    return deutsch ? "Den Ordner " + wo + " auf dem Weg zur Protokolldatei darf die Gruppe " + gruppe +
+                         " beschreiben, und er hat kein Sticky-Bit: andere Benutzer in ihr dürfen umbenennen oder "
+                         "entfernen, was darin liegt; die Protokolldatei wird durch ihn weder gelöscht noch "
+                         "beschrieben."
+                   : "The group " + gruppe + " may write the folder " + wo +
+                         " on the way to the protocol file, and it has no sticky bit: other users in it may rename "
+                         "or remove what lies in it; the protocol file is neither erased nor written through it.";
+}
+
 // Makes a file with that content (0644 under the test's umask); 0 where it was made.
 inline int macheDatei(const std::string& path, const std::string& content)
 {
