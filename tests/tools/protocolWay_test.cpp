@@ -305,7 +305,7 @@ namespace {
 // it went as it should, else the number of the fault, told on the error stream.
 int alsBenutzer(uid_t ich, const std::function<int()>& teil, const std::vector<gid_t>& gruppen = {})
 {
-    return ich == 0 ? teil() : runAsUser(ich, ich, gruppen, teil);
+    return ich == ::geteuid() ? teil() : runAsUser(ich, ich, gruppen, teil);
 }
 
 int fehlt(int nummer, const std::string& was)
@@ -429,18 +429,21 @@ TEST_F(ProtocolTest, AFolderOthersMayChangeOnTheWayTakesNoEraseAndNoEntry)
 // another user may make where the kernel lets them (fs.protected_hardlinks 0). Where the setting
 // reads 0 or cannot be read, the erase at start and the entries do not go through it (the other
 // folder's protocol keeps its content, the entry says why); where it reads 1 only the user or root
-// can have made it, and it is followed as the user's own link. The name is made by root here (which
-// the kernel lets root do whatever the setting). As root and as an ordinary user.
+// can have made it, and it is followed as the user's own link. The name is made by the process (the
+// kernel lets root, and a link's owner, make it whatever the setting). As root and as an ordinary
+// user (one in no list where the test runs as root).
 TEST_F(ProtocolTest, AFurtherNameOfTheUsersLinkAtThePathIsFollowedOnlyWhereHardLinksAreProtected)
 {
-    MVK_REQUIRE(::getuid() == 0, "root, to make a further name of the user's link");
-    constexpr uid_t kGewoehnlich = 4261;
+    const bool root = ::geteuid() == 0;
+    const uid_t kGewoehnlich = root ? 4261 : ::geteuid();
     TempDir einstellung;
     ASSERT_EQ(::chmod(einstellung.path().c_str(), 0755), 0);
     writeFile(einstellung / "off", "0\n");
     writeFile(einstellung / "on", "1\n");
     for (const bool alsRoot : {true, false})
         for (const char* wert : {"off", "missing", "on"}) {
+            if (alsRoot && !root)
+                continue;
             SCOPED_TRACE(std::string(alsRoot ? "as root" : "as an ordinary user") + ", protected_hardlinks " + wert);
             const std::string datei = einstellung / wert;
             targetfiles::setHardLinkSettingForTests(datei.c_str());
@@ -448,7 +451,9 @@ TEST_F(ProtocolTest, AFurtherNameOfTheUsersLinkAtThePathIsFollowedOnlyWhereHardL
             const uid_t ich = alsRoot ? 0 : kGewoehnlich;
             TempDir sticky, mein;
             ASSERT_EQ(::chmod(sticky.path().c_str(), 01777), 0);
-            ASSERT_EQ(::chown(mein.path().c_str(), ich, ich), 0);
+            if (root) {
+                ASSERT_EQ(::chown(mein.path().c_str(), ich, ich), 0);
+            }
             ASSERT_EQ(::chmod(mein.path().c_str(), 0755), 0);
             const std::string meins = mein / "other/protocol_mvk.log";
             ASSERT_EQ(alsBenutzer(ich,
@@ -463,7 +468,7 @@ TEST_F(ProtocolTest, AFurtherNameOfTheUsersLinkAtThePathIsFollowedOnlyWhereHardL
             ASSERT_EQ(::linkat(AT_FDCWD, (mein / "link").c_str(), AT_FDCWD, (sticky / "proto").c_str(), 0), 0)
                 << std::strerror(errno);
             state.gcPfadProto = sticky / "proto/";
-            const std::string wer = alsRoot ? "root" : std::to_string(kGewoehnlich);
+            const std::string wer = targetfiles::userName(ich);
             EXPECT_EQ(alsBenutzer(ich,
                                   [&] {
                                       Protokoll p;
