@@ -74,13 +74,19 @@ bool andereLegenAn(int fd)
 // where only a name's owner (and the folder's) may take it away. Empty where it may; else the
 // refusal, in the session's language. Where only the path is at hand and the group bits let some
 // group write, the folder is opened by that path to read its ACL (a folder on the way whose other
-// bits let no one write, or whose parents pass, cannot be swapped by anyone else meanwhile).
-std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const std::string& shown, bool deutsch)
+// bits let no one write, or whose parents pass, cannot be swapped by anyone else meanwhile). `ich`
+// holds the process's user once asked for (kKeiner before: a folder of root's needs no call).
+constexpr uid_t kKeiner = static_cast<uid_t>(-1);
+
+std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const std::string& shown, bool deutsch,
+                        uid_t& ich)
 {
     const std::string wo = "\"" + shown + "\"";
     const char* const folgeDe = "; die Protokolldatei wird durch ihn weder gelöscht noch beschrieben.";
     const char* const folgeEn = "; the protocol file is neither erased nor written through it.";
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    if (st.st_uid != 0 && ich == kKeiner)
+        ich = ::geteuid();
+    if (st.st_uid != 0 && st.st_uid != ich) {
         const std::string wer = targetfiles::userName(st.st_uid);
         return deutsch ? "Der Ordner " + wo + " auf dem Weg zur Protokolldatei gehört dem Benutzer " + wer +
                              ", der umbenennen oder entfernen darf, was darin liegt" + folgeDe
@@ -189,6 +195,7 @@ private:
     bool oben(const std::string& path);
     void gehe(const std::string& path);
     bool _deutsch;
+    uid_t _ich = kKeiner;
 };
 
 // The folders of a path that holds no link, looked at by their paths from the top down (one call
@@ -211,7 +218,7 @@ bool Ordner::oben(const std::string& path)
             errno = ENOTDIR;
             return false;
         }
-        grund = ordnerGrund(-1, teil.c_str(), st, shown.empty() ? std::string("./") : shown, _deutsch);
+        grund = ordnerGrund(-1, teil.c_str(), st, shown.empty() ? std::string("./") : shown, _deutsch, _ich);
         if (!grund.empty()) {
             errno = EACCES;
             return false;
@@ -250,7 +257,7 @@ void Ordner::gehe(const std::string& path)
         return true;
     };
     const targetfiles::FolderRule ordnerRegel = [this](int folder, const struct stat& ordner, const std::string& shown) {
-        grund = ordnerGrund(folder, nullptr, ordner, shown.empty() ? std::string("./") : shown, _deutsch);
+        grund = ordnerGrund(folder, nullptr, ordner, shown.empty() ? std::string("./") : shown, _deutsch, _ich);
         return grund.empty();
     };
     targetfiles::TargetPath weg;
