@@ -199,6 +199,9 @@ TEST(TargetPathRules, ALinkOfFurtherNamesInASharedFolderIsFollowedOnlyWhereHardL
     const Setting kSettings[] = {{"protected_hardlinks 0", settings / "off", false},
                                  {"protected_hardlinks unreadable", settings / "missing", false},
                                  {"protected_hardlinks 1", settings / "on", true}};
+    struct Restore { // the setting's file is the test's own: the system's is read again at the end
+        ~Restore() { targetfiles::setHardLinkSettingForTests(nullptr); }
+    } restore;
     for (const mode_t dropMode : {mode_t{01777}, mode_t{0777}, mode_t{0755}})
         for (const bool onTheWay : {false, true})
             for (const Setting& setting : kSettings)
@@ -232,7 +235,6 @@ TEST(TargetPathRules, ALinkOfFurtherNamesInASharedFolderIsFollowedOnlyWhereHardL
                     EXPECT_EQ(::lstat(further.c_str(), &st), 0);
                     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the further name was replaced";
                 }
-    targetfiles::setHardLinkSettingForTests(nullptr);
 }
 
 // A chain of 40 links, to the file or to its folder, is followed to its end as the kernel follows

@@ -186,8 +186,9 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
 // the folder is not sticky, the user's own file beside it renamed to the name. Or that user swaps
 // the protocol the run's first entry made for such a hard link. No entry empties or writes that
 // file, in either language: the user's file keeps its every byte (in the folder that is not sticky
-// the folder itself is refused from the start). fs.protected_hardlinks is read as 0. The user is
-// root, whom the kernel lets write anything: only the program's own checks keep the file.
+// the folder itself is refused from the start). fs.protected_hardlinks is read as 0; where it reads 1
+// a later entry goes into the file of two names. The user is root, whom the kernel lets write
+// anything: only the program's own checks keep the file.
 TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNorWritten)
 {
     const struct passwd* nobody = ::getpwnam("nobody");
@@ -198,8 +199,10 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
     TempDir offen, sticky, einstellung;
     ASSERT_EQ(::chmod(offen.path().c_str(), 0777), 0);
     ASSERT_EQ(::chmod(sticky.path().c_str(), 01777), 0);
-    writeFile(einstellung / "off", "0\n");
-    targetfiles::setHardLinkSettingForTests((einstellung / "off").c_str());
+    const std::string aus = einstellung / "off", an = einstellung / "on";
+    writeFile(aus, "0\n");
+    writeFile(an, "1\n");
+    targetfiles::setHardLinkSettingForTests(aus.c_str());
     struct Zurueck {
         ~Zurueck() { targetfiles::setHardLinkSettingForTests(nullptr); }
     } zurueck;
@@ -254,6 +257,14 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
         }
         state.gcSprache = "eng";
         EXPECT_EQ(readFile(f.tausch == Umbenannt ? name : thesis), inhalt);
+        if (f.tausch == HarteVerknuepfungSpaeter) {
+            // Where the setting reads 1, no one but the user (or root, or whoever may write the file
+            // anyway) can have made the further name: the later entry goes into the file.
+            targetfiles::setHardLinkSettingForTests(an.c_str());
+            EXPECT_TRUE(p.schreibe("later entry")) << p.fehler();
+            EXPECT_EQ(readFile(thesis), inhalt + "later entry\r\n");
+            targetfiles::setHardLinkSettingForTests(aus.c_str());
+        }
         ASSERT_EQ(::unlink(name.c_str()), 0);
         std::filesystem::remove(datei);
     }

@@ -441,6 +441,9 @@ TEST_F(ProtocolTest, AFurtherNameOfTheUsersLinkAtThePathIsFollowedOnlyWhereHardL
     writeFile(einstellung / "off", "0\n");
     writeFile(einstellung / "on", "1\n");
     for (const bool alsRoot : {true, false})
+    struct Zurueck { // the setting's file is the test's own: read the system's again at the end
+        ~Zurueck() { targetfiles::setHardLinkSettingForTests(nullptr); }
+    } zurueck;
         for (const char* wert : {"off", "missing", "on"}) {
             if (alsRoot && !root)
                 continue;
@@ -491,5 +494,4 @@ TEST_F(ProtocolTest, AFurtherNameOfTheUsersLinkAtThePathIsFollowedOnlyWhereHardL
                                   }),
                       0);
         }
-    targetfiles::setHardLinkSettingForTests(nullptr);
 }
