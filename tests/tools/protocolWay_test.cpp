@@ -440,10 +440,10 @@ TEST_F(ProtocolTest, AFurtherNameOfTheUsersLinkAtThePathIsFollowedOnlyWhereHardL
     ASSERT_EQ(::chmod(einstellung.path().c_str(), 0755), 0);
     writeFile(einstellung / "off", "0\n");
     writeFile(einstellung / "on", "1\n");
-    for (const bool alsRoot : {true, false})
     struct Zurueck { // the setting's file is the test's own: read the system's again at the end
         ~Zurueck() { targetfiles::setHardLinkSettingForTests(nullptr); }
     } zurueck;
+    for (const bool alsRoot : {true, false})
         for (const char* wert : {"off", "missing", "on"}) {
             if (alsRoot && !root)
                 continue;
