@@ -366,7 +366,8 @@ int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch, bo
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     // No new file is made in another user's folder (root's aside): that user may read what goes into
     // it, and may have put the folder at the path (an empty one renamed in where its parent lets
-    // them). A file of the user's already there is taken by the rules below, as in any folder others
+    // them). The folder's rule (ordnerGrund()) refuses such a folder before; this stays as a second
+    // look at the folder the entry holds. A file of the user's already there is taken by the rules below, as in any folder others
     // may change.
     int fd = -1;
     gemacht = false;
@@ -523,7 +524,8 @@ bool Protokoll::pruefeDatei(int fd, int folder, const std::string& path, bool ge
     const bool fremdeNamen = st.st_nlink != 1 && !targetfiles::hardLinksProtected();
     if (eigen && !fremdeNamen && (!erste || gemacht || gesehen || geleert))
         return true;
-    // Where others may make files in the folder (sticky as /tmp or not), whoever put the file there
+    // Where others may make files in the folder (a sticky one, as /tmp: ordnerGrund() lets no other
+    // through), whoever put the file there
     // may read the entries: another user's file (also the folder owner's: the owner of a shared
     // folder may remove the user's file and put one of their own at the name, also in a sticky
     // folder). Another name (hard link) of a file of the user's elsewhere, which another user may
