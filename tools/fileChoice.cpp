@@ -100,10 +100,11 @@ bool exklusivSchreibbar(const std::string& path, std::string& fehler)
     case TargetCheck::NoFolder: // a path that does not exist passes; nothing is made
         return true;
     case TargetCheck::LinkRefused:
-        fehler = deutsch ? "Die Datei wird über eine symbolische Verknüpfung eines anderen Benutzers in einem gemeinsamen "
-                           "Ordner erreicht; der Verknüpfung wird nicht gefolgt."
-                         : "The file is reached through another user's symbolic link in a shared folder; the link is "
-                           "not followed.";
+        fehler = deutsch ? "Die Datei wird über eine symbolische Verknüpfung in einem gemeinsamen Ordner erreicht, die "
+                           "ein anderer Benutzer dort angelegt haben kann (eine Verknüpfung eines anderen Benutzers "
+                           "oder eine mit weiteren Namen); der Verknüpfung wird nicht gefolgt."
+                         : "The file is reached through a symbolic link in a shared folder that another user may have "
+                           "put there (a link of another user's, or one of further names); the link is not followed.";
         return false;
     case TargetCheck::ForeignFile:
         fehler = deutsch ? "Die Datei gehört einem anderen Benutzer und liegt in einem Ordner, in dem jeder Dateien anlegen "

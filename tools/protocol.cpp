@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,21 +64,115 @@ bool andereLegenAn(int fd)
     return ::fstat(fd, &st) != 0 || andereLegenAn(fd, st);
 }
 
+// Why the protocol file's path may not be looked up in a folder (fd, also for lookups only, or -1
+// where only its path is at hand; of state st, shown as `shown`): where someone other than the user
+// and root may rename or remove the user's names in it, they may put another folder (or a link) in
+// the place of the user's one on the way, and with it lead the erase and the entries into any
+// folder of the user's, whatever its owner (the rule OpenSSH keeps for its own files). So the
+// folder must be the user's or root's, and where others may write it (its other bits, a group that
+// is not the user's own private group, an ACL entry: writableByOthers()) it must be sticky (as /tmp),
+// where only a name's owner (and the folder's) may take it away. Empty where it may; else the
+// refusal, in the session's language. Where only the path is at hand and the group bits let some
+// group write, the folder is opened by that path to read its ACL (a folder on the way whose other
+// bits let no one write, or whose parents pass, cannot be swapped by anyone else meanwhile). `ich`
+// holds the process's user once asked for (kKeiner before: a folder of root's needs no call).
+constexpr uid_t kKeiner = static_cast<uid_t>(-1);
+
+std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const std::string& shown, bool deutsch,
+                        uid_t& ich)
+{
+    const std::string wo = "\"" + shown + "\"";
+    const char* const folgeDe = "; die Protokolldatei wird durch ihn weder gelöscht noch beschrieben.";
+    const char* const folgeEn = "; the protocol file is neither erased nor written through it.";
+    if (st.st_uid != 0 && ich == kKeiner)
+        ich = ::geteuid();
+    if (st.st_uid != 0 && st.st_uid != ich) {
+        const std::string wer = targetfiles::userName(st.st_uid);
+        return deutsch ? "Der Ordner " + wo + " auf dem Weg zur Protokolldatei gehört dem Benutzer " + wer +
+                             ", der umbenennen oder entfernen darf, was darin liegt" + folgeDe
+                       : "The folder " + wo + " on the way to the protocol file belongs to the user " + wer +
+                             ", who may rename or remove what lies in it" + folgeEn;
+    }
+    if ((st.st_mode & S_ISVTX) != 0)
+        return {};
+    gid_t gruppe = targetfiles::kNoGroup;
+    bool andere = false;
+    if (fd >= 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != S_IWGRP) {
+        // The other bits, or none of the group class to write by, tell it without the ACL.
+        andere = targetfiles::writableByOthers(fd, st, &gruppe);
+    } else {
+        const int eigen = ::open(pfad, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat jetzt {};
+        andere = eigen < 0 || ::fstat(eigen, &jetzt) != 0 || jetzt.st_uid != st.st_uid ||
+                 (jetzt.st_mode & S_ISVTX) != 0 || targetfiles::writableByOthers(eigen, jetzt, &gruppe);
+        if (eigen >= 0)
+            ::close(eigen);
+    }
+    if (!andere)
+        return {};
+    if (gruppe == targetfiles::kNoGroup)
+        return deutsch ? "Den Ordner " + wo +
+                             " auf dem Weg zur Protokolldatei dürfen andere Benutzer beschreiben, und er hat kein "
+                             "Sticky-Bit: sie dürfen umbenennen oder entfernen, was darin liegt" + folgeDe
+                       : "Other users may write the folder " + wo +
+                             " on the way to the protocol file, and it has no sticky bit: they may rename or remove "
+                             "what lies in it" + folgeEn;
+    std::string name = std::to_string(gruppe);
+    struct group eintrag {};
+    struct group* gefunden = nullptr;
+    std::vector<char> texte(16384);
+    if (::getgrgid_r(gruppe, &eintrag, texte.data(), texte.size(), &gefunden) == 0 && gefunden != nullptr &&
+        eintrag.gr_name != nullptr && eintrag.gr_name[0] != '\0')
+        name = eintrag.gr_name;
+    return deutsch ? "Den Ordner " + wo + " auf dem Weg zur Protokolldatei darf die Gruppe " + name +
+                         " beschreiben, und er hat kein Sticky-Bit: andere Benutzer in ihr dürfen umbenennen oder "
+                         "entfernen, was darin liegt" + folgeDe
+                   : "The group " + name + " may write the folder " + wo +
+                         " on the way to the protocol file, and it has no sticky bit: other users in it may rename or "
+                         "remove what lies in it" + folgeEn;
+}
+
+// Why the protocol folder was not reached: a link on the way, in a folder others may change, that
+// another user's or of further names (hard links, which another user may have made).
+std::string linkText(uid_t wem, bool weitereNamen, bool deutsch)
+{
+    const std::string wer = targetfiles::userName(wem);
+    if (weitereNamen)
+        return deutsch ? "Auf dem Weg zum Protokollordner steht eine symbolische Verknüpfung des Benutzers " + wer +
+                             " mit weiteren Namen (harten Verknüpfungen), die auch ein anderer Benutzer angelegt haben "
+                             "kann, in einem Ordner, den andere Benutzer ändern dürfen; ihr wird nicht gefolgt."
+                       : "A symbolic link of the user " + wer +
+                             " with further names (hard links), which another user may have made, stands on the way "
+                             "to the protocol folder, in a folder other users may change; it is not followed.";
+    return deutsch ? "Auf dem Weg zum Protokollordner steht eine symbolische Verknüpfung des Benutzers " + wer +
+                         " in einem Ordner, den andere Benutzer ändern dürfen; ihr wird nicht gefolgt."
+                   : "A symbolic link of the user " + wer +
+                         " stands on the way to the protocol folder, in a folder other users may change; it is not "
+                         "followed.";
+}
+
 // The protocol file's folder, opened by its path for one entry (or the erase, or Show) for lookups
 // only, and closed with it: no descriptor stays open between entries, so a folder renamed away gets
-// no further entry, and the protocol's file system can be unmounted between entries. Where no link
-// stands on the way, one call opens it; else the path is walked a name at a time as the writers walk
-// theirs (targetPath.h), and a link is followed only where the system follows it and, where it is
-// another user's (not root's), only where it lies in a folder no one else may change (see
+// no further entry, and the protocol's file system can be unmounted between entries. Every folder
+// the path is looked up in ("/" or ".", each folder on the way, also one a link leads to, and the
+// protocol folder) must pass ordnerGrund(). Where no link stands on the way, each of them is looked
+// at by its path from the top down, and then one call opens the folder: once every folder above a
+// name is one that only the user and root may change (or sticky, the name's folder the user's or
+// root's), no one else can change what that name stands for, so the folder opened is the one looked
+// at. Else the path is walked a name at a time as the writers walk theirs (targetPath.h), every
+// folder judged by its descriptor, and a link is followed only where the system follows it, where it
+// is no link of further names in a folder others may make names in (furtherNamesRefused()) and,
+// where it is another user's (not root's), only where it lies in a folder no one else may change (see
 // andereLegenAn()): another user who may put a link on the way steers no erase and no entry into a
-// folder of the user's. fd -1 with errno set where it cannot be opened; fremderLink then where a
-// link was refused, its owner in fremder.
+// folder of the user's. fd -1 with errno set where it cannot be opened; grund then holds the
+// program's own reason where one of its rules refused a folder or a link.
 struct Ordner {
     int fd = -1;
-    bool fremderLink = false;
-    uid_t fremder = 0;
-    explicit Ordner(const std::string& path)
+    std::string grund;
+    Ordner(const std::string& path, bool deutsch) : _deutsch(deutsch)
     {
+        if (!oben(path))
+            return;
         fd = targetfiles::openFolderAtOnce(path, O_PATH);
         if (fd >= 0)
             return;
@@ -97,24 +192,76 @@ struct Ordner {
     Ordner& operator=(const Ordner&) = delete;
 
 private:
+    bool oben(const std::string& path);
     void gehe(const std::string& path);
+    bool _deutsch;
+    uid_t _ich = kKeiner;
 };
+
+// The folders of a path that holds no link, looked at by their paths from the top down (one call
+// each); FALSE where one is refused (grund set), or where a look fails (errno set) or meets a link
+// (the walk then goes instead).
+bool Ordner::oben(const std::string& path)
+{
+    std::string shown = !path.empty() && path[0] == '/' ? "/" : "";
+    std::string teil = shown.empty() ? "." : "/";
+    std::size_t bei = 0;
+    for (;;) {
+        struct stat st {};
+        if (::fstatat(AT_FDCWD, teil.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode)) {
+            gehe(path);
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        grund = ordnerGrund(-1, teil.c_str(), st, shown.empty() ? std::string("./") : shown, _deutsch, _ich);
+        if (!grund.empty()) {
+            errno = EACCES;
+            return false;
+        }
+        // The next name of the path ("." names the folder just looked at).
+        std::string name;
+        std::size_t ende = 0;
+        do {
+            while (bei < path.size() && path[bei] == '/')
+                ++bei;
+            if (bei >= path.size())
+                return true;
+            ende = std::min(path.find('/', bei), path.size());
+            name = path.substr(bei, ende - bei);
+            bei = ende;
+        } while (name == ".");
+        teil = path.substr(0, ende);
+        shown += name + "/";
+    }
+}
 
 void Ordner::gehe(const std::string& path)
 {
     // The walk goes to the protocol file's name in the folder (no link at that name is followed:
-    // the entries follow none either) and ends at the folder that holds it, reached by the rule.
+    // the entries follow none either) and ends at the folder that holds it, reached by the rules.
     const targetfiles::LinkRule regel = [this](int folder, const struct stat& ordner, const struct stat& link) {
         if (!targetfiles::followsLink(ordner, link) ||
             (link.st_uid != ::geteuid() && link.st_uid != 0 && andereLegenAn(folder, ordner))) {
-            fremderLink = true;
-            fremder = link.st_uid;
+            grund = linkText(link.st_uid, false, _deutsch);
+            return false;
+        }
+        if (targetfiles::furtherNamesRefused(folder, ordner, link)) {
+            grund = linkText(link.st_uid, true, _deutsch);
             return false;
         }
         return true;
     };
+    const targetfiles::FolderRule ordnerRegel = [this](int folder, const struct stat& ordner, const std::string& shown) {
+        grund = ordnerGrund(folder, nullptr, ordner, shown.empty() ? std::string("./") : shown, _deutsch, _ich);
+        return grund.empty();
+    };
     targetfiles::TargetPath weg;
-    switch (weg.walk(path == "." ? std::string(kName) : path + kName, regel, false)) {
+    switch (weg.walk(path == "." ? std::string(kName) : path + kName, regel, false, ordnerRegel)) {
     case targetfiles::Walk::Done: break;
     case targetfiles::Walk::LinkRefused: errno = EACCES; return;
     case targetfiles::Walk::NoFolder: errno = ENOENT; return;
@@ -134,17 +281,6 @@ void Ordner::gehe(const std::string& path)
 std::string systemText(int error, bool deutsch)
 {
     return targetfiles::errorText(error, deutsch ? targetfiles::Language::German : targetfiles::Language::English);
-}
-
-// Why the protocol folder was not reached: another user's link on the way, in a folder others may change.
-std::string fremderLinkText(uid_t wem, bool deutsch)
-{
-    const std::string wer = targetfiles::userName(wem);
-    return deutsch ? "Auf dem Weg zum Protokollordner steht eine symbolische Verknüpfung des Benutzers " + wer +
-                         " in einem Ordner, den andere Benutzer ändern dürfen; ihr wird nicht gefolgt."
-                   : "A symbolic link of the user " + wer +
-                         " stands on the way to the protocol folder, in a folder other users may change; it is not "
-                         "followed.";
 }
 
 bool schreibeAlles(int fd, const std::string& data)
@@ -195,7 +331,7 @@ void Protokoll::loeschen()
     _cGesehen.clear();
     std::string ordnerPfad, name;
     teile(path, ordnerPfad, name);
-    const Ordner ordner(ordnerPfad);
+    const Ordner ordner(ordnerPfad, state.gcSprache == "ger");
     const int folder = ordner.fd;
     if (folder < 0)
         return;
@@ -230,7 +366,8 @@ int Protokoll::oeffneDatei(int folder, const std::string& name, bool deutsch, bo
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     // No new file is made in another user's folder (root's aside): that user may read what goes into
     // it, and may have put the folder at the path (an empty one renamed in where its parent lets
-    // them). A file of the user's already there is taken by the rules below, as in any folder others
+    // them). The folder's rule (ordnerGrund()) refuses such a folder before; this stays as a second
+    // look at the folder the entry holds. A file of the user's already there is taken by the rules below, as in any folder others
     // may change.
     int fd = -1;
     gemacht = false;
@@ -316,10 +453,10 @@ bool Protokoll::schreibe(const std::string& text)
     // looks at that folder.
     std::string ordnerPfad, name;
     teile(path, ordnerPfad, name);
-    const Ordner ordner(ordnerPfad);
+    const Ordner ordner(ordnerPfad, deutsch);
     const int folder = ordner.fd;
     if (folder < 0) {
-        _cFehler = ordner.fremderLink ? fremderLinkText(ordner.fremder, deutsch) : systemText(errno, deutsch);
+        _cFehler = !ordner.grund.empty() ? ordner.grund : systemText(errno, deutsch);
         return false;
     }
     bool gemacht = false;
@@ -380,7 +517,15 @@ bool Protokoll::pruefeDatei(int fd, int folder, const std::string& path, bool ge
     // more names, is written to (and emptied at the first entry, as any file the erase left).
     if (!andereLegenAn(folder))
         return true;
-    // Where others may make files in the folder (sticky as /tmp or not), whoever put the file there
+    // Where the kernel lets no one make a further name for a file they could not write
+    // (fs.protected_hardlinks on), a further name of the user's file is the user's own doing (or
+    // root's), or that of someone who may write the file anyway: such a file is taken as one of one
+    // name. The setting is read only for a file of more names.
+    const bool fremdeNamen = st.st_nlink != 1 && !targetfiles::hardLinksProtected();
+    if (eigen && !fremdeNamen && (!erste || gemacht || gesehen || geleert))
+        return true;
+    // Where others may make files in the folder (a sticky one, as /tmp: ordnerGrund() lets no other
+    // through), whoever put the file there
     // may read the entries: another user's file (also the folder owner's: the owner of a shared
     // folder may remove the user's file and put one of their own at the name, also in a sticky
     // folder). Another name (hard link) of a file of the user's elsewhere, which another user may
@@ -394,7 +539,7 @@ bool Protokoll::pruefeDatei(int fd, int folder, const std::string& path, bool ge
                                  "nicht beschrieben."
                            : "The file belongs to the user " + wer +
                                  " and lies in a folder where other users may make files; it is not written to.";
-    } else if (st.st_nlink != 1) {
+    } else if (fremdeNamen) {
         _cFehler = deutsch ? "Die Protokolldatei hat weitere Namen (harte Verknüpfungen) und liegt in einem Ordner, in "
                              "dem andere Benutzer Dateien anlegen dürfen; sie wird nicht beschrieben."
                            : "The protocol file has further names (hard links) and lies in a folder where other users "
@@ -641,10 +786,10 @@ bool zeigeProtokoll(const ProtokollAnzeige& anzeige, std::string* grund)
     teile(path, ordnerPfad, name);
     Deskriptor datei{-1};
     {
-        const Ordner ordner(ordnerPfad);
+        const Ordner ordner(ordnerPfad, deutsch);
         if (ordner.fd < 0) {
-            if (ordner.fremderLink)
-                return nenne(fremderLinkText(ordner.fremder, deutsch));
+            if (!ordner.grund.empty())
+                return nenne(ordner.grund);
             return errno == ENOENT ? false : nenne(systemText(errno, deutsch));
         }
         datei.fd = oeffne(ordner.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);

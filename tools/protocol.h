@@ -8,10 +8,15 @@
 // descriptor stays open between entries. So the entries follow the path: a folder renamed away gets
 // no further entry, the folder now at the path (made anew, put there by someone else, or the folder
 // under an unmounted file system) takes them under the same rules, and the protocol's file system
-// can be unmounted between entries. On the way to the folder, a symbolic link of another user's
-// (root's aside) is followed only where it lies in a folder no one but the user and root may change
-// (and where the system itself follows it): another user's link refused there means no erase and a
-// refused entry. No new file is made in another user's folder (root's aside). A write that fails is
+// can be unmounted between entries. The erase and the entries go only through folders no one but
+// the user and root may rename or remove names in: the protocol folder and every folder the path is
+// looked up in ("/" or ".", and each on the way, also one a link leads to) must be the user's or
+// root's, and sticky where someone else may write it; where one is not, nothing is erased and the
+// entry is refused, naming that folder and why. On the way to the folder, a symbolic link of another
+// user's (root's aside) is followed only where it lies in a folder no one but the user and root may
+// change (and where the system itself follows it), and a link of more names than one (hard links)
+// not in a folder others may make names in where fs.protected_hardlinks is 0: a link refused there
+// means no erase and a refused entry. A write that fails is
 // reported to the caller with a text for the error box, in the session's language: once, until an
 // entry is written again or it fails for another reason.
 #pragma once
@@ -32,12 +37,12 @@ public:
 
     // Erase at start: deletes the file of the previous run (or a link left at its name) when it
     // exists (not reported). Where someone other than the user (and root) may make files in the
-    // folder (its other bits, a group other than the user's own private group, an ACL entry, another
-    // user's folder), only the user's own file or link is deleted; another user's stays. A pipe, a
+    // folder (a sticky one: its other bits, a group other than the user's own private group, an ACL
+    // entry), only the user's own file or link is deleted; another user's stays. A pipe, a
     // device, a socket or a folder at the name always stays. Remembers the user's own file it could
     // not delete (its device and inode): the file the first entry may empty there; and, where the
     // name is clear afterwards, the folder it is clear in (its device and inode). Where the folder
-    // cannot be reached (also where another user's link on the way to it is refused), nothing is
+    // cannot be reached (also where a folder or a link on the way to it is refused), nothing is
     // erased.
     void loeschen();
 
@@ -48,13 +53,13 @@ public:
     // entry writes to another user's file or to a file of more names than one (a hard link to a
     // file elsewhere), and the first one empties only the user's file the erase saw there: any
     // other file of the user's it finds there (not made by it, the name not cleared by the erase
-    // in that folder) is refused. Later entries append to any file of the user's of one name at
+    // in that folder) is refused. A file of more names counts as one of one name where
+    // fs.protected_hardlinks is on. Later entries append to any file of the user's of one name at
     // the path. FALSE when the entry could not be written; fehler() then holds why, in the
     // session's language, as a sentence of the program's own: where a link, a folder, something
     // else other than a file, or a file refused as above stands at the name (none of them is
-    // written to or emptied), where another user's link on the way to the folder is refused, where
-    // the file is missing in another user's folder (none is made there), where the user may not
-    // write the file or make it, and where
+    // written to or emptied), where a folder or a link on the way to the folder is refused, where
+    // the user may not write the file or make it, and where
     // something kept appearing and going at the name while it was opened; else the program's
     // description of the system's error (for an error it has no text for: its name and number).
     bool schreibe(const std::string& text);
@@ -146,6 +151,6 @@ std::vector<std::string> viewerArgumente(const std::string& setting);
 // bytes of it), the viewer and the desktop its path.
 // FALSE when the file does not exist, is refused, or no way succeeded: the caller reports window
 // text 19, and with it the reason where grund (given) is not empty (a link, a folder or something
-// else than an ordinary file at the name, another user's link on the way, a fault of the system),
+// else than an ordinary file at the name, a folder or a link on the way refused, a fault of the system),
 // in the session's language.
 bool zeigeProtokoll(const ProtokollAnzeige& anzeige, std::string* grund = nullptr);

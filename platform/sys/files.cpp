@@ -484,10 +484,11 @@ std::string LastWriteFaultText()
             break;
         return inLanguage("Die Datei ist schreibgeschützt.", "The file is write-protected.");
     case WriteFault::LinkRefused:
-        return inLanguage("Die Datei wird über eine symbolische Verknüpfung eines anderen Benutzers in einem "
-                          "gemeinsamen Ordner erreicht; der Verknüpfung wird nicht gefolgt.",
-                          "The file is reached through another user's symbolic link in a shared folder; the link is "
-                          "not followed.");
+        return inLanguage("Die Datei wird über eine symbolische Verknüpfung in einem gemeinsamen Ordner erreicht, die "
+                          "ein anderer Benutzer dort angelegt haben kann (eine Verknüpfung eines anderen Benutzers "
+                          "oder eine mit weiteren Namen); der Verknüpfung wird nicht gefolgt.",
+                          "The file is reached through a symbolic link in a shared folder that another user may have "
+                          "put there (a link of another user's, or one of further names); the link is not followed.");
     case WriteFault::Damaged:
         if (t_keptCopy.empty())
             return inLanguage("Die Datei konnte nicht vollständig überschrieben werden, und ihr alter Inhalt konnte "

@@ -109,7 +109,9 @@ std::string userName(uid_t uid);
 bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup = nullptr);
 // Whether a user other than this process's user (and root) may write it: othersMay(..., 2). This is
 // what "others may make files here" means for the writers and the protocol: the folders on the way
-// to the user's own folder (ownFolder.h), that folder itself, the protocol's folder. Three tests
+// to the user's own folder (ownFolder.h), that folder itself, the protocol's folder and every folder
+// on its way (where it is not sticky), and the folder that holds a link of more names than one on a
+// walk (furtherNamesRefused() in targetPath.h). Three tests
 // differ from it on purpose, each saying why where it is: a planted file is refused only in a folder
 // anyone may write (its other bits, sticky or not: foreignFile() in targetLock.cpp); a link is not
 // followed only in a sticky folder anyone may write, as the kernel's rule has it (followsLink() in

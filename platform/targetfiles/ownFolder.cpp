@@ -42,6 +42,9 @@ struct Reason {
     const char* english;
 };
 constexpr Reason kOtherUsersLink{"eine Verknüpfung eines anderen Benutzers", "a link of another user"};
+constexpr Reason kFurtherNamedLink{"eine Verknüpfung mit weiteren Namen (harten Verknüpfungen) in einem Ordner, in "
+                                   "dem andere Benutzer Namen anlegen dürfen",
+                                   "a link of further names (hard links) in a folder other users may make names in"};
 constexpr Reason kOtherUsersFolder{"ein Ordner eines anderen Benutzers", "a folder of another user"};
 constexpr Reason kOthersMayWrite{"ein Ordner, in den andere Benutzer schreiben dürfen", "a folder other users may write"};
 constexpr Reason kOpenToOthers{"ein Ordner, der anderen Benutzern offensteht", "a folder open to other users"};
@@ -214,6 +217,20 @@ int openPlace(const std::string& place, std::string& why, std::string& remedy)
         if (!refusal.empty()) {
             ::close(next);
             return fail(refusal);
+        }
+        // A link of the user's or root's in a sticky folder of root's: a further name of it may be
+        // another user's doing (furtherNamesRefused()). The folder's state is read for it only here.
+        if (S_ISLNK(st.st_mode) && st.st_nlink > 1) {
+            struct stat here {};
+            if (::fstat(fd, &here) != 0) {
+                const int error = errno;
+                ::close(next);
+                return fail(errorText(error) + ": " + quoted(shown));
+            }
+            if (furtherNamesRefused(fd, here, st)) {
+                ::close(next);
+                return fail(reason(kFurtherNamedLink, nextShown));
+            }
         }
         if (S_ISLNK(st.st_mode)) {
             char text[PATH_MAX];

@@ -1,5 +1,7 @@
 #include "platform/targetfiles/targetPath.h"
 
+#include "platform/targetfiles/accessRules.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -75,6 +77,13 @@ bool followsLink(const struct stat& folder, const struct stat& link)
     return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
+// The link's count of names comes first (no call): a link of one name is the common case, and the
+// folder's ACL and the system's setting are read only for one of more.
+bool furtherNamesRefused(int fd, const struct stat& folder, const struct stat& link)
+{
+    return link.st_nlink > 1 && writableByOthers(fd, folder) && !hardLinksProtected();
+}
+
 int openFolderAtOnce(const std::string& folder, int flags)
 {
 #ifdef SYS_openat2
@@ -147,6 +156,10 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
             ::close(folder);
         return why;
     };
+    // Whether the caller's folder rule (where given) lets the walk look names up in the folder.
+    const auto allowed = [&] { return !_folders || _folders(folder, here, shown); };
+    if (!allowed())
+        return fail(Walk::NoAccess);
     // Moves on to another folder (opened as `next`, or -1 with errno set).
     const auto enter = [&](int next) {
         if (next < 0)
@@ -169,6 +182,8 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
                 if (up != Walk::Done)
                     return fail(up);
                 shown += "../";
+                if (!allowed())
+                    return fail(Walk::NoAccess);
             }
             continue;
         }
@@ -200,7 +215,8 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
                 names.push_back(name); // something else stands there now: looked at anew
                 continue;
             }
-            if (!(_rule ? _rule(folder, here, held) : followsLink(here, held))) {
+            if (!(_rule ? _rule(folder, here, held)
+                        : followsLink(here, held) && !furtherNamesRefused(folder, here, held))) {
                 ::close(link);
                 return fail(Walk::LinkRefused);
             }
@@ -218,6 +234,8 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
                 if (root != Walk::Done)
                     return fail(root);
                 shown.assign(1, '/'); // (not = "/": a false warning of GCC 12)
+                if (!allowed())
+                    return fail(Walk::NoAccess);
             }
             if (names.empty()) // a link to "/"
                 return fail(Walk::NotAFile);
@@ -233,14 +251,17 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
         if (next != Walk::Done)
             return fail(next);
         shown += name + "/";
+        if (!allowed())
+            return fail(Walk::NoAccess);
     }
     return fail(Walk::NotAFile);
 }
 
-Walk TargetPath::walk(const std::string& path, LinkRule rule, bool followLastLink)
+Walk TargetPath::walk(const std::string& path, LinkRule rule, bool followLastLink, FolderRule folders)
 {
     close();
     _rule = std::move(rule);
+    _folders = std::move(folders);
     _bFollowLast = followLastLink;
     if (path.empty() || path.back() == '/')
         return Walk::NotAFile;
@@ -252,7 +273,7 @@ Walk TargetPath::walk(const std::string& path, LinkRule rule, bool followLastLin
     // Where no link stands on the way to the folder, one call reaches it, open for reading; the
     // last name is then walked as below. Anything else (a link, a fault, a kernel without openat2)
     // is left to the walk name by name, which finds what the kernel would.
-    const int fast = openFolderAtOnce(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
+    const int fast = _folders ? -1 : openFolderAtOnce(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
     if (fast >= 0) {
         struct stat here {};
         FolderKey key;

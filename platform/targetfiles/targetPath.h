@@ -22,14 +22,23 @@ enum class Walk {
     NotAFile,      // the path names a folder ("", "/", ".", "..", a trailing "/")
     NoFolder,      // a folder on the way is missing or is no folder
     TooManyLinks,  // more than 40 links (a loop)
-    NoAccess,      // a folder on the way may not be searched
+    NoAccess,      // a folder on the way may not be searched (or the caller's FolderRule refuses it)
     Failed,        // another fault of the file system
 };
 
-// A rule for the links on the way in place of followsLink(): asked for each link met, with the
-// folder that holds it (open, also for lookups only), that folder's state and the link's state; the
-// link is followed where it says so, else the walk ends with Walk::LinkRefused.
+// A rule for the links on the way in place of followsLink() and furtherNamesRefused(): asked for each
+// link met, with the folder that holds it (open, also for lookups only), that folder's state and the
+// link's state (read through a descriptor of the link's own); the link is followed where it says so,
+// else the walk ends with Walk::LinkRefused.
 using LinkRule = std::function<bool(int folder, const struct stat& folderState, const struct stat& link)>;
+
+// A rule for the folders the walk looks names up in: asked for the folder it starts in ("/" or ".")
+// and for each folder it enters (also through a link, and by ".."), with the folder (open for lookups
+// only), its state and its path as the walk shows it (ending in "/"), before a name is looked up in
+// it; where it says no, the walk ends with Walk::NoAccess. A caller that gives one also walks every
+// path name by name (the one call that opens a folder where no link stands on the way does not show
+// the folders on the way).
+using FolderRule = std::function<bool(int folder, const struct stat& folderState, const std::string& shown)>;
 
 class TargetPath {
 public:
@@ -38,11 +47,12 @@ public:
     TargetPath& operator=(const TargetPath&) = delete;
     ~TargetPath() { close(); }
 
-    // The walk to the file's folder and the look at its name; links by followsLink(), or where a rule
-    // is given (a stricter one, for a caller that refuses more links than the system does) by it.
-    // Where followLastLink is false, a link at the last name is not followed: the walk ends at the
-    // folder that holds it, the link as the name's state.
-    Walk walk(const std::string& path, LinkRule rule = {}, bool followLastLink = true);
+    // The walk to the file's folder and the look at its name; links by followsLink() and
+    // furtherNamesRefused(), or where a rule is given (a stricter one, for a caller that refuses more
+    // links than the system does) by it. Where followLastLink is false, a link at the last name is
+    // not followed: the walk ends at the folder that holds it, the link as the name's state. Where a
+    // folder rule is given, each folder the walk looks a name up in must pass it.
+    Walk walk(const std::string& path, LinkRule rule = {}, bool followLastLink = true, FolderRule folders = {});
     void close();
 
     // The folder, open for reading where the process may read it (else for lookups only, O_PATH),
@@ -76,6 +86,7 @@ private:
     std::string _cName;
     std::string _cShown;
     LinkRule _rule;
+    FolderRule _folders;
     bool _bFollowLast = true;
 };
 
@@ -87,6 +98,15 @@ void pushNames(const std::string& path, std::vector<std::string>& stack);
 // this process: anywhere but in a sticky folder others may write, there only a link of the
 // process's user or of the folder's owner.
 bool followsLink(const struct stat& folder, const struct stat& link);
+
+// Whether a link met on the way (its state, read through a descriptor of its own) is not followed
+// for its further names: a symbolic link of more names than one (hard links of the link itself), in
+// a folder (fd, of state st) others may make names in (writableByOthers()), where the kernel lets a
+// user make a further name for a file they could not write (hardLinksProtected() false). Such a
+// name says nothing about who put it there: another user may have made it for a link of the
+// writer's own, or of root's, and put it where the system follows it. Where the setting is on, only
+// the link's owner (or root) can have made the name, and the link is judged as any other.
+bool furtherNamesRefused(int fd, const struct stat& folder, const struct stat& link);
 
 // A folder, opened in one call (with `flags`, O_DIRECTORY and O_CLOEXEC added) where no symbolic link
 // stands on the way; -1 with errno set where anything stands in the way of that (a link: ELOOP; no

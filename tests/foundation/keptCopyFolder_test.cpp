@@ -427,6 +427,31 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
         {"a sticky folder of root's on the way, as /tmp",
          [](const std::string& base) { makeFolder(base + "sticky", 0, 01777); }, "{base}/sticky/mine/state", "",
          "{base}/sticky/mine/state/morvaskel/", {}},
+        {"a further name of the user's own link in a sticky folder of root's, hard links unprotected",
+         [](const std::string& base) {
+             makeFolder(base + "sticky", 0, 01777);
+             makeFolder(base + "home/real", kWriter, 0700);
+             makeLink(base + "home/mine", base + "home/real", kWriter);
+             EXPECT_EQ(::link((base + "home/mine").c_str(), (base + "sticky/state").c_str()), 0);
+             static std::string setting;
+             setting = base + "hardlinks";
+             writeFile(setting, "0\n");
+             targetfiles::setHardLinkSettingForTests(setting.c_str());
+         },
+         "{base}/sticky/state", "", "",
+         {"(a link of further names (hard links) in a folder other users may make names in: \"{base}/sticky/state\")"}},
+        {"a further name of the user's own link in a sticky folder of root's, hard links protected",
+         [](const std::string& base) {
+             makeFolder(base + "sticky", 0, 01777);
+             makeFolder(base + "home/real", kWriter, 0700);
+             makeLink(base + "home/mine", base + "home/real", kWriter);
+             EXPECT_EQ(::link((base + "home/mine").c_str(), (base + "sticky/state").c_str()), 0);
+             static std::string setting;
+             setting = base + "hardlinks";
+             writeFile(setting, "1\n");
+             targetfiles::setHardLinkSettingForTests(setting.c_str());
+         },
+         "{base}/sticky/state", "", "{base}/home/real/morvaskel/", {}},
         {"the user's own link on the way, relative",
          [](const std::string& base) {
              makeFolder(base + "home/.local", kWriter, 0700);
@@ -443,8 +468,12 @@ TEST(KeptCopyFolder, NoOtherUserSteersTheCopyAndNoFolderThatExistsIsChanged)
           "; \"{base}/other/.local/state/morvaskel/\" (a folder of another user: \"{base}/other/\")"},
          "", "{memory}/state"},
     };
+    struct Restore { // a case's setting of fs.protected_hardlinks holds for that case only
+        ~Restore() { targetfiles::setHardLinkSettingForTests(nullptr); }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const Restore restore;
         TempDir base(disk);
         ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
         makeFolder(base / "files", 0, 0755);

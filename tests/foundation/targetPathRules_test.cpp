@@ -1,5 +1,6 @@
 // The writers' way to their target and what a replaced file keeps, at their edges: another user's
-// link in a sticky folder others may write is followed nowhere on the way; the 40th link is followed
+// link in a sticky folder others may write is followed nowhere on the way, nor a link of further
+// names in a folder others may write where the kernel does not protect hard links; the 40th link is followed
 // and the 41st refused, as the kernel does; a last link whose text ends in "/" names no file; the
 // path reached in one call ends where the walk name by name ends; attributes that carry access go
 // along in full or the new file does not take the old one's place; narrowing where the ACL cannot go
@@ -176,6 +177,64 @@ TEST(TargetPathRules, AnotherUsersLinkInASharedFolderIsFollowedNowhereOnTheWay)
             }
             EXPECT_EQ(namesIn(real), std::vector<std::string>{"settings.ini"});
         }
+}
+
+// Root saves drop/settings.ini (or drop/sub/settings.ini), where that name is a further name (hard
+// link) of root's own symbolic link in a private folder (0700) to the file there (or to its folder):
+// a name another user may make where the kernel lets them (fs.protected_hardlinks 0). Where others
+// may write drop (sticky or not) and the setting reads 0 or cannot be read, every writer refuses the
+// save as reached through such a link, and the file stays as it was; where it reads 1, or in a folder
+// no one else may write, the link is followed as any of root's.
+TEST(TargetPathRules, ALinkOfFurtherNamesInASharedFolderIsFollowedOnlyWhereHardLinksAreProtected)
+{
+    MVK_REQUIRE(::geteuid() == 0, "root, to make a further name of a link in a folder of its own");
+    TempDir settings;
+    writeFile(settings / "off", "0\n");
+    writeFile(settings / "on", "1\n");
+    struct Setting {
+        const char* what;
+        std::string file;
+        bool protects;
+    };
+    const Setting kSettings[] = {{"protected_hardlinks 0", settings / "off", false},
+                                 {"protected_hardlinks unreadable", settings / "missing", false},
+                                 {"protected_hardlinks 1", settings / "on", true}};
+    struct Restore { // the setting's file is the test's own: the system's is read again at the end
+        ~Restore() { targetfiles::setHardLinkSettingForTests(nullptr); }
+    } restore;
+    for (const mode_t dropMode : {mode_t{01777}, mode_t{0777}, mode_t{0755}})
+        for (const bool onTheWay : {false, true})
+            for (const Setting& setting : kSettings)
+                for (const Writer writer : kAllWriters) {
+                    char mode[8];
+                    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(dropMode));
+                    SCOPED_TRACE(std::string(nameOf(writer)) + ", drop " + mode + ", " + setting.what +
+                                 (onTheWay ? ", the link on the way" : ", the link at the name"));
+                    targetfiles::setHardLinkSettingForTests(setting.file.c_str());
+                    TempDir dir;
+                    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+                    const std::string privateFolder = dir / "private";
+                    const std::string drop = dir / "drop";
+                    ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+                    ASSERT_EQ(::mkdir(drop.c_str(), 0700), 0);
+                    ASSERT_EQ(::chmod(drop.c_str(), dropMode), 0);
+                    writeFile(privateFolder + "/settings.ini", "[old]\n");
+                    const std::string link = privateFolder + "/link";
+                    linkAs(0, onTheWay ? privateFolder : privateFolder + "/settings.ini", link);
+                    const std::string further = drop + (onTheWay ? "/sub" : "/settings.ini");
+                    ASSERT_EQ(::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, further.c_str(), 0), 0) << std::strerror(errno);
+                    const std::string target = onTheWay ? further + "/settings.ini" : further;
+                    const bool followed = setting.protects || dropMode == 0755;
+                    EXPECT_STREQ(nameOf(walkOf(target)), followed ? "done" : "link refused");
+                    const Result result = save(writer, target);
+                    EXPECT_STREQ(nameOf(result), followed ? "written" : "link refused");
+                    EXPECT_EQ(readFile(privateFolder + "/settings.ini"),
+                              followed ? savedContent(writer, "[old]\n") : std::string("[old]\n"));
+                    EXPECT_EQ(namesIn(privateFolder), (std::vector<std::string>{"link", "settings.ini"}));
+                    struct stat st {};
+                    EXPECT_EQ(::lstat(further.c_str(), &st), 0);
+                    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the further name was replaced";
+                }
 }
 
 // A chain of 40 links, to the file or to its folder, is followed to its end as the kernel follows

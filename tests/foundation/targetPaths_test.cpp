@@ -122,8 +122,10 @@ TEST(TargetPaths, ALinkIsFollowedOnlyWhereTheSystemWould)
                 EXPECT_EQ(written.outcome, Outcome::Failed);
                 EXPECT_EQ(readFile(named), "root's old data");
                 EXPECT_EQ(written.text, engine ? "The target file \"" + target +
-                                                     "\" is reached through another user's symbolic link in a "
-                                                     "shared folder; the link is not followed."
+                                                     "\" is reached through a symbolic link in a shared "
+                                                     "folder that another user may have put there (a link of "
+                                                     "another user's, or one of further names); the link is not "
+                                                     "followed."
                                                : "link refused");
             }
             struct stat st {};

@@ -297,8 +297,8 @@ TEST_F(FileChoiceTest, TargetTestRefusesWhatTheWritersRefuseWithoutOpeningIt)
         }),
                   0);
         rows.push_back({shared / "link.gsb",
-                        "The file is reached through another user's symbolic link in a shared folder; the link is not "
-                        "followed.",
+                        "The file is reached through a symbolic link in a shared folder that another user may have "
+                        "put there (a link of another user's, or one of further names); the link is not followed.",
                         false});
         rows.push_back({shared / "planted.gsb",
                         "The file belongs to another user and lies in a folder where anyone may make files; it is not "

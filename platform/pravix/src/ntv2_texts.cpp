@@ -35,10 +35,11 @@ const ErrorEntry kErrors[] = {
     {Code::FileInUse, "Die Zieldatei \"{1}\" wird von einem anderen Programm benutzt.",
      "The target file \"{1}\" is in use by another program."},
     {Code::FileLinkRefused,
-     "Die Zieldatei \"{1}\" wird über eine symbolische Verknüpfung eines anderen Benutzers in einem gemeinsamen Ordner "
-     "erreicht; der Verknüpfung wird nicht gefolgt.",
-     "The target file \"{1}\" is reached through another user's symbolic link in a shared folder; the link is not "
-     "followed."},
+     "Die Zieldatei \"{1}\" wird über eine symbolische Verknüpfung in einem gemeinsamen Ordner erreicht, die ein "
+     "anderer Benutzer dort angelegt haben kann (eine Verknüpfung eines anderen Benutzers oder eine mit weiteren "
+     "Namen); der Verknüpfung wird nicht gefolgt.",
+     "The target file \"{1}\" is reached through a symbolic link in a shared folder that another user may have put "
+     "there (a link of another user's, or one of further names); the link is not followed."},
     {Code::FileDamaged,
      "Die Zieldatei \"{1}\" konnte nicht vollständig überschrieben werden; ihr alter Inhalt ist in \"{2}\" erhalten.",
      "The target file \"{1}\" could not be written over completely; its old content is kept in \"{2}\"."},
