@@ -144,11 +144,11 @@ std::vector<std::string> viewerArgumente(const std::string& setting);
 // settings file) when it is set and can be started, else the program's own window (the plain text
 // viewer that is always there, where the system has none of its own), else the desktop's default
 // application for the file (which may only say it was started). Each way that is missing or fails
-// hands on to the next. The file is opened once, as the entries reach it (no link of another user's
-// on the way where others may change the folder that holds it, none at the name), without waiting
-// for anything (a pipe at the name), and looked at through that descriptor: only an ordinary file
-// is shown; the program's window gets what is read from that descriptor (at most kProtokollZeigen
-// bytes of it), the viewer and the desktop its path.
+// hands on to the next. The file is opened once, as the entries reach it (through the folders and
+// links the entries go through, none at the name), without waiting for anything (a pipe at the
+// name), and looked at through that descriptor: only an ordinary file is shown; the program's window
+// gets what is read from that descriptor (at most kProtokollZeigen bytes of it, its lines longer than
+// kZeileZeigen characters broken), the viewer and the desktop its path.
 // FALSE when the file does not exist, is refused, or no way succeeded: the caller reports window
 // text 19, and with it the reason where grund (given) is not empty (a link, a folder or something
 // else than an ordinary file at the name, a folder or a link on the way refused, a fault of the system),
