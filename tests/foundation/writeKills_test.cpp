@@ -232,13 +232,13 @@ TEST(WriteKills, AtEveryStepOfAWriteInPlaceTheOldContentIsWholeInTheFileOrInANam
             }
 }
 
-// No copy of the old content can be made: no free name, no folder that takes it, no room. The
-// write is refused before the file is touched, and the fault says why.
-TEST(WriteKills, WithoutRoomForACopyOfTheOldContentTheFileIsNotTouched)
+// Every name up to ".old.99" that the copy of the old content could have is taken (by another
+// user's files, say): the copy takes the next number (the names never run out), the save is made,
+// and none of those files is touched or replaced.
+TEST(WriteKills, TheCopyOfTheOldContentNeverRunsOutOfNames)
 {
     for (const Engine writer : {Engine::WholeFile, Engine::Engine}) {
         SCOPED_TRACE(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer");
-        // Every name the copy could have is taken (by another user's files, say).
         TempDir dir;
         const std::string file = dir / "grid.gsb";
         writeFile(file, kOld);
@@ -246,23 +246,12 @@ TEST(WriteKills, WithoutRoomForACopyOfTheOldContentTheFileIsNotTouched)
         writeFile(dir / "grid.gsb.old", "someone's");
         for (int n = 1; n < 100; ++n)
             writeFile(dir / ("grid.gsb.old." + std::to_string(n)), "someone's");
-        if (writer == Engine::WholeFile) {
-            EXPECT_FALSE(save(writer, file));
-            EXPECT_EQ(LastWriteFault(), WriteFault::NoOldCopy);
-            EXPECT_NE(LastFaultDetail().find(dir.path()), std::string::npos) << LastFaultDetail();
-        } else {
-            pravix::Error error;
-            {
-                pravix::TargetFile out;
-                EXPECT_FALSE(out.open(file, error));
-            }
-            EXPECT_EQ(error.code, pravix::Code::FileNoOldCopy);
-            const std::string text = pravix::errorText(error, pravix::Language::English);
-            EXPECT_NE(text.find("no copy of its old content can be made"), std::string::npos) << text;
-            EXPECT_NE(text.find("The file is unchanged."), std::string::npos) << text;
-        }
-        EXPECT_TRUE(readFile(file) == kOld);
-        EXPECT_EQ(readFile(dir / "grid.gsb.old.99"), "someone's");
+        EXPECT_TRUE(save(writer, file));
+        EXPECT_FALSE(readFile(file) == kOld);
+        EXPECT_EQ(readFile(dir / "link.gsb"), readFile(file));
+        EXPECT_EQ(readFile(dir / "grid.gsb.old"), "someone's");
+        for (int n = 1; n < 100; ++n)
+            EXPECT_EQ(readFile(dir / ("grid.gsb.old." + std::to_string(n))), "someone's");
         EXPECT_EQ(namesIn(dir.path()).size(), 102u);
     }
 }
