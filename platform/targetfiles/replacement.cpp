@@ -396,7 +396,8 @@ Fault Replacement::placeByRename(const Finish& finish)
     if (exchanging && fresh.st_ino == 0 && ::fstat(_nFd, &fresh) != 0)
         return Fault::WriteFailed;
     std::string aside;
-    switch (exchanging ? exchangeIntoPlace(_oPath.folder(), _nFd, _cNamed, _oPath.name(), old(), fresh, aside)
+    switch (exchanging ? exchangeIntoPlace(_oPath.folder(), _oPath.folderState(), _nFd, _cNamed, _oPath.name(), old(),
+                                         fresh, aside)
                        : Exchange::CannotExchange) {
     case Exchange::Placed:
         // Also where the exchange back failed or was left out with the new file at the name: the

@@ -581,21 +581,27 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 
 namespace {
 // Whether a file that came out of the name may go back there by the writer's hand: the file it
-// holds, or an ordinary file of the user's own (only the user and root make those). Another user's
-// file is never put at the name by the writer: it may be one put at the temporary name, which never
-// stood at the name.
-bool mayGoBack(const struct stat& file, const struct stat& held)
+// holds, or an ordinary file that is no planted file (README.md, "The lock", 1: in a folder anyone
+// may write, a file of neither the user nor the folder's owner). A planted file is never put at the
+// name by the writer: it may be one put at the temporary name, which never stood at the name. (A
+// folder only its group or the people its ACL names may write is one its owner shares with them:
+// a member's save that came out goes back, as a member's file there is written.)
+bool mayGoBack(const struct stat& file, const struct stat& held, const struct stat& folder)
 {
-    return sameInode(file, held) || (S_ISREG(file.st_mode) && file.st_uid == ::geteuid());
+    if (sameInode(file, held))
+        return true;
+    const bool planted =
+        (folder.st_mode & S_IWOTH) != 0 && file.st_uid != folder.st_uid && file.st_uid != ::geteuid();
+    return S_ISREG(file.st_mode) && !planted;
 }
 
 // A file at the temporary name that is not the new file: back to the name without replacing
 // anything where it may go there, else beside it (`aside`: the name it is kept under, the temporary
 // name itself where no other could be given); where it is gone meanwhile, nothing.
 void giveANameBack(int folder, const std::string& named, const std::string& name, const struct stat& file,
-                   const struct stat& held, std::string& aside)
+                   const struct stat& held, const struct stat& folderState, std::string& aside)
 {
-    if (mayGoBack(file, held) && ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
+    if (mayGoBack(file, held, folderState) && ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
         return;
     aside = putAside(folder, named, name);
     if (aside.empty() && errno != ENOENT)
@@ -603,8 +609,9 @@ void giveANameBack(int folder, const std::string& named, const std::string& name
 }
 } // namespace
 
-Exchange exchangeIntoPlace(int folder, int fd, std::string& named, const std::string& name, const struct stat& held,
-                           const struct stat& fresh, std::string& aside)
+Exchange exchangeIntoPlace(int folder, const struct stat& folderState, int fd, std::string& named,
+                           const std::string& name, const struct stat& held, const struct stat& fresh,
+                           std::string& aside)
 {
     aside.clear();
     if (!g_renameFlags.load(std::memory_order_relaxed))
@@ -641,9 +648,9 @@ Exchange exchangeIntoPlace(int folder, int fd, std::string& named, const std::st
         (void)::fsync(folder);
         return Exchange::Placed;
     }
-    if (own && !(cameOut && mayGoBack(out, held))) {
-        // The new file is at the name, and what is at its temporary name is another user's file (one
-        // that stood at the name, or one put at the temporary name since the exchange) or nothing:
+    if (own && !(cameOut && mayGoBack(out, held, folderState))) {
+        // The new file is at the name, and what is at its temporary name is a planted file (one that
+        // stood at the name, or one put at the temporary name since the exchange) or nothing:
         // no exchange back puts that at the name. The new content stays; that file goes beside it.
         reachStep(Step::ExchangedBack);
         if (cameOut) {
@@ -682,7 +689,7 @@ Exchange exchangeIntoPlace(int folder, int fd, std::string& named, const std::st
         newFileBack = there && sameInode(now, fresh);
     }
     if (there && !newFileBack)
-        giveANameBack(folder, named, name, now, held, aside);
+        giveANameBack(folder, named, name, now, held, folderState, aside);
     if (own && !back) {
         // The exchange back failed: where the new file still stands at the name, its content is what
         // the name holds.

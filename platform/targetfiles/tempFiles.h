@@ -91,12 +91,13 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 //   removed and the folder synced (a writer killed in between leaves it there, for the sweep, whose
 //   check its name carries); Placed, named cleared (a folder that cannot be synced does not undo
 //   that);
-// - the new file at the name and at the temporary name another user's file (one that stood at the
-//   name, or one put at the temporary name since the exchange) or nothing: no exchange back puts
-//   that at the name; that file goes beside it (below) and the result is Placed, `aside` naming
+// - the new file at the name and at the temporary name a planted file (in a folder anyone may write
+//   (folderState), a file of neither the user nor the folder's owner: one that stood at the name,
+//   or one put at the temporary name since the exchange) or nothing: no exchange back puts that at
+//   the name; that file goes beside it (below) and the result is Placed, `aside` naming
 //   where it is kept where it is;
-// - the new file at the name and at the temporary name the file held of a further name, or a file
-//   of the user's own: exchanged back; where that brings out a file that reached the name since the
+// - the new file at the name and at the temporary name the file held of a further name, or any other
+//   ordinary file: exchanged back; where that brings out a file that reached the name since the
 //   look in place of the new file, that goes back to the name at once (the later save stays);
 // - the new file not at the name and without its temporary name: a file put at that name between
 //   the look and the exchange went to the name; the exchange back puts it back where it was put:
@@ -104,7 +105,7 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 // - the new file not at the name but still named (it went there and was moved away, and the name
 //   may hold another writer's later save now): no exchange back.
 // No file that came out of the name is left at the temporary name: it goes back to the name without
-// replacing anything where it may (the file held, or a file of the user's own), else, renamed (again
+// replacing anything where it may (the file held, or an ordinary file that is not planted), else, renamed (again
 // replacing nothing) to the first free of keptName(name, 0), keptName(name, 1), ... beside it;
 // `aside` is then the name it is kept under (the temporary name itself where no other could be
 // given) and the result KeptAside, unless the new file stands at the name (an exchange back that
@@ -113,8 +114,9 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
 // file itself). CannotExchange where the file system cannot exchange names (NFS among them):
 // nothing done.
 enum class Exchange { Placed, Failed, Other, GainedAName, CannotExchange, NotOwnFile, KeptAside };
-Exchange exchangeIntoPlace(int folder, int fd, std::string& named, const std::string& name, const struct stat& held,
-                           const struct stat& fresh, std::string& aside);
+Exchange exchangeIntoPlace(int folder, const struct stat& folderState, int fd, std::string& named,
+                           const std::string& name, const struct stat& held, const struct stat& fresh,
+                           std::string& aside);
 
 // The name a file's old content (or a file that came out of its name and could not go back) is
 // kept under beside it: number 0 is the name with ".old", a further one that with "." and the

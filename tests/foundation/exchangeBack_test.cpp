@@ -590,13 +590,13 @@ TEST(ExchangeBack, AFilePutAtTheTemporaryNameIsNotPlaced)
         }
 }
 
-// Right after the exchange, someone renames a file of their own over the new file's temporary name,
-// where the file the writer held has come out (that file loses its last name, as any rename over it
-// would take it). Another user's file there is never put at the name by an exchange back: the new
-// file stays at the name, the save is reported written (the name holds its content), and that file
-// goes beside it (app.ini.old), untouched. A file of the user's own goes back to the name as any
-// file that came out would: the settings writer begins again on it, the engine's writer reports the
-// file moved. No temporary name is left.
+// In a folder anyone may write (0777), right after the exchange, someone renames a file of their own
+// over the new file's temporary name, where the file the writer held has come out (that file loses
+// its last name, as any rename over it would take it). Another user's file there is never put at
+// the name by an exchange back: the new file stays at the name, the save is reported written (the
+// name holds its content), and that file goes beside it (app.ini.old), untouched. A file of the
+// user's own goes back to the name as any file that came out would: the settings writer begins
+// again on it, the engine's writer reports the file moved. No temporary name is left.
 TEST(ExchangeBack, NoExchangeBackPutsAnotherUsersFileAtTheName)
 {
     struct Row {
@@ -618,6 +618,7 @@ TEST(ExchangeBack, NoExchangeBackPutsAnotherUsersFileAtTheName)
                     SCOPED_TRACE(fs.what + ", " + way.what + ", " + row.what + ", " + writer.what);
                     const auto dir = folderOn(fs);
                     const std::string folder = dir->path();
+                    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
                     writeFile(folder + "app.ini", "old\n");
                     writeFile(folder + "planted", "planted\n");
                     if (row.anotherUsers) {

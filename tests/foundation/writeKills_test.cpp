@@ -84,13 +84,13 @@ void sweep(const std::string& folder)
     ::close(fd);
 }
 
-// The names of our temporary files in the folder (".mvk~" and 14 characters, or 20 for a file that
+// The names of our temporary files in the folder (".mvk~" and 14 characters, or 26 for a file that
 // is to replace another).
 std::vector<std::string> temporaries(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const std::string& name : namesIn(folder))
-        if (name.rfind(".mvk~", 0) == 0 && (name.size() == 19 || name.size() == 25))
+        if (name.rfind(".mvk~", 0) == 0 && (name.size() == 19 || name.size() == 31))
             found.push_back(name);
     return found;
 }
