@@ -11,9 +11,12 @@
 
 namespace targetfiles {
 
-// Removes what writers now gone left in the folder, by the rule above: once per folder in a run of
-// the program (a leftover of ours can only come from a writer that ended half-way, and listing a
-// large folder at every write would cost more than any leftover), where the folder can be listed.
+// Removes what writers now gone left in the folder, by the rule above, and gives a file that came
+// out of a target's name in an exchange, left at a writer's temporary name, a name beside that
+// target (or one of its own) that the user finds, whatever file the sweeping writer holds: once per
+// folder in a run of the program (a leftover of ours can only come from a writer that ended
+// half-way, and listing a large folder at every write would cost more than any leftover), where the
+// folder can be listed.
 // A folder is known by its device, inode and time of birth, so that a new folder that reuses the
 // inode of a removed one is swept too. target: the name the sweeping writer saves to, which is never
 // taken, whatever it looks like; held: the file it holds locked there, where it holds one (no other
