@@ -354,7 +354,8 @@ bool Replacement::finishNewFile(int fd, const Finish& finish)
 // where the system cannot name it, its content goes into a named one, finished the same way.
 bool Replacement::nameNewFile(const Finish& finish)
 {
-    if (!_cNamed.empty() || nameForRename(_nFd, _newFileState.st_ino, _oPath.folder(), _cNamed, replaced(), _oPath.name()))
+    if (!_cNamed.empty() ||
+        nameForRename(_nFd, _newFileState.st_ino, _oPath.folder(), _cNamed, replaced(), _oPath.name()))
         return true;
     std::string named;
     const int copy = createLocked(_oPath.folder(), named, replaced(), _oPath.name());

@@ -601,7 +601,8 @@ bool mayGoBack(const struct stat& file, const struct stat& held, const struct st
 void giveANameBack(int folder, const std::string& named, const std::string& name, const struct stat& file,
                    const struct stat& held, const struct stat& folderState, std::string& aside)
 {
-    if (mayGoBack(file, held, folderState) && ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
+    if (mayGoBack(file, held, folderState) &&
+        ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
         return;
     aside = putAside(folder, named, name);
     if (aside.empty() && errno != ENOENT)

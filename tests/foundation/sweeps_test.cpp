@@ -3,8 +3,9 @@
 // empty, mode 0600 and of one name, as its writer made it; a temporary name only where its check
 // fits the file's inode, so a copy of a leftover is never removed (where it fits none of the checks
 // of a name of a new file that was to replace another, it is given a name the user finds, as a file
-// that came out of a target's name); an earlier version's lock file only empty and of one name. The file being saved is never taken, whatever its name; and in a writable btrfs
-// snapshot, which keeps inode numbers, a leftover is swept as in the folder it was taken from.
+// that came out of a target's name); an earlier version's lock file only empty and of one name. The
+// file being saved is never taken, whatever its name; and in a writable btrfs snapshot, which keeps
+// inode numbers, a leftover is swept as in the folder it was taken from.
 #include "platform/sys/files.h"
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"

@@ -330,8 +330,8 @@ TEST(WriteInPlace, AWriteThatFailsHalfWayPutsTheOldContentBackOrSaysWhereItIs)
 }
 
 // The copy of the old content is named after the file: a second one left behind beside the first
-// takes the next number (past ".old.99" too: the names never run out), a name too long for ".old" keeps its beginning and a hash of the whole; a
-// write in place leaves no descriptor open.
+// takes the next number (past ".old.99" too: the names never run out), a name too long for ".old"
+// keeps its beginning and a hash of the whole; a write in place leaves no descriptor open.
 TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
 {
     const std::string longName = std::string(246, 'g') + ".gsb"; // 250 bytes: no room for ".old.99"
