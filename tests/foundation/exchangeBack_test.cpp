@@ -133,7 +133,8 @@ enum class Then {
     Kill,
     PlantAtTemporary,
     PlantAfterTheLook,
-    PlantOverWhatCameOut
+    PlantOverWhatCameOut,
+    MoveWhatCameOut
 };
 Then g_then = Then::MoveNewFileAway;
 bool g_before = false;
@@ -174,7 +175,7 @@ void act(Step step)
             plantAtTemporary();
             return;
         }
-        if (g_then == Then::PlantOverWhatCameOut)
+        if (g_then == Then::PlantOverWhatCameOut || g_then == Then::MoveWhatCameOut)
             return;
         heldMovedAndAnotherSaved();
     } else if (step == Step::Swapped && !g_swapped) {
@@ -183,6 +184,13 @@ void act(Step step)
             ::raise(SIGKILL);
         if (g_then == Then::PlantAtTemporary || g_then == Then::PlantAfterTheLook)
             return;
+        if (g_then == Then::MoveWhatCameOut) {
+            // A third program moves the file that came out (the one the writer holds) away.
+            const std::vector<std::string> names = temporaries(g_folder);
+            if (names.size() == 1)
+                (void)::rename((g_folder + names[0]).c_str(), (g_folder + "gone.ini").c_str());
+            return;
+        }
         if (g_then == Then::PlantOverWhatCameOut) {
             // After the exchange, over the file that came out (the file the writer holds), which
             // loses its last name.
@@ -652,6 +660,37 @@ TEST(ExchangeBack, NoExchangeBackPutsAnotherUsersFileAtTheName)
                     EXPECT_EQ(namesIn(folder), names) << "a file is left under a temporary name";
                 }
             }
+    }
+}
+
+// Right after the exchange, a third program moves what came out (the file the writer held) away
+// from the new file's temporary name: the exchange back cannot be made, and the new file stands at
+// the name. The save is reported written by both writers (the name holds its content), not moved;
+// the file moved away keeps its old content, and no temporary name is left.
+TEST(ExchangeBack, WhereTheNewFileStaysAtTheNameTheSaveIsWritten)
+{
+    for (const namingways::Way& way : namingways::kWays) {
+        if (!way.renameFlags)
+            continue;
+        const namingways::Scope ways(way);
+        for (const WriterOf& writer : kSavers) {
+            SCOPED_TRACE(std::string(way.what) + ", " + writer.what);
+            TempDir dir;
+            const std::string folder = dir.path();
+            writeFile(folder + "app.ini", "old\n");
+            actFor(folder, Then::MoveWhatCameOut);
+            Saved saved;
+            {
+                StepHookScope hook(&act);
+                saved = writer.save(folder + "app.ini");
+            }
+            ASSERT_TRUE(g_swapped);
+            EXPECT_TRUE(saved.written) << "the new content stands at the name, not reported written";
+            EXPECT_FALSE(saved.moved);
+            EXPECT_EQ(readFile(folder + "app.ini"), writer.content);
+            EXPECT_EQ(readFile(folder + "gone.ini"), "old\n");
+            EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"app.ini", "gone.ini"}));
+        }
     }
 }
 
