@@ -36,13 +36,16 @@ int openWriteCount();
 // The moment a write's new content is put in place, for a process that may be ended at any moment
 // and must then say what is on disk (a run-time error's guard, foundation/laufzeitFehler.h). Where a
 // watch is set, the writing thread calls `placing` right before the step that puts the new content
-// at the target's name (the rename or the link; an exchange of names, with its look at what came
-// out and any exchange back; a write in place: the moment from which its new content stays and its
-// old one is dropped; a write that finds the file holding what it was to write already), and
-// `placed` right after it, telling whether the content is in place now. Between the two
-// the thread makes that one step and nothing else: no wait, no sync, no hook but the one step for
-// tests right after `placing` (Step::Placing). Without a watch this costs one load and no system
-// call.
+// at the target's name (the rename or the link; an exchange of names, with its looks at both names
+// and, where they are not as they must be, the exchange back, the one exchange more that gives a
+// later save the name back and the putting back or aside of what came out: at most three exchanges
+// and one rename back, then one rename per kept name taken until a free one, no fixed number; a
+// write in place: the moment from which its new content stays and its old one is dropped; a write
+// that finds the file holding what it was to write already), and `placed` right after it, telling
+// whether the content is in place now. Between the two the thread makes that one step and nothing
+// else: no wait, no sync, no hook but the steps for tests right after `placing` (Step::Placing)
+// and, inside an exchange, Step::Swapped and Step::ExchangedBack. Without a watch this costs one
+// load and no system call.
 struct PlacingWatch {
     void (*placing)();
     void (*placed)(bool inPlace);

@@ -179,7 +179,7 @@ bool Replacement::makeNewFile()
         _bInPlace = true;
         return true;
     }
-    _nFd = createLocked(_oPath.folder(), _cNamed, replaced());
+    _nFd = createLocked(_oPath.folder(), _cNamed, replaced(), _oPath.name());
     const int error = errno;
     _bNewFileAsked = true;
     _bNewFileHere = _nFd >= 0;
@@ -283,7 +283,7 @@ bool Replacement::keepOldContent(bool justLocked)
     }
     int error = errno;
     if (made) {
-        _cCopyName = nameFree(_nCopy, folder, temporary, keptName(_oPath.name()));
+        _cCopyName = nameFree(_nCopy, folder, temporary, _oPath.name());
         made = !_cCopyName.empty();
         error = errno;
     }
@@ -354,10 +354,11 @@ bool Replacement::finishNewFile(int fd, const Finish& finish)
 // where the system cannot name it, its content goes into a named one, finished the same way.
 bool Replacement::nameNewFile(const Finish& finish)
 {
-    if (!_cNamed.empty() || nameForRename(_nFd, _newFileState.st_ino, _oPath.folder(), _cNamed, replaced()))
+    if (!_cNamed.empty() ||
+        nameForRename(_nFd, _newFileState.st_ino, _oPath.folder(), _cNamed, replaced(), _oPath.name()))
         return true;
     std::string named;
-    const int copy = createLocked(_oPath.folder(), named, replaced());
+    const int copy = createLocked(_oPath.folder(), named, replaced(), _oPath.name());
     if (copy < 0)
         return false;
     if (named.empty() || !copyFromStart(_nFd, copy, sizeOf(_nFd)) || (existed() && !takeOwner(copy, old())) ||
@@ -377,7 +378,8 @@ bool Replacement::nameNewFile(const Finish& finish)
 // The new file put in place of the target where the name still leads to the file locked, of no
 // further name: a lock guards a file, a rename acts on a name. The two names are exchanged and what
 // came out is looked at, so that a file put at the name meanwhile (a third program renamed the file
-// away, another writer saved a new one there) is seen, given its name back and kept. A name the
+// away, another writer saved a new one there) is seen, given its name back and kept, and a later
+// save at the name stays there (exchangeIntoPlace()). A name the
 // file gained meanwhile (a hard link made while the writer held it) would keep the old content: the
 // new content then goes into the file itself, as for any file of more than one name. Where names
 // cannot be exchanged, the name is looked at once more and the new file renamed over it.
@@ -395,9 +397,12 @@ Fault Replacement::placeByRename(const Finish& finish)
     if (exchanging && fresh.st_ino == 0 && ::fstat(_nFd, &fresh) != 0)
         return Fault::WriteFailed;
     std::string aside;
-    switch (exchanging ? exchangeIntoPlace(_oPath.folder(), _cNamed, _oPath.name(), old(), fresh, aside)
+    switch (exchanging ? exchangeIntoPlace(_oPath.folder(), _oPath.folderState(), _nFd, _cNamed, _oPath.name(), old(),
+                                         fresh, aside)
                        : Exchange::CannotExchange) {
     case Exchange::Placed:
+        // Also where the exchange back failed or was left out with the new file at the name: the
+        // name holds the new content (what came out is kept beside it).
         return Fault::None;
     case Exchange::Other:
         return nameMoved(finish);

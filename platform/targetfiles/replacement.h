@@ -44,13 +44,15 @@ enum class Fault {
                     // nothing is written (a file written in place has its old content back). Also
                     // (whatever the Finish) where a file that came out of the name as the new file
                     // went there could not be given its name back: keptCopy() is where it is kept
-                    // then, and the new file may stand at the name
+                    // then; the new file does not stand at the name (where it does, after an
+                    // exchange back that failed or was left out, the save is made: None)
     FurtherNames,   // the file has further names (hard links) and lies in a folder where others than
                     // the user and root may make files, and the system's protected_hardlinks is off or
                     // cannot be read: it is not written (README.md, "The lock", 8)
     TemporaryReplaced, // what went to the name was not the new file: someone who may write the folder
-                    // put a file of their own at its temporary name; it was put back there and left
-                    // alone, the file at the name is as it was, nothing is written
+                    // put a file of their own at its temporary name (before the writer's look at it,
+                    // or between that look and the exchange); it was left there, or put back there,
+                    // and left alone, the file at the name is as it was, nothing is written
     Appeared,       // (commit() where Finish::beginAgainWhereAFileAppeared) a file appeared at the name
                     // of a new target while its content was made, or the name no longer leads to the
                     // file locked (moved, removed or replaced meanwhile): nothing is written (a file

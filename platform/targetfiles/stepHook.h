@@ -39,10 +39,11 @@ enum class Step {
                       // one more look at the name)
     Swapped,          // (by rename) the names just exchanged, neither looked at yet: what came out
                       // is at the new file's temporary name, not yet exchanged back where it is
-                      // not the file held
-    ExchangedBack,    // (by rename) the exchange back tried (where what went to the name or what came
-                      // out was not as it must be), whether it worked or not; the temporary name not
-                      // yet looked at again
+                      // not the file held (inside the placing step, openWrites.h)
+    ExchangedBack,    // (by rename) where what went to the name or what came out was not as it must
+                      // be: the exchange back tried, whether it worked or not, or left out (it would
+                      // put another user's file at the name, or take a later save from it); what
+                      // is at the temporary name not yet given a name again (inside the placing step)
     Exchanged,        // (by rename) the new file is at the name and the old one at its temporary
                       // name, which is removed next
     Placing,          // (under a placing watch only, openWrites.h) the step that puts the new

@@ -4,6 +4,7 @@
 #include "platform/targetfiles/stepHook.h"
 #include "platform/targetfiles/targetLock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <sys/sysmacros.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace targetfiles {
 namespace {
@@ -35,12 +37,10 @@ constexpr size_t kLockHex = 40;
 
 bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The check characters of a temporary file's name: FNV-1a (64 bits) of "morvaskel temporary ", the
-// random part, a blank and the inode number in decimal, written in base 36 from its lowest digit.
-std::string tempCheck(const std::string& random, ino_t inode)
+// Six check characters (digits and small letters) of a text: FNV-1a (64 bits) of it, written in
+// base 36 from its lowest digit.
+std::string checkOf(const std::string& text)
 {
-    const std::string text =
-        "morvaskel temporary " + random + " " + std::to_string(static_cast<unsigned long long>(inode));
     std::uint64_t hash = 0xCBF29CE484222325ULL;
     for (unsigned char c : text) {
         hash ^= c;
@@ -53,6 +53,20 @@ std::string tempCheck(const std::string& random, ino_t inode)
         hash /= 36;
     }
     return check;
+}
+
+// The check characters of a temporary file's name: those of "morvaskel temporary ", the random
+// part, a blank and the inode number in decimal.
+std::string tempCheck(const std::string& random, ino_t inode)
+{
+    return checkOf("morvaskel temporary " + random + " " + std::to_string(static_cast<unsigned long long>(inode)));
+}
+
+// The check of the name of the target a new file is to replace: those of "morvaskel target ", the
+// random part, a blank and the name.
+std::string targetCheck(const std::string& random, const std::string& target)
+{
+    return checkOf("morvaskel target " + random + " " + target);
 }
 
 // The process's id, asked of the system once, and once more in a child after a fork.
@@ -84,24 +98,29 @@ std::string tempRandom()
 }
 
 // A temporary name: the marker, the random part and the check of the file's inode; for a new file
-// that is to replace another (replaced: that file's inode, else 0), the check of that inode
-// behind it, since the file replaced may be left at this name (see exchangeIntoPlace()).
-std::string tempName(const std::string& random, ino_t inode, ino_t replaced = 0)
+// that is to replace another (replaced: that file's inode, else 0; target: its name), the check of
+// that inode and the check of the target's name behind it, since the file replaced, or a file that
+// came out of the target's name in its place, may be left at this name (see exchangeIntoPlace()).
+std::string tempName(const std::string& random, ino_t inode, ino_t replaced = 0, const std::string& target = {})
 {
     std::string name = kTempMarker + random + tempCheck(random, inode);
-    if (replaced != 0)
+    if (replaced != 0) {
         name += tempCheck(random, replaced);
+        if (!target.empty())
+            name += targetCheck(random, target);
+    }
     return name;
 }
 
-// Splits a name of the temporary files' form into its random part and its check (of one inode or
-// of two).
+// Splits a name of the temporary files' form into its random part and its check (of one inode, of
+// two, or of two and the target's name; a name of two checks is the form of the version before).
 bool splitTempName(const char* name, std::string& random, std::string& check)
 {
     const size_t length = std::strlen(name);
     if (std::strncmp(name, kTempMarker, kTempMarkerLength) != 0 ||
         (length != kTempMarkerLength + kTempRandom + kTempCheck &&
-         length != kTempMarkerLength + kTempRandom + 2 * kTempCheck))
+         length != kTempMarkerLength + kTempRandom + 2 * kTempCheck &&
+         length != kTempMarkerLength + kTempRandom + 3 * kTempCheck))
         return false;
     const char* tail = name + kTempMarkerLength;
     for (size_t i = 0; i < kTempRandom; ++i)
@@ -115,12 +134,12 @@ bool splitTempName(const char* name, std::string& random, std::string& check)
     return true;
 }
 
-// Whether a temporary name's check (of one inode or two) fits the inode.
+// Whether one of a temporary name's checks of an inode (one or two) fits the inode.
 bool checkFits(const std::string& random, const std::string& check, ino_t inode)
 {
     const std::string fits = tempCheck(random, inode);
     return check.compare(0, kTempCheck, fits) == 0 ||
-           (check.size() == 2 * kTempCheck && check.compare(kTempCheck, kTempCheck, fits) == 0);
+           (check.size() >= 2 * kTempCheck && check.compare(kTempCheck, kTempCheck, fits) == 0);
 }
 
 // A temporary file's pending name, before it carries its check: ".mvk~" and eight letters or
@@ -199,51 +218,122 @@ bool mayBeLeftover(Leftover kind, const struct stat& st, const std::string& rand
     return false;
 }
 
-// Gives the file at the temporary name `from` the first free name of keptName(name), ".1", ...
-// ".99" beside it, by a rename that replaces nothing; the name given, or empty (the file then stays
-// where it is).
-std::string putAside(int folder, const std::string& from, const std::string& name)
+// Gives the file at the temporary name `from` the first free name of `nameNo` 0, 1, 2, ... by a
+// rename that replaces nothing; the name given, or empty (errno set; ENOENT where nothing is at
+// `from` any more), the file then staying where it is. There is no last number: a folder has only
+// so many names.
+template <typename NameNo> std::string renameToFree(int folder, const std::string& from, NameNo nameNo)
 {
-    const std::string wanted = keptName(name);
-    for (int n = 0; n < 100; ++n) {
-        const std::string aside = n == 0 ? wanted : wanted + "." + std::to_string(n);
+    for (unsigned long n = 0;; ++n) {
+        const std::string aside = nameNo(n);
         if (::renameat2(folder, from.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0)
             return aside;
         if (errno != EEXIST)
-            break;
+            return {};
     }
-    return {};
 }
 
-// A file at a temporary name of two checks that fits neither, where the first fits the file the
-// sweeping writer holds at its target: that name's writer exchanged its new file (the one now held)
-// with what stood at the target's name, and was killed before it could exchange the two back. What
-// came out is another writer's file that was at the name (the file that writer replaced was moved
-// away meanwhile), which no one would find at this name: it gets a name beside the target that the
-// user finds (keptName()), replacing nothing. It is never removed, whoever's it is.
-void keepWhatCameOut(int folder, const char* name, const std::string& random, const std::string& check,
-                     const struct stat& looked, const std::string& target, const struct stat* held)
+// The file at the temporary name `from` beside the target `name`: the first free of keptName(name),
+// ".1", ".2", ...
+std::string putAside(int folder, const std::string& from, const std::string& name)
 {
-    if (held == nullptr || target.empty() || !S_ISREG(looked.st_mode) || check.size() != 2 * kTempCheck ||
-        checkFits(random, check, looked.st_ino) || check.compare(0, kTempCheck, tempCheck(random, held->st_ino)) != 0)
-        return;
-    (void)putAside(folder, name, target);
+    return renameToFree(folder, from, [&name](unsigned long n) { return keptName(name, n); });
+}
+
+// A file at a temporary name of a new file that was to replace another, that fits neither of its
+// checks of an inode: it came out of the target's name in an exchange, and its writer did not give
+// it a name again (killed between the exchange and the exchange back, or before it put the file
+// back; or no other name could be given to it). No one would find it here.
+struct CameOut {
+    std::string name;
+    std::string random;
+    std::string check;
+};
+
+bool cameOutOfAName(const std::string& check, const struct stat& looked, const std::string& random)
+{
+    return check.size() >= 2 * kTempCheck && S_ISREG(looked.st_mode) && !checkFits(random, check, looked.st_ino);
+}
+
+// Whether a writer may still be at work on the file that came out: the file at its target's name
+// is that writer's new file (the name's first check fits it), and someone holds its lock (the
+// writer between its exchange and the exchange back, or another writer saving the file now). The
+// sweeping writer's own file (held) is held by no one else; a file the sweeping writer cannot open
+// for writing cannot be asked, and counts as held.
+bool writerAtWork(int folder, const std::string& target, const CameOut& file, const struct stat* held)
+{
+    struct stat there {};
+    if (::fstatat(folder, target.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode) ||
+        file.check.compare(0, kTempCheck, tempCheck(file.random, there.st_ino)) != 0)
+        return false;
+    if (held != nullptr && sameInode(there, *held))
+        return false;
+    const int fd = ::openat(folder, target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return true;
+    struct stat opened {};
+    const bool free = ::fstat(fd, &opened) == 0 && sameInode(opened, there) && lockForWriting(fd) == 0;
+    if (free)
+        closeLocked(fd);
+    else
+        ::close(fd);
+    return !free;
+}
+
+// Gives every file that came out of a name a name the user finds, replacing nothing: beside its
+// target (the first free of keptName(target), ".1", ...), the entry of the folder whose name fits
+// its name's check of the target (for a name of the version before, which has none: the target the
+// sweeping writer saves to where its first check fits the file held there); where no name of the
+// folder fits, a name of its own ("morvaskel-kept-", its random part, and ".1", ... where that is
+// taken). Never removed, whoever's it is; left for a later sweep only while a writer may be at work
+// on it (writerAtWork()). dir: the folder's listing, read once more only where such a file is found.
+void keepWhatCameOut(int folder, DIR* dir, const std::vector<CameOut>& found, const std::string& target,
+                     const struct stat* held)
+{
+    std::vector<std::string> targets(found.size());
+    if (std::any_of(found.begin(), found.end(), [](const CameOut& f) { return f.check.size() == 3 * kTempCheck; })) {
+        ::rewinddir(dir);
+        while (struct dirent* e = ::readdir(dir)) {
+            if (std::strncmp(e->d_name, kTempMarker, kTempMarkerLength) == 0 || std::strcmp(e->d_name, ".") == 0 ||
+                std::strcmp(e->d_name, "..") == 0)
+                continue;
+            for (std::size_t i = 0; i < found.size(); ++i)
+                if (targets[i].empty() && found[i].check.size() == 3 * kTempCheck &&
+                    found[i].check.compare(2 * kTempCheck, kTempCheck, targetCheck(found[i].random, e->d_name)) == 0)
+                    targets[i] = e->d_name;
+        }
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const CameOut& file = found[i];
+        if (file.check.size() == 2 * kTempCheck && held != nullptr && !target.empty() &&
+            file.check.compare(0, kTempCheck, tempCheck(file.random, held->st_ino)) == 0)
+            targets[i] = target;
+        if (!targets[i].empty()) {
+            if (!writerAtWork(folder, targets[i], file, held))
+                (void)putAside(folder, file.name, targets[i]);
+        } else {
+            (void)renameToFree(folder, file.name, [&file](unsigned long n) {
+                return "morvaskel-kept-" + file.random + (n == 0 ? std::string() : "." + std::to_string(n));
+            });
+        }
+    }
 }
 
 // Removes a leftover at that name by the rule of README.md ("Leftovers"), as its writer would have:
 // where the file there can be what a writer of ours left and no writer holds it (locked here, still
 // the file of that name), the name goes. held: the file the sweeping writer holds locked, which no
 // other writer is at work on; a temporary name of it (a second name, the target's being the other)
-// is judged without its lock. What is no ordinary file of ours is never opened.
+// is judged without its lock. What is no ordinary file of ours is never opened. A file that came out
+// of a name goes to cameOut (keepWhatCameOut()).
 void sweepLeftover(int folder, const char* name, Leftover kind, const std::string& random, const std::string& check,
-                   std::time_t now, const std::string& target, const struct stat* held)
+                   std::time_t now, const struct stat* held, std::vector<CameOut>& cameOut)
 {
     struct stat looked {};
     if (::fstatat(folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (!mayBeLeftover(kind, looked, random, check, now)) {
-        if (kind == Leftover::Temporary)
-            keepWhatCameOut(folder, name, random, check, looked, target, held);
+        if (kind == Leftover::Temporary && cameOutOfAName(check, looked, random))
+            cameOut.push_back({name, random, check});
         return;
     }
     // Open for writing: only so can it be asked for the lock its writer holds.
@@ -335,16 +425,19 @@ void sweepStale(int folder, const FolderKey& key, const std::string& target, con
     const std::time_t now = std::time(nullptr);
     std::string random;
     std::string check;
+    std::vector<CameOut> cameOut;
     while (struct dirent* e = ::readdir(dir)) {
         if (target == e->d_name)
             continue; // the file being saved, whatever its name
         if (splitTempName(e->d_name, random, check))
-            sweepLeftover(folder, e->d_name, Leftover::Temporary, random, check, now, target, held);
+            sweepLeftover(folder, e->d_name, Leftover::Temporary, random, check, now, held, cameOut);
         else if (isPendingName(e->d_name))
-            sweepLeftover(folder, e->d_name, Leftover::Pending, random, check, now, target, held);
+            sweepLeftover(folder, e->d_name, Leftover::Pending, random, check, now, held, cameOut);
         else if (isLockFileName(e->d_name))
-            sweepLeftover(folder, e->d_name, Leftover::LockFile, random, check, now, target, held);
+            sweepLeftover(folder, e->d_name, Leftover::LockFile, random, check, now, held, cameOut);
     }
+    if (!cameOut.empty())
+        keepWhatCameOut(folder, dir, cameOut, target, held);
     ::closedir(dir);
 }
 
@@ -361,7 +454,7 @@ void setAnonymousTemporaries(bool allowed) { g_anonymous.store(allowed); }
 void setRenameFlags(bool allowed) { g_renameFlags.store(allowed); }
 bool renameFlagsTried() { return g_renameFlags.load(std::memory_order_relaxed); }
 
-int createLocked(int folder, std::string& named, ino_t replaced)
+int createLocked(int folder, std::string& named, ino_t replaced, const std::string& target)
 {
     named.clear();
 #ifdef O_TMPFILE
@@ -390,7 +483,7 @@ int createLocked(int folder, std::string& named, ino_t replaced)
         if (refused == 0)
             reachStep(Step::TemporaryPending);
         if (refused != 0 || ::fstat(made, &st) != 0 ||
-            ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino, replaced).c_str()) != 0) {
+            ::renameat(folder, pending.c_str(), folder, tempName(random, st.st_ino, replaced, target).c_str()) != 0) {
             const int saved = refused != 0 ? refused : errno;
             (void)removeNameOf(made, folder, pending);
             if (refused == 0)
@@ -400,14 +493,14 @@ int createLocked(int folder, std::string& named, ino_t replaced)
             errno = saved;
             return -1;
         }
-        named = tempName(random, st.st_ino, replaced);
+        named = tempName(random, st.st_ino, replaced, target);
         return made;
     }
     errno = EEXIST;
     return -1;
 }
 
-bool nameForRename(int fd, ino_t inode, int folder, std::string& named, ino_t replaced)
+bool nameForRename(int fd, ino_t inode, int folder, std::string& named, ino_t replaced, const std::string& target)
 {
     struct stat st {};
     if (inode == 0) {
@@ -416,7 +509,7 @@ bool nameForRename(int fd, ino_t inode, int folder, std::string& named, ino_t re
         inode = st.st_ino;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = tempName(tempRandom(), inode, replaced);
+        const std::string name = tempName(tempRandom(), inode, replaced, target);
         if (linkAnonymous(fd, folder, name)) {
             named = name;
             return true;
@@ -427,17 +520,16 @@ bool nameForRename(int fd, ino_t inode, int folder, std::string& named, ino_t re
     return false;
 }
 
-std::string nameFree(int fd, int folder, const std::string& named, const std::string& wanted)
+std::string nameFree(int fd, int folder, const std::string& named, const std::string& target)
 {
-    for (int n = 0; n < 100; ++n) {
-        const std::string name = n == 0 ? wanted : wanted + "." + std::to_string(n);
+    for (unsigned long n = 0;; ++n) {
+        const std::string name = keptName(target, n);
         if (named.empty() ? linkAnonymous(fd, folder, name)
                           : ::linkat(folder, named.c_str(), folder, name.c_str(), 0) == 0)
             return name;
         if (errno != EEXIST)
-            break;
+            return {};
     }
-    return {};
 }
 
 bool removeNameOf(int fd, int folder, const std::string& name)
@@ -487,8 +579,40 @@ bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& na
     return true;
 }
 
-Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held,
-                           const struct stat& fresh, std::string& aside)
+namespace {
+// Whether a file that came out of the name may go back there by the writer's hand: the file it
+// holds, or an ordinary file that is no planted file (README.md, "The lock", 1: in a folder anyone
+// may write, a file of neither the user nor the folder's owner). A planted file is never put at the
+// name by the writer: it may be one put at the temporary name, which never stood at the name. (A
+// folder only its group or the people its ACL names may write is one its owner shares with them:
+// a member's save that came out goes back, as a member's file there is written.)
+bool mayGoBack(const struct stat& file, const struct stat& held, const struct stat& folder)
+{
+    if (sameInode(file, held))
+        return true;
+    const bool planted =
+        (folder.st_mode & S_IWOTH) != 0 && file.st_uid != folder.st_uid && file.st_uid != ::geteuid();
+    return S_ISREG(file.st_mode) && !planted;
+}
+
+// A file at the temporary name that is not the new file: back to the name without replacing
+// anything where it may go there, else beside it (`aside`: the name it is kept under, the temporary
+// name itself where no other could be given); where it is gone meanwhile, nothing.
+void giveANameBack(int folder, const std::string& named, const std::string& name, const struct stat& file,
+                   const struct stat& held, const struct stat& folderState, std::string& aside)
+{
+    if (mayGoBack(file, held, folderState) &&
+        ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    aside = putAside(folder, named, name);
+    if (aside.empty() && errno != ENOENT)
+        aside = named;
+}
+} // namespace
+
+Exchange exchangeIntoPlace(int folder, const struct stat& folderState, int fd, std::string& named,
+                           const std::string& name, const struct stat& held, const struct stat& fresh,
+                           std::string& aside)
 {
     aside.clear();
     if (!g_renameFlags.load(std::memory_order_relaxed))
@@ -510,55 +634,94 @@ Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& na
     reachStep(Step::Swapped);
     struct stat out {};
     struct stat in {};
-    const bool isHeld = ::fstatat(folder, named.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(out, held);
+    const bool cameOut = ::fstatat(folder, named.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool isHeld = cameOut && sameInode(out, held);
     // And once more what went to the name: a file swapped in at the temporary name in the moment
     // since that look, or put at the name since the exchange, is not placed either.
     const bool own = ::fstatat(folder, name.c_str(), &in, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(in, fresh);
-    if (!own || !isHeld || out.st_nlink > 1) {
-        // What went to the name is not the new file, what stood there is another file (the one held
-        // was moved or removed, and another writer may have saved a file there since), or the file
-        // held has gained a further name, which would keep its old content: the two go back.
-        const bool back = ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0;
-        reachStep(Step::ExchangedBack);
-        // Now the temporary name holds the new file again. Anything else there came out of the name
-        // (the exchange back failed, or another file went to the name meanwhile), and no one would
-        // find it here: it goes back to the name where that is free, else beside it.
-        struct stat now {};
-        const bool newFileBack =
-            ::fstatat(folder, named.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, fresh);
-        if (!newFileBack && now.st_ino != 0 &&
-            ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
-            aside = putAside(folder, named, name);
-            if (aside.empty())
-                aside = named; // no other name could be given: the caller names this one
-        }
-        placing.done(false);
-        if (!aside.empty())
-            return Exchange::KeptAside;
-        return own && isHeld && back && newFileBack ? Exchange::GainedAName : Exchange::Other;
+    if (own && isHeld && out.st_nlink == 1) {
+        placing.done(true);
+        reachStep(Step::Exchanged);
+        // The name was looked at right now: the file held goes (a file put at the temporary name in
+        // between would go in its place, as for removeNameOf()).
+        (void)::unlinkat(folder, named.c_str(), 0);
+        named.clear();
+        (void)::fsync(folder);
+        return Exchange::Placed;
     }
-    placing.done(true);
-    reachStep(Step::Exchanged);
-    // The name was looked at right now: the file held goes (a file put at the temporary name in
-    // between would go in its place, as for removeNameOf()).
-    (void)::unlinkat(folder, named.c_str(), 0);
-    named.clear();
-    (void)::fsync(folder);
-    return Exchange::Placed;
+    if (own && !(cameOut && mayGoBack(out, held, folderState))) {
+        // The new file is at the name, and what is at its temporary name is a planted file (one that
+        // stood at the name, or one put at the temporary name since the exchange) or nothing:
+        // no exchange back puts that at the name. The new content stays; that file goes beside it.
+        reachStep(Step::ExchangedBack);
+        if (cameOut) {
+            aside = putAside(folder, named, name);
+            if (aside.empty() && errno != ENOENT)
+                aside = named;
+        }
+        placing.done(true);
+        named.clear();
+        (void)::fsync(folder);
+        return Exchange::Placed;
+    }
+    // Where the new file is not at the name and has lost its temporary name, a file put at that name
+    // before the exchange went to the name in its place: the exchange back puts it back where it was
+    // put. Where the new file went to the name and was moved away since, no exchange back is made:
+    // it would take away what stands at the name now (another writer's later save).
+    struct stat self {};
+    const bool replacedAtTemporary = !own && ::fstat(fd, &self) == 0 && self.st_nlink == 0;
+    const bool back = (own || replacedAtTemporary) &&
+                      ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0;
+    reachStep(Step::ExchangedBack);
+    if (replacedAtTemporary && back) {
+        placing.done(false);
+        return Exchange::NotOwnFile;
+    }
+    // Now the temporary name holds the new file again, where it went back. Anything else there came
+    // out of the name, and no one would find it here.
+    struct stat now {};
+    bool there = ::fstatat(folder, named.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    bool newFileBack = there && sameInode(now, fresh);
+    if (back && there && !newFileBack &&
+        ::renameat2(folder, named.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
+        // A file that reached the name after the look came out in place of the new file: it goes back
+        // to the name (the later save stays), and what came out before comes here again.
+        there = ::fstatat(folder, named.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        newFileBack = there && sameInode(now, fresh);
+    }
+    if (there && !newFileBack)
+        giveANameBack(folder, named, name, now, held, folderState, aside);
+    if (own && !back) {
+        // The exchange back failed: where the new file still stands at the name, its content is what
+        // the name holds.
+        struct stat at {};
+        if (::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(at, fresh)) {
+            placing.done(true);
+            named.clear();
+            (void)::fsync(folder);
+            return Exchange::Placed;
+        }
+    }
+    placing.done(false);
+    if (!aside.empty())
+        return Exchange::KeptAside;
+    return own && isHeld && back && newFileBack ? Exchange::GainedAName : Exchange::Other;
 }
 
-std::string keptName(const std::string& name)
+std::string keptName(const std::string& name, unsigned long number)
 {
     constexpr std::size_t kLongestName = 255;
-    constexpr std::size_t kRoomForNumber = 3; // ".99"
     const std::string suffix = ".old";
-    if (name.size() + suffix.size() + kRoomForNumber <= kLongestName)
-        return name + suffix;
+    const std::string tail = number == 0 ? std::string() : "." + std::to_string(number);
+    // Room for ".99" at least, so that a name keeps its form up to there; a longer number takes more.
+    const std::size_t room = std::max<std::size_t>(3, tail.size());
+    if (name.size() + suffix.size() + room <= kLongestName)
+        return name + suffix + tail;
     const std::string hash = "~" + sha256Hex(name).substr(0, 16);
-    std::size_t keep = kLongestName - kRoomForNumber - suffix.size() - hash.size();
+    std::size_t keep = kLongestName - room - suffix.size() - hash.size();
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
-    return name.substr(0, keep) + hash + suffix;
+    return name.substr(0, keep) + hash + suffix + tail;
 }
 
 bool renameIntoPlace(int folder, std::string& named, const std::string& name)

@@ -11,9 +11,12 @@
 
 namespace targetfiles {
 
-// Removes what writers now gone left in the folder, by the rule above: once per folder in a run of
-// the program (a leftover of ours can only come from a writer that ended half-way, and listing a
-// large folder at every write would cost more than any leftover), where the folder can be listed.
+// Removes what writers now gone left in the folder, by the rule above, and gives a file that came
+// out of a target's name in an exchange, left at a writer's temporary name, a name beside that
+// target (or one of its own) that the user finds, whatever file the sweeping writer holds: once per
+// folder in a run of the program (a leftover of ours can only come from a writer that ended
+// half-way, and listing a large folder at every write would cost more than any leftover), where the
+// folder can be listed.
 // A folder is known by its device, inode and time of birth, so that a new folder that reuses the
 // inode of a removed one is swept too. target: the name the sweeping writer saves to, which is never
 // taken, whatever it looks like; held: the file it holds locked there, where it holds one (no other
@@ -37,9 +40,10 @@ void sweepStale(int folder, const FolderKey& key, const std::string& target, con
 // once its data are complete); else named is its name (until its inode is known it has a pending
 // name without its check, ".mvk~" and eight letters or digits, removed again where it cannot be
 // renamed to the checked one).
-// replaced: where the file is to take the place of an existing one, that file's inode (its name
-// then carries that file's check too, see exchangeIntoPlace()).
-int createLocked(int folder, std::string& named, ino_t replaced = 0);
+// replaced: where the file is to take the place of an existing one, that file's inode, and target
+// that file's name (the temporary name then carries a check of each too, see exchangeIntoPlace()
+// and sweepStale()).
+int createLocked(int folder, std::string& named, ino_t replaced = 0, const std::string& target = std::string());
 // For tests: false makes createLocked() work as on a file system without anonymous files (NFS, CIFS,
 // most FUSE file systems).
 void setAnonymousTemporaries(bool allowed);
@@ -57,13 +61,14 @@ bool linkAnonymous(int fd, int folder, const std::string& name);
 
 // Gives an anonymous temporary file (fd; inode its inode number where the caller has read it, else
 // 0) a name of the rule in the folder; false (errno set) when it cannot be named (then the caller
-// copies it into a named one). replaced: as for createLocked().
-bool nameForRename(int fd, ino_t inode, int folder, std::string& named, ino_t replaced = 0);
+// copies it into a named one). replaced, target: as for createLocked().
+bool nameForRename(int fd, ino_t inode, int folder, std::string& named, ino_t replaced = 0,
+                   const std::string& target = std::string());
 
-// Gives a file (fd; `named` its name in the folder where it has one, else empty) the further name
-// `wanted` in the folder, or, where that is taken, `wanted` with ".1", ".2", ... behind it; the
-// name given, or empty.
-std::string nameFree(int fd, int folder, const std::string& named, const std::string& wanted);
+// Gives a file (fd; `named` its name in the folder where it has one, else empty) the first free of
+// keptName(target, 0), keptName(target, 1), ... as a further name in the folder, replacing nothing;
+// the name given, or empty (errno set) where a name is refused for another reason than being taken.
+std::string nameFree(int fd, int folder, const std::string& named, const std::string& target);
 
 // Removes the name from the folder where it still leads to the file fd, and only then: anyone who
 // may rename in the folder can move a writer's temporary file or kept copy away and put a file of
@@ -78,34 +83,49 @@ bool removeNameOf(const struct stat& file, int folder, const std::string& name);
 // the name is given, named is cleared.
 bool linkIntoPlace(int fd, int folder, std::string& named, const std::string& name);
 
-// Puts a complete temporary file (named, its data and access synced, its name made with the check
-// of the file it replaces) in place of `name` in the folder, where the name still leads to the file
-// `held` (the caller's lock guards that file, not the name). fresh: the new file's state (device and
-// inode, from its descriptor). The temporary name is looked at first: where it holds another file
-// (someone who may write the folder put a file of their own there), nothing is done: NotOwnFile,
-// that file left where it was put. Else the two names are exchanged at once (RENAME_EXCHANGE), then
-// both looked at. The new file at the name and the file held, of no other name, at the temporary
-// one: that name removed and the folder synced (a writer killed in between leaves it there, for the
-// sweep, whose check its name carries); Placed, named cleared (a folder that cannot be synced does
-// not undo that). Otherwise the two are exchanged back at once, and no file that came out of the
-// name is left at the temporary name: where it is there after the exchange back (that failed, or
-// another file went to the name meanwhile), it is put back at the name without replacing anything,
-// and where the name is taken, renamed (again replacing nothing) to the first free of keptName(name),
-// ".1", ... beside it; `aside` is then the name it is kept under (the temporary name itself where no
-// other could be given) and the result KeptAside. Else: any other file came out (the one held was
-// moved or removed, and another writer may have saved one at the name since) or nothing, or what
-// went to the name was not the new file: Other, and the caller puts nothing there; the file held, of
-// a further name gained meanwhile: GainedAName (the new content is to go into the file itself).
-// CannotExchange where the file system cannot exchange names (NFS among them): nothing done.
+// Puts a complete temporary file (fd, at `named`, its data and access synced, its name made with the
+// checks of the file it replaces and of the target's name) in place of `name` in the folder, where
+// the name still leads to the file `held` (the caller's lock guards that file, not the name).
+// fresh: the new file's state (device and inode, from its descriptor). The temporary name is looked
+// at first: where it holds another file (someone who may write the folder put a file of their own
+// there), nothing is done: NotOwnFile, that file left where it was put. Else the two names are
+// exchanged at once (RENAME_EXCHANGE), then both looked at:
+// - the new file at the name and the file held, of no other name, at the temporary one: that name
+//   removed and the folder synced (a writer killed in between leaves it there, for the sweep, whose
+//   check its name carries); Placed, named cleared (a folder that cannot be synced does not undo
+//   that);
+// - the new file at the name and at the temporary name a planted file (in a folder anyone may write
+//   (folderState), a file of neither the user nor the folder's owner: one that stood at the name,
+//   or one put at the temporary name since the exchange) or nothing: no exchange back puts that at
+//   the name; that file goes beside it (below) and the result is Placed, `aside` naming
+//   where it is kept where it is;
+// - the new file at the name and at the temporary name the file held of a further name, or any other
+//   ordinary file: exchanged back; where that brings out a file that reached the name since the
+//   look in place of the new file, that goes back to the name at once (the later save stays);
+// - the new file not at the name and without its temporary name: a file put at that name between
+//   the look and the exchange went to the name; the exchange back puts it back where it was put:
+//   NotOwnFile;
+// - the new file not at the name but still named (it went there and was moved away, and the name
+//   may hold another writer's later save now): no exchange back.
+// No file that came out of the name is left at the temporary name: it goes back to the name without
+// replacing anything where it may (the file held, or an ordinary file that is not planted), else, renamed (again
+// replacing nothing) to the first free of keptName(name, 0), keptName(name, 1), ... beside it;
+// `aside` is then the name it is kept under (the temporary name itself where no other could be
+// given) and the result KeptAside, unless the new file stands at the name (an exchange back that
+// failed): Placed. Else: Other (the caller puts nothing there), or, where the file held has gained a
+// further name meanwhile and went back to the name, GainedAName (the new content is to go into the
+// file itself). CannotExchange where the file system cannot exchange names (NFS among them):
+// nothing done.
 enum class Exchange { Placed, Failed, Other, GainedAName, CannotExchange, NotOwnFile, KeptAside };
-Exchange exchangeIntoPlace(int folder, std::string& named, const std::string& name, const struct stat& held,
-                           const struct stat& fresh, std::string& aside);
+Exchange exchangeIntoPlace(int folder, const struct stat& folderState, int fd, std::string& named,
+                           const std::string& name, const struct stat& held, const struct stat& fresh,
+                           std::string& aside);
 
 // The name a file's old content (or a file that came out of its name and could not go back) is
-// kept under beside it: the name with ".old"; one too long for that keeps its first part, cut where
-// a character begins, and a hash of the whole name. A caller puts ".1", ".2", ... behind it where
-// that is taken.
-std::string keptName(const std::string& name);
+// kept under beside it: number 0 is the name with ".old", a further one that with "." and the
+// number; a name too long for that keeps its first part, cut where a character begins, and a hash
+// of the whole name, then ".old" and the number. There is no last number.
+std::string keptName(const std::string& name, unsigned long number = 0);
 
 // Where names cannot be exchanged: the complete temporary file (named, its data and access synced)
 // renamed over `name` in the folder, then the folder synced. Once the rename is done the file is in

@@ -1,9 +1,11 @@
 // What the sweep of a folder takes: only what a writer of ours can have left there, never a user's
 // file at the same kinds of names. A pending name (".mvk~" and eight letters or digits) goes only
 // empty, mode 0600 and of one name, as its writer made it; a temporary name only where its check
-// fits the file's inode, so a copy of a leftover stays; an earlier version's lock file only empty and
-// of one name. The file being saved is never taken, whatever its name; and in a writable btrfs
-// snapshot, which keeps inode numbers, a leftover is swept as in the folder it was taken from.
+// fits the file's inode, so a copy of a leftover is never removed (where it fits none of the checks
+// of a name of a new file that was to replace another, it is given a name the user finds, as a file
+// that came out of a target's name); an earlier version's lock file only empty and of one name. The
+// file being saved is never taken, whatever its name; and in a writable btrfs snapshot, which keeps
+// inode numbers, a leftover is swept as in the folder it was taken from.
 #include "platform/sys/files.h"
 #include "platform/targetfiles/sha256.h"
 #include "platform/targetfiles/stepHook.h"
@@ -81,6 +83,7 @@ TEST(Sweeps, TheSweepTakesWhatAWriterLeftAndNoUsersFileOfTheSameKindOfName)
         const char* what;
         std::function<std::string()> make; // makes it; its name ("" where it could not)
         bool swept;
+        const char* keptAs = nullptr; // where it stays under another name the user finds
     };
     const std::string kNotes = "the user's notes";
     const Row rows[] = {
@@ -105,7 +108,9 @@ TEST(Sweeps, TheSweepTakesWhatAWriterLeftAndNoUsersFileOfTheSameKindOfName)
          [&] { return make(dir / ".mvk~notes123", 0600, kNotes) ? ".mvk~notes123" : ""; }, false},
         {"the user's empty file at a pending name, as touch makes it",
          [&] { return make(dir / ".mvk~a1b2c3d4", 0644, "") ? ".mvk~a1b2c3d4" : ""; }, false},
-        {"a copy of a leftover at its name (another inode, as cp -a, rsync or tar make), whatever it holds",
+        {"a copy of a leftover at its name (another inode, as cp -a, rsync or tar make), whatever it holds: it "
+         "fits none of the name's checks of an inode, as a file that came out of the target's name, and is named "
+         "beside that target",
          [&]() -> std::string {
              const std::string name = leftBy(dir.path(), "c.gsb", Step::ContentPart);
              struct stat st {};
@@ -115,7 +120,11 @@ TEST(Sweeps, TheSweepTakesWhatAWriterLeftAndNoUsersFileOfTheSameKindOfName)
                  return {};
              return name;
          },
-         false},
+         false, "c.gsb.old"},
+        {"a file at a temporary name of two checks of the version before that fit nothing here (a file that came "
+         "out of a name, its target unknown): named with a name of its own",
+         [&] { return make(dir / ".mvk~Came0Out000000000000", 0644, kNotes) ? ".mvk~Came0Out000000000000" : ""; },
+         false, "morvaskel-kept-Came0Out"},
         {"the user's notes at a lock file's name",
          [&] { return make(dir / lockFileName("g.gsb"), 0600, kNotes) ? lockFileName("g.gsb") : ""; }, false},
         {"the user's notes at a spare lock file's name",
@@ -143,10 +152,11 @@ TEST(Sweeps, TheSweepTakesWhatAWriterLeftAndNoUsersFileOfTheSameKindOfName)
     ASSERT_TRUE(writeWholeFile(dir / "t.gsb", std::string("a save in the folder")));
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(rows[i].what);
-        const bool there = ::access((dir / names[i]).c_str(), F_OK) == 0;
-        EXPECT_EQ(there, !rows[i].swept) << names[i];
+        const std::string at = rows[i].keptAs != nullptr ? rows[i].keptAs : names[i];
+        const bool there = ::access((dir / at).c_str(), F_OK) == 0;
+        EXPECT_EQ(there, !rows[i].swept) << at;
         if (there && !rows[i].swept) {
-            const std::string now = readFile(dir / names[i]);
+            const std::string now = readFile(dir / at);
             EXPECT_TRUE(now.empty() || now == kNotes) << now;
         }
     }

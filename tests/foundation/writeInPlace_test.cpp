@@ -330,8 +330,8 @@ TEST(WriteInPlace, AWriteThatFailsHalfWayPutsTheOldContentBackOrSaysWhereItIs)
 }
 
 // The copy of the old content is named after the file: a second one left behind beside the first
-// takes the next number, a name too long for ".old" keeps its beginning and a hash of the whole; a
-// write in place leaves no descriptor open.
+// takes the next number (past ".old.99" too: the names never run out), a name too long for ".old"
+// keeps its beginning and a hash of the whole; a write in place leaves no descriptor open.
 TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
 {
     const std::string longName = std::string(246, 'g') + ".gsb"; // 250 bytes: no room for ".old.99"
@@ -344,6 +344,8 @@ TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
     std::vector<std::string> upTo98 = {"grid.gsb.old"};
     for (int n = 1; n <= 98; ++n)
         upTo98.push_back("grid.gsb.old." + std::to_string(n));
+    std::vector<std::string> upTo99 = upTo98;
+    upTo99.push_back("grid.gsb.old.99");
     struct Case {
         std::string name;
         std::vector<std::string> leftBehind; // copies of earlier writes, kept
@@ -360,6 +362,7 @@ TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
         {"grid.gsb", {"grid.gsb.old"}, "grid.gsb.old.1", false},
         {"grid.gsb", {"grid.gsb.old", "grid.gsb.old.1"}, "grid.gsb.old.2"},
         {"grid.gsb", upTo98, "grid.gsb.old.99"},
+        {"grid.gsb", upTo99, "grid.gsb.old.100"}, // the names never run out
         {longest, {}, longest + ".old"},
         {wide, {}, std::string(231, 'g') + "~", true, true},
         {longName, {}, std::string(231, 'g') + "~", true, true},
@@ -404,9 +407,7 @@ TEST(WriteInPlace, TheKeptCopyIsNamedAfterTheFileAndNothingStaysOpen)
         for (const std::string& name : c.leftBehind)
             EXPECT_EQ(readFile(dir / name), "kept");
         // A successful write in place leaves nothing open either.
-        if (c.leftBehind.size() < 99) {
-            ASSERT_TRUE(writeWholeFile(dir / c.name, std::string("new")));
-        }
+        ASSERT_TRUE(writeWholeFile(dir / c.name, std::string("new")));
         EXPECT_EQ(openDescriptors(), open) << "a descriptor stayed open";
         targetfiles::setAnonymousTemporaries(true);
     }

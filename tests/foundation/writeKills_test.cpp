@@ -84,13 +84,13 @@ void sweep(const std::string& folder)
     ::close(fd);
 }
 
-// The names of our temporary files in the folder (".mvk~" and 14 characters, or 20 for a file that
+// The names of our temporary files in the folder (".mvk~" and 14 characters, or 26 for a file that
 // is to replace another).
 std::vector<std::string> temporaries(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const std::string& name : namesIn(folder))
-        if (name.rfind(".mvk~", 0) == 0 && (name.size() == 19 || name.size() == 25))
+        if (name.rfind(".mvk~", 0) == 0 && (name.size() == 19 || name.size() == 31))
             found.push_back(name);
     return found;
 }
@@ -232,13 +232,13 @@ TEST(WriteKills, AtEveryStepOfAWriteInPlaceTheOldContentIsWholeInTheFileOrInANam
             }
 }
 
-// No copy of the old content can be made: no free name, no folder that takes it, no room. The
-// write is refused before the file is touched, and the fault says why.
-TEST(WriteKills, WithoutRoomForACopyOfTheOldContentTheFileIsNotTouched)
+// Every name up to ".old.99" that the copy of the old content could have is taken (by another
+// user's files, say): the copy takes the next number (the names never run out), the save is made,
+// and none of those files is touched or replaced.
+TEST(WriteKills, TheCopyOfTheOldContentNeverRunsOutOfNames)
 {
     for (const Engine writer : {Engine::WholeFile, Engine::Engine}) {
         SCOPED_TRACE(writer == Engine::WholeFile ? "whole-file writer" : "engine's writer");
-        // Every name the copy could have is taken (by another user's files, say).
         TempDir dir;
         const std::string file = dir / "grid.gsb";
         writeFile(file, kOld);
@@ -246,23 +246,12 @@ TEST(WriteKills, WithoutRoomForACopyOfTheOldContentTheFileIsNotTouched)
         writeFile(dir / "grid.gsb.old", "someone's");
         for (int n = 1; n < 100; ++n)
             writeFile(dir / ("grid.gsb.old." + std::to_string(n)), "someone's");
-        if (writer == Engine::WholeFile) {
-            EXPECT_FALSE(save(writer, file));
-            EXPECT_EQ(LastWriteFault(), WriteFault::NoOldCopy);
-            EXPECT_NE(LastFaultDetail().find(dir.path()), std::string::npos) << LastFaultDetail();
-        } else {
-            pravix::Error error;
-            {
-                pravix::TargetFile out;
-                EXPECT_FALSE(out.open(file, error));
-            }
-            EXPECT_EQ(error.code, pravix::Code::FileNoOldCopy);
-            const std::string text = pravix::errorText(error, pravix::Language::English);
-            EXPECT_NE(text.find("no copy of its old content can be made"), std::string::npos) << text;
-            EXPECT_NE(text.find("The file is unchanged."), std::string::npos) << text;
-        }
-        EXPECT_TRUE(readFile(file) == kOld);
-        EXPECT_EQ(readFile(dir / "grid.gsb.old.99"), "someone's");
+        EXPECT_TRUE(save(writer, file));
+        EXPECT_FALSE(readFile(file) == kOld);
+        EXPECT_EQ(readFile(dir / "link.gsb"), readFile(file));
+        EXPECT_EQ(readFile(dir / "grid.gsb.old"), "someone's");
+        for (int n = 1; n < 100; ++n)
+            EXPECT_EQ(readFile(dir / ("grid.gsb.old." + std::to_string(n))), "someone's");
         EXPECT_EQ(namesIn(dir.path()).size(), 102u);
     }
 }
