@@ -27,11 +27,11 @@
 //
 // A save that writes the file in place (a file of further names, platform/targetfiles/README.md,
 // "In place") overwrites it before its placing step: from the moment its copy of the old content is
-// named until that step, an end (the deadline's, a second run-time error inside the save, a save
-// that throws) says that the settings file may hold part of the session's settings and part of its
-// old content, and names the copy that keeps the old content whole; the copy stays. Where the save
-// puts the old content back (a write that failed), the line says again that the session was not
-// saved; where it cannot, the save's own line names the copy. Such a file holds the new content from
+// named until that step, an end (the deadline's, a second run-time error inside the save) says that
+// the settings file may hold part of the session's settings and part of its old content, and names
+// the copy that keeps the old content whole; the copy stays. Where the save puts the old content
+// back (a write that failed, or one given up as a throw unwinds it), the line says again that the
+// session was not saved; where it cannot, the save's own line names the copy. Such a file holds the new content from
 // its start up to where the writing stopped and the old content after it (the file is not yet cut
 // to its new length). The program reads it at the next start as any settings file, without a word:
 // each key from the first section of its name, and there from its first line; so a key the new part
