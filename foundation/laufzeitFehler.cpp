@@ -337,6 +337,7 @@ const targetfiles::PlacingWatch kSetzen{setztBeginnt, setztEndet, ueberschreibtB
 
 LaufzeitFehlerHandler::LaufzeitFehlerHandler(LaufzeitFehlerSicherung s)
 {
+    // Once per process (a handler for the child of a fork cannot be taken back).
     static const bool gabelungGesehen = ::pthread_atfork(nullptr, nullptr, imKindDerGabelung) == 0;
     (void)gabelungGesehen;
     _nGabelungen = g_gabelungen.load();

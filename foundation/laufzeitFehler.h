@@ -85,7 +85,8 @@ constexpr std::chrono::seconds kAufgebenFrist{10};
 
 // The handler, installed for as long as the object lives (one at a time), with the thread that
 // keeps its deadline. The object's end puts back the terminate handler it found and ends that
-// thread; where a run-time error is under way by then, it waits for the process's end.
+// thread; where a run-time error is under way by then, it waits for the process's end. In a child of
+// a fork it leaves the parent's thread alone.
 class LaufzeitFehlerHandler {
 public:
     explicit LaufzeitFehlerHandler(LaufzeitFehlerSicherung sicherung);
