@@ -45,8 +45,9 @@ StartSchritte Programm::schritte()
         // recorded with its batch for the save below.) The last line on standard error says that the
         // session was saved, or what was not saved and why; where the writes cannot be given up or
         // the save cannot end, that the session was not saved; where the deadline came while the
-        // save put the file in place, that it cannot be known whether it was. The handler ends with
-        // the run (its thread is this object's).
+        // save put the file in place, that it cannot be known whether it was; where it came while a
+        // save in place wrote into the file, that the file may hold part of each content, and where
+        // the old one is kept. The handler ends with the run (its thread is this object's).
         _oLaufzeitFehler = std::make_unique<LaufzeitFehlerHandler>(LaufzeitFehlerSicherung{
             [] { return targetfiles::abandonOpenWrites() >= 0; },
             [] {
@@ -66,6 +67,10 @@ StartSchritte Programm::schritte()
             },
             [] {
                 return state.goWinShell != nullptr ? state.goWinShell->sitzungNachLaufzeitFehlerUngewiss()
+                                                   : std::string();
+            },
+            [](const std::string& kopie) {
+                return state.goWinShell != nullptr ? state.goWinShell->sitzungNachLaufzeitFehlerTeilweise(kopie)
                                                    : std::string();
             },
         });

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -29,11 +29,16 @@ LaufzeitFehlerSicherung& sicherung()
 
 std::atomic<long long> g_spielraumMs{std::chrono::milliseconds(kAufgebenFrist).count()};
 
-// The lines that say the session was not saved, that it was, and that it cannot be known, with
-// their line ends; never freed (the deadline's thread may read them at any moment).
+// The lines that say the session was not saved, that it was, that it cannot be known, and that the
+// file may hold part of the new content and part of the old (with the path of the copy that keeps
+// the old one), with their line ends; never freed (the deadline's thread may read them at any
+// moment).
 std::atomic<const std::string*> g_nichtGesichert{nullptr};
 std::atomic<const std::string*> g_gesichert{nullptr};
 std::atomic<const std::string*> g_ungewiss{nullptr};
+std::atomic<const std::string*> g_teilweise{nullptr};
+// The save came back with its own line saying what was not saved and why.
+std::atomic<bool> g_eigeneZeile{false};
 
 void zeileSetzen(std::atomic<const std::string*>& zeile, const std::string& text)
 {
@@ -64,14 +69,20 @@ enum Stand : int {
     Offen,          // the file as it was: nothing of the session in place
     Setzt,          // the saving thread puts the file in place
     Gesetzt,        // the session is in the settings file
+    Ueberschreibt,  // the saving thread writes the file in place: it may hold part of the new content
+                    // and part of the old one, which is whole in the named copy (g_teilweise)
     EndetOffen,     // the end is under way, saying the session was not saved
     EndetGesetzt,   // the end is under way, saying it was saved
     EndetUngewiss,  // the end is under way, saying it cannot be known
+    EndetTeilweise, // the end is under way, saying the file may hold part of each and where the old is
 };
 std::atomic<int> g_stand{Offen};
 thread_local bool t_sichert = false;
-// This thread's placing step is the one the line follows.
+// This thread's placing step is the one the line follows, and what the file held before it.
 thread_local bool t_verfolgt = false;
+thread_local int t_vorher = Offen;
+// This thread's write in place is the one the line follows (Ueberschreibt).
+thread_local bool t_ueberschreibt = false;
 
 // The deadline's thread.
 enum Wache : int {
@@ -83,6 +94,20 @@ enum Wache : int {
 std::atomic<int> g_wache{KeineWache};
 std::atomic<long long> g_fristNs{0}; // on CLOCK_MONOTONIC
 std::atomic<int> g_wecker{-1};
+// How many forks this process is away from the one that started the deadline's thread (counted in
+// each child of a fork).
+std::atomic<unsigned> g_gabelungen{0};
+
+// In the child of a fork: the deadline's thread is the parent's, which this process has not got,
+// and the descriptor that wakes it is shared with the parent. The child takes no part of it: it is
+// a process without a deadline's thread (its run-time error ends it at once, unsaved), and never
+// wakes the parent's.
+void imKindDerGabelung()
+{
+    g_wache.store(KeineWache);
+    g_wecker.store(-1);
+    g_gabelungen.fetch_add(1);
+}
 
 [[noreturn]] void warten()
 {
@@ -133,6 +158,14 @@ void enden(bool frist)
                 return;
             endet = EndetUngewiss;
             zeile = g_ungewiss.load();
+            break;
+        case Ueberschreibt:
+            // The file may hold part of each content; the save's own line where it came back (its
+            // old content could not be put back: the line names the copy).
+            endet = EndetTeilweise;
+            zeile = g_eigeneZeile.load() ? g_nichtGesichert.load() : g_teilweise.load();
+            if (zeile == nullptr)
+                zeile = g_ungewiss.load();
             break;
         default:
             return;
@@ -204,8 +237,11 @@ void setztBeginnt()
 {
     if (!t_sichert)
         return;
-    int stand = Offen;
+    int stand = t_ueberschreibt ? Ueberschreibt : Offen;
+    t_vorher = stand;
     t_verfolgt = g_stand.compare_exchange_strong(stand, Setzt);
+    if (t_verfolgt)
+        t_ueberschreibt = false;
     if (stand >= EndetOffen)
         warten();
 }
@@ -215,13 +251,43 @@ void setztEndet(bool gesetzt)
     if (!t_sichert || !t_verfolgt)
         return;
     int stand = Setzt;
-    const bool erzaehlt = g_stand.compare_exchange_strong(stand, gesetzt ? Gesetzt : Offen);
+    const bool erzaehlt = g_stand.compare_exchange_strong(stand, gesetzt ? Gesetzt : t_vorher);
     t_verfolgt = false;
     if (!erzaehlt)
         warten(); // the deadline came during the step
+    t_ueberschreibt = !gesetzt && t_vorher == Ueberschreibt;
 }
 
-const targetfiles::PlacingWatch kSetzen{setztBeginnt, setztEndet};
+// The saving thread's write in place: the line for the file it may leave is made before anything
+// is written (on this thread: the deadline's only reads it). Where the deadline has come, nothing is
+// written: its line said the file is as it was.
+void ueberschreibtBeginnt(const char* kopie)
+{
+    if (!t_sichert)
+        return;
+    g_teilweise.store(nullptr);
+    const auto& zeile = sicherung().teilweise;
+    if (zeile)
+        zeileSetzen(g_teilweise, [&zeile, kopie] { return zeile(kopie); });
+    int stand = Offen;
+    t_ueberschreibt = g_stand.compare_exchange_strong(stand, Ueberschreibt);
+    if (stand >= EndetOffen)
+        warten();
+}
+
+// The file holds its old content whole again. Where the deadline came meanwhile, the copy its line
+// names stays.
+void altesZurueck()
+{
+    if (!t_sichert || !t_ueberschreibt)
+        return;
+    t_ueberschreibt = false;
+    int stand = Ueberschreibt;
+    if (!g_stand.compare_exchange_strong(stand, Offen))
+        warten();
+}
+
+const targetfiles::PlacingWatch kSetzen{setztBeginnt, setztEndet, ueberschreibtBeginnt, altesZurueck};
 
 // Gives up the writes under way, saves once and ends the process.
 [[noreturn]] void sichernUndEnden()
@@ -240,6 +306,7 @@ const targetfiles::PlacingWatch kSetzen{setztBeginnt, setztEndet};
         } else {
             // The save's own line, with its reason, in place of the general one.
             zeileSetzen(g_nichtGesichert, nicht);
+            g_eigeneZeile.store(true);
         }
     } catch (...) {
     }
@@ -270,6 +337,10 @@ const targetfiles::PlacingWatch kSetzen{setztBeginnt, setztEndet};
 
 LaufzeitFehlerHandler::LaufzeitFehlerHandler(LaufzeitFehlerSicherung s)
 {
+    // Once per process (a handler for the child of a fork cannot be taken back).
+    static const bool gabelungGesehen = ::pthread_atfork(nullptr, nullptr, imKindDerGabelung) == 0;
+    (void)gabelungGesehen;
+    _nGabelungen = g_gabelungen.load();
     sicherung() = std::move(s);
     zeilenSetzen();
     // The deadline's thread takes no signal: a handler of the program's never runs on it.
@@ -281,9 +352,9 @@ LaufzeitFehlerHandler::LaufzeitFehlerHandler(LaufzeitFehlerSicherung s)
     if (_nWecker >= 0) {
         try {
             g_wecker.store(_nWecker);
-            _oFrist = std::thread(fristHalten, _nWecker);
+            _oFrist = std::make_unique<std::thread>(fristHalten, _nWecker);
             g_wache.store(Wartet);
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             // No thread: an error ends the process at once, unsaved.
         }
     }
@@ -300,9 +371,12 @@ LaufzeitFehlerHandler::~LaufzeitFehlerHandler()
         while (::write(_nWecker, &eins, sizeof eins) < 0 && errno == EINTR) {
         }
     }
+    // In a child of a fork the thread is the parent's: its object is let go, never joined.
+    if (_oFrist && g_gabelungen.load() != _nGabelungen)
+        (void)_oFrist.release();
     // Where an error is under way, this waits for the deadline's end of the process.
-    if (_oFrist.joinable())
-        _oFrist.join();
+    if (_oFrist && _oFrist->joinable())
+        _oFrist->join();
     g_wache.store(KeineWache);
     g_wecker.store(-1);
     if (_nWecker >= 0)

@@ -25,6 +25,26 @@
 // moment a write in place keeps its new content: a system call that a file system may hold up) says
 // that it cannot be known. Once the deadline has come, the saving thread begins no placing step.
 //
+// A save that writes the file in place (a file of further names, platform/targetfiles/README.md,
+// "In place") overwrites it before its placing step: from the moment its copy of the old content is
+// named until that step, an end (the deadline's, a second run-time error inside the save) says that
+// the settings file may hold part of the session's settings and part of its old content, and names
+// the copy that keeps the old content whole; the copy stays. Where the save puts the old content
+// back (a write that failed, or one given up as a throw unwinds it), the line says again that the
+// session was not saved; where it cannot, the save's own line names the copy. Such a file holds the new content from
+// its start up to where the writing stopped and the old content after it (the file is not yet cut
+// to its new length). The program reads it at the next start as any settings file, without a word:
+// each key from the first section of its name, and there from its first line; so a key the new part
+// holds is read as the session left it, a key only the old part holds in that section as it was
+// before, any other with its default, and the line where the two meet joins the start of a new line
+// to the end of an old one (a key nobody reads, or a value read as any value is: one that does not
+// fit gets its default). The copy is not put back by the program; the user may.
+//
+// A child of a fork without exec takes no part of the deadline: it has no deadline's thread (the
+// parent's is not copied), so its run-time error ends it at once, unsaved, as where no thread could
+// be started; it never wakes the parent's thread, whose deadline holds for the parent's own error,
+// and the end of the handler object in the child neither wakes nor joins it.
+//
 // What the promise does not cover: the line itself goes to standard error with a blocking write, so
 // a standard error that takes nothing (a full pipe nobody reads) holds the end until it does; and a
 // thread in a wait that not even the process's end interrupts (the system's uninterruptible waits)
@@ -33,6 +53,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -51,6 +72,11 @@ struct LaufzeitFehlerSicherung {
     // The one line (without its line end) saying it cannot be known whether the session was saved
     // (the deadline came while the save put the file in place); asked for as above.
     std::function<std::string()> ungewiss;
+    // The one line (without its line end) saying the settings file may hold part of the session's
+    // settings and part of its old content, which is kept whole in `kopie` (the path of the copy, as
+    // shown); asked for by the saving thread as a save in place begins to overwrite the file. Where
+    // it is not given, the line that it cannot be known is said.
+    std::function<std::string(const std::string& kopie)> teilweise;
 };
 
 // The deadline's margin beyond the writers' lock wait (FileLockWait(), platform/sys/files.h): the
@@ -59,7 +85,8 @@ constexpr std::chrono::seconds kAufgebenFrist{10};
 
 // The handler, installed for as long as the object lives (one at a time), with the thread that
 // keeps its deadline. The object's end puts back the terminate handler it found and ends that
-// thread; where a run-time error is under way by then, it waits for the process's end.
+// thread; where a run-time error is under way by then, it waits for the process's end. In a child of
+// a fork it leaves the parent's thread alone.
 class LaufzeitFehlerHandler {
 public:
     explicit LaufzeitFehlerHandler(LaufzeitFehlerSicherung sicherung);
@@ -69,7 +96,8 @@ public:
 
 private:
     int _nWecker = -1; // wakes the deadline's thread at the error, or at the object's end
-    std::thread _oFrist;
+    std::unique_ptr<std::thread> _oFrist;
+    unsigned _nGabelungen = 0; // forks counted in children when it was made (another count: a child's)
     void (*_pVorher)() = nullptr;
 };
 

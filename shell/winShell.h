@@ -125,6 +125,10 @@ public:
     // The line where a run-time error's deadline ends the program while the session's save puts the
     // settings file in place: whether the session is in it cannot be known.
     std::string sitzungNachLaufzeitFehlerUngewiss() const;
+    // The line where a run-time error ends the program after the session's save has begun to write
+    // the settings file in place and before it keeps its new content: the file may hold part of the
+    // session's settings and part of its old content, which is kept whole in `kopie` (the copy's path).
+    std::string sitzungNachLaufzeitFehlerTeilweise(const std::string& kopie) const;
 
     // ---- Languages ----
     void sprachenLaden();

@@ -129,6 +129,11 @@ std::string WinShell::sitzungNachLaufzeitFehlerGesichert() const { return mitWer
 
 std::string WinShell::sitzungNachLaufzeitFehlerUngewiss() const { return mitWerten(spr(25), {userIniFile()}); }
 
+std::string WinShell::sitzungNachLaufzeitFehlerTeilweise(const std::string& kopie) const
+{
+    return mitWerten(spr(26), {userIniFile(), kopie});
+}
+
 // ---- Languages ----
 
 void WinShell::sprachenLaden() { state.gaSprachen = spracheTabelleLaden(state.gcProgPfad); }

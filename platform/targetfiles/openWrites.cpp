@@ -120,6 +120,27 @@ int openWriteCount()
 
 void setPlacingWatch(const PlacingWatch* watch) { g_placingWatch.store(watch); }
 
+void overwriteBegins(const std::string& shownFolder, const std::string& name)
+{
+    const PlacingWatch* const watch = g_placingWatch.load();
+    if (watch == nullptr || watch->overwriting == nullptr)
+        return;
+    const int error = errno;
+    const std::string copy = shownFolder + name;
+    watch->overwriting(copy.c_str());
+    errno = error;
+}
+
+void oldContentPutBack()
+{
+    const PlacingWatch* const watch = g_placingWatch.load();
+    if (watch == nullptr || watch->putBack == nullptr)
+        return;
+    const int error = errno;
+    watch->putBack();
+    errno = error;
+}
+
 Placing::Placing() : _pWatch(g_placingWatch.load())
 {
     if (_pWatch != nullptr) {

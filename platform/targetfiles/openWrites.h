@@ -9,6 +9,8 @@
 // writer's formatting) write into no file of their own.
 #pragma once
 
+#include <string>
+
 namespace targetfiles {
 
 class Replacement;
@@ -46,12 +48,31 @@ int openWriteCount();
 // else: no wait, no sync, no hook but the steps for tests right after `placing` (Step::Placing)
 // and, inside an exchange, Step::Swapped and Step::ExchangedBack. Without a watch this costs one
 // load and no system call.
+//
+// A write in place overwrites the file before its placing step: from the moment its copy of the old
+// content is complete and named (README.md, "In place") the writer may write into the file, and
+// until the placing step the file may hold a part of the new content and a part of the old one,
+// while the old content is whole in that copy. Where a watch is set, the writing thread calls
+// `overwriting` with the copy's path as the user is shown it (`copy`, valid during the call) right
+// after the copy is named, before anything is written into the file; `putBack` where the file holds
+// its old content whole again (put back after a failed or given-up write, or never touched), before
+// the copy is removed; where the write goes on to its placing step, `placing` follows instead. Where
+// the old content cannot be put back, neither comes: the copy stays, and the file may hold both. These
+// two make no system call either.
 struct PlacingWatch {
     void (*placing)();
     void (*placed)(bool inPlace);
+    void (*overwriting)(const char* copy);
+    void (*putBack)();
 };
 // Sets (nullptr: clears) the watch; it must stay valid while set.
 void setPlacingWatch(const PlacingWatch* watch);
+
+// A write in place is about to overwrite its file, its old content kept in the copy named `name` in
+// the folder shown as `shownFolder`; and the file holds its old content whole again (see
+// PlacingWatch). The writers call these, nothing else.
+void overwriteBegins(const std::string& shownFolder, const std::string& name);
+void oldContentPutBack();
 
 // One placing step under the watch: made before the step, done(true) once the content is in place;
 // done(false), or the end of the object without done(), says it is not.

@@ -297,6 +297,8 @@ bool Replacement::keepOldContent(bool justLocked)
     // The name reaches the disk with its folder (where the folder can be opened for that).
     (void)::fsync(folder);
     reachStep(Step::CopyKept);
+    // From here until its placing step the writer may overwrite the file.
+    overwriteBegins(_cCopyShown, _cCopyName);
     return true;
 }
 
@@ -598,6 +600,7 @@ Fault Replacement::putOldContentBack(int error)
         _bInPlace = false;
         return Fault::Damaged;
     }
+    oldContentPutBack();
     // Its time too, where the process may set it (the file's owner).
     const struct timespec times[2] = {old().st_atim, old().st_mtim};
     (void)::futimens(target, times);
@@ -634,8 +637,10 @@ Fault Replacement::cancel()
         const bool untouched = ::lseek(_oLock.fd(), 0, SEEK_CUR) == 0 && ::fstat(_oLock.fd(), &now) == 0 &&
                                now.st_size == old().st_size && now.st_ctim.tv_sec == old().st_ctim.tv_sec &&
                                now.st_ctim.tv_nsec == old().st_ctim.tv_nsec;
-        if (untouched)
+        if (untouched) {
+            oldContentPutBack();
             dropCopy();
+        }
         else if (putOldContentBack(0) == Fault::Damaged)
             result = Fault::Damaged;
     }

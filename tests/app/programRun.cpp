@@ -603,6 +603,8 @@ enum class Fehlerfall {
     WorkerIdle,  // on a worker thread while the GUI thread runs the event loop; nothing under way
     GuiWaits,    // on a worker thread while the GUI thread sits in a killable wait
     PlacingHeld, // on the GUI thread with nothing under way; the last save held in its placing step
+    InPlacePart, // the same, the settings file of two names: the last save, writing it in place, held
+                 // once it has written its new content into the file
 };
 
 // The step hook of the child: the end of a wait for a lock held elsewhere said on standard error
@@ -614,8 +616,16 @@ std::atomic<bool> g_loslassenBeimZweitenOeffnen{false};
 std::atomic<int> g_geoeffnet{0};
 std::atomic<bool> g_fehlerBeimEintragen{false};
 std::atomic<bool> g_haltBeimSetzen{false};
+std::atomic<bool> g_haltBeimTeil{false};
 void schrittSehen(targetfiles::Step step)
 {
+    if (step == targetfiles::Step::ContentPart && g_haltBeimTeil) {
+        static const char text[] = "the save is held with its new content written into the file\n";
+        (void)!::write(2, text, sizeof text - 1);
+        laufzeitFehlerFristJetzt(); // the deadline comes while the write is held, whatever the load
+        for (;;)
+            ::pause();
+    }
     if (step == targetfiles::Step::Placing && g_haltBeimSetzen) {
         static const char text[] = "the save is held as it puts the file in place\n";
         (void)!::write(2, text, sizeof text - 1);
@@ -644,11 +654,12 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
     // The lock wait: 1 s where the program's guard has to end a save that cannot be done (the error
     // inside the list's lock), well within the test's guard; elsewhere a wait no load reaches, which
     // an event of the test ends (the reader lets go, a second error, the wait run out).
-    const bool kurz = fall == Fehlerfall::ListHeld || fall == Fehlerfall::GuiWaits || fall == Fehlerfall::PlacingHeld;
+    const bool kurz = fall == Fehlerfall::ListHeld || fall == Fehlerfall::GuiWaits || fall == Fehlerfall::PlacingHeld ||
+                      fall == Fehlerfall::InPlacePart;
     SetFileLockWait(kurz ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(kEventWait));
     if (fall == Fehlerfall::GuiWaits)
         setLaufzeitFehlerSpielraum(std::chrono::milliseconds(100));
-    if (fall == Fehlerfall::PlacingHeld)
+    if (fall == Fehlerfall::PlacingHeld || fall == Fehlerfall::InPlacePart)
         setLaufzeitFehlerSpielraum(std::chrono::milliseconds(2 * kEventWait)); // the held step brings it forward
     int argc1 = 1;
     char name[] = "test_program_run";
@@ -711,8 +722,8 @@ int laufzeitFehlerImKind(const std::string& ini, Fehlerfall fall)
             killableWait(gesagt[1]);
             std::_Exit(3);
         }
-        if (fall == Fehlerfall::PlacingHeld) {
-            g_haltBeimSetzen = true;
+        if (fall == Fehlerfall::PlacingHeld || fall == Fehlerfall::InPlacePart) {
+            (fall == Fehlerfall::PlacingHeld ? g_haltBeimSetzen : g_haltBeimTeil) = true;
             std::fprintf(stderr, "the run-time error came with no save under way\n");
             std::terminate(); // what an error nobody handles ends in
         }
@@ -802,11 +813,13 @@ int laufzeitFehlerLauf(const std::string& name)
         {"list-held", Fehlerfall::ListHeld},     {"second-error", Fehlerfall::SecondError},
         {"worker", Fehlerfall::Worker},          {"worker-idle", Fehlerfall::WorkerIdle},
         {"gui-waits", Fehlerfall::GuiWaits},     {"placing-held", Fehlerfall::PlacingHeld},
+        {"in-place-part", Fehlerfall::InPlacePart},
     };
     const auto gefunden = std::find_if(std::begin(faelle), std::end(faelle),
                                        [&name](const auto& f) { return name == f.first; });
     if (gefunden == std::end(faelle)) {
-        std::fprintf(stderr, "usage: --run-time-error let-go|held|list-held|second-error|worker|worker-idle|gui-waits|placing-held\n");
+        std::fprintf(stderr, "usage: --run-time-error "
+                             "let-go|held|list-held|second-error|worker|worker-idle|gui-waits|placing-held|in-place-part\n");
         return 2;
     }
     const Fehlerfall fall = gefunden->second;
@@ -817,8 +830,18 @@ int laufzeitFehlerLauf(const std::string& name)
     ::setenv("XDG_CONFIG_HOME", (user / "config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (user / "state").c_str(), 1);
     const std::string ini = (user / "morvaskel" / "morvaskel.ini").string();
+    // A file of two names in the user's own folder is written in place. Its protocol folder, which no
+    // longer exists, takes more room than the default the session saves: the new content ends before
+    // the old one.
+    const bool anDerStelle = fall == Fehlerfall::InPlacePart;
     std::ofstream(ini, std::ios::binary)
-        << "[Copyright]\nVersion=Morvaskel 7.01\n\n[Config]\nSprache=eng\nTooltip=T\nEndeNachfrage=F\n";
+        << "[Copyright]\nVersion=Morvaskel 7.01\n\n[Config]\nSprache=eng\nTooltip=T\nEndeNachfrage=F\n"
+        << (anDerStelle ? "PfadProto=/nicht/mehr/da/" + std::string(4000, 'p') + "/\n" : std::string());
+    if (anDerStelle && ::link(ini.c_str(), (ini + ".zweit").c_str()) != 0) {
+        std::fprintf(stderr, "the settings file got no second name\n");
+        return 1;
+    }
+    const std::string kopie = ini + ".old";
     const std::string fehlerText = (user / "stderr.txt").string();
     const auto lesen = [](const std::string& datei) {
         std::ifstream f(datei, std::ios::binary);
@@ -853,6 +876,13 @@ int laufzeitFehlerLauf(const std::string& name)
     const std::string gesagt = lesen(fehlerText);
     const std::string vorher = lesen(ini + ".vorher");
     const std::string danach = lesen(ini);
+    const std::string kopieInhalt = lesen(kopie);
+    const bool kopieDa = std::filesystem::exists(kopie);
+    // The next start reads the settings file as the program's start does (the shell's section).
+    state.gcUserPfad = (user / "morvaskel").string() + "/";
+    Ansicht naechsteShell;
+    (void)konfigLaden(ini, "eng", naechsteShell);
+    const std::string naechsterProtoOrdner = state.gcPfadProto;
     std::error_code ec;
     std::filesystem::remove_all(user, ec);
 
@@ -881,7 +911,8 @@ int laufzeitFehlerLauf(const std::string& name)
     const char* wo = fall == Fehlerfall::ListHeld ? "the run-time error came inside the list's lock"
                      : fall == Fehlerfall::Worker || fall == Fehlerfall::WorkerIdle || fall == Fehlerfall::GuiWaits
                          ? "the run-time error came on another thread"
-                     : fall == Fehlerfall::PlacingHeld ? "the run-time error came with no save under way"
+                     : fall == Fehlerfall::PlacingHeld || fall == Fehlerfall::InPlacePart
+                         ? "the run-time error came with no save under way"
                                                        : "the run-time error came while the save waited";
     if (gesagt.find(wo) == std::string::npos)
         fehler(std::string("not seen: ") + wo);
@@ -902,7 +933,36 @@ int laufzeitFehlerLauf(const std::string& name)
     const std::string ungewiss = "It cannot be known whether the settings of this session were saved in the settings "
                                  "file \"" + ini + "\": the program ended after a run-time error while the save was "
                                  "putting the file in place.\n";
-    if (fall == Fehlerfall::PlacingHeld) {
+    const std::string teilweise = "The settings file \"" + ini + "\" may hold part of the settings of this session and "
+                                  "part of its old content: the program ended after a run-time error while the save "
+                                  "was writing over the file; its old content is kept whole in \"" + kopie + "\".\n";
+    if (fall != Fehlerfall::InPlacePart && kopieDa)
+        fehler("a copy of the settings file's old content was left");
+    if (fall == Fehlerfall::InPlacePart) {
+        if (gesagt.find("the save is held with its new content written into the file") == std::string::npos)
+            fehler("the last save was not held with its new content written into the file");
+        if (zaehlen(gesagt, nichtGesichert) != 0 || zaehlen(gesagt, "The settings of this session were saved") != 0 ||
+            zaehlen(gesagt, "It cannot be known") != 0)
+            fehler("the session was reported as saved, as not saved, or as not known");
+        if (zaehlen(gesagt, teilweise) != 1 || !zuletzt(teilweise))
+            fehler("the last line does not say that the file may hold part of each content and name the copy");
+        if (vorher.find("PfadProto=/nicht/mehr/da/") == std::string::npos || kopieInhalt != vorher)
+            fehler("the copy does not hold the settings file's old content");
+        // The new content from the start, then the old one where the new ended (not yet cut).
+        const size_t neuEnde = danach.find("\n" + std::string(64, 'p'));
+        if (danach.size() != vorher.size() || neuEnde == std::string::npos ||
+            danach.compare(neuEnde + 1, std::string::npos, vorher, neuEnde + 1, std::string::npos) != 0 ||
+            wert("Config", "Tooltip") != "F" || wert("Config", "Ansicht").empty())
+            fehler("the settings file does not hold the session's settings followed by the end of its old content");
+        // The next start uses what the session saved (the shell's section: the last save after an
+        // error with no save under way holds no tool window's place), and the old content's end, a
+        // piece of its protocol folder's line, is no key.
+        if (state.glTooltip || ansichtText(naechsteShell) != wert("Config", "Ansicht") ||
+            naechsterProtoOrdner != (user / "morvaskel" / "UserData").string() + "/")
+            fehler("the next start does not read the session's settings from the file: tooltips " +
+                   std::string(state.glTooltip ? "on" : "off") + ", the main window at " + ansichtText(naechsteShell) +
+                   ", the protocol folder " + naechsterProtoOrdner);
+    } else if (fall == Fehlerfall::PlacingHeld) {
         if (danach != vorher)
             fehler("the settings file changed before its placing step");
         if (gesagt.find("the save is held as it puts the file in place") == std::string::npos)

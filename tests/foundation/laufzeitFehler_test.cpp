@@ -2,6 +2,8 @@
 // deadline set at the error, whatever a thread waits for; its last line on standard error says what
 // the settings file holds: that the session was saved, that it was not, or that it cannot be known.
 #include "foundation/laufzeitFehler.h"
+#include "foundation/programState.h"
+#include "foundation/settings.h"
 #include "platform/sys/files.h"
 #include "platform/targetfiles/openWrites.h"
 #include "platform/targetfiles/stepHook.h"
@@ -20,9 +22,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +34,7 @@ namespace {
 const char kNichtGesichert[] = "the session was not saved";
 const char kGesichert[] = "the session was saved";
 const char kUngewiss[] = "it cannot be known whether the session was saved";
+const char kTeilweise[] = "the settings file may hold part of each content; the old content is kept in ";
 
 // A margin no load reaches, beyond the guard of a hang: the end never waits for it where the process
 // can end at once.
@@ -50,6 +55,7 @@ LaufzeitFehlerSicherung zeilen(LaufzeitFehlerSicherung s)
     s.nichtGesichert = [] { return std::string(kNichtGesichert); };
     s.gesichert = [] { return std::string(kGesichert); };
     s.ungewiss = [] { return std::string(kUngewiss); };
+    s.teilweise = [](const std::string& kopie) { return kTeilweise + kopie; };
     return s;
 }
 
@@ -105,6 +111,41 @@ void fehlerNachInstallieren(const std::string& file, Sicherung art)
     const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
     g_gehalten.lock(); // the failing code's section
     std::terminate();  // what an error nobody handles ends in
+}
+
+// A child of a fork (without exec) that ends by a run-time error, or by the end of the handler's
+// object, and then a run-time error of the process itself, whose save waits for the lock the failing
+// code holds: only the deadline ends it. Says on standard error how the child ended and whether it
+// saved.
+enum class KindEndet { Laufzeitfehler, HandlerEndet };
+void fehlerNachGabelung(const std::string& file, KindEndet wie)
+{
+    SetFileLockWait(std::chrono::milliseconds(100));
+    setLaufzeitFehlerSpielraum(std::chrono::milliseconds(100));
+    haengerWache();
+    LaufzeitFehlerSicherung s;
+    s.aufgeben = [] { return true; };
+    s.sichern = [file] {
+        std::ofstream(file, std::ios::app) << "gesichert\n";
+        g_gehalten.lock(); // held by the failing code for good
+        return std::string();
+    };
+    std::optional<LaufzeitFehlerHandler> handler(std::in_place, zeilen(std::move(s)));
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+        if (wie == KindEndet::HandlerEndet) {
+            handler.reset();
+            ::_exit(0);
+        }
+        std::terminate(); // what an error nobody handles ends in
+    }
+    int status = 0;
+    if (kind < 0 || ::waitpid(kind, &status, 0) != kind)
+        fuerImmer();
+    std::fprintf(stderr, "the child ended with exit status %d, %s\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 readFile(file).empty() ? "unsaved" : "saved");
+    g_gehalten.lock(); // the failing code's section
+    std::terminate();
 }
 
 // Says on standard error whether the deadline lies at the error plus the lock wait and the margin,
@@ -185,6 +226,32 @@ void fristKommtBeimSchritt(const std::string& file, targetfiles::Step halt, bool
     s.sichern = [file] {
         targetfiles::setStepHook(&haltBeimSchritt);
         return writeWholeFile(file, std::string("[Config]\nTooltip=F\n")) ? std::string() : std::string("failed");
+    };
+    const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
+    std::terminate();
+}
+
+// The save writes a file of two names in place, in two parts (as a write that the end stops between
+// them), held for good at `halt` (the first part written, or, where `scheitern` is set, after the
+// file was moved away from its name as its new content was synced: the old content is put back).
+const char kAltAnDerStelle[] = "[Config]\nSprache=eng\nGradient=020\nTooltip=T\nEndeNachfrage=F\n";
+const char kNeuKopf[] = "[Config]\nTooltip=F\n";
+const char kNeuRest[] = "Sprache=eng\nGradient=030\nEndeNachfrage=T\n";
+void fristBeimSchreibenAnDerStelle(const std::string& file, targetfiles::Step halt, bool scheitern)
+{
+    SetFileLockWait(std::chrono::milliseconds(100));
+    setLaufzeitFehlerSpielraum(kLangerSpielraum); // the hold brings it forward
+    haengerWache();
+    g_halt = halt;
+    g_scheitern = scheitern;
+    g_ziel = file;
+    LaufzeitFehlerSicherung s;
+    s.aufgeben = [] { return true; };
+    s.sichern = [file] {
+        targetfiles::setStepHook(&haltBeimSchritt);
+        return writeWholeFile(file, {{kNeuKopf, sizeof kNeuKopf - 1}, {kNeuRest, sizeof kNeuRest - 1}})
+                   ? std::string()
+                   : std::string("failed");
     };
     const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
     std::terminate();
@@ -328,6 +395,32 @@ TEST(LaufzeitFehler, TheDeadlineIsSetOnceAtTheError)
                 ::testing::HasSubstr("the deadline was set once, for the wait and the margin\n"));
 }
 
+// A child of a fork takes no part of the deadline: its run-time error ends it at once, unsaved (it
+// has no deadline's thread), and the end of the handler's object in it ends it without a wait; after
+// either, the process's own run-time error still ends at its deadline, with its line.
+TEST(LaufzeitFehler, AChildOfAForkTakesNoPartOfTheDeadline)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Fall {
+        const char* was;
+        KindEndet wie;
+        const char* kind; // what the process says of the child's end
+    };
+    const Fall faelle[] = {
+        {"the child's run-time error", KindEndet::Laufzeitfehler, "the child ended with exit status 1, unsaved\n"},
+        {"the handler's end in the child", KindEndet::HandlerEndet, "the child ended with exit status 0, unsaved\n"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const std::string file = datei("gabelung.txt");
+        std::remove(file.c_str());
+        EXPECT_EXIT(fehlerNachGabelung(file, f.wie), ::testing::ExitedWithCode(EXIT_FAILURE),
+                    ::testing::AllOf(::testing::HasSubstr(f.kind), letzteZeile(kNichtGesichert)));
+        EXPECT_EQ(readFile(file), "gesichert\n"); // the process's own save, which its deadline ended
+        std::remove(file.c_str());
+    }
+}
+
 // The deadline's line follows the settings file. It ends the process wherever the save is held, also
 // inside the step that puts the file in place, and its line says: with the new content written but
 // not in place (the file as it was), or after a placing step that failed, that the session was not
@@ -367,6 +460,55 @@ TEST(LaufzeitFehler, TheDeadlinesLineSaysWhatTheSettingsFileHolds)
                     letzteZeile(f.zeile));
         // A failed step left the file where the third program moved it.
         EXPECT_EQ(readFile(f.scheitern ? file + ".weg" : file), f.inhalt);
+    }
+    std::filesystem::remove_all(ordner);
+}
+
+// The deadline while a save writes a file of two names in place (its old content kept in a named
+// copy before the first byte is written): where it comes after the first part is written, the last
+// line says the file may hold part of each content and names the copy, which stays and holds the old
+// content whole. The file then holds the new content's first part and the old content after it, and
+// the next start reads it as any settings file: a key the new part holds as the save left it, one
+// only the old part holds in that section as before, any other with its default (the piece of an
+// old line where the two meet is no key). Where the write fails after writing and the old content is
+// put back, the line says again that the session was not saved, and no copy is left.
+TEST(LaufzeitFehler, TheDeadlineDuringASaveInPlaceNamesTheCopyThatKeepsTheOldContent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string ordner = datei("anDerStelle/");
+    const std::string file = ordner + "morvaskel.ini";
+    const std::string kopie = ordner + "morvaskel.ini.old";
+    const std::string alt = kAltAnDerStelle;
+    const auto anfangen = [&] {
+        std::filesystem::remove_all(ordner);
+        std::filesystem::create_directory(ordner);
+        writeFile(file, alt);
+        ASSERT_EQ(::link(file.c_str(), (file + ".2").c_str()), 0);
+    };
+    {
+        SCOPED_TRACE("the first part written");
+        anfangen();
+        EXPECT_EXIT(fristBeimSchreibenAnDerStelle(file, targetfiles::Step::ContentPart, false),
+                    ::testing::ExitedWithCode(EXIT_FAILURE), letzteZeile(kTeilweise + kopie));
+        EXPECT_EQ(readFile(kopie), alt);
+        const std::string kopf = kNeuKopf;
+        EXPECT_EQ(readFile(file), kopf + alt.substr(kopf.size()));
+        // The next start: the shell's section read from the file as it is.
+        state.gcUserPfad = ordner;
+        Ansicht ansicht;
+        EXPECT_FALSE(konfigLaden(file, "ger", ansicht)); // no place stored: the default
+        EXPECT_FALSE(state.glTooltip);                   // the new part's
+        EXPECT_EQ(state.gnGradient, 20);                 // the old part's (the save wrote 030)
+        EXPECT_FALSE(state.glEndeNachfrage);             // the old part's (the save wrote T)
+        EXPECT_EQ(state.gcSprache, "ger");               // in neither part: the default
+    }
+    {
+        SCOPED_TRACE("the write failed after writing: the old content put back");
+        anfangen();
+        EXPECT_EXIT(fristBeimSchreibenAnDerStelle(file, targetfiles::Step::ContentSynced, true),
+                    ::testing::ExitedWithCode(EXIT_FAILURE), letzteZeile(kNichtGesichert));
+        EXPECT_EQ(readFile(file + ".weg"), alt);
+        EXPECT_FALSE(std::filesystem::exists(kopie));
     }
     std::filesystem::remove_all(ordner);
 }
