@@ -543,7 +543,7 @@ TEST(ExchangeBack, ASweepLeavesWhatCameOutWhileItsWriterIsAtWork)
 // look at its temporary name, before the exchange.
 void nothing() {}
 void nothingPlaced(bool) {}
-const targetfiles::PlacingWatch kWatchNothing{&nothing, &nothingPlaced};
+const targetfiles::PlacingWatch kWatchNothing{&nothing, &nothingPlaced, nullptr, nullptr};
 
 // Someone who may write the folder puts a file of their own at the writer's temporary name, before
 // the writer's look at it or between that look and the exchange (when it goes to the name in the
