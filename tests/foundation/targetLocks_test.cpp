@@ -57,6 +57,28 @@ using namespace std::chrono_literals;
 
 using namespace locktests;
 
+// Each case of the two-writer tables below, with its trace: every setting of protected_hardlinks (a
+// place of a file of two names in a folder others share only where it counts), every file system at
+// hand, and every way of naming a new file on the tests' own.
+template <class Case>
+void eachTwoWriterCase(const Case& run)
+{
+    for (const hardlinks::Setting setting : hardlinks::kSettings) {
+        const hardlinks::SettingScope scope(setting);
+        for (const FileSystem& fs : fileSystems())
+            for (const namingways::Way& way : namingways::kWays)
+                for (const Place& place : places()) {
+                    if (fs.mounted && &way != &namingways::kWays[0])
+                        continue;
+                    if (!place.furtherNamesShared && setting != hardlinks::Setting::On)
+                        continue;
+                    SCOPED_TRACE(std::string(hardlinks::nameOf(setting)) + ", " + fs.what + ", " + way.what + ", " +
+                                 place.what);
+                    run(setting, fs, way, place);
+                }
+    }
+}
+
 // Two writers of one file, each adding its own keys to it by read-modify-write, 5 times each (each
 // time meeting the other, which waits for it), while a reader takes its read lock on the file again
 // and again and another user makes, moves and removes every other name in the folder: neither goes
@@ -70,75 +92,65 @@ TEST(TargetLocks, TwoReadModifyWritersOfOneFileLoseNothingWhateverAReaderOrAnoth
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr int kWrites = 5;
-    for (const hardlinks::Setting setting : hardlinks::kSettings) {
-        const hardlinks::SettingScope scope(setting);
-        for (const FileSystem& fs : fileSystems())
-            for (const namingways::Way& way : namingways::kWays)
-                for (const Place& place : places()) {
-                    if (fs.mounted && &way != &namingways::kWays[0])
-                        continue;
-                    if (!place.furtherNamesShared && setting != hardlinks::Setting::On)
-                        continue;
-                    SCOPED_TRACE(std::string(hardlinks::nameOf(setting)) + ", " + fs.what + ", " + way.what + ", " +
-                                 place.what);
-                    const auto dir = folderOn(fs);
-                    std::string names[2];
-                    const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
-                        namingways::use(way);
-                        for (int i = 0; i < kWrites; ++i) {
-                            const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
-                            const bool written = rewriteFile(names[w], [&](std::string& content) {
-                                content += key + "\n";
-                                return true;
-                            });
-                            out << key
-                                << (written                                        ? " written"
-                                    : LastWriteFault() == WriteFault::FurtherNames ? " further names"
-                                                                                   : " refused")
-                                << "\n";
-                        }
-                    });
-                    EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-                    if (place.furtherNamesShared && hardlinks::namesAreFree(setting)) {
-                        for (int w = 0; w < 2; ++w) {
-                            EXPECT_EQ(reports.lines[w].size(), static_cast<size_t>(kWrites));
-                            for (const std::string& line : reports.lines[w])
-                                EXPECT_EQ(line.substr(line.find(' ') + 1), "further names") << line;
-                        }
-                        EXPECT_EQ(readFile(names[0]), "") << "a refused file was written";
-                        struct stat st {};
-                        ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
-                        EXPECT_EQ(st.st_nlink, 2u) << "the file lost a name";
-                        continue;
-                    }
-                    std::set<std::string> reported;
-                    int writtenBy[2] = {0, 0};
-                    for (int w = 0; w < 2; ++w)
-                        for (const std::string& line : reports.lines[w]) {
-                            const std::string key = line.substr(0, line.find(' '));
-                            if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
-                                reported.insert(key);
-                                ++writtenBy[w];
-                            }
-                        }
-                    const std::vector<std::string> lines = linesOf(readFile(names[0]));
-                    const std::set<std::string> inFile(lines.begin(), lines.end());
-                    EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
-                    std::vector<std::string> lost;
-                    std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
-                                        std::back_inserter(lost));
-                    EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
-                    std::vector<std::string> unreported;
-                    std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
-                                        std::back_inserter(unreported));
-                    EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
-                    EXPECT_GT(writtenBy[0], 0);
-                    EXPECT_GT(writtenBy[1], 0);
-                    struct stat st {};
-                    ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
-                    EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
+    eachTwoWriterCase([&](hardlinks::Setting setting, const FileSystem& fs, const namingways::Way& way,
+                          const Place& place) {
+        const auto dir = folderOn(fs);
+        std::string names[2];
+        const Reports reports = runAtPlace(place, dir->path(), "", names, [&](int w, std::ostream& out) {
+            namingways::use(way);
+            for (int i = 0; i < kWrites; ++i) {
+                const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                const bool written = rewriteFile(names[w], [&](std::string& content) {
+                    content += key + "\n";
+                    return true;
+                });
+                out << key
+                    << (written                                        ? " written"
+                        : LastWriteFault() == WriteFault::FurtherNames ? " further names"
+                                                                       : " refused")
+                    << "\n";
+            }
+        });
+        EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+        if (place.furtherNamesShared && hardlinks::namesAreFree(setting)) {
+            for (int w = 0; w < 2; ++w) {
+                EXPECT_EQ(reports.lines[w].size(), static_cast<size_t>(kWrites));
+                for (const std::string& line : reports.lines[w])
+                    EXPECT_EQ(line.substr(line.find(' ') + 1), "further names") << line;
+            }
+            EXPECT_EQ(readFile(names[0]), "") << "a refused file was written";
+            struct stat st {};
+            ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 2u) << "the file lost a name";
+            return;
+        }
+        std::set<std::string> reported;
+        int writtenBy[2] = {0, 0};
+        for (int w = 0; w < 2; ++w)
+            for (const std::string& line : reports.lines[w]) {
+                const std::string key = line.substr(0, line.find(' '));
+                if (line.size() > key.size() && line.substr(key.size() + 1) == "written") {
+                    reported.insert(key);
+                    ++writtenBy[w];
                 }
-    }
+            }
+        const std::vector<std::string> lines = linesOf(readFile(names[0]));
+        const std::set<std::string> inFile(lines.begin(), lines.end());
+        EXPECT_EQ(lines.size(), inFile.size()) << "a key written twice";
+        std::vector<std::string> lost;
+        std::set_difference(reported.begin(), reported.end(), inFile.begin(), inFile.end(),
+                            std::back_inserter(lost));
+        EXPECT_TRUE(lost.empty()) << lost.size() << " keys reported written are not in the file";
+        std::vector<std::string> unreported;
+        std::set_difference(inFile.begin(), inFile.end(), reported.begin(), reported.end(),
+                            std::back_inserter(unreported));
+        EXPECT_TRUE(unreported.empty()) << unreported.size() << " keys in the file were reported refused";
+        EXPECT_GT(writtenBy[0], 0);
+        EXPECT_GT(writtenBy[1], 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, place.secondName ? 2u : 1u) << "the file lost a name";
+    });
 }
 
 // Two writers of one large file (3 MB, more than one piece of a write), one writing it all 'a', the
@@ -152,47 +164,37 @@ TEST(TargetLocks, TwoWholeFileWritersOfOneFileNeverMixItWhateverAReaderOrAnother
 {
     MVK_REQUIRE(::geteuid() == 0, "root, to run readers, writers and other users as other users");
     constexpr std::size_t kSize = 3u << 20;
-    for (const hardlinks::Setting setting : hardlinks::kSettings) {
-        const hardlinks::SettingScope scope(setting);
-        for (const FileSystem& fs : fileSystems())
-            for (const namingways::Way& way : namingways::kWays)
-                for (const Place& place : places()) {
-                    if (fs.mounted && &way != &namingways::kWays[0])
-                        continue;
-                    if (!place.furtherNamesShared && setting != hardlinks::Setting::On)
-                        continue;
-                    SCOPED_TRACE(std::string(hardlinks::nameOf(setting)) + ", " + fs.what + ", " + way.what + ", " +
-                                 place.what);
-                    const auto dir = folderOn(fs);
-                    std::string names[2];
-                    const Reports reports =
-                        runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
-                            namingways::use(way);
-                            const std::string content(kSize, w == 0 ? 'a' : 'b');
-                            for (int i = 0; i < 2; ++i) {
-                                const Outcome outcome = kWriters[i % 2].write(names[w], content);
-                                out << nameOf(outcome) << "\n";
-                            }
-                        });
-                    EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
-                    if (place.furtherNamesShared && hardlinks::namesAreFree(setting)) {
-                        for (int w = 0; w < 2; ++w)
-                            EXPECT_EQ(reports.lines[w], std::vector<std::string>(2, "further names"));
-                        EXPECT_EQ(readFile(names[1]), std::string(kSize, 'o')) << "a refused file was written";
-                        continue;
-                    }
-                    int written = 0;
-                    for (int w = 0; w < 2; ++w)
-                        for (const std::string& line : reports.lines[w])
-                            written += line == "written" ? 1 : 0;
-                    EXPECT_GT(written, 0);
-                    const std::string content = readFile(names[1]);
-                    ASSERT_EQ(content.size(), kSize);
-                    const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
-                    EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
-                                       << std::count(content.begin(), content.end(), 'b') << " b";
+    eachTwoWriterCase([&](hardlinks::Setting setting, const FileSystem& fs, const namingways::Way& way,
+                          const Place& place) {
+        const auto dir = folderOn(fs);
+        std::string names[2];
+        const Reports reports =
+            runAtPlace(place, dir->path(), std::string(kSize, 'o'), names, [&](int w, std::ostream& out) {
+                namingways::use(way);
+                const std::string content(kSize, w == 0 ? 'a' : 'b');
+                for (int i = 0; i < 2; ++i) {
+                    const Outcome outcome = kWriters[i % 2].write(names[w], content);
+                    out << nameOf(outcome) << "\n";
                 }
-    }
+            });
+        EXPECT_EQ(reports.overlaps, 0) << "a writer went on while the other held the file";
+        if (place.furtherNamesShared && hardlinks::namesAreFree(setting)) {
+            for (int w = 0; w < 2; ++w)
+                EXPECT_EQ(reports.lines[w], std::vector<std::string>(2, "further names"));
+            EXPECT_EQ(readFile(names[1]), std::string(kSize, 'o')) << "a refused file was written";
+            return;
+        }
+        int written = 0;
+        for (int w = 0; w < 2; ++w)
+            for (const std::string& line : reports.lines[w])
+                written += line == "written" ? 1 : 0;
+        EXPECT_GT(written, 0);
+        const std::string content = readFile(names[1]);
+        ASSERT_EQ(content.size(), kSize);
+        const bool whole = content.find_first_not_of(content[0]) == std::string::npos;
+        EXPECT_TRUE(whole) << "the file holds " << std::count(content.begin(), content.end(), 'a') << " a and "
+                           << std::count(content.begin(), content.end(), 'b') << " b";
+    });
 }
 
 // A reader's lock on the file makes both writers wait until their lock wait runs out, then the file
