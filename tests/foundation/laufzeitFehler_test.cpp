@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -213,7 +214,9 @@ void haltBeimSchritt(targetfiles::Step step)
     g_gescheitert = true;
 }
 
-void fristKommtBeimSchritt(const std::string& file, targetfiles::Step halt, bool scheitern)
+// The run-time error whose save (`schreibe`, true where written) is held for good at `halt` (or,
+// where `scheitern` is set, made to fail there), the deadline brought forward by the hold.
+void fristKommtBeim(const std::string& file, targetfiles::Step halt, bool scheitern, std::function<bool()> schreibe)
 {
     SetFileLockWait(std::chrono::milliseconds(100));
     setLaufzeitFehlerSpielraum(kLangerSpielraum); // the hold brings it forward
@@ -223,12 +226,17 @@ void fristKommtBeimSchritt(const std::string& file, targetfiles::Step halt, bool
     g_ziel = file;
     LaufzeitFehlerSicherung s;
     s.aufgeben = [] { return true; };
-    s.sichern = [file] {
+    s.sichern = [schreibe = std::move(schreibe)] {
         targetfiles::setStepHook(&haltBeimSchritt);
-        return writeWholeFile(file, std::string("[Config]\nTooltip=F\n")) ? std::string() : std::string("failed");
+        return schreibe() ? std::string() : std::string("failed");
     };
     const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
     std::terminate();
+}
+
+void fristKommtBeimSchritt(const std::string& file, targetfiles::Step halt, bool scheitern)
+{
+    fristKommtBeim(file, halt, scheitern, [file] { return writeWholeFile(file, std::string("[Config]\nTooltip=F\n")); });
 }
 
 // The save writes a file of two names in place, in two parts (as a write that the end stops between
@@ -239,22 +247,9 @@ const char kNeuKopf[] = "[Config]\nTooltip=F\n";
 const char kNeuRest[] = "Sprache=eng\nGradient=030\nEndeNachfrage=T\n";
 void fristBeimSchreibenAnDerStelle(const std::string& file, targetfiles::Step halt, bool scheitern)
 {
-    SetFileLockWait(std::chrono::milliseconds(100));
-    setLaufzeitFehlerSpielraum(kLangerSpielraum); // the hold brings it forward
-    haengerWache();
-    g_halt = halt;
-    g_scheitern = scheitern;
-    g_ziel = file;
-    LaufzeitFehlerSicherung s;
-    s.aufgeben = [] { return true; };
-    s.sichern = [file] {
-        targetfiles::setStepHook(&haltBeimSchritt);
-        return writeWholeFile(file, {{kNeuKopf, sizeof kNeuKopf - 1}, {kNeuRest, sizeof kNeuRest - 1}})
-                   ? std::string()
-                   : std::string("failed");
-    };
-    const LaufzeitFehlerHandler handler(zeilen(std::move(s)));
-    std::terminate();
+    fristKommtBeim(file, halt, scheitern, [file] {
+        return writeWholeFile(file, {{kNeuKopf, sizeof kNeuKopf - 1}, {kNeuRest, sizeof kNeuRest - 1}});
+    });
 }
 
 // What the save, or the thread that does not fail, waits for when the deadline comes.
