@@ -937,7 +937,10 @@ void setListOpenForTests(FILE* (*open)(const char* path))
     state.known.read = false;
 }
 
-bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)
+namespace {
+
+// othersMay(), where rootCounts has root's own group (0) and a named entry of root count as root.
+bool othersMayAs(int fd, const struct stat& st, int access, gid_t* throughGroup, bool rootCounts)
 {
     if (throughGroup != nullptr)
         *throughGroup = kNoGroup;
@@ -961,7 +964,7 @@ bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)
         const bool noAcl = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
         if (!noAcl)
             return true;
-        return !usersPrivateGroup(st.st_gid) && group(st.st_gid);
+        return !(rootCounts && st.st_gid == 0) && !usersPrivateGroup(st.st_gid) && group(st.st_gid);
     }
     if (!wellFormed(acl))
         return true;
@@ -973,6 +976,10 @@ bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)
         const std::uint32_t id = little(acl, at + 4, 4);
         if ((little(acl, at + 2, 2) & static_cast<std::uint32_t>(mask & access)) == 0)
             continue;
+        if (rootCounts && id == 0 && (tag == kAclUser || tag == kAclGroup))
+            continue;
+        if (rootCounts && tag == kAclGroupObj && st.st_gid == 0)
+            continue;
         if (tag == kAclUser && id != me)
             return true;
         if (tag == kAclGroupObj && !usersPrivateGroup(st.st_gid))
@@ -981,6 +988,18 @@ bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)
             return group(static_cast<gid_t>(id));
     }
     return false;
+}
+
+} // namespace
+
+bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup)
+{
+    return othersMayAs(fd, st, access, throughGroup, false);
+}
+
+bool othersMayPass(int fd, const struct stat& st)
+{
+    return othersMayAs(fd, st, 01, nullptr, true);
 }
 
 std::string userName(uid_t uid)

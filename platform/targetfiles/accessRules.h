@@ -107,6 +107,12 @@ std::string userName(uid_t uid);
 // through a group alone (no other bit, no named user, the ACL read), throughGroup (where given) gets
 // the first such group, else kNoGroup.
 bool othersMay(int fd, const struct stat& st, int access, gid_t* throughGroup = nullptr);
+// Whether a user other than this process's user and root may pass the folder (fd, also one opened
+// for lookups only, of state st), to reach what lies below it: othersMay(fd, st, 1), where root's own
+// group (0) and a named entry of root's count as root, as the folders of root's that a desktop makes
+// for a user's disks have them (/media/USER: root's group, and an ACL entry for that user alone). Its
+// owner is not asked (another user who owns it may open it to anyone).
+bool othersMayPass(int fd, const struct stat& st);
 // Whether a user other than this process's user (and root) may write it: othersMay(..., 2). This is
 // what "others may make files here" means for the writers and the protocol: the folders on the way
 // to the user's own folder (ownFolder.h), that folder itself, the protocol's folder and every folder

@@ -132,6 +132,16 @@ void TargetPath::done(int folder, bool readable, const struct stat& state, const
     }
 }
 
+bool TargetPath::atLastFolder() const
+{
+    if (_pNames == nullptr || _pNames->empty())
+        return false;
+    for (std::size_t i = 1; i < _pNames->size(); ++i)
+        if ((*_pNames)[i] != ".")
+            return false;
+    return true;
+}
+
 void TargetPath::close()
 {
     if (_nFolder >= 0)
@@ -151,7 +161,9 @@ void TargetPath::close()
 Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKey key, std::string shown,
                            std::vector<std::string>& names)
 {
-    const auto fail = [&folder](Walk why) {
+    _pNames = &names;
+    const auto fail = [this, &folder](Walk why) {
+        _pNames = nullptr;
         if (folder >= 0)
             ::close(folder);
         return why;
@@ -191,12 +203,14 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int error = errno;
             if (error == ENOENT && last) { // a new file
+                _pNames = nullptr;
                 done(folder, readable, here, key, name, shown, nullptr);
                 return Walk::Done;
             }
             return fail(walkFault(error));
         }
         if (S_ISLNK(st.st_mode) && last && !_bFollowLast) {
+            _pNames = nullptr;
             done(folder, readable, here, key, name, shown, &st);
             return Walk::Done;
         }
@@ -242,6 +256,7 @@ Walk TargetPath::walkNames(int folder, bool readable, struct stat here, FolderKe
             continue;
         }
         if (last) {
+            _pNames = nullptr;
             done(folder, readable, here, key, name, shown, &st);
             return Walk::Done;
         }

@@ -71,6 +71,10 @@ public:
     const struct stat& nameState() const { return _named; }
     // The folder as a path with "/" at its end (for texts; never used to reach the folder again).
     const std::string& shownFolder() const { return _cShown; }
+    // For a folder rule, while the walk asks it: whether the folder is the one that holds the path's
+    // last name as far as the walk knows (nothing but "." is left to walk before that name; a link
+    // at it, where followed, may still lead on).
+    bool atLastFolder() const;
 
 private:
     Walk walkNames(int folder, bool readable, struct stat here, FolderKey key, std::string shown,
@@ -87,6 +91,7 @@ private:
     std::string _cShown;
     LinkRule _rule;
     FolderRule _folders;
+    const std::vector<std::string>* _pNames = nullptr; // the names still to walk, during a walk
     bool _bFollowLast = true;
 };
 
