@@ -10,6 +10,7 @@
 #include "platform/targetfiles/targetPath.h"
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -64,33 +65,59 @@ bool andereLegenAn(int fd)
     return ::fstat(fd, &st) != 0 || andereLegenAn(fd, st);
 }
 
+// What a refusal of a folder on the way is given for: the erase at start and the entries, or Show.
+enum class Zweck { Schreiben, Zeigen };
+
 // Why the protocol file's path may not be looked up in a folder (fd, also for lookups only, or -1
-// where only its path is at hand; of state st, shown as `shown`): where someone other than the user
-// and root may rename or remove the user's names in it, they may put another folder (or a link) in
-// the place of the user's one on the way, and with it lead the erase and the entries into any
-// folder of the user's, whatever its owner (the rule OpenSSH keeps for its own files). So the
-// folder must be the user's or root's, and where others may write it (its other bits, a group that
-// is not the user's own private group, an ACL entry: writableByOthers()) it must be sticky (as /tmp),
-// where only a name's owner (and the folder's) may take it away. Empty where it may; else the
-// refusal, in the session's language. Where only the path is at hand and the group bits let some
-// group write, the folder is opened by that path to read its ACL (a folder on the way whose other
-// bits let no one write, or whose parents pass, cannot be swapped by anyone else meanwhile). `ich`
-// holds the process's user once asked for (kKeiner before: a folder of root's needs no call).
+// where only its path is at hand; of state st, shown as `shown`; `protokollOrdner` where it is the
+// folder that holds the file): where someone other than the user and root may rename or remove the
+// user's names in it, they may put another folder (or a link) in the place of the user's one on the
+// way, and with it lead the erase and the entries into any folder of the user's, whatever its owner
+// (the rule OpenSSH keeps for its own files). So the folder must be the user's or root's, and where
+// others may write it (its other bits, a group that is not the user's own private group, an ACL
+// entry: writableByOthers()) it must be sticky (as /tmp), where only a name's owner (and the
+// folder's) may take it away. Empty where it may; else the refusal, in the session's language, with
+// what the user can do about it. Where only the path is at hand and the group bits let some group
+// write, the folder is opened by that path to read its ACL (a folder on the way whose other bits let
+// no one write, or whose parents pass, cannot be swapped by anyone else meanwhile). `ich` holds the
+// process's user once asked for (kKeiner before: a folder of root's needs no call).
 constexpr uid_t kKeiner = static_cast<uid_t>(-1);
 
-std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const std::string& shown, bool deutsch,
-                        uid_t& ich)
+uid_t ichSelbst(uid_t& ich)
+{
+    if (ich == kKeiner)
+        ich = ::geteuid();
+    return ich;
+}
+
+std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const std::string& shown, bool protokollOrdner,
+                        Zweck zweck, bool deutsch, uid_t& ich)
 {
     const std::string wo = "\"" + shown + "\"";
-    const char* const folgeDe = "; die Protokolldatei wird durch ihn weder gelöscht noch beschrieben.";
-    const char* const folgeEn = "; the protocol file is neither erased nor written through it.";
-    if (st.st_uid != 0 && ich == kKeiner)
-        ich = ::geteuid();
-    if (st.st_uid != 0 && st.st_uid != ich) {
+    // What becomes of the protocol file, and what the user can do.
+    const std::string folgeDe =
+        std::string(protokollOrdner ? "; die Protokolldatei darin wird " : "; die Protokolldatei wird durch ihn ") +
+        (zweck == Zweck::Zeigen ? "nicht angezeigt." : "weder gelöscht noch beschrieben.") +
+        " Wählen Sie unter Programm > Dateiwerkzeuge einen anderen Protokollordner: einen, den nur Sie ändern "
+        "dürfen, oder einen mit Sticky-Bit wie /tmp.";
+    const std::string folgeEn =
+        std::string(protokollOrdner ? "; the protocol file in it is " : "; the protocol file is ") +
+        (zweck == Zweck::Zeigen ? "not shown" : "neither erased nor written") + (protokollOrdner ? "." : " through it.") +
+        " Choose another protocol folder in Program > File tools: one that only you may change, or a sticky one "
+        "such as /tmp.";
+    // The folder as the sentence names it, at its start and inside it.
+    const std::string derDe = (protokollOrdner ? "Der Protokollordner " : "Der Ordner ") + wo +
+                              (protokollOrdner ? "" : " auf dem Weg zur Protokolldatei");
+    const std::string denDe = (protokollOrdner ? "Den Protokollordner " : "Den Ordner ") + wo +
+                              (protokollOrdner ? "" : " auf dem Weg zur Protokolldatei");
+    const std::string theEn = (protokollOrdner ? "the protocol folder " : "the folder ") + wo +
+                              (protokollOrdner ? "" : " on the way to the protocol file");
+    const std::string theEnGross = "T" + theEn.substr(1);
+    if (st.st_uid != 0 && st.st_uid != ichSelbst(ich)) {
         const std::string wer = targetfiles::userName(st.st_uid);
-        return deutsch ? "Der Ordner " + wo + " auf dem Weg zur Protokolldatei gehört dem Benutzer " + wer +
-                             ", der umbenennen oder entfernen darf, was darin liegt" + folgeDe
-                       : "The folder " + wo + " on the way to the protocol file belongs to the user " + wer +
+        return deutsch ? derDe + " gehört dem Benutzer " + wer + ", der umbenennen oder entfernen darf, was darin liegt" +
+                             folgeDe
+                       : theEnGross + " belongs to the user " + wer +
                              ", who may rename or remove what lies in it" + folgeEn;
     }
     if ((st.st_mode & S_ISVTX) != 0)
@@ -111,12 +138,10 @@ std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const s
     if (!andere)
         return {};
     if (gruppe == targetfiles::kNoGroup)
-        return deutsch ? "Den Ordner " + wo +
-                             " auf dem Weg zur Protokolldatei dürfen andere Benutzer beschreiben, und er hat kein "
-                             "Sticky-Bit: sie dürfen umbenennen oder entfernen, was darin liegt" + folgeDe
-                       : "Other users may write the folder " + wo +
-                             " on the way to the protocol file, and it has no sticky bit: they may rename or remove "
-                             "what lies in it" + folgeEn;
+        return deutsch ? denDe + " dürfen andere Benutzer beschreiben, und er hat kein Sticky-Bit: sie dürfen "
+                                 "umbenennen oder entfernen, was darin liegt" + folgeDe
+                       : "Other users may write " + theEn +
+                             ", and it has no sticky bit: they may rename or remove what lies in it" + folgeEn;
     std::string name = std::to_string(gruppe);
     struct group eintrag {};
     struct group* gefunden = nullptr;
@@ -124,12 +149,59 @@ std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const s
     if (::getgrgid_r(gruppe, &eintrag, texte.data(), texte.size(), &gefunden) == 0 && gefunden != nullptr &&
         eintrag.gr_name != nullptr && eintrag.gr_name[0] != '\0')
         name = eintrag.gr_name;
-    return deutsch ? "Den Ordner " + wo + " auf dem Weg zur Protokolldatei darf die Gruppe " + name +
+    return deutsch ? denDe + " darf die Gruppe " + name +
                          " beschreiben, und er hat kein Sticky-Bit: andere Benutzer in ihr dürfen umbenennen oder "
                          "entfernen, was darin liegt" + folgeDe
-                   : "The group " + name + " may write the folder " + wo +
-                         " on the way to the protocol file, and it has no sticky bit: other users in it may rename or "
-                         "remove what lies in it" + folgeEn;
+                   : "The group " + name + " may write " + theEn +
+                         ", and it has no sticky bit: other users in it may rename or remove what lies in it" + folgeEn;
+}
+
+// Whether no one but the user and root may pass the folder (fd, also for lookups only, or -1 where
+// only its path is at hand; of state st) to reach what lies below it: it is the user's or root's, and
+// neither its other bits nor its group class let anyone else search it (othersMayPass(): its group
+// only where that is the user's own private group or root's group 0, no named entry of its ACL for
+// another user or group). No other user can then rename or remove a name in it or below it, nor
+// put one there. Where only the path is at hand and the group bits let some group search, the
+// folder is opened by that path to read its ACL (as in ordnerGrund()).
+bool keinAndererKommtDurch(int fd, const char* pfad, const struct stat& st, uid_t& ich)
+{
+    if (st.st_uid != 0 && st.st_uid != ichSelbst(ich))
+        return false;
+    if ((st.st_mode & S_IXOTH) != 0)
+        return false;
+    if ((st.st_mode & S_IXGRP) == 0)
+        return true; // no entry of the group class gets past a mask without it
+    if (fd >= 0)
+        return !targetfiles::othersMayPass(fd, st);
+    const int eigen = ::open(pfad, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat jetzt {};
+    const bool zu = eigen >= 0 && ::fstat(eigen, &jetzt) == 0 && jetzt.st_dev == st.st_dev &&
+                    jetzt.st_ino == st.st_ino && jetzt.st_uid == st.st_uid && (jetzt.st_mode & S_IXOTH) == 0 &&
+                    !targetfiles::othersMayPass(eigen, jetzt);
+    if (eigen >= 0)
+        ::close(eigen);
+    return zu;
+}
+
+// How deep a folder lies as a walk shows it (names ending in "/"): "/a/b/" 2, "a/../" 0, "../" -1,
+// "/../" 0 (".." of "/" is "/").
+int tiefe(const std::string& shown)
+{
+    int t = 0;
+    const bool absolut = !shown.empty() && shown[0] == '/';
+    std::size_t bei = 0;
+    while (bei < shown.size()) {
+        const std::size_t ende = std::min(shown.find('/', bei), shown.size());
+        const std::string name = shown.substr(bei, ende - bei);
+        bei = ende + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            t = absolut && t == 0 ? 0 : t - 1;
+        else
+            ++t;
+    }
+    return t;
 }
 
 // Why the protocol folder was not reached: a link on the way, in a folder others may change, that
@@ -155,21 +227,30 @@ std::string linkText(uid_t wem, bool weitereNamen, bool deutsch)
 // only, and closed with it: no descriptor stays open between entries, so a folder renamed away gets
 // no further entry, and the protocol's file system can be unmounted between entries. Every folder
 // the path is looked up in ("/" or ".", each folder on the way, also one a link leads to, and the
-// protocol folder) must pass ordnerGrund(). Where no link stands on the way, each of them is looked
-// at by its path from the top down, and then one call opens the folder: once every folder above a
-// name is one that only the user and root may change (or sticky, the name's folder the user's or
-// root's), no one else can change what that name stands for, so the folder opened is the one looked
-// at. Else the path is walked a name at a time as the writers walk theirs (targetPath.h), every
-// folder judged by its descriptor, and a link is followed only where the system follows it, where it
-// is no link of further names in a folder others may make names in (furtherNamesRefused()) and,
-// where it is another user's (not root's), only where it lies in a folder no one else may change (see
-// andereLegenAn()): another user who may put a link on the way steers no erase and no entry into a
-// folder of the user's. fd -1 with errno set where it cannot be opened; grund then holds the
-// program's own reason where one of its rules refused a folder or a link.
+// protocol folder) must pass ordnerGrund(), but for those that lie in a closed part of the way: a
+// folder no one but the user and root may pass (keinAndererKommtDurch()), and the folders below it
+// as long as the way stays below it (a ".." above it, or a link to an absolute path, leaves that
+// part, and what follows is judged again). No other user can reach a folder there, so none can
+// rename or remove a name in it (a user's disk mounted by the desktop under /media/USER, a folder
+// of any mode in a home only its owner may pass). Where no link stands on the way, each folder is
+// looked at by its path from the top down (below a closed folder, none but where a ".." follows),
+// and then one call opens the folder: once every folder above a name is one that only the user and
+// root may change (or sticky, the name's folder the user's or root's) or lies in a closed part, no
+// one else can change what that name stands for, so the folder opened is the one looked at. Else
+// the path is walked a name at a time as the writers walk theirs (targetPath.h), every folder judged
+// by its descriptor, and a link is followed only where the system follows it and, outside a closed
+// part, where it is no link of further names in a folder others may make names in
+// (furtherNamesRefused()) and, where it is another user's (not root's), only where it lies in a
+// folder no one else may change (see andereLegenAn()): another user who may put a link on the way
+// steers no erase and no entry into a folder of the user's. fd -1 with errno set where it cannot be
+// opened; grund then holds the program's own reason where one of its rules refused a folder or a
+// link. geschlossen: the folder lies in a closed part of the way (no other user can make or take a
+// name in it).
 struct Ordner {
     int fd = -1;
     std::string grund;
-    Ordner(const std::string& path, bool deutsch) : _deutsch(deutsch)
+    bool geschlossen = false;
+    Ordner(const std::string& path, bool deutsch, Zweck zweck = Zweck::Schreiben) : _deutsch(deutsch), _zweck(zweck)
     {
         if (!oben(path))
             return;
@@ -191,21 +272,52 @@ struct Ordner {
     Ordner(const Ordner&) = delete;
     Ordner& operator=(const Ordner&) = delete;
 
+    // Whether someone other than the user (and root) may make files in the folder (andereLegenAn()):
+    // never in a closed part of the way.
+    bool geteilt() const { return !geschlossen && andereLegenAn(fd); }
+
 private:
     bool oben(const std::string& path);
     void gehe(const std::string& path);
+    bool darf(int folder, const char* pfad, const struct stat& st, const std::string& shown, bool letzter);
     bool _deutsch;
+    Zweck _zweck;
     uid_t _ich = kKeiner;
+    // The depth (tiefe()) of the closed folder the way is below, where it is.
+    std::optional<int> _zu;
 };
+
+// Whether names may be looked up in a folder on the way (fd, or -1 with its path; of state st, shown
+// as the walk shows it, `letzter` where it holds the protocol file): TRUE in a closed part of the
+// way, or where ordnerGrund() has no objection; else grund is set.
+bool Ordner::darf(int folder, const char* pfad, const struct stat& st, const std::string& shown, bool letzter)
+{
+    // The way starts at "/" anew (an absolute link) or leaves the closed folder by "..".
+    const int hier = tiefe(shown);
+    if (shown == "/" || (_zu && hier < *_zu))
+        _zu.reset();
+    if (!_zu && keinAndererKommtDurch(folder, pfad, st, _ich))
+        _zu = hier;
+    geschlossen = _zu.has_value();
+    if (geschlossen)
+        return true;
+    grund = ordnerGrund(folder, pfad, st, shown.empty() ? std::string("./") : shown, letzter, _zweck, _deutsch, _ich);
+    return grund.empty();
+}
 
 // The folders of a path that holds no link, looked at by their paths from the top down (one call
 // each); FALSE where one is refused (grund set), or where a look fails (errno set) or meets a link
-// (the walk then goes instead).
+// (the walk then goes instead). Below a closed folder, the rest of the path is left to the one call
+// that opens the folder where no ".." follows in it.
 bool Ordner::oben(const std::string& path)
 {
+    std::vector<std::string> namen; // the names still to look at, the next one last
+    targetfiles::pushNames(path, namen);
+    const auto nurPunkte = [&namen] {
+        return std::all_of(namen.begin(), namen.end(), [](const std::string& n) { return n == "."; });
+    };
     std::string shown = !path.empty() && path[0] == '/' ? "/" : "";
     std::string teil = shown.empty() ? "." : "/";
-    std::size_t bei = 0;
     for (;;) {
         struct stat st {};
         if (::fstatat(AT_FDCWD, teil.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -218,24 +330,21 @@ bool Ordner::oben(const std::string& path)
             errno = ENOTDIR;
             return false;
         }
-        grund = ordnerGrund(-1, teil.c_str(), st, shown.empty() ? std::string("./") : shown, _deutsch, _ich);
-        if (!grund.empty()) {
+        if (!darf(-1, teil.c_str(), st, shown, nurPunkte())) {
             errno = EACCES;
             return false;
         }
+        if (geschlossen && std::find(namen.begin(), namen.end(), "..") == namen.end())
+            return true;
         // The next name of the path ("." names the folder just looked at).
         std::string name;
-        std::size_t ende = 0;
         do {
-            while (bei < path.size() && path[bei] == '/')
-                ++bei;
-            if (bei >= path.size())
+            if (namen.empty())
                 return true;
-            ende = std::min(path.find('/', bei), path.size());
-            name = path.substr(bei, ende - bei);
-            bei = ende;
+            name = namen.back();
+            namen.pop_back();
         } while (name == ".");
-        teil = path.substr(0, ende);
+        teil += (teil.back() == '/' ? "" : "/") + name;
         shown += name + "/";
     }
 }
@@ -244,23 +353,24 @@ void Ordner::gehe(const std::string& path)
 {
     // The walk goes to the protocol file's name in the folder (no link at that name is followed:
     // the entries follow none either) and ends at the folder that holds it, reached by the rules.
+    targetfiles::TargetPath weg;
     const targetfiles::LinkRule regel = [this](int folder, const struct stat& ordner, const struct stat& link) {
         if (!targetfiles::followsLink(ordner, link) ||
-            (link.st_uid != ::geteuid() && link.st_uid != 0 && andereLegenAn(folder, ordner))) {
+            (!geschlossen && link.st_uid != ::geteuid() && link.st_uid != 0 && andereLegenAn(folder, ordner))) {
             grund = linkText(link.st_uid, false, _deutsch);
             return false;
         }
-        if (targetfiles::furtherNamesRefused(folder, ordner, link)) {
+        if (!geschlossen && targetfiles::furtherNamesRefused(folder, ordner, link)) {
             grund = linkText(link.st_uid, true, _deutsch);
             return false;
         }
         return true;
     };
-    const targetfiles::FolderRule ordnerRegel = [this](int folder, const struct stat& ordner, const std::string& shown) {
-        grund = ordnerGrund(folder, nullptr, ordner, shown.empty() ? std::string("./") : shown, _deutsch, _ich);
-        return grund.empty();
+    const targetfiles::FolderRule ordnerRegel = [this, &weg](int folder, const struct stat& ordner,
+                                                             const std::string& shown) {
+        return darf(folder, nullptr, ordner, shown, weg.atLastFolder());
     };
-    targetfiles::TargetPath weg;
+    _zu.reset();
     switch (weg.walk(path == "." ? std::string(kName) : path + kName, regel, false, ordnerRegel)) {
     case targetfiles::Walk::Done: break;
     case targetfiles::Walk::LinkRefused: errno = EACCES; return;
@@ -337,7 +447,7 @@ void Protokoll::loeschen()
         return;
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && (st.st_uid == ::geteuid() || !andereLegenAn(folder)))
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && (st.st_uid == ::geteuid() || !ordner.geteilt()))
         ::unlinkat(folder, name.c_str(), 0);
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         struct stat ort {};
@@ -464,7 +574,7 @@ bool Protokoll::schreibe(const std::string& text)
     if (fd < 0)
         return false;
     bool leeren = false;
-    bool ok = pruefeDatei(fd, folder, path, gemacht, deutsch, leeren);
+    bool ok = pruefeDatei(fd, folder, ordner.geschlossen, path, gemacht, deutsch, leeren);
     if (ok && leeren && ::ftruncate(fd, 0) != 0) {
         ok = false;
         _cFehler = systemText(errno, deutsch);
@@ -485,7 +595,8 @@ bool Protokoll::schreibe(const std::string& text)
     return ok;
 }
 
-bool Protokoll::pruefeDatei(int fd, int folder, const std::string& path, bool gemacht, bool deutsch, bool& leeren)
+bool Protokoll::pruefeDatei(int fd, int folder, bool geschlossen, const std::string& path, bool gemacht, bool deutsch,
+                            bool& leeren)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -513,9 +624,10 @@ bool Protokoll::pruefeDatei(int fd, int folder, const std::string& path, bool ge
     // after it, or that an entry of the run wrote: taken without a look at the folder.
     if (eigen && st.st_nlink == 1 && (!erste || gemacht || gesehen || geleert))
         return true;
-    // In a folder no one else may write, a file of another user's that the user may write, or of
-    // more names, is written to (and emptied at the first entry, as any file the erase left).
-    if (!andereLegenAn(folder))
+    // In a folder no one else may write (or reach), a file of another user's that the user may
+    // write, or of more names, is written to (and emptied at the first entry, as any file the erase
+    // left).
+    if (geschlossen || !andereLegenAn(folder))
         return true;
     // Where the kernel lets no one make a further name for a file they could not write
     // (fs.protected_hardlinks on), a further name of the user's file is the user's own doing (or
@@ -668,14 +780,33 @@ struct Deskriptor {
 // The length in bytes of the character that begins at text[i] in UTF-8: a lead byte with the
 // continuation bytes that follow it, up to as many as it announces; any other byte (one of a broken
 // sequence) counts as a character of its own, as the text field shows it.
+// How many continuation bytes a byte announces as the lead of a UTF-8 character (0 for any other).
+size_t folgeBytes(unsigned char b)
+{
+    return b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : 0;
+}
+
 size_t zeichenLaenge(const std::string& text, size_t i)
 {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const size_t folge = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : 0;
+    const size_t folge = folgeBytes(static_cast<unsigned char>(text[i]));
     size_t n = 1;
     while (n <= folge && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
         ++n;
     return n;
+}
+
+// The length of the text up to its last whole character: where the text ends inside a character (its
+// lead byte and fewer continuation bytes than that announces), the length before that lead byte.
+size_t ganzeZeichen(const std::string& text)
+{
+    for (size_t zurueck = 1; zurueck <= 4 && zurueck <= text.size(); ++zurueck) {
+        const size_t bei = text.size() - zurueck;
+        const auto b = static_cast<unsigned char>(text[bei]);
+        if ((b & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead lies further back
+        return folgeBytes(b) >= zurueck ? bei : text.size();
+    }
+    return text.size();
 }
 
 // Breaks each line of the text (ended by CR LF, LF or CR) longer than kZeileZeigen characters into
@@ -742,6 +873,8 @@ bool leseZumZeigen(int fd, off_t groesse, bool deutsch, std::string& text)
         const size_t zeile = inhalt.rfind('\n');
         if (zeile != std::string::npos)
             inhalt.resize(zeile + 1);
+        else
+            inhalt.resize(ganzeZeichen(inhalt));
         const std::string ganz = std::to_string(std::max<long long>(groesse, static_cast<long long>(gelesen)));
         const std::string teil = std::to_string(inhalt.size());
         hinweis = deutsch ? "[Die Datei ist zu groß, um sie ganz zu zeigen: sie umfasst " + ganz +
@@ -786,18 +919,26 @@ bool zeigeProtokoll(const ProtokollAnzeige& anzeige, std::string* grund)
     teile(path, ordnerPfad, name);
     Deskriptor datei{-1};
     {
-        const Ordner ordner(ordnerPfad, deutsch);
+        const Ordner ordner(ordnerPfad, deutsch, Zweck::Zeigen);
         if (ordner.fd < 0) {
             if (!ordner.grund.empty())
                 return nenne(ordner.grund);
-            return errno == ENOENT ? false : nenne(systemText(errno, deutsch));
+            if (errno == ENOENT)
+                return nenne(deutsch ? "Den Protokollordner gibt es nicht; wählen Sie unter Programm > "
+                                       "Dateiwerkzeuge einen anderen."
+                                     : "The protocol folder does not exist; choose another one in Program > File "
+                                       "tools.");
+            return nenne(systemText(errno, deutsch));
         }
         datei.fd = oeffne(ordner.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
         if (datei.fd < 0) {
             const int error = errno;
             struct stat st {};
             if (error == ENOENT)
-                return false;
+                return nenne(deutsch ? "Es gibt noch keine Protokolldatei: sie wird mit dem ersten Eintrag dieses "
+                                       "Programmlaufs angelegt."
+                                     : "There is no protocol file yet: it is made with the first entry of this "
+                                       "program run.");
             if (error == ELOOP ||
                 (::fstatat(ordner.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)))
                 return nenne(deutsch ? "Unter dem Namen der Protokolldatei steht eine symbolische Verknüpfung; ihr "

@@ -86,7 +86,8 @@ public:
 
 private:
     int oeffneDatei(int folder, const std::string& name, bool deutsch, bool& gemacht);
-    bool pruefeDatei(int fd, int folder, const std::string& path, bool gemacht, bool deutsch, bool& leeren);
+    bool pruefeDatei(int fd, int folder, bool geschlossen, const std::string& path, bool gemacht, bool deutsch,
+                     bool& leeren);
 
     bool _lErzeugt = false;  // an entry has been written in this run
     std::string _cGeleert;   // the path whose file the erase at start removed (or found missing),
@@ -128,7 +129,8 @@ struct ProtokollAnzeige {
 };
 
 // The most the program's window is given of the protocol file (4 MiB): of a larger file, its first
-// part, up to its last line end, under a note that says so and gives the file's size.
+// part, up to its last line end (where that part holds none, up to its last whole character), under
+// a note that says so and gives the file's size.
 constexpr size_t kProtokollZeigen = size_t{4} << 20;
 
 // The longest line the program's window is given of the protocol file, in characters: a longer
@@ -150,7 +152,7 @@ std::vector<std::string> viewerArgumente(const std::string& setting);
 // gets what is read from that descriptor (at most kProtokollZeigen bytes of it, its lines longer than
 // kZeileZeigen characters broken), the viewer and the desktop its path.
 // FALSE when the file does not exist, is refused, or no way succeeded: the caller reports window
-// text 19, and with it the reason where grund (given) is not empty (a link, a folder or something
-// else than an ordinary file at the name, a folder or a link on the way refused, a fault of the system),
-// in the session's language.
+// text 19, and with it the reason where grund (given) is not empty (no protocol file or folder yet, a
+// link, a folder or something else than an ordinary file at the name, a folder or a link on the way
+// refused, a fault of the system), in the session's language.
 bool zeigeProtokoll(const ProtokollAnzeige& anzeige, std::string* grund = nullptr);

@@ -121,7 +121,7 @@ TEST_F(ProtocolTest, ALinkAPipeOrAnotherUsersFileInASharedFolderIsNotWrittenTo)
 
     enum Ding { Verknuepfung, Datei, Pipe, PipeMitLeser };
     const std::string seinerAbgelehnt = ordnerAbgelehnt(false, other.folder(), "nobody"); // the folder it lies in
-    const std::string offenAbgelehnt = ordnerAbgelehnt(false, offen.path(), "");
+    const std::string offenAbgelehnt = ordnerAbgelehnt(false, offen.path(), "", "", Lage::Protokollordner);
     const std::string verknuepfung = "A symbolic link stands at the name of the protocol file; it is not followed.";
     const std::string fremd = "The file belongs to the user nobody and lies in a folder where other users may make "
                               "files; it is not written to.";
@@ -209,12 +209,15 @@ TEST_F(ProtocolTest, AFolderOfTheUsersOwnPrivateGroupIsNoSharedOne)
         writeFile(listen / (name + ".new"), inhalt);
         ASSERT_EQ(::rename((listen / (name + ".new")).c_str(), (listen / name).c_str()), 0);
     };
-    const std::string gid = std::to_string(::getegid());
+    // The user's primary group: as root one of its own in the test's lists, since root's group 0
+    // counts as root's wherever it is (no other user can pass a folder through it).
+    const gid_t gruppenId = ::geteuid() == 0 ? 4263 : ::getegid();
+    const std::string gid = std::to_string(gruppenId);
     ersetze("nsswitch.conf", "passwd: files\ngroup: files\n");
     ersetze("passwd", "mvkme:x:" + std::to_string(::geteuid()) + ":" + gid + "::/nonexistent:/usr/sbin/nologin\n"
                           "mvkother:x:4262:4262::/nonexistent:/usr/sbin/nologin\n");
     TempDir ordner;
-    ASSERT_EQ(::chown(ordner.path().c_str(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chown(ordner.path().c_str(), ::geteuid(), gruppenId), 0);
     // Sticky: a folder a shared group may write is a protocol folder only so.
     ASSERT_EQ(::chmod(ordner.path().c_str(), 01770), 0);
     const struct passwd* nobody = ::getpwnam("nobody");
@@ -257,9 +260,10 @@ TEST_F(ProtocolTest, AFolderOfTheUsersOwnPrivateGroupIsNoSharedOne)
             // Without the sticky bit the group's other member may rename the user's names there:
             // the folder is refused.
             ASSERT_EQ(::chmod(ordner.path().c_str(), 0770), 0);
-            const struct group* gruppe = ::getgrgid(::getegid());
+            const struct group* gruppe = ::getgrgid(gruppenId);
             EXPECT_FALSE(p.schreibe("entry"));
-            EXPECT_EQ(p.fehler(), ordnerAbgelehnt(false, ordner.path(), "", gruppe != nullptr ? gruppe->gr_name : gid));
+            EXPECT_EQ(p.fehler(), ordnerAbgelehnt(false, ordner.path(), "", gruppe != nullptr ? gruppe->gr_name : gid,
+                                                  Lage::Protokollordner));
             EXPECT_EQ(readFile(name), "an earlier run\r\n");
             ASSERT_EQ(::chmod(ordner.path().c_str(), 01770), 0);
         }

@@ -141,7 +141,8 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
             for (const char* sprache : {"eng", "ger"}) {
                 state.gcSprache = sprache;
                 EXPECT_FALSE(p.schreibe("secret entry"));
-                EXPECT_EQ(p.fehler(), f.abgelehnt ? ordnerAbgelehnt(state.gcSprache == "ger", f.ordner, f.wer, f.gruppe)
+                EXPECT_EQ(p.fehler(), f.abgelehnt ? ordnerAbgelehnt(state.gcSprache == "ger", f.ordner, f.wer, f.gruppe,
+                                                                    Lage::Protokollordner)
                                       : verknuepfung ? (state.gcSprache == "ger"
                                                           ? "Unter dem Namen der Protokolldatei steht eine symbolische "
                                                             "Verknüpfung; ihr wird nicht gefolgt."
@@ -168,7 +169,7 @@ TEST_F(ProtocolTest, TheEraseAtStartLeavesAnotherUsersFileWhereOthersMayMakeFile
             EXPECT_EQ(::lstat(name.c_str(), &st) == 0, f.abgelehnt);
             if (f.abgelehnt) {
                 EXPECT_FALSE(p.schreibe("entry"));
-                EXPECT_EQ(p.fehler(), ordnerAbgelehnt(false, f.ordner, f.wer, f.gruppe));
+                EXPECT_EQ(p.fehler(), ordnerAbgelehnt(false, f.ordner, f.wer, f.gruppe, Lage::Protokollordner));
             } else {
                 EXPECT_TRUE(p.schreibe("entry")) << p.fehler();
                 EXPECT_EQ(readFile(name), "entry\r\n");
@@ -251,7 +252,7 @@ TEST_F(ProtocolTest, ANameOfTheUsersFileSwappedInAfterTheEraseIsNeitherEmptiedNo
             state.gcSprache = sprache;
             EXPECT_FALSE(p.schreibe("secret entry"));
             const bool deutsch = state.gcSprache == "ger";
-            EXPECT_EQ(p.fehler(), abgelehnt              ? ordnerAbgelehnt(deutsch, f.ordner, "")
+            EXPECT_EQ(p.fehler(), abgelehnt              ? ordnerAbgelehnt(deutsch, f.ordner, "", "", Lage::Protokollordner)
                                   : f.tausch == Umbenannt ? nichtGesehen(deutsch)
                                                           : weitereNamen(deutsch));
         }

@@ -292,6 +292,71 @@ TEST_F(ProtocolTest, ShowGivesTheWindowWhatItReadsFromTheFileItOpenedAndOfALarge
     }
 }
 
+// A file too large to show whole whose first part holds no line end (one long line of characters of
+// two, three and four bytes, after one to three bytes of plain text, so that the limit falls inside a
+// character): the part shown ends with the last whole character before the limit, never with a
+// part of one (which the window would show as a replacement character), and the note gives that
+// part's size.
+TEST_F(ProtocolTest, APartShownOfOneLongLineEndsWithTheLastWholeCharacter)
+{
+    const std::string name = Protokoll::pfad();
+    const struct {
+        std::string zeichen;
+        size_t vorne; // plain bytes before the characters
+    } faelle[] = {{"Ä", 0}, {"Ä", 1}, {"€", 1}, {"€", 2}, {"𝄞", 1}, {"𝄞", 2}, {"𝄞", 3}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.zeichen + " after " + std::to_string(f.vorne) + " plain bytes");
+        std::string inhalt(f.vorne, 'x');
+        while (inhalt.size() < 5000000)
+            inhalt += f.zeichen;
+        writeFile(name, inhalt);
+        const Gezeigt g = zeige();
+        ASSERT_TRUE(g.ergebnis) << g.grund;
+        ASSERT_EQ(g.fenster.size(), 1u);
+        const size_t teil = f.vorne + (kProtokollZeigen - f.vorne) / f.zeichen.size() * f.zeichen.size();
+        const std::string hinweise = "[The file is too large to show whole: it holds " +
+                                     std::to_string(inhalt.size()) + " bytes; only its first " +
+                                     std::to_string(teil) +
+                                     " bytes are shown.]\r\n[Lines longer than 1000 characters are shown broken "
+                                     "into lines of 1000 characters.]\r\n\r\n";
+        ASSERT_EQ(g.fenster[0].substr(0, hinweise.size()), hinweise);
+        std::string gezeigt;
+        for (size_t bei = hinweise.size(); bei < g.fenster[0].size();) {
+            const size_t ende = std::min(g.fenster[0].find("\r\n", bei), g.fenster[0].size());
+            gezeigt += g.fenster[0].substr(bei, ende - bei);
+            bei = ende + 2;
+        }
+        EXPECT_TRUE(gezeigt == inhalt.substr(0, teil)) << "shown: " << gezeigt.size() << " bytes, ending in \""
+                                                       << gezeigt.substr(gezeigt.size() - 8) << "\"";
+        EXPECT_EQ(gezeigt.substr(gezeigt.size() - f.zeichen.size()), f.zeichen) << "the last character shown";
+    }
+}
+
+// Where there is nothing to show yet (no protocol file in the folder, or no protocol folder), Show
+// says so and what to do, in the session's language; nothing is handed to the window or the desktop.
+TEST_F(ProtocolTest, ShowSaysWhyWhereThereIsNoFileOrNoFolder)
+{
+    const struct {
+        const char* sprache;
+        const char* ordner;
+        std::string grund;
+    } faelle[] = {
+        {"eng", "", "There is no protocol file yet: it is made with the first entry of this program run."},
+        {"ger", "", "Es gibt noch keine Protokolldatei: sie wird mit dem ersten Eintrag dieses Programmlaufs angelegt."},
+        {"eng", "gone/", "The protocol folder does not exist; choose another one in Program > File tools."},
+        {"ger", "gone/", "Den Protokollordner gibt es nicht; wählen Sie unter Programm > Dateiwerkzeuge einen anderen."},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.sprache) + " " + f.ordner);
+        state.gcSprache = f.sprache;
+        state.gcPfadProto = dir.path() + f.ordner;
+        const Gezeigt g = zeige();
+        EXPECT_FALSE(g.ergebnis);
+        EXPECT_EQ(g.grund, f.grund);
+        EXPECT_TRUE(g.fenster.empty() && g.desktop.empty());
+    }
+}
+
 TEST_F(ProtocolTest, StandardStartReportsAProgramThatCannotRun)
 {
     ProtokollAnzeige a = ProtokollAnzeige::standard();

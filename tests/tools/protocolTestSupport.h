@@ -41,6 +41,15 @@ protected:
         resetProgramState();
         state.gcPfadProto = dir.path();
         state.gcUserPfad = dir.path();
+        // Other users may pass the test's folders (and its temporary folder where that is the
+        // user's own, as it is for an ordinary user's run), so that a folder made in them that others
+        // may write is one they can reach: below a folder no one else may pass, none is shared.
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+        const std::string oben = std::filesystem::path(dir.path()).parent_path().parent_path().string();
+        struct stat st {};
+        if (::stat(oben.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & S_IXOTH) == 0) {
+            ASSERT_EQ(::chmod(oben.c_str(), (st.st_mode & 07777) | 0011), 0);
+        }
     }
     void TearDown() override { resetProgramState(); }
     TempDir dir;
@@ -88,35 +97,51 @@ inline std::string weitereNamenLink(bool deutsch, const std::string& wer)
                          "the protocol folder, in a folder other users may change; it is not followed.";
 }
 
-// The refusal of a folder on the way to the protocol file (shown as a path ending in "/") that
-// someone other than the user and root may change: another user's (wer), one others may write (wer
-// and gruppe empty), one a group may write (gruppe); in the session's language.
+// Where a refused folder lies: on the way to the protocol folder, or the protocol folder itself.
+enum class Lage { AufDemWeg, Protokollordner };
+
+// The refusal of a folder on the way to the protocol file, or of the protocol folder (shown as a path
+// ending in "/"), that someone other than the user and root may change: another user's (wer), one
+// others may write (wer and gruppe empty), one a group may write (gruppe); for the erase and the
+// entries, or for Show (zeigen); in the session's language, with what the user can do.
 inline std::string ordnerAbgelehnt(bool deutsch, const std::string& ordner, const std::string& wer,
-                                   const std::string& gruppe = {})
+                                   const std::string& gruppe = {}, Lage lage = Lage::AufDemWeg, bool zeigen = false)
 {
+    const bool selbst = lage == Lage::Protokollordner;
     const std::string wo = "\"" + ordner + "\"";
+    if (deutsch) {
+        const std::string der = (selbst ? "Der Protokollordner " : "Der Ordner ") + wo +
+                                (selbst ? "" : " auf dem Weg zur Protokolldatei");
+        const std::string den = (selbst ? "Den Protokollordner " : "Den Ordner ") + wo +
+                                (selbst ? "" : " auf dem Weg zur Protokolldatei");
+        const std::string folge =
+            std::string(selbst ? "; die Protokolldatei darin wird " : "; die Protokolldatei wird durch ihn ") +
+            (zeigen ? "nicht angezeigt." : "weder gelöscht noch beschrieben.") +
+            " Wählen Sie unter Programm > Dateiwerkzeuge einen anderen Protokollordner: einen, den nur Sie ändern "
+            "dürfen, oder einen mit Sticky-Bit wie /tmp.";
+        if (!wer.empty())
+            return der + " gehört dem Benutzer " + wer + ", der umbenennen oder entfernen darf, was darin liegt" + folge;
+        if (gruppe.empty())
+            return den + " dürfen andere Benutzer beschreiben, und er hat kein Sticky-Bit: sie dürfen umbenennen oder "
+                         "entfernen, was darin liegt" + folge;
+        return den + " darf die Gruppe " + gruppe +
+               " beschreiben, und er hat kein Sticky-Bit: andere Benutzer in ihr dürfen umbenennen oder entfernen, was "
+               "darin liegt" + folge;
+    }
+    const std::string the = (selbst ? "the protocol folder " : "the folder ") + wo +
+                            (selbst ? "" : " on the way to the protocol file");
+    const std::string folge = std::string(selbst ? "; the protocol file in it is " : "; the protocol file is ") +
+                              (zeigen ? "not shown" : "neither erased nor written") + (selbst ? "." : " through it.") +
+                              " Choose another protocol folder in Program > File tools: one that only you may "
+                              "change, or a sticky one such as /tmp.";
     if (!wer.empty())
-        return deutsch ? "Der Ordner " + wo + " auf dem Weg zur Protokolldatei gehört dem Benutzer " + wer +
-                             ", der umbenennen oder entfernen darf, was darin liegt; die Protokolldatei wird durch "
-                             "ihn weder gelöscht noch beschrieben."
-                       : "The folder " + wo + " on the way to the protocol file belongs to the user " + wer +
-                             ", who may rename or remove what lies in it; the protocol file is neither erased nor "
-                             "written through it.";
+        return (selbst ? "The protocol folder " : "The folder ") + wo + (selbst ? "" : " on the way to the protocol file") +
+               " belongs to the user " + wer + ", who may rename or remove what lies in it" + folge;
     if (gruppe.empty())
-        return deutsch ? "Den Ordner " + wo +
-                             " auf dem Weg zur Protokolldatei dürfen andere Benutzer beschreiben, und er hat kein "
-                             "Sticky-Bit: sie dürfen umbenennen oder entfernen, was darin liegt; die Protokolldatei "
-                             "wird durch ihn weder gelöscht noch beschrieben."
-                       : "Other users may write the folder " + wo +
-                             " on the way to the protocol file, and it has no sticky bit: they may rename or remove "
-                             "what lies in it; the protocol file is neither erased nor written through it.";
-    return deutsch ? "Den Ordner " + wo + " auf dem Weg zur Protokolldatei darf die Gruppe " + gruppe +
-                         " beschreiben, und er hat kein Sticky-Bit: andere Benutzer in ihr dürfen umbenennen oder "
-                         "entfernen, was darin liegt; die Protokolldatei wird durch ihn weder gelöscht noch "
-                         "beschrieben."
-                   : "The group " + gruppe + " may write the folder " + wo +
-                         " on the way to the protocol file, and it has no sticky bit: other users in it may rename "
-                         "or remove what lies in it; the protocol file is neither erased nor written through it.";
+        return "Other users may write " + the + ", and it has no sticky bit: they may rename or remove what lies in it" +
+               folge;
+    return "The group " + gruppe + " may write " + the +
+           ", and it has no sticky bit: other users in it may rename or remove what lies in it" + folge;
 }
 
 // Makes a file with that content (0644 under the test's umask); 0 where it was made.

@@ -234,7 +234,11 @@ TEST_F(ProtocolTest, AnotherUsersLinkOnTheWayOrFolderAtThePathTakesNoEraseAndNoE
                         std::string grund;
                         ProtokollAnzeige a;
                         a.oeffne = [](const std::string&) { return true; };
-                        if (zeigeProtokoll(a, &grund) || grund != erwartet)
+                        const std::string zeigenAbgelehnt =
+                            abgelehnt ? ordnerAbgelehnt(false, eltern.path(), seiner ? "nobody" : "", "",
+                                                        Lage::AufDemWeg, true)
+                                      : erwartet;
+                        if (zeigeProtokoll(a, &grund) || grund != zeigenAbgelehnt)
                             return fehlt(14, "Show: " + grund);
                     } else {
                         if (fFileExists(name))
@@ -413,7 +417,9 @@ TEST_F(ProtocolTest, AFolderOthersMayChangeOnTheWayTakesNoEraseAndNoEntry)
                                               std::string grund;
                                               ProtokollAnzeige a;
                                               a.oeffne = [](const std::string&) { return true; };
-                                              if (zeigeProtokoll(a, &grund) || grund != erwartet)
+                                              if (zeigeProtokoll(a, &grund) ||
+                                                  grund != ordnerAbgelehnt(false, gezeigtAls, wer, gruppe,
+                                                                           Lage::AufDemWeg, true))
                                                   return fehlt(9, "Show: " + grund);
                                               if (readFile(meins) != "my protocol\r\n")
                                                   return fehlt(10, "my other protocol holds: " + readFile(meins));
@@ -494,4 +500,133 @@ TEST_F(ProtocolTest, AFurtherNameOfTheUsersLinkAtThePathIsFollowedOnlyWhereHardL
                                   }),
                       0);
         }
+}
+
+// A folder no one but the user and root may pass is no shared folder, nor is any below it, as far as
+// the way stays below it: the user's disk as the desktop mounts it (a file system of the user's whose
+// every folder is 0777, here a tmpfs, at /media/USER/DISK, where /media/USER is root's 0750 with an
+// ACL entry for that user alone), the disk itself, a folder on it, or reached through the user's own
+// link from a home only the user may pass (0700); the user's own 0777 folder in that home; the
+// default folder where the user's umask is 002 (0775, of a group the lists cannot show as the
+// user's own: they name a source besides the files). Each takes the erase at start, the entries and
+// Show. The controls stay refused, with the reason and the folder: the same disk where others may
+// pass /media/USER (0755), a 0777 folder in a home others may pass (0755), a setgid team folder
+// (2775) of a group that is not the user's own; and the way leaving the home to such a folder by
+// ".." or by a link of the user's to an absolute path. As root and as an ordinary user.
+TEST_F(ProtocolStickTest, BelowAFolderNoOtherUserMayPassNoFolderIsShared)
+{
+    TempDir listen;
+    ASSERT_EQ(::chmod(listen.path().c_str(), 0755), 0);
+    writeFile(listen / "nsswitch.conf", "passwd: files sss\ngroup: files sss\n");
+    writeFile(listen / "passwd", "root:x:0:0::/root:/bin/sh\n");
+    writeFile(listen / "group", "root:x:0:\n");
+    targetfiles::setListFilesForTests((listen / "passwd").c_str(), (listen / "group").c_str(),
+                                      (listen / "nsswitch.conf").c_str());
+    struct Zurueck {
+        ~Zurueck() { targetfiles::setListFilesForTests(nullptr, nullptr, nullptr); }
+    } zurueck;
+    constexpr gid_t kGruppe = 23456;     // a team's group: no one's own private group
+    constexpr uid_t kGewoehnlich = 4261; // the ordinary user: in no list of users
+    for (const bool alsRoot : {true, false}) {
+        SCOPED_TRACE(alsRoot ? "as root" : "as an ordinary user");
+        const uid_t ich = alsRoot ? 0 : kGewoehnlich;
+        TempDir basis;
+        ASSERT_EQ(::chmod(basis.path().c_str(), 0755), 0);
+        const std::string medien = basis / "media", benutzer = basis / "media/me", platte = basis / "media/me/DISK";
+        const std::string heime = basis / "home", heim = basis / "home/me", team = basis / "team";
+        for (const std::string& ordner : {medien, benutzer, platte, heime, heim, team})
+            ASSERT_EQ(::mkdir(ordner.c_str(), 0755), 0) << ordner;
+        ASSERT_EQ(::chmod(benutzer.c_str(), 0750), 0);
+        const std::string acl = aclOf({{kOwner, 7, kNoId},
+                                       {kNamedUser, 5, ich},
+                                       {kOwningGroup, 5, kNoId},
+                                       {kMask, 5, kNoId},
+                                       {kOthers, 0, kNoId}});
+        ASSERT_TRUE(setAttribute(benutzer, kAccessAcl, acl)) << std::strerror(errno);
+        const std::string optionen = "size=1m,mode=0777,uid=" + std::to_string(ich) + ",gid=" + std::to_string(ich);
+        ASSERT_EQ(::mount("tmpfs", platte.c_str(), "tmpfs", 0, optionen.c_str()), 0) << std::strerror(errno);
+        struct Aushaengen {
+            std::string ordner;
+            ~Aushaengen() { ::umount2(ordner.c_str(), MNT_DETACH); }
+        } aushaengen{platte};
+        ASSERT_EQ(::chown(heim.c_str(), ich, ich), 0);
+        ASSERT_EQ(::chmod(heim.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(team.c_str(), 0, kGruppe), 0);
+        ASSERT_EQ(::chmod(team.c_str(), 02775), 0);
+        ASSERT_EQ(alsBenutzer(ich, [&] {
+                      ::umask(0);
+                      if (::mkdir((platte + "/folder").c_str(), 0777) != 0 || ::mkdir((heim + "/open").c_str(), 0777) != 0 ||
+                          ::mkdir((heim + "/proto").c_str(), 0775) != 0 ||
+                          ::symlink((platte + "/folder").c_str(), (heim + "/disk").c_str()) != 0 ||
+                          ::symlink(team.c_str(), (heim + "/team").c_str()) != 0)
+                          return fehlt(1, std::strerror(errno));
+                      return 0;
+                  }, {kGruppe}),
+                  0);
+        const std::string ueberPunkte = heim + "/open/../../../team/";
+        struct Fall {
+            const char* was;
+            std::string ordner;    // the protocol folder
+            std::string abgelehnt; // the refusal's folder, as shown; "" where it is taken
+            std::string gruppe = {};
+            Lage lage = Lage::Protokollordner;
+            std::function<void()> vorher = {};
+        };
+        const Fall faelle[] = {
+            {"the disk itself", platte + "/", ""},
+            {"a folder on the disk", platte + "/folder/", ""},
+            {"the user's own link from the home to a folder on the disk", heim + "/disk/", ""},
+            {"the user's own 0777 folder in a 0700 home", heim + "/open/", ""},
+            {"the default folder under umask 002 (0775), the group not shown private", heim + "/proto/", ""},
+            {"control: a team folder (2775) of a group not the user's", team + "/", team + "/",
+             std::to_string(kGruppe)},
+            {"control: the home left by \"..\" to the team folder", ueberPunkte, ueberPunkte, std::to_string(kGruppe)},
+            {"control: the home left by the user's own link to the team folder", heim + "/team/", team + "/",
+             std::to_string(kGruppe)},
+            {"control: the disk where others may pass /media/USER (0755)", platte + "/", platte + "/", "",
+             Lage::Protokollordner, [&] { ASSERT_EQ(::chmod(benutzer.c_str(), 0755), 0); }},
+            {"control: a 0777 folder in a home others may pass (0755)", heim + "/open/", heim + "/open/", "",
+             Lage::Protokollordner, [&] { ASSERT_EQ(::chmod(heim.c_str(), 0755), 0); }},
+        };
+        for (const Fall& f : faelle) {
+            SCOPED_TRACE(f.was);
+            if (f.vorher)
+                f.vorher();
+            state.gcPfadProto = f.ordner;
+            const std::string name = Protokoll::pfad();
+            ASSERT_EQ(alsBenutzer(ich, [&] { return macheDatei(name, "an earlier run\r\n") != 0 ? fehlt(2, name) : 0; },
+                                  {kGruppe}),
+                      0);
+            const std::string erwartet = f.abgelehnt.empty() ? std::string()
+                                                             : ordnerAbgelehnt(false, f.abgelehnt, "", f.gruppe, f.lage);
+            const std::string erwartetZeigen =
+                f.abgelehnt.empty() ? std::string() : ordnerAbgelehnt(false, f.abgelehnt, "", f.gruppe, f.lage, true);
+            EXPECT_EQ(alsBenutzer(ich,
+                                  [&] {
+                                      Protokoll p;
+                                      p.loeschen();
+                                      const std::string danach = fFileExists(name) ? readFile(name) : "(erased)";
+                                      if (danach != (erwartet.empty() ? "(erased)" : "an earlier run\r\n"))
+                                          return fehlt(3, "after the erase at start: " + danach);
+                                      const bool geschrieben = p.schreibe("one") && p.schreibe("two");
+                                      if (geschrieben != erwartet.empty() || p.fehler() != erwartet)
+                                          return fehlt(4, "entry: " + p.fehler());
+                                      std::string grund;
+                                      ProtokollAnzeige a;
+                                      std::string zeigt;
+                                      a.oeffne = [&](const std::string& datei) {
+                                          zeigt = datei;
+                                          return true;
+                                      };
+                                      if (zeigeProtokoll(a, &grund) != erwartet.empty() || grund != erwartetZeigen)
+                                          return fehlt(5, "Show: " + grund);
+                                      if (erwartet.empty() && (zeigt != name || readFile(name) != "one\r\ntwo\r\n"))
+                                          return fehlt(6, "shown: " + zeigt + ", holding: " + readFile(name));
+                                      return 0;
+                                  },
+                                  {kGruppe}),
+                      0);
+            ::unlink(name.c_str());
+        }
+    }
 }

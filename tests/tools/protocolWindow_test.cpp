@@ -243,8 +243,8 @@ TEST_F(ToolsProtocolView, ShowingAnUnchangedFileAgainKeepsTheFieldAsItIs)
     EXPECT_EQ(feld->verticalScrollBar()->value(), 0);
 }
 
-// The program's window comes before the desktop, which is not asked. No file: window text 19, and
-// no window.
+// The program's window comes before the desktop, which is not asked. No file, or no protocol folder:
+// window text 19 with the reason and what to do, and no window.
 TEST_F(ToolsProtocolView, TheProgramsWindowComesBeforeTheDesktopAndAMissingFileIsReported)
 {
     writeFile(Protokoll::pfad(), "x\r\n");
@@ -259,7 +259,16 @@ TEST_F(ToolsProtocolView, TheProgramsWindowComesBeforeTheDesktopAndAMissingFileI
     tools->button("BUTEDITPROTODATEI")->Click();
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(state.goDlgMsg->statusFehler());
-    EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 19));
+    EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 19) +
+                                "\r\nThere is no protocol file yet: it is made with the first entry of this program "
+                                "run.");
+
+    state.gcPfadProto += "gone/";
+    tools->button("BUTEDITPROTODATEI")->Click();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(fehlerText(), fensterText(tools->aTexte(), 19) +
+                                "\r\nThe protocol folder does not exist; choose another one in Program > File tools.");
+    EXPECT_FALSE(tools->protokollFenster()->IsValid());
 }
 
 // What is no ordinary file at the name (here a pipe without a writer, which a blocking open would
