@@ -12,7 +12,10 @@
 // the user and root may rename or remove names in: the protocol folder and every folder the path is
 // looked up in ("/" or ".", and each on the way, also one a link leads to) must be the user's or
 // root's, and sticky where someone else may write it; where one is not, nothing is erased and the
-// entry is refused, naming that folder and why. On the way to the folder, a symbolic link of another
+// entry is refused, naming that folder, why, and what the user can do. A folder no one but the user
+// and root may pass (a home of mode 0700, /media/USER where the desktop mounts the user's disks)
+// closes what lies below it to every other user: there no folder is held to that rule, nor taken
+// as one others may make files in, as far as the way stays below it. On the way to the folder, a symbolic link of another
 // user's (root's aside) is followed only where it lies in a folder no one but the user and root may
 // change (and where the system itself follows it), and a link of more names than one (hard links)
 // not in a folder others may make names in where fs.protected_hardlinks is 0: a link refused there

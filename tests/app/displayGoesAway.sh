@@ -117,12 +117,14 @@ window() {
   return 1
 }
 
-# The windows the program shows that bear the name of its file alone (a menu's list among them), one
-# id a line.
+# The top-level windows the program shows that bear the name of its file alone (a menu's list among
+# them), one id a line. Only the screen's own children count: a window inside the program's windows
+# (one the toolkit makes for a part of the main window, as it may while the language switches) is
+# no menu's list.
 namelessWindows() {
   local w name
   name=$(basename "$program")
-  for w in $(xdotool search --onlyvisible --pid "$run" 2>/dev/null); do
+  for w in $(xdotool search --maxdepth 1 --onlyvisible --pid "$run" 2>/dev/null); do
     [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] && echo "$w"
   done
 }
