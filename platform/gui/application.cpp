@@ -3,6 +3,7 @@
 
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/standardButtonText.h"
+#include "platform/gui/strayKeys_qt.h"
 #include "platform/gui/window.h"
 #include "platform/sys/sound.h"
 
@@ -237,6 +238,7 @@ struct App::Private {
     std::unique_ptr<QApplication> app;   // null when the process already had one
     std::unique_ptr<EndedMessages> ended; // the application's message filter after a run-time error
     std::unique_ptr<DisplayWatch> watch; // goes before the application
+    std::unique_ptr<StrayKeyRedirect> strayKeys; // keys typed as a popup closes; before the application
     bool watchesMessages = false;         // this object put the message watch in place
 };
 
@@ -267,6 +269,8 @@ App::App(int& argc, char** argv) : _p(new Private)
     // Numbers are written and read with "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     _p->watch = DisplayWatch::make();
+    // A key typed while a popup (a menu, a list) closes reaches the window that has the keyboard.
+    _p->strayKeys = std::make_unique<StrayKeyRedirect>();
     _p->ended = std::make_unique<EndedMessages>();
     QCoreApplication::instance()->installEventFilter(_p->ended.get());
 }
@@ -275,6 +279,7 @@ App::~App()
 {
     const bool watched = _p->watchesMessages;
     _p->watch.reset();
+    _p->strayKeys.reset();
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->removeEventFilter(_p->ended.get());
     _p->ended.reset();

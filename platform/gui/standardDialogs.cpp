@@ -3,6 +3,7 @@
 #include "platform/gui/handle_qt.h"
 #include "platform/gui/messageBox.h"
 #include "platform/gui/standardButtonText.h"
+#include "platform/gui/strayKeys_qt.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -131,9 +132,13 @@ class QtFileDialogView : public FileDialogView
     QStringList _chosen;
 };
 
-// Runs a file dialog modally, handing it to the test driver once it is up.
+// Runs a file dialog modally, handing it to the test driver once it is up. No key typed into it is
+// lost while its name field's completion list opens and closes (a Return pressed as the list closes
+// accepts the dialog): the list holds the keyboard while it is open, and keys still on their way to
+// it when it closes reach the dialog (strayKeys_qt.h), for as long as the dialog runs.
 bool runFileDialog(QFileDialog& dialog)
 {
+    const StrayKeyRedirect strayKeys;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (fileDriver()) {
         QPointer<QFileDialog> guard(&dialog);

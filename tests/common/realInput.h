@@ -116,3 +116,46 @@ inline bool xKey(const QString& key)
 {
     return xdotool({QStringLiteral("key"), key});
 }
+
+// A key (an X keysym: 0xff0d Return, 'b') pressed and let go, sent by the X server to the window
+// with the X id `window` of this process as if that window had the keyboard. Returns once the server
+// has sent both events on to this process: they wait in the connection until the toolkit's next
+// round reads them, so what the test does before that round (closing the window) comes first. False
+// where there is no X server or no key of the keyboard gives the keysym.
+inline bool xSendKey(xcb_window_t window, xcb_keysym_t keysym)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return false;
+    xcb_connection_t* c = x11->connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr),
+        &std::free);
+    if (!map)
+        return false;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    xcb_keycode_t code = 0;
+    for (int i = 0; i < count && code == 0; ++i)
+        if (syms[i * map->keysyms_per_keycode] == keysym)
+            code = static_cast<xcb_keycode_t>(setup->min_keycode + i);
+    if (code == 0)
+        return false;
+    for (const std::uint8_t type : {std::uint8_t(XCB_KEY_PRESS), std::uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t key{};
+        key.response_type = type;
+        key.detail = code;
+        key.time = XCB_CURRENT_TIME;
+        key.root = xcb_setup_roots_iterator(setup).data->root;
+        key.event = window;
+        key.same_screen = 1;
+        char wire[32] = {};
+        std::memcpy(wire, &key, sizeof key);
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, wire);
+    }
+    // The server answers a request only after it has sent every event it made before.
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> done(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    return done != nullptr;
+}

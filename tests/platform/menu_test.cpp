@@ -1,8 +1,11 @@
 // Menus, accelerators and the status bar.
 #include "platform/gui/menu.h"
+#include "platform/gui/application.h"
+#include "platform/gui/controls.h"
 #include "tests/common/guardTime.h"
 #include "platform/gui/timerClock.h"
 #include "platform/gui/window_qt.h"
+#include "tests/common/realInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +206,55 @@ TEST(MenuTest, TheStatusBarIsDrawnInTheFaceColourWhateverTheWindowPaints)
     ASSERT_NE(area, nullptr);
     EXPECT_LT(area->palette().color(QPalette::WindowText).lightness(), 100);
     shell.Destroy();
+}
+
+// A menu holds the keyboard while it is open, so a key typed in the moment it closes (an item chosen
+// with Return or with its letter, and the user types on) is sent to the menu's window, which the
+// toolkit destroys as it closes the menu. Read after that, the key reaches the window that has the
+// keyboard now, here the line edit focused in the shell; the program's application object sees to
+// it. The key is sent through the X server to the open menu's window before the menu closes, and read
+// after.
+TEST(MenuTest, KeysSentToAMenuAsItClosesReachTheFocusedControl)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "runs on an X server (ctest -R platform_stray_keys_xcb)";
+    int argc = 1;
+    char name[] = "test_platform";
+    char* argv[] = {name, nullptr};
+    const App app(argc, argv);
+    Shell shell;
+    std::unique_ptr<Menu> menu = makeMenu();
+    SetWindowMenu(shell, menu.get());
+    SingleLineEdit edit(&shell, 101, POINT{10, 10}, SIZE{200, 24});
+    shell.Show();
+    QWidget* w = widgetFromHwnd(shell.Handle());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, wholeWin::kGuardMs));
+    QWidget* field = widgetFromHwnd(edit.Handle());
+    struct Case {
+        std::vector<Qt::Key> closing; // the keys that choose an item and close the menu
+        const char* command;
+    };
+    const Case cases[] = {{{Qt::Key_Down, Qt::Key_Return}, "proBeenden"}, {{Qt::Key_D}, "proDrucken"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, wholeWin::kGuardMs));
+        edit.TextValue("");
+        shell.log.clear();
+        QMenuBar* bar = surfaceWidgetOf(shell)->menuBar();
+        QMenu* popup = bar->actions().at(0)->menu();
+        bar->setActiveAction(bar->actions().at(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, wholeWin::kGuardMs));
+        ASSERT_TRUE(xSendKey(static_cast<xcb_window_t>(popup->winId()), 'x'));
+        for (const Qt::Key key : c.closing)
+            QTest::keyClick(popup, key);
+        EXPECT_EQ(shell.log.back(), c.command);
+        ASSERT_TRUE(popup->windowHandle() == nullptr || popup->windowHandle()->handle() == nullptr)
+            << "the menu's window is still there";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit.TextValue() == "x"; }, wholeWin::kGuardMs))
+            << "the line edit holds \"" << edit.TextValue() << "\"";
+    }
 }
 
 } // namespace

@@ -20,6 +20,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QWindow>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 #include "tests/common/freshProcess.h"
 #include "tests/common/require.h"
 #include "tests/common/mountNamespace.h"
+#include "tests/common/realInput.h"
 
 #include "platform/sys/files.h"
 
@@ -257,6 +261,60 @@ TEST_F(DialogTest, AFolderTypedIntoTheFolderDialogIsTheFolderChosen)
         const bool shown = dialog.Show();
         EXPECT_EQ(shown, !c.chosen.empty());
         EXPECT_EQ(dialog.FolderName(), c.chosen);
+    }
+}
+
+// The name field's completion list holds the keyboard while it is open, so a key typed in the
+// moment it closes is sent to the list's window. Read after the list has closed (its window
+// destroyed), the key reaches the dialog as if typed there: a letter goes into the name field, Return
+// accepts the dialog. The key is sent through the X server to the open list's window, and the list is
+// closed, as the toolkit closes it where it takes the dialog as left, before the toolkit reads the key.
+TEST_F(DialogTest, KeysSentToTheCompletionListAsItClosesReachTheFileDialog)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "runs on an X server (ctest -R platform_stray_keys_xcb)";
+    touch(dir.filePath("gitter.gsb"));
+    struct Case {
+        const char* typed;
+        xcb_keysym_t key;
+        bool accepts; // else the dialog stays open with the key in the field
+    };
+    const Case cases[] = {{"gitter.gs", 'b', false}, {"gitter.gsb", 0xff0d /* Return */, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool sent = false;
+        bool closed = false;
+        std::string field;
+        SetFileDialogDriver([&](FileDialogView& view) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            QWidget* list = edit != nullptr && edit->completer() != nullptr ? edit->completer()->popup() : nullptr;
+            if (list != nullptr && QTest::qWaitForWindowActive(dialog, wholeWin::kGuardMs)) {
+                edit->setFocus();
+                QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+                if (QTest::qWaitFor([&] { return list->isVisible(); }, wholeWin::kGuardMs)) {
+                    sent = xSendKey(static_cast<xcb_window_t>(list->winId()), c.key);
+                    list->close();
+                    EXPECT_TRUE(list->windowHandle() == nullptr || list->windowHandle()->handle() == nullptr)
+                        << "the list's window is still there";
+                    (void)QTest::qWaitFor([&] { return !view.IsOpen() || edit->text() != QString::fromUtf8(c.typed); },
+                                          wholeWin::kGuardMs);
+                }
+                closed = !view.IsOpen();
+                field = edit->text().toStdString();
+            }
+            if (view.IsOpen())
+                view.Reject();
+        });
+        StandardFileDialog dialog(nullptr, folder + ".", true);
+        const bool shown = dialog.Show();
+        ASSERT_TRUE(sent) << "no key sent to the completion list";
+        EXPECT_EQ(closed, c.accepts);
+        EXPECT_EQ(shown, c.accepts);
+        if (c.accepts)
+            EXPECT_EQ(dialog.FileName(), folder + "gitter.gsb");
+        else
+            EXPECT_EQ(field, "gitter.gsb");
     }
 }
 
