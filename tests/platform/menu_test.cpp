@@ -214,7 +214,7 @@ TEST(MenuTest, TheStatusBarIsDrawnInTheFaceColourWhateverTheWindowPaints)
 // keyboard now, here the line edit focused in the shell; the program's application object sees to
 // it. The key is sent through the X server to the open menu's window before the menu closes, and read
 // after.
-TEST(MenuTest, KeysSentToAMenuAsItClosesReachTheFocusedControl)
+TEST(MenuTest, KeysSentToAMenuAsItClosesReachTheFocusedControlUnderXvfb)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "runs on an X server (ctest -R platform_stray_keys_xcb)";

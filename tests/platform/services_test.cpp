@@ -269,7 +269,7 @@ TEST_F(DialogTest, AFolderTypedIntoTheFolderDialogIsTheFolderChosen)
 // destroyed), the key reaches the dialog as if typed there: a letter goes into the name field, Return
 // accepts the dialog. The key is sent through the X server to the open list's window, and the list is
 // closed, as the toolkit closes it where it takes the dialog as left, before the toolkit reads the key.
-TEST_F(DialogTest, KeysSentToTheCompletionListAsItClosesReachTheFileDialog)
+TEST_F(DialogTest, KeysSentToTheCompletionListAsItClosesReachTheFileDialogUnderXvfb)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "runs on an X server (ctest -R platform_stray_keys_xcb)";
@@ -289,7 +289,14 @@ TEST_F(DialogTest, KeysSentToTheCompletionListAsItClosesReachTheFileDialog)
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
             QWidget* list = edit != nullptr && edit->completer() != nullptr ? edit->completer()->popup() : nullptr;
-            if (list != nullptr && QTest::qWaitForWindowActive(dialog, wholeWin::kGuardMs)) {
+            // The dialog reads the folder on a thread of its own; the list completes only names it has
+            // read, and shows only as keys are typed: the keys wait until the dialog lists the folder.
+            auto* files = dialog != nullptr ? dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")) : nullptr;
+            const auto folderRead = [&] {
+                return files != nullptr && files->model() != nullptr && files->model()->rowCount(files->rootIndex()) > 0;
+            };
+            if (list != nullptr && QTest::qWaitForWindowActive(dialog, wholeWin::kGuardMs) &&
+                QTest::qWaitFor(folderRead, wholeWin::kGuardMs)) {
                 edit->setFocus();
                 QTest::keyClicks(edit, QString::fromUtf8(c.typed));
                 if (QTest::qWaitFor([&] { return list->isVisible(); }, wholeWin::kGuardMs)) {
