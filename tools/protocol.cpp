@@ -10,11 +10,11 @@
 #include "platform/targetfiles/targetPath.h"
 
 #include <algorithm>
-#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,6 +68,49 @@ bool andereLegenAn(int fd)
 // What a refusal of a folder on the way is given for: the erase at start and the entries, or Show.
 enum class Zweck { Schreiben, Zeigen };
 
+// A folder on the way as the folder rules look at it: its descriptor where the walk holds one (also
+// for lookups only), else -1 and its path, and its state. Where only the path is at hand and its ACL
+// is to be read, the folder is opened by that path once (for lookups only) and closed with this: a
+// folder on the way whose parents pass the rules cannot be swapped by anyone else meanwhile, and one
+// found changed all the same (another folder, owner or mode) gives no descriptor.
+class Blick {
+public:
+    Blick(int fd, const char* pfad, const struct stat& st) : fd(fd), st(st), _pfad(pfad) {}
+    ~Blick()
+    {
+        if (_eigen >= 0)
+            ::close(_eigen);
+    }
+    Blick(const Blick&) = delete;
+    Blick& operator=(const Blick&) = delete;
+
+    // The descriptor to read the ACL through; -1 where the folder cannot be opened as it was looked at.
+    int acl()
+    {
+        if (fd >= 0)
+            return fd;
+        if (!_versucht) {
+            _versucht = true;
+            _eigen = ::open(_pfad, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat jetzt {};
+            if (_eigen >= 0 && (::fstat(_eigen, &jetzt) != 0 || jetzt.st_dev != st.st_dev || jetzt.st_ino != st.st_ino ||
+                                jetzt.st_uid != st.st_uid || jetzt.st_mode != st.st_mode)) {
+                ::close(_eigen);
+                _eigen = -1;
+            }
+        }
+        return _eigen;
+    }
+
+    const int fd;
+    const struct stat& st;
+
+private:
+    const char* _pfad;
+    int _eigen = -1;
+    bool _versucht = false;
+};
+
 // Why the protocol file's path may not be looked up in a folder (fd, also for lookups only, or -1
 // where only its path is at hand; of state st, shown as `shown`; `protokollOrdner` where it is the
 // folder that holds the file): where someone other than the user and root may rename or remove the
@@ -77,10 +120,9 @@ enum class Zweck { Schreiben, Zeigen };
 // others may write it (its other bits, a group that is not the user's own private group, an ACL
 // entry: writableByOthers()) it must be sticky (as /tmp), where only a name's owner (and the
 // folder's) may take it away. Empty where it may; else the refusal, in the session's language, with
-// what the user can do about it. Where only the path is at hand and the group bits let some group
-// write, the folder is opened by that path to read its ACL (a folder on the way whose other bits let
-// no one write, or whose parents pass, cannot be swapped by anyone else meanwhile). `ich` holds the
-// process's user once asked for (kKeiner before: a folder of root's needs no call).
+// what the user can do about it. The ACL is read only where the group bits alone let some group
+// write. `ich` holds the process's user once asked for (kKeiner before: a folder of root's needs no
+// call).
 constexpr uid_t kKeiner = static_cast<uid_t>(-1);
 
 uid_t ichSelbst(uid_t& ich)
@@ -90,9 +132,10 @@ uid_t ichSelbst(uid_t& ich)
     return ich;
 }
 
-std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const std::string& shown, bool protokollOrdner,
-                        Zweck zweck, bool deutsch, uid_t& ich)
+std::string ordnerGrund(Blick& ordner, const std::string& shown, bool protokollOrdner, Zweck zweck, bool deutsch,
+                        uid_t& ich)
 {
+    const struct stat& st = ordner.st;
     const std::string wo = "\"" + shown + "\"";
     // What becomes of the protocol file, and what the user can do.
     const std::string folgeDe =
@@ -112,28 +155,23 @@ std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const s
                               (protokollOrdner ? "" : " auf dem Weg zur Protokolldatei");
     const std::string theEn = (protokollOrdner ? "the protocol folder " : "the folder ") + wo +
                               (protokollOrdner ? "" : " on the way to the protocol file");
-    const std::string theEnGross = "T" + theEn.substr(1);
     if (st.st_uid != 0 && st.st_uid != ichSelbst(ich)) {
         const std::string wer = targetfiles::userName(st.st_uid);
         return deutsch ? derDe + " gehört dem Benutzer " + wer + ", der umbenennen oder entfernen darf, was darin liegt" +
                              folgeDe
-                       : theEnGross + " belongs to the user " + wer +
+                       : "T" + theEn.substr(1) + " belongs to the user " + wer +
                              ", who may rename or remove what lies in it" + folgeEn;
     }
     if ((st.st_mode & S_ISVTX) != 0)
         return {};
     gid_t gruppe = targetfiles::kNoGroup;
     bool andere = false;
-    if (fd >= 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != S_IWGRP) {
+    if (ordner.fd >= 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != S_IWGRP) {
         // The other bits, or none of the group class to write by, tell it without the ACL.
-        andere = targetfiles::writableByOthers(fd, st, &gruppe);
+        andere = targetfiles::writableByOthers(ordner.fd, st, &gruppe);
     } else {
-        const int eigen = ::open(pfad, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat jetzt {};
-        andere = eigen < 0 || ::fstat(eigen, &jetzt) != 0 || jetzt.st_uid != st.st_uid ||
-                 (jetzt.st_mode & S_ISVTX) != 0 || targetfiles::writableByOthers(eigen, jetzt, &gruppe);
-        if (eigen >= 0)
-            ::close(eigen);
+        const int acl = ordner.acl();
+        andere = acl < 0 || targetfiles::writableByOthers(acl, st, &gruppe);
     }
     if (!andere)
         return {};
@@ -156,31 +194,23 @@ std::string ordnerGrund(int fd, const char* pfad, const struct stat& st, const s
                          ", and it has no sticky bit: other users in it may rename or remove what lies in it" + folgeEn;
 }
 
-// Whether no one but the user and root may pass the folder (fd, also for lookups only, or -1 where
-// only its path is at hand; of state st) to reach what lies below it: it is the user's or root's, and
-// neither its other bits nor its group class let anyone else search it (othersMayPass(): its group
-// only where that is the user's own private group or root's group 0, no named entry of its ACL for
-// another user or group). No other user can then rename or remove a name in it or below it, nor
-// put one there. Where only the path is at hand and the group bits let some group search, the
-// folder is opened by that path to read its ACL (as in ordnerGrund()).
-bool keinAndererKommtDurch(int fd, const char* pfad, const struct stat& st, uid_t& ich)
+// Whether no one but the user and root may pass the folder to reach what lies below it: it is the
+// user's or root's, and neither its other bits nor its group class let anyone else search it
+// (othersMayPass(): its group only where that is the user's own private group or root's group 0, no
+// named entry of its ACL for another user or group). No other user can then rename or remove a name
+// in it or below it, nor put one there. The ACL is read only where the group bits let some group
+// search.
+bool keinAndererKommtDurch(Blick& ordner, uid_t& ich)
 {
+    const struct stat& st = ordner.st;
     if (st.st_uid != 0 && st.st_uid != ichSelbst(ich))
         return false;
     if ((st.st_mode & S_IXOTH) != 0)
         return false;
     if ((st.st_mode & S_IXGRP) == 0)
         return true; // no entry of the group class gets past a mask without it
-    if (fd >= 0)
-        return !targetfiles::othersMayPass(fd, st);
-    const int eigen = ::open(pfad, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat jetzt {};
-    const bool zu = eigen >= 0 && ::fstat(eigen, &jetzt) == 0 && jetzt.st_dev == st.st_dev &&
-                    jetzt.st_ino == st.st_ino && jetzt.st_uid == st.st_uid && (jetzt.st_mode & S_IXOTH) == 0 &&
-                    !targetfiles::othersMayPass(eigen, jetzt);
-    if (eigen >= 0)
-        ::close(eigen);
-    return zu;
+    const int acl = ordner.acl();
+    return acl >= 0 && !targetfiles::othersMayPass(acl, st);
 }
 
 // How deep a folder lies as a walk shows it (names ending in "/"): "/a/b/" 2, "a/../" 0, "../" -1,
@@ -296,12 +326,13 @@ bool Ordner::darf(int folder, const char* pfad, const struct stat& st, const std
     const int hier = tiefe(shown);
     if (shown == "/" || (_zu && hier < *_zu))
         _zu.reset();
-    if (!_zu && keinAndererKommtDurch(folder, pfad, st, _ich))
+    Blick ordner(folder, pfad, st);
+    if (!_zu && keinAndererKommtDurch(ordner, _ich))
         _zu = hier;
     geschlossen = _zu.has_value();
     if (geschlossen)
         return true;
-    grund = ordnerGrund(folder, pfad, st, shown.empty() ? std::string("./") : shown, letzter, _zweck, _deutsch, _ich);
+    grund = ordnerGrund(ordner, shown.empty() ? std::string("./") : shown, letzter, _zweck, _deutsch, _ich);
     return grund.empty();
 }
 
@@ -777,15 +808,15 @@ struct Deskriptor {
     }
 };
 
-// The length in bytes of the character that begins at text[i] in UTF-8: a lead byte with the
-// continuation bytes that follow it, up to as many as it announces; any other byte (one of a broken
-// sequence) counts as a character of its own, as the text field shows it.
 // How many continuation bytes a byte announces as the lead of a UTF-8 character (0 for any other).
 size_t folgeBytes(unsigned char b)
 {
     return b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : 0;
 }
 
+// The length in bytes of the character that begins at text[i] in UTF-8: a lead byte with the
+// continuation bytes that follow it, up to as many as it announces; any other byte (one of a broken
+// sequence) counts as a character of its own, as the text field shows it.
 size_t zeichenLaenge(const std::string& text, size_t i)
 {
     const size_t folge = folgeBytes(static_cast<unsigned char>(text[i]));

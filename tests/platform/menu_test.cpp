@@ -249,6 +249,7 @@ TEST(MenuTest, KeysSentToAMenuAsItClosesReachTheFocusedControlUnderXvfb)
         ASSERT_TRUE(xSendKey(static_cast<xcb_window_t>(popup->winId()), 'x'));
         for (const Qt::Key key : c.closing)
             QTest::keyClick(popup, key);
+        ASSERT_FALSE(shell.log.empty()) << "no command ran";
         EXPECT_EQ(shell.log.back(), c.command);
         ASSERT_TRUE(popup->windowHandle() == nullptr || popup->windowHandle()->handle() == nullptr)
             << "the menu's window is still there";
