@@ -509,10 +509,11 @@ TEST_F(ProtocolTest, AFurtherNameOfTheUsersLinkAtThePathIsFollowedOnlyWhereHardL
 // link from a home only the user may pass (0700); the user's own 0777 folder in that home; the
 // default folder where the user's umask is 002 (0775, of a group the lists cannot show as the
 // user's own: they name a source besides the files). Each takes the erase at start, the entries and
-// Show. The controls stay refused, with the reason and the folder: the same disk where others may
-// pass /media/USER (0755), a 0777 folder in a home others may pass (0755), a setgid team folder
-// (2775) of a group that is not the user's own; and the way leaving the home to such a folder by
-// ".." or by a link of the user's to an absolute path. As root and as an ordinary user.
+// Show, and a file of another user's at the name is no planted one there. The controls stay
+// refused, with the reason and the folder: the same disk where others may pass /media/USER (0755), a
+// 0777 folder in a home others may pass (0755), a setgid team folder (2775) of a group that is not
+// the user's own; and the way leaving the home to such a folder by ".." or by a link of the user's
+// to an absolute path. As root and as an ordinary user.
 TEST_F(ProtocolStickTest, BelowAFolderNoOtherUserMayPassNoFolderIsShared)
 {
     TempDir listen;
@@ -626,6 +627,34 @@ TEST_F(ProtocolStickTest, BelowAFolderNoOtherUserMayPassNoFolderIsShared)
                                   },
                                   {kGruppe}),
                       0);
+            if (f.abgelehnt.empty()) {
+                // A file of another user's at the name (only root can have put it there) is no planted
+                // file where no other user can reach the folder: the run's first entry empties it and
+                // writes, and the erase at start removes it, as in a folder no one else may write.
+                const auto fremd = [&] {
+                    ASSERT_EQ(::chown(name.c_str(), kGewoehnlich + 1, kGewoehnlich + 1), 0);
+                    ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
+                };
+                fremd();
+                EXPECT_EQ(alsBenutzer(ich,
+                                      [&] {
+                                          Protokoll p; // put there after the erase at start
+                                          if (!p.schreibe("three") || readFile(name) != "three\r\n")
+                                              return fehlt(7, "another user's file: " + p.fehler());
+                                          return 0;
+                                      },
+                                      {kGruppe}),
+                          0);
+                fremd();
+                EXPECT_EQ(alsBenutzer(ich,
+                                      [&] {
+                                          Protokoll p;
+                                          p.loeschen();
+                                          return fFileExists(name) ? fehlt(8, "another user's file not erased") : 0;
+                                      },
+                                      {kGruppe}),
+                          0);
+            }
             ::unlink(name.c_str());
         }
     }
